@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Shared set-up of the two commands: installs the Debian packages the project
+# needs (only those missing), then configures and builds into build/.
+# Sourced by scripts/run.sh and scripts/test.sh.
+set -euo pipefail
+
+OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+OSTREL_BUILD="${OSTREL_BUILD:-$OSTREL_ROOT/build}"
+
+OSTREL_PACKAGES=(
+  build-essential cmake ninja-build pkg-config clang
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins
+  libgl-dev libegl-dev libgl1-mesa-dri
+  nlohmann-json3-dev libgtest-dev libgmock-dev
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  libavfilter-dev libavdevice-dev libx264-dev libx265-dev ffmpeg
+  libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev
+  libxcb-xinput-dev libxcb-xtest0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev
+  xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils fonts-dejavu-core
+)
+
+ostrel_install_packages() {
+  local missing=()
+  for package in "${OSTREL_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+      || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+ostrel_build() {
+  local generator=()
+  [ -f "$OSTREL_BUILD/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$OSTREL_BUILD" --parallel "$(nproc)"
+}
+
+ostrel_install_packages
+ostrel_build

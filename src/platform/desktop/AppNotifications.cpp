@@ -1,0 +1,11 @@
+#include "platform/desktop/AppNotifications.h"
+
+namespace ostrel {
+
+AppNotifications& AppNotifications::instance()
+{
+    static AppNotifications hub;
+    return hub;
+}
+
+} // namespace ostrel

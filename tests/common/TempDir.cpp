@@ -1,0 +1,27 @@
+#include "common/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ostrel::test {
+
+TempDir::TempDir() = default;
+
+QString TempDir::write(const QString& name, const QByteArray& bytes) const
+{
+    const QString path = file(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile out(path);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(bytes);
+    return path;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,33 @@
+// Shared test main. Before Qt starts, HOME and the XDG folders point into a
+// fresh private folder, so settings, data and caches never touch the user's
+// own and every test process starts from nothing.
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home(QDir::tempPath() + "/ostrel-test-XXXXXX");
+    const QByteArray root = home.path().toUtf8();
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        QByteArray folder = root + "/" + name;
+        QDir().mkpath(QString::fromUtf8(folder));
+        ::setenv(name, folder.constData(), 1);
+    }
+    ::setenv("HOME", root.constData(), 1);
+    QDir().mkpath(QString::fromUtf8(root + "/tmp"));
+    ::setenv("TMPDIR", (root + "/tmp").constData(), 1);
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Ostrel");
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
