@@ -20,9 +20,7 @@ ostrel_start_xvfb() {
 }
 
 ostrel_start_pulse() {
-  if [ -z "${XDG_RUNTIME_DIR:-}" ] || [ ! -w "${XDG_RUNTIME_DIR}" ]; then
-    export XDG_RUNTIME_DIR="/tmp/ostrel-runtime-$(id -u)"
-  fi
+  export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/ostrel-runtime-$(id -u)}"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
   if pactl info >/dev/null 2>&1; then
     return 0
