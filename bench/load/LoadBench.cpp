@@ -1,0 +1,153 @@
+// Measures what opening a one-hour recording costs the editor before its
+// first frame: decoding the metadata, building the cursor track, generating
+// the zoom segments and building the camera track. Prints each figure and the
+// peak memory; the whole load should stay under half a second.
+
+#include "compose/CameraTrack.h"
+#include "compose/CursorTrack.h"
+#include "compose/ZoomSegmentGenerator.h"
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+
+using namespace ostrel;
+
+namespace {
+
+constexpr double kRecordingSeconds = 60 * 60;
+constexpr int kSampleRate = 60;
+constexpr int kClicks = 2000;
+constexpr int kKeyPresses = 5000;
+constexpr int kCursorShapes = 20;
+
+// A pointer that travels to a new spot over half a second, rests a few
+// seconds with a little jitter, and so on; clicks and shape changes spread
+// over the hour.
+CursorTrack::Source oneHourRecording()
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(0.05, 0.95);
+    std::uniform_real_distribution<double> restSeconds(1.0, 10.0);
+    std::normal_distribution<double> jitter(0.0, 0.0005);
+
+    CursorTrack::Source source;
+    source.displayWidth = 2880;
+    source.displayHeight = 1800;
+    source.displayPointWidth = 1440;
+    const int samples = static_cast<int>(kRecordingSeconds * kSampleRate);
+    source.moves.reserve(samples);
+    double x = 0.5;
+    double y = 0.5;
+    double fromX = x;
+    double fromY = y;
+    double toX = x;
+    double toY = y;
+    double legStart = 0;
+    double restUntil = 0;
+    for (int i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / kSampleRate;
+        if (t >= restUntil + 0.5) {
+            fromX = toX;
+            fromY = toY;
+            toX = place(random);
+            toY = place(random);
+            legStart = t;
+            restUntil = t + 0.5 + restSeconds(random);
+        }
+        const double progress = std::min(1.0, (t - legStart) / 0.5);
+        x = fromX + (toX - fromX) * progress + jitter(random);
+        y = fromY + (toY - fromY) * progress + jitter(random);
+        source.moves.push_back({t, x, y});
+    }
+    // Clicks come in bursts of five, a quarter of a second apart.
+    const int bursts = kClicks / 5;
+    for (int burst = 0; burst < bursts; ++burst) {
+        const std::size_t first = static_cast<std::size_t>(burst) * samples / bursts + 40;
+        for (std::size_t i = 0; i < 5; ++i) {
+            const auto& move = source.moves[first + i * kSampleRate / 4];
+            source.clicks.push_back({move.t, move.x, move.y, i == 4 ? "right" : "left"});
+        }
+    }
+    const std::string png(1400, 'A');
+    for (int i = 0; i < kCursorShapes; ++i)
+        source.cursorShapes.push_back({"iVBORw0KGgo/" + png + std::to_string(i), 32, 32, 4, 4});
+    for (int i = 0; i < 360; ++i)
+        source.shapeFrames.push_back({i * 10.0, i % kCursorShapes});
+    return source;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long peakMemoryKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+QPointF wholeVideo(QPointF uv)
+{
+    return uv;
+}
+
+} // namespace
+
+int main()
+{
+    CursorTrack::Source source = oneHourRecording();
+    std::printf("recording: %.0f s, %zu pointer samples, %zu clicks, %d key presses, %zu cursor shapes\n",
+        kRecordingSeconds, source.moves.size(), source.clicks.size(), kKeyPresses, source.cursorShapes.size());
+    std::printf("memory before loading: %ld KiB\n", peakMemoryKilobytes());
+
+    double total = 0;
+    auto start = Clock::now();
+    // Decoding the metadata file is measured here once its reader exists.
+    double elapsed = 0;
+    std::printf("decode metadata:        %8.1f ms (not measured yet)\n", elapsed);
+
+    start = Clock::now();
+    auto track = CursorTrack::create(std::move(source));
+    elapsed = millisecondsSince(start);
+    total += elapsed;
+    std::printf("build cursor track:     %8.1f ms\n", elapsed);
+
+    start = Clock::now();
+    const auto windows = ZoomSegmentGenerator::segmentWindows(*track);
+    elapsed = millisecondsSince(start);
+    total += elapsed;
+    std::printf("generate zoom segments: %8.1f ms (%zu segments)\n", elapsed, windows.size());
+
+    std::vector<CameraSegment> segments;
+    for (const auto& window : windows) {
+        CameraSegment segment;
+        segment.id = QUuid::createUuid();
+        segment.start = window.start;
+        segment.end = window.end;
+        segment.level = 1.8;
+        segment.zoomIn = CameraTransition::smooth(0.8);
+        segment.zoomOut = CameraTransition::smooth(0.8);
+        segments.push_back(segment);
+    }
+    start = Clock::now();
+    const CameraTrack camera(segments, track.get(), kRecordingSeconds, wholeVideo);
+    elapsed = millisecondsSince(start);
+    total += elapsed;
+    std::printf("build camera track:     %8.1f ms (%zu samples)\n", elapsed, camera.size());
+
+    // === 600 frame-composer snapshots ===
+    // Measured here once the editor model makes frame composers: 600 calls of
+    // makeComposer, each evaluating the camera and the cursor at its time.
+
+    std::printf("whole load:             %8.1f ms (target under 500 ms)\n", total);
+    std::printf("peak memory:            %8ld KiB\n", peakMemoryKilobytes());
+    return 0;
+}
