@@ -94,23 +94,171 @@ private:
     std::size_t front_ = 0;
 };
 
-struct Focus {
-    QPointF position;
-    QPointF velocity;
-};
-
-void stepSpring(Focus& focus, QPointF target)
-{
-    focus.velocity += (kFocusStiffness * (target - focus.position) - kFocusDamping * focus.velocity) * P;
-    focus.position += focus.velocity * P;
-}
-
 double usableDuration(double durationSeconds)
 {
     const bool usable = std::isfinite(durationSeconds) && durationSeconds >= 0
         && durationSeconds <= CameraTrack::kLongestDurationSeconds;
     return usable ? durationSeconds : 0.0;
 }
+
+// The zoom a segment's own curves ask for at t, with the tilt weight.
+struct SegmentZoom {
+    double zoom = 1;
+    double weight = 1;
+    bool cut = false;
+};
+
+SegmentZoom segmentZoom(const Prepared& active, double t)
+{
+    const CameraSegment& segment = *active.segment;
+    if (t < segment.start + active.inSeconds) {
+        const double c = eased(segment.zoomIn, (t - segment.start) / active.inSeconds);
+        return {1 + (active.peak - 1) * c, c, segment.zoomIn.cut};
+    }
+    if (t > segment.end - active.outSeconds) {
+        const double c = eased(segment.zoomOut, (t - (segment.end - active.outSeconds)) / active.outSeconds);
+        return {1 + (active.peak - 1) * (1 - c), 1 - c, segment.zoomOut.cut};
+    }
+    return {active.peak, 1, false};
+}
+
+// One sample of the path.
+struct PathSample {
+    double zoom = 1;
+    double target = 1;
+    QPointF focus;
+    bool cut = false;
+    CameraTrack::TiltPose pose;
+};
+
+// Integrates the camera in fixed steps: a zoom spring between segments, the
+// segments' curves inside them, and a focus spring towards a fixed focus, a
+// rest point or the smoothed pointer. Steps must come in order of time.
+class PathIntegrator {
+public:
+    PathIntegrator(const std::vector<Prepared>& segments, const CursorTrack* track, QPointF cardCentre)
+        : track_(track)
+        , aspect_(track ? track->videoAspect() : 16.0 / 9.0)
+        , activeSearch_(segments, &Prepared::end)
+        , holdSearch_(segments, &Prepared::holdEnd)
+    {
+        if (track)
+            rests_ = ZoomSegmentGenerator::restPoints(*track);
+        focus_ = track ? track->position(0, kPointerSigma) : cardCentre;
+        anchor_ = focus_;
+    }
+
+    PathSample step(double t, double previousZoom)
+    {
+        const Moment moment = momentAt(t);
+        springZoom(moment.holdLevel);
+        const QPointF target = focusTarget(moment, t);
+        springFocus(moment.change, target);
+
+        PathSample sample;
+        if (moment.active) {
+            const SegmentZoom own = segmentZoom(*moment.active, t);
+            z_ = own.zoom;
+            sample.cut = own.cut;
+            const CameraSegment& segment = *moment.active->segment;
+            if (segment.hasTilt())
+                sample.pose = {own.weight, segment.tiltDX, segment.tiltDY};
+            // The spring takes over at the curve's speed, but a jump does not
+            // fling it.
+            u_ = (z_ - previousZoom) / P;
+            if (std::abs(u_) > kFastestInheritedSpeed)
+                u_ = 0;
+        }
+        sample.zoom = std::max(1.0, z_);
+        sample.target = std::max(1.0, lastTarget_);
+        sample.focus = focus_;
+        return sample;
+    }
+
+private:
+    struct Moment {
+        const Prepared* active = nullptr;
+        double holdLevel = 1;
+        bool change = false;
+        bool fixedFocus = false;
+    };
+
+    Moment momentAt(double t)
+    {
+        Moment moment;
+        moment.active = activeSearch_.find(t);
+        if (const Prepared* hold = holdSearch_.find(t)) {
+            moment.holdLevel = hold->segment->level;
+            lastTarget_ = moment.holdLevel;
+        }
+        const std::optional<QUuid> id
+            = moment.active ? std::optional<QUuid>(moment.active->segment->id) : std::nullopt;
+        moment.change = id && id != previousActive_;
+        previousActive_ = id;
+        moment.fixedFocus = moment.active && (!track_ || moment.active->segment->manualFocus);
+        return moment;
+    }
+
+    // Inside a segment the segment's curve replaces this zoom; between
+    // segments it glides back to 1.
+    void springZoom(double holdLevel)
+    {
+        u_ += (kZoomStiffness * (holdLevel - z_) - kZoomDamping * u_) * P;
+        z_ += u_ * P;
+    }
+
+    QPointF focusTarget(const Moment& moment, double t)
+    {
+        if (moment.fixedFocus) {
+            anchor_ = moment.active->segment->focus;
+            return anchor_;
+        }
+        if (moment.change)
+            advanceRest(moment.active->segment->start + kRestAfterStartSeconds);
+        advanceRest(t + kRestLookAheadSeconds);
+        // While pulling back the camera holds its focus instead of panning.
+        const bool zoomingOut = z_ > kZoomingOutAbove && moment.holdLevel <= kHeldOutAtMost;
+        if (rest_ < 0)
+            return (zoomingOut || !track_) ? focus_ : track_->position(t, kPointerSigma);
+        const ZoomSegmentGenerator::RestPoint& rest = rests_[rest_];
+        if (moment.change
+            || CursorTrack::aspectDistance(rest.x, rest.y, anchor_.x(), anchor_.y(), aspect_) >= kAnchorSwitchDistance)
+            anchor_ = QPointF(rest.x, rest.y);
+        return zoomingOut ? focus_ : anchor_;
+    }
+
+    // Moves forward only, to the last rest point at or before upTo.
+    void advanceRest(double upTo)
+    {
+        while (rest_ + 1 < static_cast<std::ptrdiff_t>(rests_.size()) && rests_[rest_ + 1].t <= upTo)
+            ++rest_;
+    }
+
+    // A new segment that starts practically un-zoomed jumps to its target.
+    void springFocus(bool change, QPointF target)
+    {
+        if (change && z_ < kUnzoomedBelow) {
+            focus_ = target;
+            velocity_ = {};
+        }
+        velocity_ += (kFocusStiffness * (target - focus_) - kFocusDamping * velocity_) * P;
+        focus_ += velocity_ * P;
+    }
+
+    const CursorTrack* track_;
+    double aspect_;
+    std::vector<ZoomSegmentGenerator::RestPoint> rests_;
+    WindowSearch activeSearch_;
+    WindowSearch holdSearch_;
+    QPointF focus_;
+    QPointF velocity_;
+    QPointF anchor_;
+    std::ptrdiff_t rest_ = -1;
+    double lastTarget_ = 1;
+    double z_ = 1;
+    double u_ = 0;
+    std::optional<QUuid> previousActive_;
+};
 
 } // namespace
 
@@ -152,106 +300,17 @@ CameraTrack::CameraTrack(std::vector<CameraSegment> segments, const CursorTrack*
     tiltPY_.resize(n);
     snaps_.resize(n);
 
-    const double aspect = track ? track->videoAspect() : 16.0 / 9.0;
-    const std::vector<ZoomSegmentGenerator::RestPoint> rests
-        = track ? ZoomSegmentGenerator::restPoints(*track) : std::vector<ZoomSegmentGenerator::RestPoint>{};
-    const auto advanceRest = [&rests](std::ptrdiff_t& r, double upTo) {
-        while (r + 1 < static_cast<std::ptrdiff_t>(rests.size()) && rests[r + 1].t <= upTo)
-            ++r;
-    };
-
-    Focus focus{track ? track->position(0, kPointerSigma) : cardToVideoUV(QPointF(0.5, 0.5)), {}};
-    QPointF anchor = focus.position;
-    std::ptrdiff_t r = -1;
-    double lastTarget = 1;
-    double z = 1;
-    double u = 0;
-    std::optional<QUuid> previousActive;
-    WindowSearch activeSearch(prepared, &Prepared::end);
-    WindowSearch holdSearch(prepared, &Prepared::holdEnd);
-
+    PathIntegrator integrator(prepared, track, track ? QPointF() : cardToVideoUV(QPointF(0.5, 0.5)));
     for (std::size_t k = 0; k < n; ++k) {
-        const double t = static_cast<double>(k) * P;
-
-        // Segments at t.
-        const Prepared* active = activeSearch.find(t);
-        const Prepared* hold = holdSearch.find(t);
-        const double h = hold ? hold->segment->level : 1.0;
-        if (hold)
-            lastTarget = h;
-        const bool change = active && (!previousActive || *previousActive != active->segment->id);
-        previousActive = active ? std::optional<QUuid>(active->segment->id) : std::nullopt;
-        const bool fixedFocus = active && (!track || active->segment->manualFocus);
-
-        // Zoom spring; inside a segment its curve replaces z below.
-        u += (kZoomStiffness * (h - z) - kZoomDamping * u) * P;
-        z += u * P;
-
-        // Focus target.
-        QPointF target;
-        if (fixedFocus) {
-            target = active->segment->focus;
-            anchor = target;
-        } else {
-            if (change)
-                advanceRest(r, active->segment->start + kRestAfterStartSeconds);
-            advanceRest(r, t + kRestLookAheadSeconds);
-            // While pulling back the camera holds its focus instead of panning.
-            const bool zoomingOut = z > kZoomingOutAbove && h <= kHeldOutAtMost;
-            if (r < 0) {
-                target = (zoomingOut || !track) ? focus.position : track->position(t, kPointerSigma);
-            } else {
-                const ZoomSegmentGenerator::RestPoint& rest = rests[r];
-                if (change
-                    || CursorTrack::aspectDistance(rest.x, rest.y, anchor.x(), anchor.y(), aspect)
-                        >= kAnchorSwitchDistance)
-                    anchor = QPointF(rest.x, rest.y);
-                target = zoomingOut ? focus.position : anchor;
-            }
-        }
-
-        // Focus spring; a new segment that starts un-zoomed jumps there.
-        if (change && z < kUnzoomedBelow)
-            focus = {target, {}};
-        stepSpring(focus, target);
-
-        // Zoom inside the active segment.
-        bool cut = false;
-        TiltPose pose;
-        if (active) {
-            const CameraSegment& segment = *active->segment;
-            double weight = 1;
-            if (t < segment.start + active->inSeconds) {
-                const double c = eased(segment.zoomIn, (t - segment.start) / active->inSeconds);
-                z = 1 + (active->peak - 1) * c;
-                weight = c;
-                cut = segment.zoomIn.cut;
-            } else if (t > segment.end - active->outSeconds) {
-                const double c
-                    = eased(segment.zoomOut, (t - (segment.end - active->outSeconds)) / active->outSeconds);
-                z = 1 + (active->peak - 1) * (1 - c);
-                weight = 1 - c;
-                cut = segment.zoomOut.cut;
-            } else {
-                z = active->peak;
-            }
-            if (segment.hasTilt())
-                pose = {weight, segment.tiltDX, segment.tiltDY};
-            // The spring takes over at the curve's speed, but a jump does not
-            // fling it.
-            u = (z - (k > 0 ? zooms_[k - 1] : 1.0)) / P;
-            if (std::abs(u) > kFastestInheritedSpeed)
-                u = 0;
-        }
-
-        zooms_[k] = std::max(1.0, z);
-        targets_[k] = std::max(1.0, lastTarget);
-        fx_[k] = focus.position.x();
-        fy_[k] = focus.position.y();
-        snaps_[k] = cut;
-        tiltW_[k] = pose.w;
-        tiltPX_[k] = pose.x;
-        tiltPY_[k] = pose.y;
+        const PathSample sample = integrator.step(static_cast<double>(k) * P, k > 0 ? zooms_[k - 1] : 1.0);
+        zooms_[k] = sample.zoom;
+        targets_[k] = sample.target;
+        fx_[k] = sample.focus.x();
+        fy_[k] = sample.focus.y();
+        snaps_[k] = sample.cut;
+        tiltW_[k] = sample.pose.w;
+        tiltPX_[k] = sample.pose.x;
+        tiltPY_[k] = sample.pose.y;
     }
 }
 
