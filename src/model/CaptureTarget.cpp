@@ -1,6 +1,19 @@
 #include "model/CaptureTarget.h"
 
 namespace ostrel {
+namespace {
+
+template <typename Enum, std::size_t count>
+std::optional<Enum> caseWithRawValue(const std::array<Enum, count>& cases, std::string_view text)
+{
+    for (Enum value : cases) {
+        if (toString(value) == text)
+            return value;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 std::string_view toString(CaptureMode mode)
 {
@@ -15,11 +28,7 @@ std::string_view toString(CaptureMode mode)
 
 std::optional<CaptureMode> captureModeFromString(std::string_view text)
 {
-    for (CaptureMode mode : allCaptureModes) {
-        if (toString(mode) == text)
-            return mode;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allCaptureModes, text);
 }
 
 std::string_view toString(AspectRatio ratio)
@@ -37,11 +46,7 @@ std::string_view toString(AspectRatio ratio)
 
 std::optional<AspectRatio> aspectRatioFromString(std::string_view text)
 {
-    for (AspectRatio ratio : allAspectRatios) {
-        if (toString(ratio) == text)
-            return ratio;
-    }
-    return std::nullopt;
+    return caseWithRawValue(allAspectRatios, text);
 }
 
 std::optional<double> widthOverHeight(AspectRatio ratio)

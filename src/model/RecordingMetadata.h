@@ -58,7 +58,8 @@ struct CursorShape {
 
 struct CursorShapeFrame {
     double t = 0;        // from this moment on the cursor looks like shape i
-    std::int64_t i = 0;  // index into cursorShapes
+    std::int64_t i = 0;  // index into cursorShapes; decoding does not check
+                         // it, so users check it against cursorShapes->size()
     bool operator==(const CursorShapeFrame&) const = default;
 };
 
