@@ -163,16 +163,13 @@ RecordingMetadata RecordingMetadata::decode(std::string_view text)
 std::optional<RecordingMetadata> RecordingMetadata::read(const QString& path)
 {
     // A FIFO or device under that name would block or never end: plain files only.
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > maximumFileBytes)
+    if (!QFileInfo(path).isFile())
         return std::nullopt;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileBytes)
         return std::nullopt;
     try {
-        const QByteArray bytes = file.read(maximumFileBytes + 1);
-        if (bytes.size() > maximumFileBytes)
-            return std::nullopt;
+        const QByteArray bytes = file.readAll();
         return decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const JsonDecodeError&) {
         return std::nullopt;
