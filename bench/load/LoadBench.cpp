@@ -8,9 +8,12 @@
 #include "compose/ZoomSegmentGenerator.h"
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -27,14 +30,14 @@ constexpr int kCursorShapes = 20;
 // A pointer that travels to a new spot over half a second, rests a few
 // seconds with a little jitter, and so on; clicks and shape changes spread
 // over the hour.
-CursorTrack::Source oneHourRecording()
+RecordingMetadata oneHourRecording()
 {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> place(0.05, 0.95);
     std::uniform_real_distribution<double> restSeconds(1.0, 10.0);
     std::normal_distribution<double> jitter(0.0, 0.0005);
 
-    CursorTrack::Source source;
+    RecordingMetadata source;
     source.displayWidth = 2880;
     source.displayHeight = 1800;
     source.displayPointWidth = 1440;
@@ -72,12 +75,50 @@ CursorTrack::Source oneHourRecording()
             source.clicks.push_back({move.t, move.x, move.y, i == 4 ? "right" : "left"});
         }
     }
+    source.keys.emplace();
+    for (int i = 0; i < kKeyPresses; ++i)
+        source.keys->push_back({i * kRecordingSeconds / kKeyPresses, i % 3 == 0 ? "\u2318S" : "A", true});
     const std::string png(1400, 'A');
+    source.cursorShapes.emplace();
     for (int i = 0; i < kCursorShapes; ++i)
-        source.cursorShapes.push_back({"iVBORw0KGgo/" + png + std::to_string(i), 32, 32, 4, 4});
+        source.cursorShapes->push_back({"iVBORw0KGgo/" + png + std::to_string(i), 32, 32, 4, 4});
+    source.cursorShapeFrames.emplace();
     for (int i = 0; i < 360; ++i)
-        source.shapeFrames.push_back({i * 10.0, i % kCursorShapes});
+        source.cursorShapeFrames->push_back({i * 10.0, i % kCursorShapes});
     return source;
+}
+
+// The file's text, encoded in a child process so that the encoder's memory
+// does not count towards the load's peak.
+std::string metadataFileText()
+{
+    std::FILE* file = std::tmpfile();
+    if (!file)
+        std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+        const RecordingMetadata source = oneHourRecording();
+        std::printf("recording: %.0f s, %zu pointer samples, %zu clicks, %zu key presses, %zu cursor shapes\n",
+            kRecordingSeconds, source.moves.size(), source.clicks.size(), source.keys->size(),
+            source.cursorShapes->size());
+        const std::string text = source.encode();
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fflush(file);
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (child < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    std::string text;
+    std::rewind(file);
+    char buffer[1 << 16];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    std::fclose(file);
+    return text;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -103,19 +144,19 @@ QPointF wholeVideo(QPointF uv)
 
 int main()
 {
-    CursorTrack::Source source = oneHourRecording();
-    std::printf("recording: %.0f s, %zu pointer samples, %zu clicks, %d key presses, %zu cursor shapes\n",
-        kRecordingSeconds, source.moves.size(), source.clicks.size(), kKeyPresses, source.cursorShapes.size());
-    std::printf("memory before loading: %ld KiB\n", peakMemoryKilobytes());
+    const std::string text = metadataFileText();
+    std::printf("metadata file: %.1f MB\n", static_cast<double>(text.size()) / 1e6);
+    std::printf("peak memory before loading: %ld KiB\n", peakMemoryKilobytes());
 
     double total = 0;
     auto start = Clock::now();
-    // Decoding the metadata file is measured here once its reader exists.
-    double elapsed = 0;
-    std::printf("decode metadata:        %8.1f ms (not measured yet)\n", elapsed);
+    const RecordingMetadata metadata = RecordingMetadata::decode(text);
+    double elapsed = millisecondsSince(start);
+    total += elapsed;
+    std::printf("decode metadata:        %8.1f ms\n", elapsed);
 
     start = Clock::now();
-    auto track = CursorTrack::create(std::move(source));
+    auto track = CursorTrack::fromMetadata(metadata);
     elapsed = millisecondsSince(start);
     total += elapsed;
     std::printf("build cursor track:     %8.1f ms\n", elapsed);
@@ -148,6 +189,6 @@ int main()
     // makeComposer, each evaluating the camera and the cursor at its time.
 
     std::printf("whole load:             %8.1f ms (target under 500 ms)\n", total);
-    std::printf("peak memory:            %8ld KiB\n", peakMemoryKilobytes());
+    std::printf("peak memory:            %8ld KiB (the file's text included)\n", peakMemoryKilobytes());
     return 0;
 }

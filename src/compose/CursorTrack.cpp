@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 
 namespace ostrel {
 
-std::shared_ptr<const CursorTrack> CursorTrack::create(Source source)
+std::shared_ptr<const CursorTrack> CursorTrack::fromMetadata(const RecordingMetadata& metadata)
 {
-    if (source.moves.empty())
+    if (metadata.version < 2 || metadata.moves.empty())
         return nullptr;
-    return std::make_shared<const CursorTrack>(Key{}, std::move(source));
+    return std::make_shared<const CursorTrack>(Key{}, metadata);
 }
 
 double CursorTrack::videoScaleFor(std::int64_t displayWidth, std::int64_t displayPointWidth)
@@ -34,18 +33,18 @@ double CursorTrack::aspectDistance(double x1, double y1, double x2, double y2, d
     return std::sqrt(dx * dx + dy * dy);
 }
 
-CursorTrack::CursorTrack(Key, Source source)
-    : clicks_(std::move(source.clicks))
-    , cursorShapes_(std::move(source.cursorShapes))
-    , shapeFrames_(std::move(source.shapeFrames))
-    , videoScale_(videoScaleFor(source.displayWidth, source.displayPointWidth))
-    , videoAspect_(videoAspectFor(source.displayWidth, source.displayHeight))
+CursorTrack::CursorTrack(Key, const RecordingMetadata& metadata)
+    : clicks_(metadata.clicks)
+    , cursorShapes_(metadata.cursorShapes.value_or(std::vector<CursorShape>{}))
+    , shapeFrames_(metadata.cursorShapeFrames.value_or(std::vector<CursorShapeFrame>{}))
+    , videoScale_(videoScaleFor(metadata.displayWidth, metadata.displayPointWidth))
+    , videoAspect_(videoAspectFor(metadata.displayWidth, metadata.displayHeight))
 {
-    const std::size_t n = source.moves.size();
+    const std::size_t n = metadata.moves.size();
     times_.reserve(n);
     xs_.reserve(n);
     ys_.reserve(n);
-    for (const Move& move : source.moves) {
+    for (const Move& move : metadata.moves) {
         times_.push_back(move.t);
         xs_.push_back(move.x);
         ys_.push_back(move.y);

@@ -12,60 +12,27 @@
 // sample. Sample times are expected not to decrease (the recorder writes them
 // in order); the track neither sorts nor checks them.
 
+#include "model/RecordingMetadata.h"
+
 #include <QPointF>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 namespace ostrel {
 
 class CursorTrack {
 public:
-    // Interim records, field for field the recording metadata's own.
-    struct Move {
-        double t = 0;
-        double x = 0;
-        double y = 0;
-        bool operator==(const Move&) const = default;
-    };
-    struct Click {
-        double t = 0;
-        double x = 0;
-        double y = 0;
-        std::string button;
-        bool operator==(const Click&) const = default;
-    };
-    struct CursorShape {
-        std::string png;
-        double w = 0;
-        double h = 0;
-        double hotX = 0;
-        double hotY = 0;
-        bool operator==(const CursorShape&) const = default;
-    };
-    struct CursorShapeFrame {
-        double t = 0;
-        std::int64_t i = 0;
-        bool operator==(const CursorShapeFrame&) const = default;
-    };
+    using Click = ostrel::Click;
+    using CursorShape = ostrel::CursorShape;
+    using CursorShapeFrame = ostrel::CursorShapeFrame;
 
-    // Everything a track is built from, already taken out of the metadata.
-    struct Source {
-        std::vector<Move> moves;
-        std::vector<Click> clicks;
-        std::vector<CursorShape> cursorShapes;
-        std::vector<CursorShapeFrame> shapeFrames;
-        std::int64_t displayWidth = 0;
-        std::int64_t displayHeight = 0;
-        std::int64_t displayPointWidth = 0;
-    };
-
-    // No track (nullptr) when there are no pointer samples.
-    static std::shared_ptr<const CursorTrack> create(Source source);
+    // No track (nullptr) for metadata of the first format (version below 2)
+    // or without pointer samples; the editor then works without one.
+    static std::shared_ptr<const CursorTrack> fromMetadata(const RecordingMetadata& metadata);
 
     // Recorded pixels per display point; 2 when the point width is not positive.
     static double videoScaleFor(std::int64_t displayWidth, std::int64_t displayPointWidth);
@@ -103,13 +70,13 @@ public:
     // against the number of shapes), or none without shape frames.
     std::optional<std::int64_t> cursorShapeIndex(double t) const;
 
-    // Construct through create(); public only for std::make_shared.
+    // Construct through fromMetadata(); public only for std::make_shared.
     struct Key {
     private:
         Key() = default;
         friend class CursorTrack;
     };
-    CursorTrack(Key, Source source);
+    CursorTrack(Key, const RecordingMetadata& metadata);
 
 private:
     void computeLastActive();

@@ -10,25 +10,25 @@ using namespace ostrel;
 
 namespace {
 
-CursorTrack::Source sourceOf(std::vector<CursorTrack::Move> moves)
+RecordingMetadata sourceOf(std::vector<Move> moves)
 {
-    CursorTrack::Source source;
-    source.moves = std::move(moves);
-    source.displayWidth = 1920;
-    source.displayHeight = 1080;
-    source.displayPointWidth = 960;
-    return source;
+    RecordingMetadata metadata;
+    metadata.moves = std::move(moves);
+    metadata.displayWidth = 1920;
+    metadata.displayHeight = 1080;
+    metadata.displayPointWidth = 960;
+    return metadata;
 }
 
-std::shared_ptr<const CursorTrack> trackOf(std::vector<CursorTrack::Move> moves)
+std::shared_ptr<const CursorTrack> trackOf(std::vector<Move> moves)
 {
-    return CursorTrack::create(sourceOf(std::move(moves)));
+    return CursorTrack::fromMetadata(sourceOf(std::move(moves)));
 }
 
 // 60 Hz samples moving right at 0.1 per second from x = 0.2, y fixed at 0.5.
 std::shared_ptr<const CursorTrack> steadyTrack(int count)
 {
-    std::vector<CursorTrack::Move> moves;
+    std::vector<Move> moves;
     for (int i = 0; i < count; ++i)
         moves.push_back({i / 60.0, 0.2 + 0.1 * i / 60.0, 0.5});
     return trackOf(moves);
@@ -36,26 +36,31 @@ std::shared_ptr<const CursorTrack> steadyTrack(int count)
 
 } // namespace
 
-TEST(CursorTrack, NoSamplesGivesNoTrack)
+TEST(CursorTrack, UnusableMetadataGivesNoTrack)
 {
-    EXPECT_EQ(CursorTrack::create(sourceOf({})), nullptr);
+    EXPECT_EQ(CursorTrack::fromMetadata(sourceOf({})), nullptr);
+    RecordingMetadata firstFormat = sourceOf({{0.0, 0.5, 0.5}});
+    firstFormat.version = 1;
+    EXPECT_EQ(CursorTrack::fromMetadata(firstFormat), nullptr);
+    firstFormat.version = 2;
+    EXPECT_NE(CursorTrack::fromMetadata(firstFormat), nullptr);
 }
 
 TEST(CursorTrack, TakesSamplesAndDerivedValues)
 {
     auto source = sourceOf({{0.0, -0.25, 1.3}, {0.5, 0.4, 0.6}});
     source.clicks = {{0.2, 0.1, 0.2, "left"}};
-    source.cursorShapes = {{"iVBOR/w==", 16, 16, 1, 2}};
-    source.shapeFrames = {{0.0, 0}};
-    auto track = CursorTrack::create(source);
+    source.cursorShapes = std::vector<CursorShape>{{"iVBOR/w==", 16, 16, 1, 2}};
+    source.cursorShapeFrames = std::vector<CursorShapeFrame>{{0.0, 0}};
+    auto track = CursorTrack::fromMetadata(source);
     ASSERT_NE(track, nullptr);
     EXPECT_EQ(track->times(), (std::vector<double>{0.0, 0.5}));
     // Positions outside the captured area stay as recorded.
     EXPECT_EQ(track->xs(), (std::vector<double>{-0.25, 0.4}));
     EXPECT_EQ(track->ys(), (std::vector<double>{1.3, 0.6}));
     EXPECT_EQ(track->clicks(), source.clicks);
-    EXPECT_EQ(track->cursorShapes(), source.cursorShapes);
-    EXPECT_EQ(track->shapeFrames(), source.shapeFrames);
+    EXPECT_EQ(track->cursorShapes(), *source.cursorShapes);
+    EXPECT_EQ(track->shapeFrames(), *source.cursorShapeFrames);
     EXPECT_DOUBLE_EQ(track->videoScale(), 2.0);
     EXPECT_DOUBLE_EQ(track->videoAspect(), 1920.0 / 1080.0);
     EXPECT_EQ(track->interpolated(-1.0), QPointF(-0.25, 1.3));
@@ -129,7 +134,7 @@ TEST(CursorTrack, SmoothingAveragesThreeSigmaAroundTime)
 {
     // A step from x = 0 to x = 1 at 1.0 s: smoothing with sigma 0.06 blends
     // within about 0.18 s of the step and leaves times farther away alone.
-    std::vector<CursorTrack::Move> moves;
+    std::vector<Move> moves;
     for (int i = 0; i <= 120; ++i)
         moves.push_back({i / 60.0, i < 60 ? 0.0 : 1.0, 0.5});
     auto track = trackOf(moves);
@@ -169,13 +174,13 @@ TEST(CursorTrack, LastActiveStretchesHorizontalSteps)
     auto source = sourceOf({{0.0, 0.5, 0.5}, {0.1, 0.501, 0.5}});
     source.displayWidth = 2000;
     source.displayHeight = 1000;
-    auto track = CursorTrack::create(source);
+    auto track = CursorTrack::fromMetadata(source);
     EXPECT_EQ(track->lastActive(), (std::vector<double>{0.0, 0.1}));
 }
 
 TEST(CursorTrack, SlowDriftNeverCountsAsActivity)
 {
-    std::vector<CursorTrack::Move> moves;
+    std::vector<Move> moves;
     for (int i = 0; i < 600; ++i)
         moves.push_back({i / 60.0, 0.5, 0.5 + 0.001 * i});
     auto track = trackOf(moves);
@@ -185,8 +190,8 @@ TEST(CursorTrack, SlowDriftNeverCountsAsActivity)
 TEST(CursorTrack, CursorShapeIndexTable)
 {
     auto source = sourceOf({{0.0, 0, 0}});
-    source.shapeFrames = {{1.0, 3}, {2.0, 5}};
-    auto track = CursorTrack::create(source);
+    source.cursorShapeFrames = std::vector<CursorShapeFrame>{{1.0, 3}, {2.0, 5}};
+    auto track = CursorTrack::fromMetadata(source);
     struct Case {
         double t;
         std::int64_t index;
@@ -194,10 +199,10 @@ TEST(CursorTrack, CursorShapeIndexTable)
     for (Case c : std::vector<Case>{{0.5, 3}, {1.0, 3}, {1.5, 3}, {2.0, 5}, {9.0, 5}})
         EXPECT_EQ(track->cursorShapeIndex(c.t), c.index) << c.t;
 
-    source.shapeFrames = {{4.0, 7}};
-    EXPECT_EQ(CursorTrack::create(source)->cursorShapeIndex(0.0), 7);
-    source.shapeFrames.clear();
-    EXPECT_EQ(CursorTrack::create(source)->cursorShapeIndex(1.0), std::nullopt);
+    source.cursorShapeFrames = std::vector<CursorShapeFrame>{{4.0, 7}};
+    EXPECT_EQ(CursorTrack::fromMetadata(source)->cursorShapeIndex(0.0), 7);
+    source.cursorShapeFrames.reset();
+    EXPECT_EQ(CursorTrack::fromMetadata(source)->cursorShapeIndex(1.0), std::nullopt);
 }
 
 TEST(CursorTrack, NonFiniteLookupsStayInsideTheTrack)

@@ -1,7 +1,7 @@
 #pragma once
 // Builds cursor tracks for the tests of the track, the zoom-segment
 // generator and the camera track: pointer paths at given times, rests at
-// 60 Hz, clicks. Frames are 16:9 unless set otherwise.
+// 60 Hz, clicks, on a 16:9 frame.
 
 #include "compose/CursorTrack.h"
 
@@ -16,7 +16,7 @@ class TrackBuilder {
 public:
     TrackBuilder& at(double t, double x, double y)
     {
-        source_.moves.push_back({t, x, y});
+        metadata_.moves.push_back({t, x, y});
         return *this;
     }
     // One sample every 1/60 s from `from` (included) to `to` (included when
@@ -30,19 +30,19 @@ public:
     }
     TrackBuilder& click(double t, double x, double y, std::string button = "left")
     {
-        source_.clicks.push_back({t, x, y, std::move(button)});
+        metadata_.clicks.push_back({t, x, y, std::move(button)});
         return *this;
     }
-    TrackBuilder& frame(std::int64_t width, std::int64_t height)
-    {
-        source_.displayWidth = width;
-        source_.displayHeight = height;
-        return *this;
-    }
-    std::shared_ptr<const CursorTrack> build() const { return CursorTrack::create(source_); }
+    std::shared_ptr<const CursorTrack> build() const { return CursorTrack::fromMetadata(metadata_); }
 
 private:
-    CursorTrack::Source source_{{}, {}, {}, {}, 1920, 1080, 960};
+    RecordingMetadata metadata_ = [] {
+        RecordingMetadata metadata;
+        metadata.displayWidth = 1920;
+        metadata.displayHeight = 1080;
+        metadata.displayPointWidth = 960;
+        return metadata;
+    }();
 };
 
 } // namespace ostrel::test
