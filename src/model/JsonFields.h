@@ -32,7 +32,9 @@ concept StoredRecord = requires(const T& record, const JsonObject& object) {
     { T::fromJson(object) } -> std::same_as<T>;
 };
 
-inline OrderedJson toJsonValue(double value) { return value; }
+// A negative zero is written as 0: the reader takes "-0" for the integer 0,
+// and writing 0 keeps a file byte-for-byte stable across saves.
+inline OrderedJson toJsonValue(double value) { return value == 0 ? 0.0 : value; }
 inline OrderedJson toJsonValue(bool value) { return value; }
 inline OrderedJson toJsonValue(const std::string& value) { return value; }
 inline OrderedJson toJsonValue(std::int64_t value) { return value; }

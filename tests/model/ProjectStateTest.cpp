@@ -151,3 +151,17 @@ TEST(ProjectState, NonFiniteNumberFailsToEncode)
     state.exitBezier->push_back(-INFINITY);
     EXPECT_THROW(encodeProjectState(state), JsonEncodeError);
 }
+
+TEST(ProjectState, SavedBytesStayStableForEdgeNumbers)
+{
+    // -0 reads back as the integer 0, so it must be written as 0 to keep
+    // a second save identical; a number beyond double range can never be
+    // written back and does not read.
+    auto state = decodeProjectState(withKey("trimStart", "-0.0"));
+    const auto bytes = encodeProjectState(state);
+    EXPECT_NE(bytes.find("\"trimStart\" : 0\n"), std::string::npos);
+    EXPECT_EQ(encodeProjectState(decodeProjectState(bytes)), bytes);
+    std::string huge = withKey("trimStart", "");
+    huge.back() = ',';
+    EXPECT_THROW(decodeProjectState(huge + R"("trimStart":1e400})"), JsonDecodeError);
+}
