@@ -88,4 +88,9 @@ OrderedJson toJson(const Annotation& annotation)
     return encodeFields(annotation, [](auto& a, auto&& f) { visitFields(a, f); });
 }
 
+std::size_t hashValue(const Annotation& annotation)
+{
+    return hashFields(annotation, [](auto& a, auto&& f) { visitFields(a, f); });
+}
+
 } // namespace ostrel

@@ -5,6 +5,7 @@
 // where `anchorH` or `anchorV` is absent.
 
 #include "model/EnumText.h"
+#include "model/FieldHasher.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 
@@ -80,5 +81,8 @@ struct Annotation {
 };
 
 OrderedJson toJson(const Annotation& annotation);
+std::size_t hashValue(const Annotation& annotation);
 
 } // namespace ostrel
+
+OSTREL_STD_HASH(Annotation)

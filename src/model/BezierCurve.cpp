@@ -53,4 +53,9 @@ OrderedJson toJson(const BezierCurve& curve)
     return encodeFields(curve, [](auto& c, auto&& f) { visitFields(c, f); });
 }
 
+std::size_t hashValue(const BezierCurve& curve)
+{
+    return hashFields(curve, [](auto& c, auto&& f) { visitFields(c, f); });
+}
+
 } // namespace ostrel

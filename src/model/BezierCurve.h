@@ -5,6 +5,7 @@
 // 0..1 (the evaluation assumes X grows with the curve parameter).
 // Stored as {"x1", "y1", "x2", "y2"}, all four required numbers.
 
+#include "model/FieldHasher.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 
@@ -26,5 +27,8 @@ struct BezierCurve {
 };
 
 OrderedJson toJson(const BezierCurve& curve);
+std::size_t hashValue(const BezierCurve& curve);
 
 } // namespace ostrel
+
+OSTREL_STD_HASH(BezierCurve)

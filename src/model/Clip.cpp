@@ -26,4 +26,9 @@ OrderedJson toJson(const Clip& clip)
     return encodeFields(clip, [](auto& c, auto&& f) { visitFields(c, f); });
 }
 
+std::size_t hashValue(const Clip& clip)
+{
+    return hashFields(clip, [](auto& c, auto&& f) { visitFields(c, f); });
+}
+
 } // namespace ostrel

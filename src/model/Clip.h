@@ -3,6 +3,7 @@
 // played at another rate. Nothing here checks that start < end or that the
 // speed is positive; the editing operations keep that.
 
+#include "model/FieldHasher.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 
@@ -24,5 +25,8 @@ struct Clip {
 };
 
 OrderedJson toJson(const Clip& clip);
+std::size_t hashValue(const Clip& clip);
 
 } // namespace ostrel
+
+OSTREL_STD_HASH(Clip)

@@ -25,4 +25,9 @@ OrderedJson toJson(const Dwell& dwell)
     return encodeFields(dwell, [](auto& d, auto&& f) { visitFields(d, f); });
 }
 
+std::size_t hashValue(const Dwell& dwell)
+{
+    return hashFields(dwell, [](auto& d, auto&& f) { visitFields(d, f); });
+}
+
 } // namespace ostrel

@@ -2,6 +2,7 @@
 // One pause: at source second `time` the picture freezes for `duration`
 // seconds of output before playback goes on.
 
+#include "model/FieldHasher.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 
@@ -19,5 +20,8 @@ struct Dwell {
 };
 
 OrderedJson toJson(const Dwell& dwell);
+std::size_t hashValue(const Dwell& dwell);
 
 } // namespace ostrel
+
+OSTREL_STD_HASH(Dwell)

@@ -51,4 +51,9 @@ OrderedJson toJson(const MaskRegion& mask)
     return encodeFields(mask, [](auto& m, auto&& f) { visitFields(m, f); });
 }
 
+std::size_t hashValue(const MaskRegion& mask)
+{
+    return hashFields(mask, [](auto& m, auto&& f) { visitFields(m, f); });
+}
+
 } // namespace ostrel

@@ -5,6 +5,7 @@
 // seconds of the source screen movie.
 
 #include "model/EnumText.h"
+#include "model/FieldHasher.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 
@@ -48,5 +49,8 @@ struct MaskRegion {
 };
 
 OrderedJson toJson(const MaskRegion& mask);
+std::size_t hashValue(const MaskRegion& mask);
 
 } // namespace ostrel
+
+OSTREL_STD_HASH(MaskRegion)

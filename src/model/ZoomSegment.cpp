@@ -69,4 +69,9 @@ OrderedJson toJson(const ZoomSegment& segment)
     return encodeFields(segment, [](auto& s, auto&& f) { visitFields(s, f); });
 }
 
+std::size_t hashValue(const ZoomSegment& segment)
+{
+    return hashFields(segment, [](auto& s, auto&& f) { visitFields(s, f); });
+}
+
 } // namespace ostrel

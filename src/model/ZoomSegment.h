@@ -6,6 +6,7 @@
 
 #include "model/BezierCurve.h"
 #include "model/EnumText.h"
+#include "model/FieldHasher.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 
@@ -79,5 +80,8 @@ struct EnumNames<ZoomSegment::Mode> {
 };
 
 OrderedJson toJson(const ZoomSegment& segment);
+std::size_t hashValue(const ZoomSegment& segment);
 
 } // namespace ostrel
+
+OSTREL_STD_HASH(ZoomSegment)

@@ -61,3 +61,17 @@ TEST(AudioTrackState, AllFourKeysRequiredAndStringsKept)
     EXPECT_FALSE(fromString<AudioProfile>("radio").has_value());
     EXPECT_EQ(toString(AudioProfile::Original), "original");
 }
+
+TEST(ClipsAndDwells, HashCoversEveryFieldAndIgnoresTheSignOfZero)
+{
+    Clip clip{.start = 0.0, .end = 4};
+    Clip negative = clip;
+    negative.start = -0.0;
+    EXPECT_EQ(std::hash<Clip>{}(clip), std::hash<Clip>{}(negative));
+    Clip withSpeed = clip;
+    withSpeed.speed = 1;
+    EXPECT_NE(std::hash<Clip>{}(clip), std::hash<Clip>{}(withSpeed));
+    Dwell dwell{.time = 1, .duration = 2};
+    Dwell swapped{.id = dwell.id, .time = 2, .duration = 1};
+    EXPECT_NE(std::hash<Dwell>{}(dwell), std::hash<Dwell>{}(swapped));
+}

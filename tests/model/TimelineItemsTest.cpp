@@ -142,3 +142,25 @@ TEST(Annotation, DecodesOlderAnchorAndRejectsUnknownOne)
         "x":0.1,"y":0.9,"size":"huge"})"),
                  JsonDecodeError);
 }
+
+TEST(TimelineItems, HashFollowsEquality)
+{
+    ZoomSegment a{.start = 0.0, .end = 2, .tiltDX = 0.0};
+    ZoomSegment b = a;
+    b.start = -0.0;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(std::hash<ZoomSegment>{}(a), std::hash<ZoomSegment>{}(b));
+    b.tiltDX.reset();
+    EXPECT_NE(std::hash<ZoomSegment>{}(a), std::hash<ZoomSegment>{}(b));
+
+    MaskRegion mask{.start = 1};
+    MaskRegion moved = mask;
+    moved.start.reset();
+    moved.end = 1;
+    EXPECT_NE(std::hash<MaskRegion>{}(mask), std::hash<MaskRegion>{}(moved));
+    Annotation chip{.text = "a"};
+    Annotation copy = chip;
+    EXPECT_EQ(std::hash<Annotation>{}(chip), std::hash<Annotation>{}(copy));
+    copy.text = "b";
+    EXPECT_NE(std::hash<Annotation>{}(chip), std::hash<Annotation>{}(copy));
+}
