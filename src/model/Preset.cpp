@@ -45,6 +45,7 @@ Preset Preset::fromJson(const JsonObject& object)
     auto preset = decodeFields<Preset>(object, [](auto& p, auto&& f) { visitFields(p, f); });
     if (preset.imageExt && !isBareExtension(*preset.imageExt))
         preset.imageExt.reset();
+    preset.settings.bgImagePath.reset();
     return preset;
 }
 

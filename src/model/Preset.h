@@ -41,9 +41,11 @@ struct Preset {
     std::optional<std::filesystem::path> fileURL;
 
     bool operator==(const Preset&) const = default;
-    // An `imageExt` that is not a bare extension is dropped, so the image
-    // is kept under the default extension instead of a path of the file's
-    // choosing.
+    // A preset file names no paths: an `imageExt` that is not a bare
+    // extension is dropped (the image is kept under the default extension
+    // instead of a path of the file's choosing), and so is any
+    // settings.bgImagePath, which would point at a file of the author's
+    // choosing on the reader's disk.
     static Preset fromJson(const JsonObject& object);
 };
 

@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the preset file reader and the older presets
 // file reader. A preset that decodes must encode again (or fail only with
 // JsonEncodeError), read back as the same bytes and never keep an image
-// extension that could leave the assets folder.
+// extension that could leave the assets folder, nor any image path.
 
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ostrel::JsonDecodeError&) {
         return 0;
     }
-    if (preset.imageExt && !ostrel::isBareExtension(*preset.imageExt))
+    if ((preset.imageExt && !ostrel::isBareExtension(*preset.imageExt)) || preset.settings.bgImagePath)
         std::abort();
     std::string encoded;
     try {

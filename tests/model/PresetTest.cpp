@@ -42,11 +42,17 @@ TEST(Preset, PlainPresetWritesThreeKeysAndNeverTheImagePath)
     EXPECT_EQ(bytes.substr(0, 4), "{\n  ");
 }
 
-TEST(Preset, ExtraKeysAreIgnoredAndDroppedOnWrite)
+TEST(Preset, ExtraKeysAndImagePathsAreNotKept)
 {
     auto preset = decodePreset(presetWith(R"(,"format":1,"colour":"blue","fileURL":"/etc/passwd")"));
     EXPECT_EQ(preset.format, 1);
     EXPECT_FALSE(preset.fileURL.has_value());
+
+    std::string withPath = settingsJson;
+    withPath.insert(1, R"("bgImagePath":"\/home\/someone\/.ssh\/id_rsa",)");
+    auto foreign = decodePreset(R"({"id":"8C1A2B3C-4D5E-4F60-8172-839405A6B7C8","name":"Look","settings":)"
+                                + withPath + "}");
+    EXPECT_FALSE(foreign.settings.bgImagePath.has_value());
     const auto bytes = encodePreset(preset);
     EXPECT_EQ(bytes.find("colour"), std::string::npos);
     EXPECT_EQ(bytes.find("fileURL"), std::string::npos);
