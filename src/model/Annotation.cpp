@@ -1,32 +1,11 @@
 #include "model/Annotation.h"
 
-#include "model/JsonFields.h"
-
 #include <algorithm>
 
 namespace ostrel {
 namespace {
 
 constexpr double fadePerSecond = 4;
-
-template <class Chip, class Visitor>
-void visitFields(Chip& a, Visitor&& field)
-{
-    field("id", a.id);
-    field("start", a.start);
-    field("end", a.end);
-    field("text", a.text);
-    field("x", a.x);
-    field("y", a.y);
-    field("anchor", a.anchor);
-    field("alignment", a.alignment);
-    field("size", a.size);
-    field("anchorH", a.anchorH);
-    field("anchorV", a.anchorV);
-    field("pinToCursor", a.pinToCursor);
-    field("light", a.light);
-    field("radius", a.radius);
-}
 
 AnnotationAnchorH horizontalFrom(std::optional<AnnotationAnchor> anchor)
 {
@@ -76,21 +55,6 @@ std::pair<AnnotationAnchorH, AnnotationAnchorV> Annotation::placementAnchors() c
             vertical = vertical == AnnotationAnchorV::Top ? AnnotationAnchorV::Bottom : AnnotationAnchorV::Top;
     }
     return {horizontal, vertical};
-}
-
-Annotation Annotation::fromJson(const JsonObject& object)
-{
-    return decodeFields<Annotation>(object, [](auto& a, auto&& f) { visitFields(a, f); });
-}
-
-OrderedJson toJson(const Annotation& annotation)
-{
-    return encodeFields(annotation, [](auto& a, auto&& f) { visitFields(a, f); });
-}
-
-std::size_t hashValue(const Annotation& annotation)
-{
-    return hashFields(annotation, [](auto& a, auto&& f) { visitFields(a, f); });
 }
 
 } // namespace ostrel

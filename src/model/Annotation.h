@@ -6,8 +6,7 @@
 
 #include "model/EnumText.h"
 #include "model/FieldHasher.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 
 #include <QUuid>
 
@@ -77,11 +76,28 @@ struct Annotation {
     std::pair<AnnotationAnchorH, AnnotationAnchorV> placementAnchors() const;
 
     bool operator==(const Annotation&) const = default;
-    static Annotation fromJson(const JsonObject& object);
-};
+    static Annotation fromJson(const JsonObject& object) { return decodeRecord<Annotation>(object); }
 
-OrderedJson toJson(const Annotation& annotation);
-std::size_t hashValue(const Annotation& annotation);
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& a, Visitor&& field)
+    {
+        field("id", a.id);
+        field("start", a.start);
+        field("end", a.end);
+        field("text", a.text);
+        field("x", a.x);
+        field("y", a.y);
+        field("anchor", a.anchor);
+        field("alignment", a.alignment);
+        field("size", a.size);
+        field("anchorH", a.anchorH);
+        field("anchorV", a.anchorV);
+        field("pinToCursor", a.pinToCursor);
+        field("light", a.light);
+        field("radius", a.radius);
+    }
+};
 
 } // namespace ostrel
 

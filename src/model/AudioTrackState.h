@@ -5,8 +5,7 @@
 // what such a string means. All four keys are required.
 
 #include "model/EnumText.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 
 #include <string>
 
@@ -26,9 +25,17 @@ struct AudioTrackState {
     std::string profile;
 
     bool operator==(const AudioTrackState&) const = default;
-    static AudioTrackState fromJson(const JsonObject& object);
-};
+    static AudioTrackState fromJson(const JsonObject& object) { return decodeRecord<AudioTrackState>(object); }
 
-OrderedJson toJson(const AudioTrackState& state);
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& s, Visitor&& field)
+    {
+        field("kind", s.kind);
+        field("volume", s.volume);
+        field("muted", s.muted);
+        field("profile", s.profile);
+    }
+};
 
 } // namespace ostrel

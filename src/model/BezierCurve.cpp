@@ -1,7 +1,5 @@
 #include "model/BezierCurve.h"
 
-#include "model/JsonFields.h"
-
 #include <cmath>
 
 namespace ostrel {
@@ -11,15 +9,6 @@ double cubic(double t, double first, double second)
 {
     const double u = 1 - t;
     return 3 * u * u * t * first + 3 * u * t * t * second + t * t * t;
-}
-
-template <class Curve, class Visitor>
-void visitFields(Curve& curve, Visitor&& field)
-{
-    field("x1", curve.x1);
-    field("y1", curve.y1);
-    field("x2", curve.x2);
-    field("y2", curve.y2);
 }
 
 } // namespace
@@ -41,21 +30,6 @@ double BezierCurve::value(double x) const
         t = (low + high) / 2;
     }
     return cubic(t, y1, y2);
-}
-
-BezierCurve BezierCurve::fromJson(const JsonObject& object)
-{
-    return decodeFields<BezierCurve>(object, [](auto& c, auto&& f) { visitFields(c, f); });
-}
-
-OrderedJson toJson(const BezierCurve& curve)
-{
-    return encodeFields(curve, [](auto& c, auto&& f) { visitFields(c, f); });
-}
-
-std::size_t hashValue(const BezierCurve& curve)
-{
-    return hashFields(curve, [](auto& c, auto&& f) { visitFields(c, f); });
 }
 
 } // namespace ostrel

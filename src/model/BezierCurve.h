@@ -6,8 +6,7 @@
 // Stored as {"x1", "y1", "x2", "y2"}, all four required numbers.
 
 #include "model/FieldHasher.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 
 namespace ostrel {
 
@@ -23,11 +22,18 @@ struct BezierCurve {
     double value(double x) const;
 
     bool operator==(const BezierCurve&) const = default;
-    static BezierCurve fromJson(const JsonObject& object);
-};
+    static BezierCurve fromJson(const JsonObject& object) { return decodeRecord<BezierCurve>(object); }
 
-OrderedJson toJson(const BezierCurve& curve);
-std::size_t hashValue(const BezierCurve& curve);
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& curve, Visitor&& field)
+    {
+        field("x1", curve.x1);
+        field("y1", curve.y1);
+        field("x2", curve.x2);
+        field("y2", curve.y2);
+    }
+};
 
 } // namespace ostrel
 

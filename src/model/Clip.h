@@ -4,8 +4,7 @@
 // speed is positive; the editing operations keep that.
 
 #include "model/FieldHasher.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 
 #include <QUuid>
 
@@ -21,11 +20,18 @@ struct Clip {
     std::optional<double> speed;
 
     bool operator==(const Clip&) const = default;
-    static Clip fromJson(const JsonObject& object);
-};
+    static Clip fromJson(const JsonObject& object) { return decodeRecord<Clip>(object); }
 
-OrderedJson toJson(const Clip& clip);
-std::size_t hashValue(const Clip& clip);
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& c, Visitor&& field)
+    {
+        field("id", c.id);
+        field("start", c.start);
+        field("end", c.end);
+        field("speed", c.speed);
+    }
+};
 
 } // namespace ostrel
 

@@ -3,8 +3,7 @@
 // seconds of output before playback goes on.
 
 #include "model/FieldHasher.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 
 #include <QUuid>
 
@@ -16,11 +15,17 @@ struct Dwell {
     double duration = 0;
 
     bool operator==(const Dwell&) const = default;
-    static Dwell fromJson(const JsonObject& object);
-};
+    static Dwell fromJson(const JsonObject& object) { return decodeRecord<Dwell>(object); }
 
-OrderedJson toJson(const Dwell& dwell);
-std::size_t hashValue(const Dwell& dwell);
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& d, Visitor&& field)
+    {
+        field("id", d.id);
+        field("time", d.time);
+        field("duration", d.duration);
+    }
+};
 
 } // namespace ostrel
 

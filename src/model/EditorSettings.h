@@ -9,8 +9,7 @@
 
 #include "model/BezierCurve.h"
 #include "model/CardEasing.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 #include "model/StyleEnums.h"
 
 #include <cstdint>
@@ -101,9 +100,78 @@ struct EditorSettings {
     double resolvedShadowOffsetY() const { return shadowOffsetY.value_or(shadowOffsetFraction); }
 
     bool operator==(const EditorSettings&) const = default;
-    static EditorSettings fromJson(const JsonObject& object);
-};
+    static EditorSettings fromJson(const JsonObject& object) { return decodeRecord<EditorSettings>(object); }
 
-OrderedJson toJson(const EditorSettings& settings);
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& s, Visitor&& field)
+    {
+        field("bgTopHex", s.bgTopHex);
+        field("bgBottomHex", s.bgBottomHex);
+        field("paddingFraction", s.paddingFraction);
+        field("cornerFraction", s.cornerFraction);
+        field("shadowOpacity", s.shadowOpacity);
+        field("shadowSoftnessFraction", s.shadowSoftnessFraction);
+        field("shadowOffsetFraction", s.shadowOffsetFraction);
+        field("shadowOffsetX", s.shadowOffsetX);
+        field("shadowOffsetY", s.shadowOffsetY);
+        field("shadowSpread", s.shadowSpread);
+        field("shadowColorHex", s.shadowColorHex);
+        field("outputAspect", s.outputAspect);
+        field("customAspectW", s.customAspectW);
+        field("customAspectH", s.customAspectH);
+        field("continuousCorners", s.continuousCorners);
+        field("motionBlur", s.motionBlur);
+        field("showKeystrokes", s.showKeystrokes);
+        field("insetFraction", s.insetFraction);
+        field("cornerRadiusPx", s.cornerRadiusPx);
+        field("insetPx", s.insetPx);
+        field("positionX", s.positionX);
+        field("positionY", s.positionY);
+        field("frameColorHex", s.frameColorHex);
+        field("frameColorAlpha", s.frameColorAlpha);
+        field("bgImagePath", s.bgImagePath);
+        field("bgType", s.bgType);
+        field("bgColorHex", s.bgColorHex);
+        field("bgAngle", s.bgAngle);
+        field("bgImageBlurPx", s.bgImageBlurPx);
+        field("shadowOn", s.shadowOn);
+        field("cameraAnchor", s.cameraAnchor);
+        field("cameraPadding", s.cameraPadding);
+        field("cameraShape", s.cameraShape);
+        field("cameraSize", s.cameraSize);
+        field("cameraRadiusPx", s.cameraRadiusPx);
+        field("cameraMirror", s.cameraMirror);
+        field("cameraContinuousCorners", s.cameraContinuousCorners);
+        field("cameraShadowOpacity", s.cameraShadowOpacity);
+        field("cameraShadowSoftness", s.cameraShadowSoftness);
+        field("cameraShadowX", s.cameraShadowX);
+        field("cameraShadowY", s.cameraShadowY);
+        field("cursorVisible", s.cursorVisible);
+        field("cursorStyle", s.cursorStyle);
+        field("cursorSize", s.cursorSize);
+        field("cursorSmoothing", s.cursorSmoothing);
+        field("clickHighlight", s.clickHighlight);
+        field("alwaysPointerCursor", s.alwaysPointerCursor);
+        field("hideIdleCursor", s.hideIdleCursor);
+        field("hideIdleAfter", s.hideIdleAfter);
+        field("loopCursor", s.loopCursor);
+        field("enterAnimation", s.enterAnimation);
+        field("enterDuration", s.enterDuration);
+        field("enterDirection", s.enterDirection);
+        field("enterEasing", s.enterEasing);
+        field("enterBezier", s.enterBezier);
+        field("enterHold", s.enterHold);
+        field("exitAnimation", s.exitAnimation);
+        field("exitDuration", s.exitDuration);
+        field("exitDirection", s.exitDirection);
+        field("exitEasing", s.exitEasing);
+        field("exitBezier", s.exitBezier);
+        field("exitHold", s.exitHold);
+        field("autoZoomEnabled", s.autoZoomEnabled);
+        field("autoZoomLevel", s.autoZoomLevel);
+        field("showSimpleKeys", s.showSimpleKeys);
+    }
+};
 
 } // namespace ostrel

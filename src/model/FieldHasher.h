@@ -2,8 +2,10 @@
 // Hashing of the stored records over every field in declaration order, so
 // lists of them can be compared by hash (caches keyed on the timeline's
 // contents). Matches ==: 0 and -0 hash alike; an empty optional hashes as
-// a marker that no present value gives. A record provides
-// `std::size_t hashValue(const T&)` by passing a FieldHasher over its fields.
+// a marker that no present value gives. Records (FieldRecord.h) hash
+// through hashValue, and OSTREL_STD_HASH gives them std::hash.
+
+#include "model/FieldRecord.h"
 
 #include <QHashFunctions>
 #include <QUuid>
@@ -61,11 +63,11 @@ struct FieldHasher {
     }
 };
 
-template <class Record, class Visit>
-std::size_t hashFields(const Record& record, Visit visit)
+template <FieldRecord Record>
+std::size_t hashValue(const Record& record)
 {
     std::size_t seed = 0;
-    visit(record, FieldHasher{seed});
+    Record::fields(record, FieldHasher{seed});
     return seed;
 }
 

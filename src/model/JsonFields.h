@@ -1,14 +1,14 @@
 #pragma once
-// Field-by-field JSON coding shared by the stored records. A record lists
-// its fields once (key and member) and passes a FieldEncoder or a
-// FieldDecoder over them; the helpers here write or read each field by its
-// type. A std::optional field writes no key when empty (never a null) and
+// Field-by-field JSON coding shared by the stored records (FieldRecord.h):
+// toJson and decodeRecord run a FieldEncoder or a FieldDecoder over a
+// record's fields and write or read each one by its type. A std::optional field writes no key when empty (never a null) and
 // reads an absent or null key as empty; every other field is required.
 // Nothing is defaulted while reading. Reading throws JsonDecodeError on a
 // missing required key, a wrong type or an unknown enumeration value;
 // writing throws JsonEncodeError (from writeJson) on a non-finite number.
 
 #include "model/EnumText.h"
+#include "model/FieldRecord.h"
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
 #include "model/Uuid.h"
@@ -141,20 +141,19 @@ struct FieldDecoder {
     }
 };
 
-// Runs visit(record, encoder) over a fresh object.
-template <class Record, class Visit>
-OrderedJson encodeFields(const Record& record, Visit visit)
+template <FieldRecord Record>
+OrderedJson toJson(const Record& record)
 {
     OrderedJson out = OrderedJson::object();
-    visit(record, FieldEncoder{out});
+    Record::fields(record, FieldEncoder{out});
     return out;
 }
 
-template <class Record, class Visit>
-Record decodeFields(const JsonObject& in, Visit visit)
+template <FieldRecord Record>
+Record decodeRecord(const JsonObject& in)
 {
     Record record{};
-    visit(record, FieldDecoder{in});
+    Record::fields(record, FieldDecoder{in});
     return record;
 }
 

@@ -6,8 +6,7 @@
 
 #include "model/EnumText.h"
 #include "model/FieldHasher.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 
 #include <QUuid>
 
@@ -45,11 +44,25 @@ struct MaskRegion {
     double resolvedBlurPx() const { return blurPx.value_or(defaultMaskBlurPx); }
 
     bool operator==(const MaskRegion&) const = default;
-    static MaskRegion fromJson(const JsonObject& object);
-};
+    static MaskRegion fromJson(const JsonObject& object) { return decodeRecord<MaskRegion>(object); }
 
-OrderedJson toJson(const MaskRegion& mask);
-std::size_t hashValue(const MaskRegion& mask);
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& m, Visitor&& field)
+    {
+        field("id", m.id);
+        field("x", m.x);
+        field("y", m.y);
+        field("w", m.w);
+        field("h", m.h);
+        field("mode", m.mode);
+        field("cornerRadiusPx", m.cornerRadiusPx);
+        field("featherPx", m.featherPx);
+        field("blurPx", m.blurPx);
+        field("start", m.start);
+        field("end", m.end);
+    }
+};
 
 } // namespace ostrel
 

@@ -6,8 +6,7 @@
 // path there. LegacyPreset is a record of the older single presets file.
 
 #include "model/EditorSettings.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 
 #include <QByteArray>
 #include <QUuid>
@@ -47,9 +46,21 @@ struct Preset {
     // settings.bgImagePath, which would point at a file of the author's
     // choosing on the reader's disk.
     static Preset fromJson(const JsonObject& object);
-};
 
-OrderedJson toJson(const Preset& preset);
+    // The stored fields in declaration order, each with its JSON key;
+    // fileURL is never stored.
+    template <class Self, class Visitor>
+    static void fields(Self& p, Visitor&& field)
+    {
+        field("id", p.id);
+        field("name", p.name);
+        field("settings", p.settings);
+        field("format", p.format);
+        field("app", p.app);
+        field("imageData", p.imageData);
+        field("imageExt", p.imageExt);
+    }
+};
 
 // True for text that can follow "<id>." in a file name without leaving the
 // folder: no "/" or "\\", no "..", no NUL. The empty extension is bare.
@@ -72,10 +83,16 @@ struct LegacyPreset {
     EditorSettings settings;
 
     bool operator==(const LegacyPreset&) const = default;
-    static LegacyPreset fromJson(const JsonObject& object);
-};
+    static LegacyPreset fromJson(const JsonObject& object) { return decodeRecord<LegacyPreset>(object); }
 
-OrderedJson toJson(const LegacyPreset& preset);
+    template <class Self, class Visitor>
+    static void fields(Self& p, Visitor&& field)
+    {
+        field("id", p.id);
+        field("name", p.name);
+        field("settings", p.settings);
+    }
+};
 
 // The older presets file: a JSON array of LegacyPreset. Any record that
 // does not decode fails the whole file.

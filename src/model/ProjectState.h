@@ -11,8 +11,7 @@
 #include "model/Clip.h"
 #include "model/Dwell.h"
 #include "model/EditorSettings.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 #include "model/MaskRegion.h"
 #include "model/StyleEnums.h"
 #include "model/ZoomSegment.h"
@@ -108,10 +107,87 @@ struct ProjectState {
     bool isNewerFormat() const { return formatVersion.value_or(0) > projectFormatVersion; }
 
     bool operator==(const ProjectState&) const = default;
-    static ProjectState fromJson(const JsonObject& object);
-};
+    static ProjectState fromJson(const JsonObject& object) { return decodeRecord<ProjectState>(object); }
 
-OrderedJson toJson(const ProjectState& state);
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& s, Visitor&& field)
+    {
+        field("formatVersion", s.formatVersion);
+        field("settings", s.settings);
+        field("trimStart", s.trimStart);
+        field("trimEnd", s.trimEnd);
+        field("clips", s.clips);
+        field("cropLeft", s.cropLeft);
+        field("cropRight", s.cropRight);
+        field("cropTop", s.cropTop);
+        field("cropBottom", s.cropBottom);
+        field("zoomSegments", s.zoomSegments);
+        field("autoZoomEnabled", s.autoZoomEnabled);
+        field("autoZoomLevel", s.autoZoomLevel);
+        field("cursorVisible", s.cursorVisible);
+        field("cursorSize", s.cursorSize);
+        field("cursorSmoothing", s.cursorSmoothing);
+        field("clickHighlight", s.clickHighlight);
+        field("manualZoom", s.manualZoom);
+        field("manualFocusX", s.manualFocusX);
+        field("manualFocusY", s.manualFocusY);
+        field("cursorStyle", s.cursorStyle);
+        field("alwaysPointerCursor", s.alwaysPointerCursor);
+        field("hideIdleCursor", s.hideIdleCursor);
+        field("loopCursor", s.loopCursor);
+        field("hideIdleAfter", s.hideIdleAfter);
+        field("playbackSpeed", s.playbackSpeed);
+        field("showSimpleKeys", s.showSimpleKeys);
+        field("enterAnimation", s.enterAnimation);
+        field("enterDuration", s.enterDuration);
+        field("exitAnimation", s.exitAnimation);
+        field("exitDuration", s.exitDuration);
+        field("enterHold", s.enterHold);
+        field("exitHold", s.exitHold);
+        field("enterDirection", s.enterDirection);
+        field("exitDirection", s.exitDirection);
+        field("enterEasing", s.enterEasing);
+        field("exitEasing", s.exitEasing);
+        field("enterBezier", s.enterBezier);
+        field("exitBezier", s.exitBezier);
+        field("annotations", s.annotations);
+        field("masks", s.masks);
+        field("dwells", s.dwells);
+        field("cameraOn", s.cameraOn);
+        field("cameraX", s.cameraX);
+        field("cameraY", s.cameraY);
+        field("cameraAnchor", s.cameraAnchor);
+        field("cameraPadding", s.cameraPadding);
+        field("cameraShape", s.cameraShape);
+        field("audioOn", s.audioOn);
+        field("audioVolume", s.audioVolume);
+        field("audioProfile", s.audioProfile);
+        field("audioTracks", s.audioTracks);
+        field("cameraShadowOpacity", s.cameraShadowOpacity);
+        field("cameraShadowSoftness", s.cameraShadowSoftness);
+        field("cameraShadowX", s.cameraShadowX);
+        field("cameraShadowY", s.cameraShadowY);
+        field("cameraSize", s.cameraSize);
+        field("cameraRadiusPx", s.cameraRadiusPx);
+        field("cameraMirror", s.cameraMirror);
+        field("cameraContinuousCorners", s.cameraContinuousCorners);
+        field("tiltX", s.tiltX);
+        field("tiltY", s.tiltY);
+        field("tiltPerspective", s.tiltPerspective);
+        field("tiltFollowCursor", s.tiltFollowCursor);
+        field("tiltFollowAmount", s.tiltFollowAmount);
+        field("tiltRestWhenIdle", s.tiltRestWhenIdle);
+        field("tiltIdleDelay", s.tiltIdleDelay);
+        field("tiltGlare", s.tiltGlare);
+        field("glareLightX", s.glareLightX);
+        field("glareLightY", s.glareLightY);
+        field("glareLightZ", s.glareLightZ);
+        field("glareGloss", s.glareGloss);
+        field("glareAmount", s.glareAmount);
+        field("shadowEnabled", s.shadowEnabled);
+    }
+};
 
 // The state as pretty-printed, key-sorted JSON, exactly as given.
 // Throws JsonEncodeError when a number is not finite.

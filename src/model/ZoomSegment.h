@@ -7,8 +7,7 @@
 #include "model/BezierCurve.h"
 #include "model/EnumText.h"
 #include "model/FieldHasher.h"
-#include "model/JsonReader.h"
-#include "model/JsonWriter.h"
+#include "model/JsonFields.h"
 
 #include <QUuid>
 
@@ -71,16 +70,35 @@ struct ZoomSegment {
     bool hasTilt() const { return tiltDX.value_or(0) != 0 || tiltDY.value_or(0) != 0; }
 
     bool operator==(const ZoomSegment&) const = default;
-    static ZoomSegment fromJson(const JsonObject& object);
+    static ZoomSegment fromJson(const JsonObject& object) { return decodeRecord<ZoomSegment>(object); }
+
+    // The stored fields in declaration order, each with its JSON key.
+    template <class Self, class Visitor>
+    static void fields(Self& s, Visitor&& field)
+    {
+        field("id", s.id);
+        field("start", s.start);
+        field("end", s.end);
+        field("level", s.level);
+        field("mode", s.mode);
+        field("focusX", s.focusX);
+        field("focusY", s.focusY);
+        field("inAnim", s.inAnim);
+        field("inDuration", s.inDuration);
+        field("inBezier", s.inBezier);
+        field("outMatchesIn", s.outMatchesIn);
+        field("outAnim", s.outAnim);
+        field("outDuration", s.outDuration);
+        field("outBezier", s.outBezier);
+        field("tiltDX", s.tiltDX);
+        field("tiltDY", s.tiltDY);
+    }
 };
 
 template <>
 struct EnumNames<ZoomSegment::Mode> {
     static constexpr std::array<std::string_view, 2> values{"auto", "manual"};
 };
-
-OrderedJson toJson(const ZoomSegment& segment);
-std::size_t hashValue(const ZoomSegment& segment);
 
 } // namespace ostrel
 

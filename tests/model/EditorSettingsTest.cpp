@@ -21,16 +21,9 @@ EditorSettings decode(const std::string& text)
     return EditorSettings::fromJson(JsonObject(json));
 }
 
-// The required-only document with one key replaced, added (value given) or
-// removed (value empty).
 std::string withKey(const std::string& key, const std::string& value)
 {
-    auto json = nlohmann::json::parse(requiredOnly);
-    if (value.empty())
-        json.erase(key);
-    else
-        json[key] = nlohmann::json::parse(value);
-    return json.dump();
+    return test::withKey(requiredOnly, key, value);
 }
 
 } // namespace

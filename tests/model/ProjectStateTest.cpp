@@ -17,15 +17,9 @@ const char* requiredOnly = R"({"settings":{"bgTopHex":0,"bgBottomHex":0,"padding
     "trimStart":0,"trimEnd":10,"autoZoomEnabled":true,"autoZoomLevel":1.8,"cursorVisible":true,"cursorSize":1,
     "cursorSmoothing":0.5,"clickHighlight":false,"manualZoom":1,"manualFocusX":0.5,"manualFocusY":0.5})";
 
-// The required-only file with one key set (value given) or removed (empty).
 std::string withKey(const std::string& key, const std::string& value)
 {
-    auto json = nlohmann::json::parse(requiredOnly);
-    if (value.empty())
-        json.erase(key);
-    else
-        json[key] = nlohmann::json::parse(value);
-    return json.dump();
+    return test::withKey(requiredOnly, key, value);
 }
 
 } // namespace

@@ -204,4 +204,14 @@ Preset fullPreset()
     return preset;
 }
 
+std::string withKey(const std::string& object, const std::string& key, const std::string& value)
+{
+    auto json = nlohmann::json::parse(object);
+    if (value.empty())
+        json.erase(key);
+    else
+        json[key] = nlohmann::json::parse(value);
+    return json.dump();
+}
+
 } // namespace ostrel::test
