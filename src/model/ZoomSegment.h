@@ -23,6 +23,15 @@ struct EnumNames<ZoomAnim> {
     static constexpr ZoomAnim fallback = ZoomAnim::Smooth;
 };
 
+// Auto: the focus follows the pointer; Manual: it stays at focusX, focusY.
+// Declared before ZoomSegment (as ZoomSegment::Mode) so its raw values are
+// known where the segment's coding is instantiated.
+enum class ZoomMode { Auto, Manual };
+template <>
+struct EnumNames<ZoomMode> {
+    static constexpr std::array<std::string_view, 2> values{"auto", "manual"};
+};
+
 // The curve of a custom transition that has none of its own.
 inline constexpr BezierCurve defaultZoomCurve{0.42, 0, 0.58, 1};
 inline constexpr double defaultZoomTransitionSeconds = 0.8;
@@ -30,8 +39,7 @@ inline constexpr double minimumZoomTransitionSeconds = 0.05;
 inline constexpr double zoomFrameSeconds = 1.0 / 60.0;
 
 struct ZoomSegment {
-    // Auto: the focus follows the pointer; Manual: it stays at focusX, focusY.
-    enum class Mode { Auto, Manual };
+    using Mode = ZoomMode;
 
     // One zoom-in or zoom-out as the camera path runs it.
     struct Transition {
@@ -93,11 +101,6 @@ struct ZoomSegment {
         field("tiltDX", s.tiltDX);
         field("tiltDY", s.tiltDY);
     }
-};
-
-template <>
-struct EnumNames<ZoomSegment::Mode> {
-    static constexpr std::array<std::string_view, 2> values{"auto", "manual"};
 };
 
 } // namespace ostrel
