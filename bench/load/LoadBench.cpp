@@ -162,24 +162,16 @@ int main()
     std::printf("build cursor track:     %8.1f ms\n", elapsed);
 
     start = Clock::now();
-    const auto windows = ZoomSegmentGenerator::segmentWindows(*track);
+    std::vector<ZoomSegment> segments = ZoomSegmentGenerator::generate(*track);
     elapsed = millisecondsSince(start);
     total += elapsed;
-    std::printf("generate zoom segments: %8.1f ms (%zu segments)\n", elapsed, windows.size());
-
-    std::vector<CameraSegment> segments;
-    for (const auto& window : windows) {
-        CameraSegment segment;
-        segment.id = QUuid::createUuid();
-        segment.start = window.start;
-        segment.end = window.end;
+    std::printf("generate zoom segments: %8.1f ms (%zu segments)\n", elapsed, segments.size());
+    // As the editor does with its level for new segments.
+    for (ZoomSegment& segment : segments)
         segment.level = 1.8;
-        segment.zoomIn = CameraTransition::smooth(0.8);
-        segment.zoomOut = CameraTransition::smooth(0.8);
-        segments.push_back(segment);
-    }
+
     start = Clock::now();
-    const CameraTrack camera(segments, track.get(), kRecordingSeconds, wholeVideo);
+    const CameraTrack camera(segments, 2.0, track.get(), kRecordingSeconds, wholeVideo);
     elapsed = millisecondsSince(start);
     total += elapsed;
     std::printf("build camera track:     %8.1f ms (%zu samples)\n", elapsed, camera.size());

@@ -3,6 +3,8 @@
 // given its meaning (default level, default curves and durations, fixed focus
 // mapped into video fractions). Plain value, cheap to copy.
 
+#include "model/ZoomSegment.h"
+
 #include <QPointF>
 #include <QUuid>
 
@@ -25,6 +27,8 @@ struct CameraTransition {
     // One frame long.
     static CameraTransition instant();
     static CameraTransition custom(double seconds, std::function<double(double)> curve);
+    // Smooth, instant or the transition's own Bézier curve.
+    static CameraTransition from(const ZoomSegment::Transition& transition);
 };
 
 struct CameraSegment {
@@ -44,6 +48,13 @@ struct CameraSegment {
     double tiltDY = 0;
 
     bool hasTilt() const { return tiltDX != 0 || tiltDY != 0; }
+
+    // Reads a timeline segment: an absent level is defaultLevel; the focus
+    // is fixed for a manual segment, or for every segment when there is no
+    // pointer to follow, at cardToVideoUV of (focusX, focusY), an absent
+    // coordinate counting as 0.5.
+    static CameraSegment from(const ZoomSegment& segment, double defaultLevel, bool followsPointer,
+        const std::function<QPointF(QPointF)>& cardToVideoUV);
 };
 
 } // namespace ostrel

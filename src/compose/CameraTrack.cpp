@@ -94,6 +94,16 @@ private:
     std::size_t front_ = 0;
 };
 
+std::vector<CameraSegment> resolved(const std::vector<ZoomSegment>& segments, double defaultLevel,
+    bool followsPointer, const CameraTrack::CardToVideo& cardToVideoUV)
+{
+    std::vector<CameraSegment> result;
+    result.reserve(segments.size());
+    for (const ZoomSegment& segment : segments)
+        result.push_back(CameraSegment::from(segment, defaultLevel, followsPointer, cardToVideoUV));
+    return result;
+}
+
 double usableDuration(double durationSeconds)
 {
     const bool usable = std::isfinite(durationSeconds) && durationSeconds >= 0
@@ -273,6 +283,13 @@ std::size_t CameraTrack::sampleCountFor(double durationSeconds, double lastPoint
         covered = lastSegmentEnd;
     covered = std::max(0.1, std::min(covered, duration + kDurationMarginSeconds));
     return static_cast<std::size_t>(std::floor(covered / P)) + 2;
+}
+
+CameraTrack::CameraTrack(const std::vector<ZoomSegment>& segments, double defaultLevel, const CursorTrack* track,
+    double durationSeconds, const CardToVideo& cardToVideoUV)
+    : CameraTrack(resolved(segments, defaultLevel, track != nullptr, cardToVideoUV), track, durationSeconds,
+        cardToVideoUV)
+{
 }
 
 CameraTrack::CameraTrack(std::vector<CameraSegment> segments, const CursorTrack* track, double durationSeconds,

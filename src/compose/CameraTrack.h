@@ -42,8 +42,13 @@ public:
     static constexpr double kDurationMarginSeconds = 2.0;
     static constexpr double kLongestDurationSeconds = 24.0 * 60 * 60;
 
-    // segments: any order (sorted stably by start here); track: optional,
-    // used only while constructing.
+    // segments: the timeline's zoom segments in any order (sorted stably by
+    // start here); defaultLevel: the level of segments without their own;
+    // track: optional, used only while constructing; cardToVideoUV: the
+    // mapping through the editor's crop rectangle.
+    CameraTrack(const std::vector<ZoomSegment>& segments, double defaultLevel, const CursorTrack* track,
+        double durationSeconds, const CardToVideo& cardToVideoUV);
+    // The same from segments whose fields are already resolved.
     CameraTrack(std::vector<CameraSegment> segments, const CursorTrack* track, double durationSeconds,
         const CardToVideo& cardToVideoUV);
 

@@ -129,6 +129,19 @@ std::vector<TimeWindow> segmentWindows(const CursorTrack& track)
     return kept;
 }
 
+std::vector<ZoomSegment> generate(const CursorTrack& track)
+{
+    std::vector<ZoomSegment> segments;
+    for (const TimeWindow& window : segmentWindows(track)) {
+        ZoomSegment segment;
+        segment.id = QUuid::createUuid();
+        segment.start = window.start;
+        segment.end = window.end;
+        segments.push_back(segment);
+    }
+    return segments;
+}
+
 std::vector<RestPoint> restPoints(const CursorTrack& track)
 {
     std::vector<RestPoint> points;

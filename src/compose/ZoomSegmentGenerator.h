@@ -8,6 +8,8 @@
 // No failure: a track without clicks and without dwells that were arrived at
 // yields nothing.
 
+#include "model/ZoomSegment.h"
+
 #include <vector>
 
 namespace ostrel {
@@ -31,6 +33,11 @@ struct TimeWindow {
     double end = 0;
     bool operator==(const TimeWindow&) const = default;
 };
+
+// The automatic zoom segments, ordered by start: each has a fresh random id,
+// its start and end, and every optional field absent, so that the editor's
+// defaults apply.
+std::vector<ZoomSegment> generate(const CursorTrack& track);
 
 // The time ranges of the automatic segments, ordered by start, each at least
 // a second long and more than a second apart.

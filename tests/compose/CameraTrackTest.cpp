@@ -340,3 +340,95 @@ TEST(CameraTrack, LengthIsBoundedByTheVideo)
     EXPECT_NEAR(camera.evaluate(5.0).zoom, 2.0, 1e-9);
     EXPECT_EQ(cameraOf({endless}, nan).size(), marginOnly);
 }
+
+namespace {
+
+ZoomSegment timelineSegment(double start, double end)
+{
+    ZoomSegment s;
+    s.start = start;
+    s.end = end;
+    return s;
+}
+
+} // namespace
+
+TEST(CameraTrack, ReadsTimelineSegmentsWithTheirDefaults)
+{
+    // Level from the default, smooth 0.8 s transitions.
+    const CameraTrack bare({timelineSegment(2.0, 5.0)}, 2.5, nullptr, 10.0, cropToVideo);
+    EXPECT_NEAR(bare.evaluate(2.4).zoom, 1 + 1.5 * CameraTransition::smoothProgress(0.5), 1e-9);
+    EXPECT_NEAR(bare.evaluate(3.0).zoom, 2.5, 1e-9);
+    EXPECT_EQ(bare.evaluate(3.0).zoomTarget, 2.5);
+
+    // An own level wins; a level below 1 holds at 1 but never zooms out.
+    ZoomSegment own = timelineSegment(2.0, 5.0);
+    own.level = 0.5;
+    const CameraTrack low({own}, 2.5, nullptr, 10.0, cropToVideo);
+    EXPECT_EQ(low.evaluate(3.0).zoom, 1.0);
+    EXPECT_EQ(low.evaluate(3.0).zoomTarget, 1.0);
+    EXPECT_EQ(CameraTrack({timelineSegment(2.0, 5.0)}, 0.8, nullptr, 10.0, cropToVideo).evaluate(3.0).zoom, 1.0);
+}
+
+TEST(CameraTrack, TimelineTransitionKinds)
+{
+    // Custom without a curve of its own: (0.42, 0) – (0.58, 1), symmetric.
+    ZoomSegment custom = timelineSegment(2.0, 6.0);
+    custom.level = 3;
+    custom.inAnim = ZoomAnim::Custom;
+    custom.inDuration = 1.0;
+    const CameraTrack eased({custom}, 2.0, nullptr, 10.0, cropToVideo);
+    EXPECT_NEAR(eased.evaluate(2.5).zoom, 2.0, 1e-3);
+    EXPECT_NEAR(eased.evaluate(2.25).zoom, 1 + 2 * 0.1292, 2e-3);
+    // The zoom-out matches the zoom-in: the same curve, reversed in time.
+    EXPECT_NEAR(eased.evaluate(5.75).zoom, 1 + 2 * 0.1292, 2e-3);
+
+    // A zoom-out of its own: instant, so the segment's last sample is a cut.
+    ZoomSegment cutOut = timelineSegment(2.0, 5.005);
+    cutOut.level = 2;
+    cutOut.outMatchesIn = false;
+    cutOut.outAnim = ZoomAnim::Instant;
+    cutOut.outDuration = 3.0;
+    const CameraTrack cut({cutOut}, 2.0, nullptr, 10.0, cropToVideo);
+    EXPECT_TRUE(cut.snaps()[sampleAt(5.0)]);
+    EXPECT_EQ(cut.zooms()[sampleAt(5.0) - 1], 2.0);
+    EXPECT_FALSE(cut.hasCut(0, 4.9));
+
+    // Durations below 0.05 s count as 0.05 s.
+    ZoomSegment quick = timelineSegment(2.0, 5.0);
+    quick.level = 2;
+    quick.inDuration = 0.001;
+    const CameraTrack fast({quick}, 2.0, nullptr, 10.0, cropToVideo);
+    EXPECT_GT(fast.zooms()[sampleAt(2.0) + 1], 1.1);
+    EXPECT_LT(fast.zooms()[sampleAt(2.0) + 1], 1.9);
+    EXPECT_NEAR(fast.zooms()[sampleAt(2.0) + 3], 2.0, 1e-9);
+    // ... and the zoom-out copies the zoom-in.
+    EXPECT_NEAR(fast.zooms()[sampleAt(5.0) - 3], 2.0, 1e-9);
+    EXPECT_LT(fast.zooms()[sampleAt(5.0) - 1], 1.9);
+}
+
+TEST(CameraTrack, TimelineFocusAndTilt)
+{
+    auto track = TrackBuilder().rest(0.0, 10.0, 0.9, 0.1).build();
+    ZoomSegment manual = timelineSegment(1.0, 3.0);
+    manual.mode = ZoomSegment::Mode::Manual;
+    manual.focusX = 0.2;
+    ZoomSegment automatic = timelineSegment(5.0, 7.0);
+    automatic.mode = ZoomSegment::Mode::Auto;
+    automatic.focusX = 0.2;
+    automatic.tiltDY = -4;
+    const CameraTrack camera({automatic, manual}, 2.0, track.get(), 10.0, cropToVideo);
+    // Manual: (0.2, absent → 0.5) through the crop.
+    EXPECT_NEAR(camera.evaluate(2.0).focus.x(), 0.2, 1e-9);
+    EXPECT_NEAR(camera.evaluate(2.0).focus.y(), 0.5, 1e-9);
+    // Automatic with a pointer: the pointer's rest, not the stored focus.
+    EXPECT_NEAR(camera.evaluate(6.0).focus.x(), 0.9, 1e-6);
+    EXPECT_NEAR(camera.evaluate(6.0).focus.y(), 0.1, 1e-6);
+    EXPECT_TRUE(camera.hasTiltPoses());
+    EXPECT_EQ(camera.tilt(6.0), (CameraTrack::TiltPose{1, 0, -4}));
+    EXPECT_EQ(camera.tilt(2.0), CameraTrack::TiltPose{});
+
+    // Without a pointer the automatic segment holds its stored focus.
+    const CameraTrack still({automatic}, 2.0, nullptr, 10.0, cropToVideo);
+    EXPECT_NEAR(still.evaluate(6.0).focus.x(), 0.2, 1e-9);
+}

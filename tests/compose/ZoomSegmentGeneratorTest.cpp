@@ -201,3 +201,25 @@ TEST(ZoomSegmentGenerator, TwoSamplesHaveNoDwellsButClicksStillCount)
     EXPECT_EQ(ZoomSegmentGenerator::restPoints(*track), (std::vector<RestPoint>{{3.0, 0.1, 0.2}}));
     expectWindows(ZoomSegmentGenerator::segmentWindows(*track), {{2.65, 4.6}});
 }
+
+TEST(ZoomSegmentGenerator, GeneratedSegmentsCarryOnlyIdentityAndTimes)
+{
+    auto track = stillRecording().click(5.0, 0.3, 0.3).click(12.0, 0.3, 0.3).build();
+    const auto first = ZoomSegmentGenerator::generate(*track);
+    const auto second = ZoomSegmentGenerator::generate(*track);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        ZoomSegment bare;
+        bare.id = first[i].id;
+        bare.start = first[i].start;
+        bare.end = first[i].end;
+        EXPECT_EQ(first[i], bare) << i;
+        EXPECT_FALSE(first[i].id.isNull());
+        EXPECT_NE(first[i].id, second[i].id);
+        EXPECT_EQ(first[i].start, second[i].start);
+    }
+    EXPECT_NE(first[0].id, first[1].id);
+    EXPECT_NEAR(first[1].start, 11.65, 1e-9);
+    EXPECT_NEAR(first[1].end, 13.6, 1e-9);
+}
