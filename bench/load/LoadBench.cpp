@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -121,12 +122,44 @@ std::string metadataFileText()
     return text;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start)
+double cpuMilliseconds()
 {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
+
+// Wall time and this process's CPU time of each step and of the whole load;
+// on a busy machine the CPU time is the steadier figure.
+class Stopwatch {
+public:
+    void start()
+    {
+        wallStart_ = std::chrono::steady_clock::now();
+        cpuStart_ = cpuMilliseconds();
+    }
+    void stop(const char* step, const std::string& note = {})
+    {
+        const double wall
+            = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart_).count();
+        const double cpu = cpuMilliseconds() - cpuStart_;
+        wallTotal_ += wall;
+        cpuTotal_ += cpu;
+        print(step, wall, cpu, note);
+    }
+    void total() const { print("whole load", wallTotal_, cpuTotal_, "target under 500 ms"); }
+
+private:
+    static void print(const char* step, double wall, double cpu, const std::string& note)
+    {
+        std::printf("%-24s %8.1f ms wall %8.1f ms cpu  %s\n", step, wall, cpu, note.c_str());
+    }
+
+    std::chrono::steady_clock::time_point wallStart_;
+    double cpuStart_ = 0;
+    double wallTotal_ = 0;
+    double cpuTotal_ = 0;
+};
 
 long peakMemoryKilobytes()
 {
@@ -148,39 +181,31 @@ int main()
     std::printf("metadata file: %.1f MB\n", static_cast<double>(text.size()) / 1e6);
     std::printf("peak memory before loading: %ld KiB\n", peakMemoryKilobytes());
 
-    double total = 0;
-    auto start = Clock::now();
+    Stopwatch watch;
+    watch.start();
     const RecordingMetadata metadata = RecordingMetadata::decode(text);
-    double elapsed = millisecondsSince(start);
-    total += elapsed;
-    std::printf("decode metadata:        %8.1f ms\n", elapsed);
+    watch.stop("decode metadata");
 
-    start = Clock::now();
+    watch.start();
     auto track = CursorTrack::fromMetadata(metadata);
-    elapsed = millisecondsSince(start);
-    total += elapsed;
-    std::printf("build cursor track:     %8.1f ms\n", elapsed);
+    watch.stop("build cursor track");
 
-    start = Clock::now();
+    watch.start();
     std::vector<ZoomSegment> segments = ZoomSegmentGenerator::generate(*track);
-    elapsed = millisecondsSince(start);
-    total += elapsed;
-    std::printf("generate zoom segments: %8.1f ms (%zu segments)\n", elapsed, segments.size());
+    watch.stop("generate zoom segments", std::to_string(segments.size()) + " segments");
     // As the editor does with its level for new segments.
     for (ZoomSegment& segment : segments)
         segment.level = 1.8;
 
-    start = Clock::now();
+    watch.start();
     const CameraTrack camera(segments, 2.0, track.get(), kRecordingSeconds, wholeVideo);
-    elapsed = millisecondsSince(start);
-    total += elapsed;
-    std::printf("build camera track:     %8.1f ms (%zu samples)\n", elapsed, camera.size());
+    watch.stop("build camera track", std::to_string(camera.size()) + " samples");
 
     // === 600 frame-composer snapshots ===
     // Measured here once the editor model makes frame composers: 600 calls of
     // makeComposer, each evaluating the camera and the cursor at its time.
 
-    std::printf("whole load:             %8.1f ms (target under 500 ms)\n", total);
-    std::printf("peak memory:            %8ld KiB (the file's text included)\n", peakMemoryKilobytes());
+    watch.total();
+    std::printf("peak memory: %ld KiB (the file's text included)\n", peakMemoryKilobytes());
     return 0;
 }
