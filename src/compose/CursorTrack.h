@@ -26,10 +26,6 @@ namespace ostrel {
 
 class CursorTrack {
 public:
-    using Click = ostrel::Click;
-    using CursorShape = ostrel::CursorShape;
-    using CursorShapeFrame = ostrel::CursorShapeFrame;
-
     // No track (nullptr) for metadata of the first format (version below 2)
     // or without pointer samples; the editor then works without one.
     static std::shared_ptr<const CursorTrack> fromMetadata(const RecordingMetadata& metadata);
