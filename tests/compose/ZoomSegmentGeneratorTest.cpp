@@ -73,39 +73,40 @@ TEST(ZoomSegmentGenerator, ClickWindowsAreMergedClampedAndFiltered)
     }
 }
 
+namespace {
+
+// Travels, arrives at 0.25 s, rests near (0.6, 0.5) until lastRest, leaves.
+std::shared_ptr<const CursorTrack> restingUntil(double lastRest)
+{
+    return TrackBuilder()
+        .at(0.0, 0.1, 0.5)
+        .at(0.1, 0.2, 0.5)
+        .at(0.2, 0.3, 0.5)
+        .at(0.25, 0.6, 0.5)
+        .at(0.5, 0.61, 0.5)
+        .at(lastRest, 0.6, 0.52)
+        .at(0.9, 0.1, 0.1)
+        .at(10.0, 0.9, 0.9)
+        .build();
+}
+
+} // namespace
+
 TEST(ZoomSegmentGenerator, RestAfterTravelMakesAWindow)
 {
-    // Travel, arrive at 0.25 s, rest until 0.8 s (exactly 0.55 s), leave.
-    auto track = TrackBuilder()
-                     .at(0.0, 0.1, 0.5)
-                     .at(0.1, 0.2, 0.5)
-                     .at(0.2, 0.3, 0.5)
-                     .at(0.25, 0.6, 0.5)
-                     .at(0.5, 0.61, 0.5)
-                     .at(0.8, 0.6, 0.52)
-                     .at(0.9, 0.1, 0.1)
-                     .at(10.0, 0.9, 0.9)
-                     .build();
+    // Exactly 0.55 s of rest is a dwell.
+    auto track = restingUntil(0.8);
     expectWindows(ZoomSegmentGenerator::segmentWindows(*track), {{0.0, 1.3}});
     const auto points = ZoomSegmentGenerator::restPoints(*track);
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].t, 0.25);
     EXPECT_NEAR(points[0].x, (0.6 + 0.61 + 0.6) / 3, 1e-12);
     EXPECT_NEAR(points[0].y, (0.5 + 0.5 + 0.52) / 3, 1e-12);
-}
 
-TEST(ZoomSegmentGenerator, RestShorterThanTheMinimumIsNoDwell)
-{
-    auto track = TrackBuilder()
-                     .at(0.0, 0.1, 0.5)
-                     .at(0.25, 0.6, 0.5)
-                     .at(0.5, 0.6, 0.5)
-                     .at(0.79, 0.6, 0.5)
-                     .at(0.9, 0.1, 0.1)
-                     .at(10.0, 0.9, 0.9)
-                     .build();
-    EXPECT_TRUE(ZoomSegmentGenerator::segmentWindows(*track).empty());
-    EXPECT_TRUE(ZoomSegmentGenerator::restPoints(*track).empty());
+    // 0.54 s is not.
+    auto shorter = restingUntil(0.79);
+    EXPECT_TRUE(ZoomSegmentGenerator::segmentWindows(*shorter).empty());
+    EXPECT_TRUE(ZoomSegmentGenerator::restPoints(*shorter).empty());
 }
 
 TEST(ZoomSegmentGenerator, DwellRadiusIsMeasuredFromTheAnchor)
