@@ -165,9 +165,9 @@ TEST(AudioPlayback, PlaysThroughTheAudioServerAtPitchOnTheAudioClock)
         const double played = player.currentTimeSeconds();
         player.pause();
         test::spin(300);
-        // The clock counts what was heard: the output latency is behind it.
-        EXPECT_GT(played, 0.25 * rate) << rate;
-        EXPECT_LT(played, 0.5 * rate + 0.02) << rate;
+        // The clock runs at the rate from the start, following the sound.
+        EXPECT_GT(played, 0.4 * rate) << rate;
+        EXPECT_LT(played, 0.6 * rate) << rate;
         const std::vector<float> heard = recorder.take();
         const size_t loud = loudFrames(heard);
         EXPECT_GT(loud, size_t(0.3 * 48000)) << rate;

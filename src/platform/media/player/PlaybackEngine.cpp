@@ -2,6 +2,8 @@
 
 #include "platform/media/player/PulseAudioOutput.h"
 
+#include <algorithm>
+
 namespace ostrel::player {
 
 PlaybackEngine::PlaybackEngine(const MediaItem& item, Callbacks callbacks)
@@ -66,9 +68,15 @@ void PlaybackEngine::hold(double seconds)
 void PlaybackEngine::run(double seconds, double rate)
 {
     const bool withAudio = audio_ && !output_->failed();
-    if (withAudio)
-        audio_->start(seconds, rate);
-    clock_.run(seconds, rate, withAudio ? output_.get() : nullptr);
+    if (!withAudio) {
+        clock_.run(seconds, rate);
+    } else {
+        // Start the sound where the clock will be when it is first heard.
+        const double audioFrom = std::min(seconds + clock_.audioStartLatency() * rate,
+                                          item_.info().durationSeconds);
+        audio_->start(audioFrom, rate);
+        clock_.run(seconds, rate, output_.get(), audioFrom);
+    }
     if (video_)
         video_->wake();
 }

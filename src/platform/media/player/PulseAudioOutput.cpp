@@ -3,11 +3,13 @@
 #include <pulse/error.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace ostrel::player {
 namespace {
 
-constexpr double bufferSeconds = 0.05;
+constexpr double bufferSeconds = 0.15;
 
 void onStreamWake(pa_stream*, void* userdata)
 {
@@ -120,7 +122,11 @@ bool PulseAudioOutput::write(const float* samples, int frames)
         if (room == size_t(-1))
             return false;
         if (room == 0) {
-            connection_->wait();
+            // Poll rather than wait for the write callback: a missed wake-up
+            // must not stall the sound.
+            pa_threaded_mainloop_unlock(connection_->loop());
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            pa_threaded_mainloop_lock(connection_->loop());
             continue;
         }
         room = std::min(room, remaining);

@@ -8,7 +8,7 @@
 namespace ostrel::player {
 
 // Audio output to the default sink of the audio server: one playback stream
-// per segment, about 50 ms of buffer, timing from the server so that
+// per segment, about 150 ms of buffer (enough to ride out a busy machine), timing from the server so that
 // playedSeconds() counts what the speakers have played.
 class PulseAudioOutput final : public AudioOutput {
 public:
