@@ -101,7 +101,7 @@ void MediaPlayer::setRate(float rate)
 void MediaPlayer::preroll(float)
 {
     if (engine_)
-        engine_->hold(currentTimeSeconds());
+        engine_->wakeDecoder();
 }
 
 void MediaPlayer::seek(double seconds, SeekCompletion completion)

@@ -89,6 +89,12 @@ bool PlaybackEngine::seekVideo(double seconds, uint64_t ticket)
     return true;
 }
 
+void PlaybackEngine::wakeDecoder()
+{
+    if (video_)
+        video_->wake();
+}
+
 VideoFrame PlaybackEngine::frameAt(double seconds) const
 {
     return video_ ? video_->frameAt(seconds) : VideoFrame();

@@ -43,6 +43,9 @@ public:
     // Starts an exact video seek; false when there is no video to wait for.
     bool seekVideo(double seconds, uint64_t ticket);
 
+    // Has the video thread look at the clock again.
+    void wakeDecoder();
+
     VideoFrame frameAt(double seconds) const;
     uint64_t decodedFrames() const;
 

@@ -11,6 +11,7 @@ constexpr size_t aheadWhilePlaying = 6;
 constexpr size_t aheadWhilePaused = 1;
 constexpr auto playingPoll = std::chrono::milliseconds(4);
 constexpr double epsilon = 1e-6;
+constexpr double catchUpSeconds = 0.5;  // behind the clock by more: skip ahead
 constexpr int decoderThreads = 4;
 
 bool isUploadLayout(int format)
@@ -121,9 +122,23 @@ void VideoWorker::run()
                 wake_.wait(lock);
             continue;
         }
+        const bool fallenBehind = playing && !window_.empty()
+                                  && present > window_.back().seconds() + catchUpSeconds;
         lock.unlock();
+        if (fallenBehind && jumpsAhead(present)) {
+            // Decoding cannot keep up (a high rate): skip to the clock.
+            performSeek(present);
+            continue;
+        }
         decodeOne(present);
     }
+}
+
+bool VideoWorker::jumpsAhead(double presentSeconds) const
+{
+    const auto keyframe = decoder_.keyframeBefore(presentSeconds);
+    std::lock_guard lock(mutex_);
+    return keyframe && !window_.empty() && *keyframe > window_.back().seconds() + epsilon;
 }
 
 size_t VideoWorker::framesAhead(double presentSeconds) const

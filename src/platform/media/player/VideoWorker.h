@@ -62,6 +62,7 @@ private:
     void trimHistory(double presentSeconds);  // call locked
     size_t framesAhead(double presentSeconds) const;  // call locked
     bool seekPending() const;
+    bool jumpsAhead(double presentSeconds) const;
 
     StreamDecoder decoder_;  // video thread only
     const PlaybackClock& clock_;
