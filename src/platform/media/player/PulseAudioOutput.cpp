@@ -21,6 +21,12 @@ void onStreamWrite(pa_stream*, size_t, void* userdata)
     static_cast<PulsePlaybackConnection*>(userdata)->signal();
 }
 
+void unrefOperation(pa_operation* operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
 struct DrainResult {
     const PulsePlaybackConnection* connection;
     bool done = false;
@@ -52,6 +58,7 @@ PulseAudioOutput::~PulseAudioOutput()
 {
     PulsePlaybackConnection::Lock lock(*connection_);
     dropStream();
+    releaseStandby();
 }
 
 void PulseAudioOutput::dropStream()
@@ -61,10 +68,26 @@ void PulseAudioOutput::dropStream()
         return;
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+    // The ended stream stays connected, silent and corked, until the next
+    // one plays: a sink left without streams falls back to its longest
+    // latency and may then take a long time to start the next one.
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+        unrefOperation(pa_stream_cork(stream_, 1, nullptr, nullptr));
+        unrefOperation(pa_stream_flush(stream_, nullptr, nullptr));
+    }
+    releaseStandby();
+    standby_ = stream_;
     stream_ = nullptr;
     connection_->signal();
+}
+
+void PulseAudioOutput::releaseStandby()
+{
+    if (!standby_)
+        return;
+    pa_stream_disconnect(standby_);
+    pa_stream_unref(standby_);
+    standby_ = nullptr;
 }
 
 bool PulseAudioOutput::streamUsable(uint64_t segment) const
@@ -106,6 +129,8 @@ bool PulseAudioOutput::begin(int sampleRate, int channels)
     const uint64_t segment = segment_;
     while (segment == segment_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING)
         connection_->wait();
+    if (segment == segment_)
+        releaseStandby();
     return streamUsable(segment);
 }
 

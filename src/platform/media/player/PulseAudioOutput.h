@@ -25,12 +25,14 @@ public:
 
 private:
     explicit PulseAudioOutput(std::shared_ptr<PulsePlaybackConnection> connection);
-    void dropStream();  // call locked
+    void dropStream();      // call locked
+    void releaseStandby();  // call locked
     bool streamUsable(uint64_t segment) const;  // call locked
 
     std::shared_ptr<PulsePlaybackConnection> connection_;
     // The fields below are guarded by the connection's loop lock.
     pa_stream* stream_ = nullptr;
+    pa_stream* standby_ = nullptr;  // the previous stream, corked, until the next plays
     uint64_t segment_ = 0;
     int bytesPerFrame_ = 0;
     bool failed_ = false;
