@@ -202,6 +202,31 @@ TEST(AudioPlayback, MutedAudioFileStaysSilentAndVolumeScales)
     player.pause();
 }
 
+// Sound and picture to the end: the last report is exactly the duration,
+// whether the end is seen by the clock or by the drained sound.
+TEST(AudioPlayback, AudibleItemsPlayToTheirExactEnd)
+{
+    if (!PulsePlaybackConnection::shared())
+        GTEST_SKIP() << "no audio server";
+    for (const QString& path : {test::tone(), test::codedVideoWithTone()}) {
+        MediaPlayer player;
+        player.replaceItem(openItem(path));
+        EXPECT_TRUE(player.isAudible());
+        std::vector<double> reports;
+        bool ended = false;
+        QObject::connect(&player, &MediaPlayer::timeReported,
+                         [&](double seconds) { reports.push_back(seconds); });
+        QObject::connect(&player, &MediaPlayer::playedToEnd, [&] { ended = true; });
+        player.seek(player.durationSeconds() - 0.3);
+        ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+        player.play();
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_EQ(reports.back(), player.durationSeconds()) << path.toStdString();
+        EXPECT_EQ(player.rate(), 0.0f);
+        EXPECT_EQ(player.currentTimeSeconds(), player.durationSeconds());
+    }
+}
+
 // With PULSE_SERVER pointing at a dead socket the player runs on the system
 // clock, silently, and still reaches the end.
 TEST(AudioPlayback, PlaysSilentlyWithoutAudioServer)

@@ -171,6 +171,35 @@ TEST(MediaPlayer, RatesChangeHowFastTimeRuns)
     }
 }
 
+// A seek while playing lands exactly, and playing goes on from there.
+TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
+{
+    MediaPlayer player;
+    player.setMuted(true);
+    player.replaceItem(openItem(test::codedVideoWithTone()));
+    ASSERT_TRUE(seekAndWait(player, 0.2));
+    player.play();
+    test::spin(100);
+    std::optional<double> reportedAfterSeek;
+    QObject::connect(&player, &MediaPlayer::timeReported, [&](double seconds) {
+        if (!reportedAfterSeek)
+            reportedAfterSeek = seconds;
+    });
+    ASSERT_TRUE(seekAndWait(player, 2.0));
+    EXPECT_EQ(reportedAfterSeek, 2.0);
+    EXPECT_EQ(player.rate(), 1.0f);
+    EXPECT_EQ(frameNumber(player.frameAt(2.0)), 60);
+    test::spin(200);
+    EXPECT_NEAR(player.currentTimeSeconds(), 2.2, 0.06);
+    EXPECT_NEAR(frameNumber(player.currentFrame()), expectedFrame(player.currentTimeSeconds()), 1);
+    // Unmuting mid-play keeps the time running.
+    player.setMuted(false);
+    const double before = player.currentTimeSeconds();
+    test::spin(200);
+    EXPECT_GT(player.currentTimeSeconds(), before + 0.1);
+    player.pause();
+}
+
 TEST(MediaPlayer, WithoutItemSeeksDoNotFinish)
 {
     MediaPlayer player;
