@@ -18,13 +18,8 @@
 namespace ostrel::player {
 namespace {
 
+using test::openItem;
 using test::waitUntil;
-
-MediaItemPtr openItem(const QString& path)
-{
-    auto opened = MediaItem::open(path);
-    return std::holds_alternative<MediaItemPtr>(opened) ? std::get<MediaItemPtr>(opened) : nullptr;
-}
 
 std::vector<float> renderAll(AudioRenderer& renderer)
 {

@@ -14,13 +14,8 @@ namespace ostrel::player {
 namespace {
 
 using test::frameNumber;
+using test::openItem;
 using test::waitUntil;
-
-MediaItemPtr openItem(const QString& path)
-{
-    auto opened = MediaItem::open(path);
-    return std::holds_alternative<MediaItemPtr>(opened) ? std::get<MediaItemPtr>(opened) : nullptr;
-}
 
 double median(std::vector<double> values)
 {

@@ -15,14 +15,8 @@ namespace ostrel::player {
 namespace {
 
 using test::frameNumber;
+using test::openItem;
 using test::waitUntil;
-
-MediaItemPtr openItem(const QString& path)
-{
-    auto opened = MediaItem::open(path);
-    EXPECT_TRUE(std::holds_alternative<MediaItemPtr>(opened)) << path.toStdString();
-    return std::holds_alternative<MediaItemPtr>(opened) ? std::get<MediaItemPtr>(opened) : nullptr;
-}
 
 // Seeks and waits for the completion; returns whether it finished.
 bool seekAndWait(MediaPlayer& player, double seconds)

@@ -69,6 +69,15 @@ QString toneFromOneSecond()
                      "pcm_s16le"});
 }
 
+player::MediaItemPtr openItem(const QString& path)
+{
+    auto opened = player::MediaItem::open(path);
+    EXPECT_TRUE(std::holds_alternative<player::MediaItemPtr>(opened)) << path.toStdString();
+    return std::holds_alternative<player::MediaItemPtr>(opened)
+               ? std::get<player::MediaItemPtr>(opened)
+               : nullptr;
+}
+
 int frameNumber(const player::VideoFrame& frame)
 {
     if (frame.isNull())

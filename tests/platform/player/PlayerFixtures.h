@@ -2,6 +2,8 @@
 // Media files generated once per test process with the ffmpeg command from
 // lavfi sources, plus helpers that wait on the Qt event loop.
 
+#include "platform/media/player/MediaItem.h"
+
 #include <QString>
 
 #include <functional>
@@ -25,6 +27,9 @@ QString toneFromOneSecond();
 
 constexpr double codedFrameRate = 30;
 constexpr int codedFrameCount = 90;
+
+// The item for a generated file (a failed expectation when it cannot be opened).
+player::MediaItemPtr openItem(const QString& path);
 
 // The frame number read back from a decoded coded frame; -1 for a null frame.
 int frameNumber(const player::VideoFrame& frame);
