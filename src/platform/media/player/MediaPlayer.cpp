@@ -201,11 +201,8 @@ void MediaPlayer::onReportTick()
         return;
     if (engine_->audioFailed()) {
         // The audio server went away: carry on silently on the system clock.
-        const double seconds = currentTimeSeconds();
         engine_->setAudioEnabled(false, 0);
         audible_ = false;
-        if (!pending_)
-            engine_->run(seconds, rate_);
     }
     const double seconds = engine_->now();
     if (!pending_ && seconds >= durationSeconds() - endTolerance) {

@@ -29,6 +29,8 @@ bool PlaybackEngine::setAudioEnabled(bool enabled, float volume)
         return audio_ != nullptr;
     const double seconds = clock_.now();
     const double rate = clock_.rate();
+    // The clock must let go of the output before it goes.
+    clock_.freeze(seconds);
     audio_.reset();
     output_.reset();
     if (enabled) {
