@@ -73,6 +73,23 @@ TEST(MediaPlayer, SeeksLandOnTheExactFrame)
     }
 }
 
+// A frame shows until the next one starts, however long that is.
+TEST(MediaPlayer, SeeksLandOnTheExactFrameAtVariableFrameRates)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedVariableRateVideo()));
+    struct Case {
+        double seconds;
+        int frame;
+    };
+    for (const Case& c : {Case{0.95, 28}, Case{0.97, 29}, Case{1.2, 29}, Case{1.499, 29},
+                          Case{1.5, 30}, Case{1.0, 29}, Case{1.52, 30}, Case{0.5, 15},
+                          Case{2.45, 58}, Case{2.5, 59}}) {
+        ASSERT_TRUE(seekAndWait(player, c.seconds)) << c.seconds;
+        EXPECT_EQ(frameNumber(player.currentFrame()), c.frame) << c.seconds;
+    }
+}
+
 TEST(MediaPlayer, NewerSeekReplacesPendingOneAndBothComplete)
 {
     MediaPlayer player;

@@ -46,6 +46,17 @@ QString codedVideo()
     return generate("coded.mp4", QStringList{"-f", "lavfi", "-i", codedPicture} + codedVideoCodec);
 }
 
+QString codedVariableRateVideo()
+{
+    return generate("coded-vfr.mp4",
+                    QStringList{"-f", "lavfi", "-i",
+                                "nullsrc=s=320x240:r=30:d=2,format=gray,"
+                                "geq=lum='if(bitand(N,pow(2,floor(X/40))),235,16)',format=yuv420p,"
+                                "setpts='(N/30+if(gte(N,30),0.5,0))/TB'",
+                                "-fps_mode", "vfr"}
+                        + codedVideoCodec);
+}
+
 QString codedVideoWithTone()
 {
     return generate("coded-tone.mp4",

@@ -18,6 +18,9 @@ namespace ostrel::test {
 // each frame carries its number as eight black/white stripes (bit i in
 // stripe i), so a decoded frame tells which frame it is.
 QString codedVideo();
+// 2 s of the coded picture at a variable rate: frame 29 starts at 29/30 s
+// and lasts until 1.5 s, where frame 30 starts (the rest follows 0.5 s late).
+QString codedVariableRateVideo();
 // The same picture with a 1000 Hz tone, 3 s.
 QString codedVideoWithTone();
 // 2 s of a 1000 Hz tone at 48 kHz (AAC).

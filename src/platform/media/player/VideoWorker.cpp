@@ -8,7 +8,7 @@ namespace {
 
 constexpr size_t historyFrames = 8;      // shown frames kept for steps back
 constexpr size_t aheadWhilePlaying = 6;
-constexpr size_t aheadWhilePaused = 1;
+constexpr size_t aheadWhilePaused = 2;
 constexpr auto playingPoll = std::chrono::milliseconds(4);
 constexpr double epsilon = 1e-6;
 constexpr double catchUpSeconds = 0.5;  // behind the clock by more: skip ahead
@@ -88,7 +88,9 @@ bool VideoWorker::windowHolds(double seconds) const
     for (size_t i = 0; i + 1 < window_.size(); ++i)
         if (seconds < window_[i + 1].seconds() - epsilon)
             return true;
-    return decoderAtEnd_ || window_.back().covers(seconds);
+    // The newest frame lasts until the next one, which only decoding tells:
+    // packet durations are nominal and wrong for variable frame rates.
+    return decoderAtEnd_;
 }
 
 bool VideoWorker::seekPending() const
