@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -196,6 +197,10 @@ int main(int argc, char** argv)
     measureDecodeSpeed(path);
     measurePlayback(player, 1.0f);
     measurePlayback(player, 4.0f);
-    std::printf("machine: %d hardware threads\n", QThread::idealThreadCount());
+    QFile load("/proc/loadavg");
+    const QByteArray loadAverage = load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : "?";
+    std::printf("machine: %d hardware threads, load average %s\n", QThread::idealThreadCount(),
+                loadAverage.constData());
+    std::printf("target: scrubbing near the playhead under 50 ms median\n");
     return 0;
 }
