@@ -39,9 +39,10 @@ public:
     // started, and then calls onSeekDone(ticket). A replaced seek is never
     // reported.
     void seek(double seconds, uint64_t ticket);
-    // The frame shown at `seconds`: the latest decoded frame at or before it
-    // (the first frame for times before the first frame); null when the
-    // window does not reach that time yet.
+    // The frame shown at `seconds`: the latest frame of the window at or
+    // before it (the newest one while decoding has not caught up; the first
+    // frame for times before it); null while the window is empty or starts
+    // after `seconds` (during a seek).
     VideoFrame frameAt(double seconds) const;
     // The clock changed (play, pause, rate): re-plan decoding.
     void wake();
