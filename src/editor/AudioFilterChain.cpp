@@ -38,11 +38,15 @@ std::string sourceArguments(const AVCodecContext& source)
         + ":sample_fmt=" + (format ? format : "") + ":channel_layout=" + layoutName(source.ch_layout);
 }
 
+// Source frames are regrouped into blocks of at most kMaxBlockFrames, so
+// every filter works on bounded blocks whatever the decoder hands out.
+constexpr int kMaxBlockFrames = 4096;
+
 std::string description(const AVCodecContext& source, const std::string& effects)
 {
     const std::string toStereo = source.ch_layout.nb_channels == 1 ? "pan=stereo|c0=c0|c1=c0"
                                                                     : "aformat=channel_layouts=stereo";
-    return toStereo + "," + effects + ",aformat=sample_fmts=fltp:channel_layouts=stereo:sample_rates="
+    return "asetnsamples=p=0:n=" + std::to_string(kMaxBlockFrames) + "," + toStereo + "," + effects + ",aformat=sample_fmts=fltp:channel_layouts=stereo:sample_rates="
         + std::to_string(source.sample_rate);
 }
 

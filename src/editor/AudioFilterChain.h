@@ -1,6 +1,7 @@
 #pragma once
 // A libavfilter graph from decoded source frames to planar-float stereo at
-// the source's sample rate, running the given effects on the way. A mono
+// the source's sample rate, running the given effects on the way in blocks
+// of at most 4096 frames. A mono
 // source is copied to both channels at its own level; more channels are
 // mixed down. Output frames hold exactly outputFrameSize samples, except the
 // last one. Throws AudioRenderError (process) on any filter failure.

@@ -29,6 +29,8 @@ namespace ostrel {
 namespace {
 
 const QString kCacheFolderName = QStringLiteral("OstrelAudioProfiles");
+// A render is waited for by the user; it goes ahead of ordinary background work.
+constexpr int kRenderPriority = 1;
 
 // Stand-in for the diagnostics log until it is available: the line is built
 // and handed to the main thread, where the log would write it.
@@ -118,7 +120,7 @@ QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, Audio
             promise->setException(std::current_exception());
         }
         promise->finish();
-    }));
+    }), kRenderPriority);
     return future;
 }
 
