@@ -27,14 +27,16 @@ const char* filterName(EqualizerBand::Type type)
     return "equalizer";
 }
 
-// Bandwidth in octaves (width_type=o) for every band; a high-pass has no gain.
+// Parametric and shelf bands take their bandwidth in octaves (width_type=o).
+// The high-pass is a plain second-order Butterworth filter (Q = 1/sqrt 2) that
+// has neither gain nor bandwidth: read as octaves, its 0.7 would make a
+// resonant filter that lifts the cut-off frequency by about 6 dB.
 std::string bandFilter(const EqualizerBand& band)
 {
-    std::string text = std::string(filterName(band.type)) + "=f=" + number(band.frequencyHz)
-        + ":t=o:w=" + number(band.bandwidthOctaves);
-    if (band.type != EqualizerBand::Type::highPass)
-        text += ":g=" + number(band.gainDb);
-    return text;
+    const std::string head = std::string(filterName(band.type)) + "=f=" + number(band.frequencyHz);
+    if (band.type == EqualizerBand::Type::highPass)
+        return head + ":p=2:t=q:w=" + number(M_SQRT1_2);
+    return head + ":t=o:w=" + number(band.bandwidthOctaves) + ":g=" + number(band.gainDb);
 }
 
 // The dynamics processor maps onto acompressor as follows:

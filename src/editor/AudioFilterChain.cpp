@@ -44,6 +44,9 @@ constexpr int kMaxBlockFrames = 4096;
 
 std::string description(const AVCodecContext& source, const std::string& effects)
 {
+    // pan copies a mono source into two separate planes at unity gain (a plain
+    // upmix would lower it by 3 dB; channelmap shares one plane between both
+    // channels, which in-place filters then process twice).
     const std::string toStereo = source.ch_layout.nb_channels == 1 ? "pan=stereo|c0=c0|c1=c0"
                                                                     : "aformat=channel_layouts=stereo";
     return "asetnsamples=p=0:n=" + std::to_string(kMaxBlockFrames) + "," + toStereo + "," + effects + ",aformat=sample_fmts=fltp:channel_layouts=stereo:sample_rates="

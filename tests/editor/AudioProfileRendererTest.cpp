@@ -75,20 +75,23 @@ TEST_F(AudioProfileRendererTest, QuietTonesChangeAsTheBandsSay)
         double frequencyHz;
         double expectedDb;
         double toleranceDb;
+        int channels = 1;
     };
     const Case cases[] = {
         {AudioProfile::clear, 1000, 6.0, 1.0},      // overall gain only
         {AudioProfile::clear, 4000, 9.0, 1.0},      // + the 4 kHz band
-        {AudioProfile::clear, 40, -5.0, 2.5},       // cut by the 80 Hz high-pass
+        {AudioProfile::clear, 4000, 9.0, 1.0, 2},   // the same for a stereo source
+        {AudioProfile::clear, 40, -6.3, 1.5},       // cut by the 80 Hz high-pass
+        {AudioProfile::clear, 80, 2.7, 1.0},        // -3 dB at its cut-off, no resonance
         {AudioProfile::warm, 1000, 3.0, 1.0},
         {AudioProfile::warm, 14000, 0.5, 1.0},      // high shelf -2.5 dB
         {AudioProfile::cinematic, 1000, 3.5, 1.0},  // a touch of reverb on top
-        {AudioProfile::cinematic, 25, -6.0, 3.0},   // cut by the 50 Hz high-pass
+        {AudioProfile::cinematic, 25, -5.8, 1.5},   // 50 Hz high-pass, 150 Hz low shelf
     };
     for (const Case& c : cases) {
-        const double gain = gainDb(c.profile, {.frequencyHz = c.frequencyHz, .peakDb = -40});
+        const double gain = gainDb(c.profile, {.frequencyHz = c.frequencyHz, .peakDb = -40, .channels = c.channels});
         EXPECT_NEAR(gain, c.expectedDb, c.toleranceDb)
-            << toString(c.profile).toStdString() << " at " << c.frequencyHz << " Hz";
+            << toString(c.profile).toStdString() << " at " << c.frequencyHz << " Hz, " << c.channels << " ch";
     }
 }
 
