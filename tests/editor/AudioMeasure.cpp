@@ -35,13 +35,19 @@ bool ffmpeg(const QStringList& arguments)
 bool writeTone(const QString& path, const ToneSpec& spec)
 {
     const double amplitude = std::pow(10.0, spec.peakDb / 20.0);
-    const QString tone = QStringLiteral("aevalsrc=%1*sin(2*PI*%2*t)*lt(t\\,%3):s=%4:d=%5")
-                             .arg(amplitude, 0, 'g', 10)
-                             .arg(spec.frequencyHz)
-                             .arg(spec.seconds)
+    // One expression per channel, so every channel carries the full level.
+    const QString channel = QStringLiteral("%1*sin(2*PI*%2*t)*lt(t\\,%3)")
+                                .arg(amplitude, 0, 'g', 10)
+                                .arg(spec.frequencyHz)
+                                .arg(spec.seconds);
+    QStringList channels;
+    for (int index = 0; index < spec.channels; ++index)
+        channels << channel;
+    const QString tone = QStringLiteral("aevalsrc=%1:s=%2:d=%3")
+                             .arg(channels.join('|'))
                              .arg(spec.sampleRate)
                              .arg(spec.seconds + spec.silenceAfterSeconds);
-    return ffmpeg({"-f", "lavfi", "-i", tone, "-ac", QString::number(spec.channels), "-c:a", "pcm_s16le", path});
+    return ffmpeg({"-f", "lavfi", "-i", tone, "-c:a", "pcm_s16le", path});
 }
 
 bool writeNoise(const QString& path, double seconds, int sampleRate)
