@@ -7,6 +7,7 @@
 #include "editor/RoomReverb.h"
 #include "editor/SharedRenders.h"
 #include "platform/desktop/PrivateFolder.h"
+#include "storage/DebugDiag.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,14 +33,14 @@ const QString kCacheFolderName = QStringLiteral("OstrelAudioProfiles");
 // A render is waited for by the user; it goes ahead of ordinary background work.
 constexpr int kRenderPriority = 1;
 
-// Stand-in for the diagnostics log until it is available: the line is built
-// and handed to the main thread, where the log would write it.
-void logDiagnostics(const QString& line)
+// The diagnostics log is written on the main thread only; the render hands
+// its line over without waiting for it.
+void postDiagnostics(const QString& line)
 {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application)
         return;
-    QMetaObject::invokeMethod(application, [line] { (void)line; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(application, [line] { DebugDiag::log(line); }, Qt::QueuedConnection);
 }
 
 // The shortest text that reads back as value, always with a fraction or an
@@ -151,7 +152,7 @@ void AudioProfileRenderer::render(const QString& source, AudioProfile profile, c
     DynamicsSettings dynamics;
     ReverbSettings reverbSettings;
     configure(profile, eq, dynamics, reverbSettings);
-    logDiagnostics(QStringLiteral("audioProfile: render %1 \u2014 src %2 Hz %3 ch")
+    postDiagnostics(QStringLiteral("audioProfile: render %1 \u2014 src %2 Hz %3 ch")
                        .arg(toString(profile))
                        .arg(decoder.sampleRate())
                        .arg(decoder.channels()));

@@ -3,6 +3,7 @@
 #include "AudioMeasure.h"
 #include "common/TempDir.h"
 #include "editor/AudioRenderError.h"
+#include "storage/DebugDiag.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -221,6 +222,18 @@ TEST_F(AudioProfileRendererTest, DeliversOnTheReceiversThread)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
     EXPECT_EQ(delivered, AudioProfileRenderer::cacheURL(source, AudioProfile::warm));
+}
+
+TEST_F(AudioProfileRendererTest, LogsEachRenderWhenDiagnosticsAreOn)
+{
+    const QString log = dir.file(QStringLiteral("diag.log"));
+    DebugDiag::setTestOverride(DebugDiag::TestOverride {log, {"ostrel", "--diag"}});
+    const QString source = tone(QStringLiteral("diag.wav"), {.seconds = 0.2, .sampleRate = 44100, .channels = 1});
+    await(AudioProfileRenderer::processedURL(source, AudioProfile::cinematic));
+    QCoreApplication::processEvents(); // the line reaches the main thread
+    DebugDiag::setTestOverride(std::nullopt);
+    EXPECT_EQ(QString::fromUtf8(test::readAll(log)),
+        QStringLiteral("audioProfile: render cinematic \u2014 src 44100 Hz 1 ch\n"));
 }
 
 TEST_F(AudioProfileRendererTest, FailedRendersThrowAndLeaveNoFile)
