@@ -207,6 +207,17 @@ TEST_F(AudioProfileRendererTest, ReusesTheCacheUntilTheSourceChanges)
     EXPECT_TRUE(QFileInfo::exists(first)); // the older file stays
 }
 
+TEST_F(AudioProfileRendererTest, ConcurrentRequestsGetOneCompleteFile)
+{
+    const QString source = tone(QStringLiteral("twice.wav"), {.seconds = 3});
+    QFuture<QString> first = AudioProfileRenderer::processedURL(source, AudioProfile::cinematic);
+    QFuture<QString> second = AudioProfileRenderer::processedURL(source, AudioProfile::cinematic);
+    const QString path = await(first);
+    EXPECT_EQ(await(second), path);
+    EXPECT_EQ(cacheEntries().filter(QFileInfo(path).completeBaseName()), QStringList {QFileInfo(path).fileName()});
+    EXPECT_NEAR(test::probe(path).durationSeconds, 3.0, 0.05);
+}
+
 TEST_F(AudioProfileRendererTest, DeliversOnTheReceiversThread)
 {
     const QString source = tone(QStringLiteral("thread.wav"), {.seconds = 0.3});
