@@ -59,6 +59,12 @@ QString shortestRoundTrip(double value)
     return text;
 }
 
+QString rawValue(AudioProfile profile)
+{
+    const std::string_view text = toString(profile);
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 void throwIfEmpty(const QString& cacheFile)
 {
     if (cacheFile.isEmpty())
@@ -92,20 +98,9 @@ void renderInto(AudioDecoder& decoder, const std::string& effects, RoomReverb& r
 
 } // namespace
 
-QString toString(AudioProfile profile)
-{
-    switch (profile) {
-    case AudioProfile::original: return QStringLiteral("original");
-    case AudioProfile::clear: return QStringLiteral("clear");
-    case AudioProfile::warm: return QStringLiteral("warm");
-    case AudioProfile::cinematic: return QStringLiteral("cinematic");
-    }
-    return QStringLiteral("original");
-}
-
 QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, AudioProfile profile)
 {
-    if (profile == AudioProfile::original)
+    if (profile == AudioProfile::Original)
         return QtFuture::makeReadyFuture(source);
     const QString cacheFile = cacheURL(source, profile);
     if (!cacheFile.isEmpty() && QFileInfo::exists(cacheFile))
@@ -127,7 +122,7 @@ QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, Audio
 
 QString AudioProfileRenderer::renderedURL(const QString& source, AudioProfile profile)
 {
-    if (profile == AudioProfile::original)
+    if (profile == AudioProfile::Original)
         return source;
     const QString cacheFile = cacheURL(source, profile);
     throwIfEmpty(cacheFile);
@@ -142,7 +137,7 @@ QString AudioProfileRenderer::cacheURL(const QString& source, AudioProfile profi
         return {};
     const QString path = QFileInfo(source).absoluteFilePath();
     const QByteArray key = cacheKeyText(path, modificationSeconds(path)).toUtf8();
-    return folder + '/' + QString::number(djb2(key)) + '-' + toString(profile) + QStringLiteral(".m4a");
+    return folder + '/' + QString::number(djb2(key)) + '-' + rawValue(profile) + QStringLiteral(".m4a");
 }
 
 void AudioProfileRenderer::render(const QString& source, AudioProfile profile, const QString& destination)
@@ -153,7 +148,7 @@ void AudioProfileRenderer::render(const QString& source, AudioProfile profile, c
     ReverbSettings reverbSettings;
     configure(profile, eq, dynamics, reverbSettings);
     postDiagnostics(QStringLiteral("audioProfile: render %1 \u2014 src %2 Hz %3 ch")
-                       .arg(toString(profile))
+                       .arg(rawValue(profile))
                        .arg(decoder.sampleRate())
                        .arg(decoder.channels()));
 
@@ -187,22 +182,22 @@ void AudioProfileRenderer::configure(AudioProfile profile, EqualizerBands& eq, D
         eq[index] = {false, type, frequencyHz, gainDb, bandwidthOctaves};
     };
     switch (profile) {
-    case AudioProfile::original:
+    case AudioProfile::Original:
         return;
-    case AudioProfile::clear:
+    case AudioProfile::Clear:
         set(0, Type::highPass, 80, 0, 0.7);
         set(1, Type::parametric, 250, -2, 1.0);
         set(2, Type::parametric, 4000, 3, 1.0);
         set(3, Type::highShelf, 10000, 1.5, 1.0);
         dynamics = {-22.0, 6.0, 0.003, 0.12, 6.0};
         return;
-    case AudioProfile::warm:
+    case AudioProfile::Warm:
         set(0, Type::highPass, 60, 0, 0.7);
         set(1, Type::lowShelf, 200, 2.5, 1.0);
         set(2, Type::highShelf, 8000, -2.5, 1.0);
         dynamics = {-18.0, 12.0, 0.01, 0.25, 3.0};
         return;
-    case AudioProfile::cinematic:
+    case AudioProfile::Cinematic:
         set(0, Type::highPass, 50, 0, 0.7);
         set(1, Type::lowShelf, 150, 3, 1.0);
         set(2, Type::parametric, 3000, 1.5, 1.2);

@@ -14,6 +14,7 @@
 // thread except where waiting is the point, as before an export).
 
 #include "editor/AudioEffectSettings.h"
+#include "model/AudioProfile.h"
 
 #include <QFuture>
 #include <QString>
@@ -22,15 +23,11 @@
 
 namespace ostrel {
 
-// Stand-in for the model's audio profile until that record is available.
-enum class AudioProfile { original, clear, warm, cinematic };
-QString toString(AudioProfile profile);
-
 class AudioProfileRenderer {
 public:
     AudioProfileRenderer() = delete;
 
-    // The file to play for source under profile. `original` gives the source
+    // The file to play for source under profile. Original gives the source
     // at once and touches nothing; an existing cache file is given at once;
     // otherwise the render runs on the global thread pool. The future finishes
     // with the path or with an AudioRenderError; attach a continuation with a
@@ -38,7 +35,7 @@ public:
     // object's thread.
     static QFuture<QString> processedURL(const QString& source, AudioProfile profile);
 
-    // The blocking form for an export: the source for `original`, else the
+    // The blocking form for an export: the source for Original, else the
     // cache file, rendering it first when it is missing (joining a render
     // already under way). Throws AudioRenderError.
     static QString renderedURL(const QString& source, AudioProfile profile);

@@ -79,27 +79,27 @@ TEST_F(AudioProfileRendererTest, QuietTonesChangeAsTheBandsSay)
         int channels = 1;
     };
     const Case cases[] = {
-        {AudioProfile::clear, 1000, 6.0, 1.0},      // overall gain only
-        {AudioProfile::clear, 4000, 9.0, 1.0},      // + the 4 kHz band
-        {AudioProfile::clear, 4000, 9.0, 1.0, 2},   // the same for a stereo source
-        {AudioProfile::clear, 40, -6.3, 1.5},       // cut by the 80 Hz high-pass
-        {AudioProfile::clear, 80, 2.7, 1.0},        // -3 dB at its cut-off, no resonance
-        {AudioProfile::warm, 1000, 3.0, 1.0},
-        {AudioProfile::warm, 14000, 0.5, 1.0},      // high shelf -2.5 dB
-        {AudioProfile::cinematic, 1000, 3.5, 1.0},  // a touch of reverb on top
-        {AudioProfile::cinematic, 25, -5.8, 1.5},   // 50 Hz high-pass, 150 Hz low shelf
+        {AudioProfile::Clear, 1000, 6.0, 1.0},      // overall gain only
+        {AudioProfile::Clear, 4000, 9.0, 1.0},      // + the 4 kHz band
+        {AudioProfile::Clear, 4000, 9.0, 1.0, 2},   // the same for a stereo source
+        {AudioProfile::Clear, 40, -6.3, 1.5},       // cut by the 80 Hz high-pass
+        {AudioProfile::Clear, 80, 2.7, 1.0},        // -3 dB at its cut-off, no resonance
+        {AudioProfile::Warm, 1000, 3.0, 1.0},
+        {AudioProfile::Warm, 14000, 0.5, 1.0},      // high shelf -2.5 dB
+        {AudioProfile::Cinematic, 1000, 3.5, 1.0},  // a touch of reverb on top
+        {AudioProfile::Cinematic, 25, -5.8, 1.5},   // 50 Hz high-pass, 150 Hz low shelf
     };
     for (const Case& c : cases) {
         const double gain = gainDb(c.profile, {.frequencyHz = c.frequencyHz, .peakDb = -40, .channels = c.channels});
         EXPECT_NEAR(gain, c.expectedDb, c.toleranceDb)
-            << toString(c.profile).toStdString() << " at " << c.frequencyHz << " Hz, " << c.channels << " ch";
+            << toString(c.profile) << " at " << c.frequencyHz << " Hz, " << c.channels << " ch";
     }
 }
 
 TEST_F(AudioProfileRendererTest, LoudTonesAreCompressed)
 {
-    const double quiet = gainDb(AudioProfile::clear, {.peakDb = -40});
-    const double loud = gainDb(AudioProfile::clear, {.peakDb = -3});
+    const double quiet = gainDb(AudioProfile::Clear, {.peakDb = -40});
+    const double loud = gainDb(AudioProfile::Clear, {.peakDb = -3});
     EXPECT_LT(loud, quiet - 4) << "quiet " << quiet << " dB, loud " << loud << " dB";
 }
 
@@ -107,7 +107,7 @@ TEST_F(AudioProfileRendererTest, MonoBecomesStereoAtTheSourceRate)
 {
     for (int rate : {44100, 48000}) {
         const QString source = tone(QStringLiteral("mono-%1.wav").arg(rate), {.sampleRate = rate, .channels = 1});
-        const QString output = AudioProfileRenderer::renderedURL(source, AudioProfile::warm);
+        const QString output = AudioProfileRenderer::renderedURL(source, AudioProfile::Warm);
         const test::StreamInfo info = test::probe(output);
         EXPECT_EQ(info.codec, "aac");
         EXPECT_EQ(info.channels, 2);
@@ -123,7 +123,7 @@ TEST_F(AudioProfileRendererTest, WritesAacAt160Kilobits)
 {
     const QString source = dir.file(QStringLiteral("noise.wav"));
     ASSERT_TRUE(test::writeNoise(source, 3, 48000));
-    const test::StreamInfo info = test::probe(AudioProfileRenderer::renderedURL(source, AudioProfile::clear));
+    const test::StreamInfo info = test::probe(AudioProfileRenderer::renderedURL(source, AudioProfile::Clear));
     EXPECT_EQ(info.codec, "aac");
     EXPECT_NEAR(static_cast<double>(info.bitRate), 160000, 24000);
 }
@@ -135,19 +135,19 @@ TEST_F(AudioProfileRendererTest, OnlyCinematicLeavesAReverbTail)
     auto tailDb = [&](AudioProfile profile) {
         return test::rmsDb(test::decode(AudioProfileRenderer::renderedURL(source, profile)).at(0), 48000, 0.6, 0.9);
     };
-    EXPECT_GT(tailDb(AudioProfile::cinematic), -70);
-    EXPECT_LT(tailDb(AudioProfile::clear), -90);
-    EXPECT_LT(tailDb(AudioProfile::warm), -90);
+    EXPECT_GT(tailDb(AudioProfile::Cinematic), -70);
+    EXPECT_LT(tailDb(AudioProfile::Clear), -90);
+    EXPECT_LT(tailDb(AudioProfile::Warm), -90);
 }
 
 TEST_F(AudioProfileRendererTest, OriginalReturnsTheSourceAndCreatesNothing)
 {
     QDir(cacheFolder()).removeRecursively();
     const QString source = dir.file(QStringLiteral("missing.wav"));
-    QFuture<QString> future = AudioProfileRenderer::processedURL(source, AudioProfile::original);
+    QFuture<QString> future = AudioProfileRenderer::processedURL(source, AudioProfile::Original);
     EXPECT_TRUE(future.isFinished());
     EXPECT_EQ(future.result(), source);
-    EXPECT_EQ(AudioProfileRenderer::renderedURL(source, AudioProfile::original), source);
+    EXPECT_EQ(AudioProfileRenderer::renderedURL(source, AudioProfile::Original), source);
     EXPECT_FALSE(QFileInfo::exists(cacheFolder()));
 }
 
@@ -180,19 +180,19 @@ TEST(AudioProfileCacheName, UnreadableTimeCountsAsZero)
     const QString source = dir.file(QStringLiteral("gone.wav"));
     const QString expected = cacheFolder() + '/'
         + QString::number(AudioProfileRenderer::djb2((source + "|0.0").toUtf8())) + "-cinematic.m4a";
-    EXPECT_EQ(AudioProfileRenderer::cacheURL(source, AudioProfile::cinematic), expected);
+    EXPECT_EQ(AudioProfileRenderer::cacheURL(source, AudioProfile::Cinematic), expected);
     EXPECT_EQ(QFileInfo(cacheFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
 TEST_F(AudioProfileRendererTest, ReusesTheCacheUntilTheSourceChanges)
 {
     const QString source = tone(QStringLiteral("voice.wav"), {});
-    const QString first = await(AudioProfileRenderer::processedURL(source, AudioProfile::clear));
+    const QString first = await(AudioProfileRenderer::processedURL(source, AudioProfile::Clear));
     EXPECT_TRUE(QFileInfo::exists(first));
     EXPECT_TRUE(first.endsWith("-clear.m4a"));
     const QDateTime written = QFileInfo(first).lastModified();
 
-    QFuture<QString> again = AudioProfileRenderer::processedURL(source, AudioProfile::clear);
+    QFuture<QString> again = AudioProfileRenderer::processedURL(source, AudioProfile::Clear);
     EXPECT_TRUE(again.isFinished()); // found without rendering
     EXPECT_EQ(again.result(), first);
     EXPECT_EQ(QFileInfo(first).lastModified(), written);
@@ -201,7 +201,7 @@ TEST_F(AudioProfileRendererTest, ReusesTheCacheUntilTheSourceChanges)
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     file.close();
-    const QString second = await(AudioProfileRenderer::processedURL(source, AudioProfile::clear));
+    const QString second = await(AudioProfileRenderer::processedURL(source, AudioProfile::Clear));
     EXPECT_NE(second, first);
     EXPECT_TRUE(QFileInfo::exists(second));
     EXPECT_TRUE(QFileInfo::exists(first)); // the older file stays
@@ -210,8 +210,8 @@ TEST_F(AudioProfileRendererTest, ReusesTheCacheUntilTheSourceChanges)
 TEST_F(AudioProfileRendererTest, ConcurrentRequestsGetOneCompleteFile)
 {
     const QString source = tone(QStringLiteral("twice.wav"), {.seconds = 3});
-    QFuture<QString> first = AudioProfileRenderer::processedURL(source, AudioProfile::cinematic);
-    QFuture<QString> second = AudioProfileRenderer::processedURL(source, AudioProfile::cinematic);
+    QFuture<QString> first = AudioProfileRenderer::processedURL(source, AudioProfile::Cinematic);
+    QFuture<QString> second = AudioProfileRenderer::processedURL(source, AudioProfile::Cinematic);
     const QString path = await(first);
     EXPECT_EQ(await(second), path);
     EXPECT_EQ(cacheEntries().filter(QFileInfo(path).completeBaseName()), QStringList {QFileInfo(path).fileName()});
@@ -224,7 +224,7 @@ TEST_F(AudioProfileRendererTest, DeliversOnTheReceiversThread)
     QObject receiver;
     QThread* deliveredOn = nullptr;
     QString delivered;
-    QFuture<void> done = AudioProfileRenderer::processedURL(source, AudioProfile::warm)
+    QFuture<void> done = AudioProfileRenderer::processedURL(source, AudioProfile::Warm)
                              .then(&receiver, [&](const QString& path) {
                                  deliveredOn = QThread::currentThread();
                                  delivered = path;
@@ -232,7 +232,7 @@ TEST_F(AudioProfileRendererTest, DeliversOnTheReceiversThread)
     while (!done.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
-    EXPECT_EQ(delivered, AudioProfileRenderer::cacheURL(source, AudioProfile::warm));
+    EXPECT_EQ(delivered, AudioProfileRenderer::cacheURL(source, AudioProfile::Warm));
 }
 
 TEST_F(AudioProfileRendererTest, LogsEachRenderWhenDiagnosticsAreOn)
@@ -240,7 +240,7 @@ TEST_F(AudioProfileRendererTest, LogsEachRenderWhenDiagnosticsAreOn)
     const QString log = dir.file(QStringLiteral("diag.log"));
     DebugDiag::setTestOverride(DebugDiag::TestOverride {log, {"ostrel", "--diag"}});
     const QString source = tone(QStringLiteral("diag.wav"), {.seconds = 0.2, .sampleRate = 44100, .channels = 1});
-    await(AudioProfileRenderer::processedURL(source, AudioProfile::cinematic));
+    await(AudioProfileRenderer::processedURL(source, AudioProfile::Cinematic));
     QCoreApplication::processEvents(); // the line reaches the main thread
     DebugDiag::setTestOverride(std::nullopt);
     EXPECT_EQ(QString::fromUtf8(test::readAll(log)),
@@ -252,10 +252,10 @@ TEST_F(AudioProfileRendererTest, FailedRendersThrowAndLeaveNoFile)
     const QString notAudio = dir.write(QStringLiteral("notes.wav"), "this is not audio");
     const QString oddRate = tone(QStringLiteral("odd-rate.wav"), {.seconds = 0.2, .sampleRate = 37000});
     for (const QString& source : {notAudio, oddRate, dir.file(QStringLiteral("absent.wav"))}) {
-        const QString cacheFile = AudioProfileRenderer::cacheURL(source, AudioProfile::clear);
-        EXPECT_THROW(await(AudioProfileRenderer::processedURL(source, AudioProfile::clear)), AudioRenderError)
+        const QString cacheFile = AudioProfileRenderer::cacheURL(source, AudioProfile::Clear);
+        EXPECT_THROW(await(AudioProfileRenderer::processedURL(source, AudioProfile::Clear)), AudioRenderError)
             << source.toStdString();
-        EXPECT_THROW(AudioProfileRenderer::renderedURL(source, AudioProfile::clear), AudioRenderError);
+        EXPECT_THROW(AudioProfileRenderer::renderedURL(source, AudioProfile::Clear), AudioRenderError);
         EXPECT_FALSE(QFileInfo::exists(cacheFile));
     }
     EXPECT_TRUE(cacheEntries().filter(".part").isEmpty()) << cacheEntries().join(' ').toStdString();
