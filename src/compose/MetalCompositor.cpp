@@ -1,0 +1,452 @@
+#include "compose/MetalCompositor.h"
+
+#include "compose/ArrowCursorImage.h"
+#include "compose/GaussianBlur.h"
+#include "compose/GpuRenderTexture.h"
+#include "compose/KeystrokeImage.h"
+#include "compose/ShaderLibrary.h"
+
+#include <QImage>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+const QString compositorVertex = QStringLiteral("compositor_vertex");
+const QString overlayVertex = QStringLiteral("overlay_vertex");
+const QString plainVertex = QStringLiteral("plain_vertex");
+
+QString fragmentFor(OverlayDraw::Kind kind)
+{
+    switch (kind) {
+    case OverlayDraw::Kind::cursor: return QStringLiteral("cursor_fragment");
+    case OverlayDraw::Kind::chip: return QStringLiteral("chip_fragment");
+    case OverlayDraw::Kind::camera: return QStringLiteral("camera_fragment");
+    case OverlayDraw::Kind::ripple: return QStringLiteral("ripple_fragment");
+    case OverlayDraw::Kind::dotBlur: return QStringLiteral("dot_fragment");
+    }
+    return {};
+}
+
+QByteArray resolveDefinitions(const Uniforms& uniforms)
+{
+    return uniforms.linearBlend >= 0.5f ? "#define LINEAR 1\n" : "#define LINEAR 0\n";
+}
+
+bool isFinite(const Float4& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool usableTilt(const Uniforms& u)
+{
+    if (!isFinite(u.tiltInv0) || !isFinite(u.tiltInv1) || !isFinite(u.tiltInv2))
+        return false;
+    const double m[3][3] = {{u.tiltInv0.x, u.tiltInv0.y, u.tiltInv0.z},
+                            {u.tiltInv1.x, u.tiltInv1.y, u.tiltInv1.z},
+                            {u.tiltInv2.x, u.tiltInv2.y, u.tiltInv2.z}}; // columns
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2])
+                     - m[1][0] * (m[0][1] * m[2][2] - m[2][1] * m[0][2])
+                     + m[2][0] * (m[0][1] * m[1][2] - m[1][1] * m[0][2]);
+    // The pose's inverse has 1/distance in its last entry and a determinant
+    // of 1 / (distance³ cos rx cos ry): their ratio gives cos rx cos ry, which
+    // reaches 0 when the card turns edge-on (±90°) and the pose is singular.
+    const double reciprocalDistance = m[2][2];
+    if (!(reciprocalDistance > 0) || det == 0)
+        return false;
+    const double facing = reciprocalDistance * reciprocalDistance * reciprocalDistance / det;
+    return std::isfinite(facing) && std::abs(facing) > 1e-3;
+}
+
+} // namespace
+
+std::unique_ptr<MetalCompositor> MetalCompositor::create(std::shared_ptr<GpuDevice> device)
+{
+    if (!device || !device->makeCurrent())
+        return nullptr;
+    std::unique_ptr<MetalCompositor> compositor(new MetalCompositor(std::move(device)));
+    if (!compositor->build())
+        return nullptr;
+    return compositor;
+}
+
+MetalCompositor::MetalCompositor(std::shared_ptr<GpuDevice> device)
+    : device_(std::move(device)), shaders_(std::make_unique<ShaderLibrary>())
+{
+}
+
+MetalCompositor::~MetalCompositor()
+{
+    if (!device_->makeCurrent())
+        return; // the GL objects go with the context
+    QOpenGLExtraFunctions* gl = device_->gl();
+    videoBlur_.reset();
+    chipBlur_.reset();
+    sceneTexture_.reset();
+    accumulator_.reset();
+    fallbackTexture_.reset();
+    shaders_.reset();
+    gl->glDeleteSamplers(1, &sampler_);
+    gl->glDeleteVertexArrays(1, &vertexArray_);
+    gl->glDeleteBuffers(3, uniformBuffers_);
+    device_->collectGarbage();
+}
+
+bool MetalCompositor::build()
+{
+    // Every entry point must build, in its plainest variant; other variants
+    // of the scene pass are compiled when a frame first needs them.
+    Uniforms plain;
+    plain.linearBlend = 1;
+    if (!shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"), sceneDefinitions(plain, false)))
+        return false;
+    for (auto kind : {OverlayDraw::Kind::cursor, OverlayDraw::Kind::chip, OverlayDraw::Kind::ripple,
+                      OverlayDraw::Kind::dotBlur, OverlayDraw::Kind::camera}) {
+        if (!shaders_->program(overlayVertex, fragmentFor(kind)))
+            return false;
+    }
+    if (!shaders_->program(compositorVertex, QStringLiteral("resolve_fragment"), resolveDefinitions(plain)))
+        return false;
+
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glGenSamplers(1, &sampler_);
+    gl->glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glGenVertexArrays(1, &vertexArray_);
+    gl->glGenBuffers(3, uniformBuffers_);
+    const GLsizeiptr sizes[3] = {sizeof(Uniforms), sizeof(OverlayUniforms), sizeof(CameraExtraUniforms)};
+    for (int binding = 0; binding < 3; ++binding) {
+        gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[binding]);
+        gl->glBufferData(GL_UNIFORM_BUFFER, sizes[binding], nullptr, GL_DYNAMIC_DRAW);
+        gl->glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), uniformBuffers_[binding]);
+    }
+    videoBlur_ = std::make_unique<GaussianBlur>(*device_, *shaders_);
+    chipBlur_ = std::make_unique<GaussianBlur>(*device_, *shaders_);
+    return sampler_ != 0 && vertexArray_ != 0 && gl->glGetError() == GL_NO_ERROR;
+}
+
+Uniforms MetalCompositor::sanitized(const Uniforms& uniforms)
+{
+    Uniforms u = uniforms;
+    if (u.tiltOn >= 0.5f && !usableTilt(u)) {
+        u.tiltOn = 0;
+        u.tiltInv0 = {1, 0, 0, u.tiltInv0.w};
+        u.tiltInv1 = {0, 1, 0, u.tiltInv1.w};
+        u.tiltInv2 = {0, 0, 1, u.tiltInv2.w};
+    }
+    if (!std::isfinite(u.zoom) || u.zoom <= 0)
+        u.zoom = 1;
+    return u;
+}
+
+QByteArray MetalCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo)
+{
+    const int backgroundMode = u.bgNone >= 0.5f ? 0 : u.hasBgImage >= 0.5f ? 2 : 1;
+    const int maskCount = std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    bool blurMask = false;
+    for (int slot = 0; slot < maskCount; ++slot)
+        blurMask = blurMask || u.maskParams[slot].z >= 0.5f;
+    QByteArray definitions;
+    auto define = [&](const char* name, int value) {
+        definitions += "#define " + QByteArray(name) + ' ' + QByteArray::number(value) + '\n';
+    };
+    define("BG_MODE", backgroundMode);
+    define("MASK_COUNT", maskCount);
+    define("BLUR", blurMask && hasBlurredVideo);
+    define("TILT", u.tiltOn >= 0.5f);
+    define("GLARE", u.glareAmount > 0);
+    define("SHADOW", u.shadowOpacity > 0);
+    define("LINEAR", u.linearBlend >= 0.5f);
+    define("P3", u.videoP3ToSrgb >= 0.5f);
+    return definitions;
+}
+
+const GpuTextureRef& MetalCompositor::fallbackTexture()
+{
+    if (!fallbackTexture_) {
+        QImage black(1, 1, QImage::Format_RGBA8888_Premultiplied);
+        black.fill(Qt::black);
+        fallbackTexture_ = device_->createTexture(black);
+    }
+    return fallbackTexture_;
+}
+
+bool MetalCompositor::ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size)
+{
+    if (texture && texture->size() == size)
+        return true;
+    texture = GpuRenderTexture::create(*device_, size, GpuTexture::Format::Rgba16Float);
+    return texture != nullptr;
+}
+
+void MetalCompositor::bindTexture(int unit, const GpuTextureRef& texture)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glActiveTexture(GL_TEXTURE0 + unit);
+    const GpuTextureRef& bound = texture ? texture : fallbackTexture();
+    gl->glBindTexture(GL_TEXTURE_2D, bound ? bound->id() : 0);
+    gl->glBindSampler(GLuint(unit), sampler_);
+}
+
+GpuTextureRef MetalCompositor::blurredVideo(const GpuTextureRef& video, float sigma)
+{
+    if (!video || sigma <= 0.5f)
+        return nullptr;
+    // Keep the sigma (and so the kernel) while the asked one stays within 0.5.
+    if (videoBlurSize_ != video->size() || std::abs(videoBlurSigma_ - sigma) > 0.5f) {
+        videoBlurSize_ = video->size();
+        videoBlurSigma_ = sigma;
+    }
+    return videoBlur_->run(*video, videoBlurSigma_);
+}
+
+bool MetalCompositor::begin()
+{
+    if (!device_->makeCurrent())
+        return false;
+    device_->collectGarbage();
+    device_->gl()->glBindVertexArray(vertexArray_);
+    return true;
+}
+
+void MetalCompositor::uploadScene(const Uniforms& uniforms)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const Uniforms safe = sanitized(uniforms);
+    gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::SceneBinding]);
+    gl->glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof safe, &safe);
+}
+
+void MetalCompositor::render(const RenderTarget& target, const GpuTextureRef& videoTexture,
+                             const GpuTextureRef& backgroundTexture, float videoBlurSigma, const Uniforms& uniforms,
+                             const std::vector<OverlayDraw>& overlays)
+{
+    if (target.size.isEmpty() || !begin())
+        return;
+    if (!ensureRenderTexture(sceneTexture_, target.size))
+        return;
+    std::vector<OverlayDraw> chips;
+    std::vector<OverlayDraw> others;
+    for (const OverlayDraw& draw : overlays)
+        (draw.kind == OverlayDraw::Kind::chip ? chips : others).push_back(draw);
+    const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma);
+    encodeScene(*sceneTexture_, videoTexture, backgroundTexture, blurred, uniforms, others);
+    encodeChips(chips, *sceneTexture_, uniforms);
+    encodeResolve(*sceneTexture_, target, uniforms);
+}
+
+void MetalCompositor::renderAveraged(const RenderTarget& target, const GpuTextureRef& videoTexture,
+                                     const GpuTextureRef& backgroundTexture, const std::vector<Sample>& samples)
+{
+    if (samples.empty() || target.size.isEmpty() || !begin())
+        return;
+    const Sample& last = samples.back();
+    if (samples.size() == 1 || !ensureRenderTexture(accumulator_, target.size)
+        || !ensureRenderTexture(sceneTexture_, target.size)) {
+        render(target, videoTexture, backgroundTexture, last.videoBlurSigma, last.uniforms, last.overlays);
+        return;
+    }
+    QOpenGLShaderProgram* accumulate = shaders_->program(plainVertex, QStringLiteral("accumulate_fragment"));
+    if (!accumulate)
+        return;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const float share = 1.0f / float(samples.size());
+    for (const Sample& sample : samples) {
+        std::vector<OverlayDraw> others;
+        std::copy_if(sample.overlays.begin(), sample.overlays.end(), std::back_inserter(others),
+                     [](const OverlayDraw& draw) { return draw.kind != OverlayDraw::Kind::chip; });
+        const GpuTextureRef blurred = blurredVideo(videoTexture, sample.videoBlurSigma);
+        encodeScene(*sceneTexture_, videoTexture, backgroundTexture, blurred, sample.uniforms, others);
+
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, accumulator_->target().framebuffer);
+        gl->glViewport(0, 0, target.size.width(), target.size.height());
+        if (&sample == &samples.front()) {
+            gl->glClearColor(0, 0, 0, 0);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFunc(GL_ONE, GL_ONE);
+        accumulate->bind();
+        accumulate->setUniformValue("scale", share);
+        bindTexture(0, sceneTexture_->texture());
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        gl->glDisable(GL_BLEND);
+    }
+    std::vector<OverlayDraw> chips;
+    std::copy_if(last.overlays.begin(), last.overlays.end(), std::back_inserter(chips),
+                 [](const OverlayDraw& draw) { return draw.kind == OverlayDraw::Kind::chip; });
+    encodeChips(chips, *accumulator_, last.uniforms);
+    encodeResolve(*accumulator_, target, samples.front().uniforms);
+}
+
+void MetalCompositor::encodeScene(GpuRenderTexture& into, const GpuTextureRef& video, const GpuTextureRef& background,
+                                  const GpuTextureRef& blurred, const Uniforms& uniforms,
+                                  const std::vector<OverlayDraw>& overlays)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const Uniforms safe = sanitized(uniforms);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, into.target().framebuffer);
+    gl->glViewport(0, 0, into.size().width(), into.size().height());
+    gl->glDisable(GL_BLEND);
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(safe);
+
+    QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                      sceneDefinitions(safe, blurred != nullptr));
+    if (!program) {
+        // The triangle would cover every pixel; without it, start from black.
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    program->bind();
+    bindTexture(0, video);
+    bindTexture(1, background);
+    bindTexture(2, blurred ? blurred : video);
+    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    if (overlays.empty())
+        return;
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const OverlayDraw& draw : overlays)
+        encodeOverlay(draw, safe, nullptr);
+    gl->glDisable(GL_BLEND);
+}
+
+void MetalCompositor::encodeOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop)
+{
+    // A camera draw carries its own record; without one there is no bubble to draw.
+    if (draw.kind == OverlayDraw::Kind::camera && !draw.cameraExtra)
+        return;
+    QOpenGLShaderProgram* program = shaders_->program(overlayVertex, fragmentFor(draw.kind));
+    if (!program)
+        return;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    OverlayUniforms record = draw.uniforms;
+    record.linearBlend = uniforms.linearBlend;
+    gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
+    gl->glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof record, &record);
+    if (draw.cameraExtra) {
+        gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::CameraBinding]);
+        gl->glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(CameraExtraUniforms), &*draw.cameraExtra);
+    }
+    program->bind();
+    const bool textured = draw.kind == OverlayDraw::Kind::cursor || draw.kind == OverlayDraw::Kind::camera
+                       || draw.kind == OverlayDraw::Kind::chip;
+    if (textured)
+        bindTexture(0, draw.texture);
+    if (backdrop)
+        bindTexture(1, backdrop);
+    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void MetalCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into,
+                                  const Uniforms& uniforms)
+{
+    if (chips.empty())
+        return;
+    // The backdrop is the finished scene under the chips, blurred; only the
+    // part around the chips is worked out. Regions are in the target's
+    // pixels with GL rows (bottom-up).
+    const QSize size = into.size();
+    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
+    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    QRect region;
+    for (const OverlayDraw& chip : chips) {
+        const auto& u = chip.uniforms;
+        const QRectF canvas(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY, u.size.x * scaleX,
+                            u.size.y * scaleY);
+        region |= canvas.toAlignedRect();
+    }
+    region = region.intersected(QRect(QPoint(0, 0), size));
+    if (region.isEmpty())
+        return;
+    const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
+    const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), std::max(sigma, 0.6f), region);
+    if (!backdrop)
+        return;
+
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, into.target().framebuffer);
+    gl->glViewport(0, 0, size.width(), size.height());
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(uniforms);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const OverlayDraw& chip : chips)
+        encodeOverlay(chip, uniforms, backdrop);
+    gl->glDisable(GL_BLEND);
+}
+
+void MetalCompositor::encodeResolve(const GpuRenderTexture& from, const RenderTarget& into, const Uniforms& uniforms)
+{
+    QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("resolve_fragment"),
+                                                      resolveDefinitions(uniforms));
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, into.framebuffer);
+    gl->glViewport(0, 0, into.size.width(), into.size.height());
+    gl->glDisable(GL_BLEND);
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glClearColor(0, 0, 0, 0);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    if (!program)
+        return;
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(uniforms);
+    program->bind();
+    bindTexture(0, from.texture());
+    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+GpuTextureRef MetalCompositor::blurredImageTexture(const GpuTextureRef& image, float sigma)
+{
+    if (!image || sigma <= 0.5f || !begin())
+        return nullptr;
+    GaussianBlur blur(*device_, *shaders_);
+    GpuTextureRef result = blur.run(*image, sigma);
+    finish();
+    return result;
+}
+
+void MetalCompositor::finish()
+{
+    if (device_->makeCurrent())
+        device_->gl()->glFinish();
+}
+
+std::optional<CursorSprite> MetalCompositor::makeCursorSprite(GpuDevice& device)
+{
+    const ArrowCursorImage arrow = ArrowCursorImage::render();
+    if (arrow.image.isNull() || !device.makeCurrent())
+        return std::nullopt;
+    GpuTextureRef texture = device.createTexture(arrow.image);
+    if (!texture)
+        return std::nullopt;
+    return CursorSprite{texture, arrow.pointSize, arrow.hotspot};
+}
+
+std::optional<MetalCompositor::KeystrokeSprite> MetalCompositor::makeKeystrokeSprite(const QString& text,
+                                                                                     Qt::Alignment alignment,
+                                                                                     bool light, GpuDevice& device)
+{
+    const QImage image = KeystrokeImage::render(text, alignment, light);
+    if (image.isNull() || !device.makeCurrent())
+        return std::nullopt;
+    GpuTextureRef texture = device.createTexture(image);
+    if (!texture)
+        return std::nullopt;
+    return KeystrokeSprite{texture, image.size()};
+}
+
+} // namespace ostrel
