@@ -4,6 +4,7 @@
 #include "compose/GaussianBlur.h"
 #include "compose/GpuRenderTexture.h"
 #include "compose/KeystrokeImage.h"
+#include "compose/SceneConstants.h"
 #include "compose/ShaderLibrary.h"
 
 #include <QImage>
@@ -31,11 +32,6 @@ QString fragmentFor(OverlayDraw::Kind kind)
     case OverlayDraw::Kind::dotBlur: return QStringLiteral("dot_fragment");
     }
     return {};
-}
-
-QByteArray resolveDefinitions(const Uniforms& uniforms)
-{
-    return uniforms.linearBlend >= 0.5f ? "#define LINEAR 1\n" : "#define LINEAR 0\n";
 }
 
 bool isFinite(const Float4& v)
@@ -93,7 +89,7 @@ MetalCompositor::~MetalCompositor()
     shaders_.reset();
     gl->glDeleteSamplers(1, &sampler_);
     gl->glDeleteVertexArrays(1, &vertexArray_);
-    gl->glDeleteBuffers(3, uniformBuffers_);
+    gl->glDeleteBuffers(4, uniformBuffers_);
     device_->collectGarbage();
 }
 
@@ -120,9 +116,10 @@ bool MetalCompositor::build()
     gl->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     gl->glGenVertexArrays(1, &vertexArray_);
-    gl->glGenBuffers(3, uniformBuffers_);
-    const GLsizeiptr sizes[3] = {sizeof(Uniforms), sizeof(OverlayUniforms), sizeof(CameraExtraUniforms)};
-    for (int binding = 0; binding < 3; ++binding) {
+    gl->glGenBuffers(4, uniformBuffers_);
+    const GLsizeiptr sizes[4] = {sizeof(Uniforms), sizeof(OverlayUniforms), sizeof(CameraExtraUniforms),
+                                 sizeof(SceneConstants)};
+    for (int binding = 0; binding < 4; ++binding) {
         gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[binding]);
         gl->glBufferData(GL_UNIFORM_BUFFER, sizes[binding], nullptr, GL_DYNAMIC_DRAW);
         gl->glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), uniformBuffers_[binding]);
@@ -146,7 +143,7 @@ Uniforms MetalCompositor::sanitized(const Uniforms& uniforms)
     return u;
 }
 
-QByteArray MetalCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo)
+QByteArray MetalCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo, bool encode, bool interior)
 {
     const int backgroundMode = u.bgNone >= 0.5f ? 0 : u.hasBgImage >= 0.5f ? 2 : 1;
     const int maskCount = std::clamp(int(std::lround(u.maskCount)), 0, 4);
@@ -158,6 +155,8 @@ QByteArray MetalCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredV
         definitions += "#define " + QByteArray(name) + ' ' + QByteArray::number(value) + '\n';
     };
     define("BG_MODE", backgroundMode);
+    define("CONTINUOUS", u.cornerStyle >= 0.5f);
+    define("INSET", u.contentInset > 0);
     define("MASK_COUNT", maskCount);
     define("BLUR", blurMask && hasBlurredVideo);
     define("TILT", u.tiltOn >= 0.5f);
@@ -165,7 +164,16 @@ QByteArray MetalCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredV
     define("SHADOW", u.shadowOpacity > 0);
     define("LINEAR", u.linearBlend >= 0.5f);
     define("P3", u.videoP3ToSrgb >= 0.5f);
-    return definitions;
+    define("ENCODE", encode);
+    define("INTERIOR", interior);
+    return definitions + (encode ? resolveDefinitions(u).replace("#define LINEAR 1\n", "").replace("#define LINEAR 0\n", "")
+                                 : QByteArray("#define OPAQUE 0\n"));
+}
+
+QByteArray MetalCompositor::resolveDefinitions(const Uniforms& u)
+{
+    const bool opaque = u.bgNone < 0.5f && u.hasBgImage < 0.5f && u.bgTop.w >= 1 && u.bgBottom.w >= 1;
+    return QByteArray("#define LINEAR ") + (u.linearBlend >= 0.5f ? "1" : "0") + "\n#define OPAQUE " + (opaque ? "1" : "0") + "\n";
 }
 
 const GpuTextureRef& MetalCompositor::fallbackTexture()
@@ -221,7 +229,47 @@ void MetalCompositor::uploadScene(const Uniforms& uniforms)
     QOpenGLExtraFunctions* gl = device_->gl();
     const Uniforms safe = sanitized(uniforms);
     gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::SceneBinding]);
-    gl->glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof safe, &safe);
+    gl->glBufferData(GL_UNIFORM_BUFFER, sizeof safe, &safe, GL_STREAM_DRAW);
+    const SceneConstants constants = SceneConstants::from(safe);
+    gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::DerivedBinding]);
+    gl->glBufferData(GL_UNIFORM_BUFFER, sizeof constants, &constants, GL_STREAM_DRAW);
+}
+
+std::vector<QRect> MetalCompositor::overlayRegions(const std::vector<OverlayDraw>& overlays, const Uniforms& uniforms,
+                                                   QSize size)
+{
+    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
+    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    const QRect bounds(QPoint(0, 0), size);
+    const int chipReach = [&] {
+        const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
+        const int levels = GaussianBlur::levelsFor(std::max(sigma, 0.6f), size);
+        return (9 << levels) + (4 << levels);
+    }();
+    std::vector<QRect> regions;
+    for (const OverlayDraw& draw : overlays) {
+        const auto& u = draw.uniforms;
+        const QRectF quad(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY, u.size.x * scaleX,
+                          u.size.y * scaleY);
+        const int grow = draw.kind == OverlayDraw::Kind::chip ? chipReach : 2;
+        const QRect region = quad.toAlignedRect().adjusted(-grow, -grow, grow, grow).intersected(bounds);
+        if (!region.isEmpty())
+            regions.push_back(region);
+    }
+    // Merge until no two overlap, so every overlay lies in exactly one region.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < regions.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < regions.size() && !merged; ++j) {
+                if (regions[i].intersects(regions[j])) {
+                    regions[i] |= regions[j];
+                    regions.erase(regions.begin() + long(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+    return regions;
 }
 
 void MetalCompositor::render(const RenderTarget& target, const GpuTextureRef& videoTexture,
@@ -237,9 +285,120 @@ void MetalCompositor::render(const RenderTarget& target, const GpuTextureRef& vi
     for (const OverlayDraw& draw : overlays)
         (draw.kind == OverlayDraw::Kind::chip ? chips : others).push_back(draw);
     const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma);
-    encodeScene(*sceneTexture_, videoTexture, backgroundTexture, blurred, uniforms, others);
+
+    // Where no overlay lies, the scene goes straight into the target: the
+    // same pixels the half-float scene and the resolve would give there.
+    // Within the overlays' regions the whole pipeline runs, scissored.
+    const std::vector<QRect> regions = overlayRegions(overlays, uniforms, target.size);
+    double covered = 0;
+    for (const QRect& region : regions)
+        covered += double(region.width()) * region.height();
+    if (covered > 0.5 * target.size.width() * target.size.height()) {
+        renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
+        return;
+    }
+    encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms);
+    for (const QRect& region : regions) {
+        scissor_ = region;
+        renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
+    }
+    scissor_ = {};
+}
+
+QRect MetalCompositor::interiorRect(const Uniforms& uniforms, QSize size)
+{
+    const Uniforms u = sanitized(uniforms);
+    if (u.tiltOn >= 0.5f || u.cardAlpha < 1 || size.isEmpty())
+        return {};
+    const SceneConstants k = SceneConstants::from(u);
+    // Inside the content's straight edges, clear of its corners and of the
+    // anti-aliased rim, in canvas pixels before the zoom.
+    const double margin = k.contentShape.z + 2.0 / u.zoom;
+    const double halfW = std::min(k.contentShape.x, u.frameHalfSize.x) - margin;
+    const double halfH = std::min(k.contentShape.y, u.frameHalfSize.y) - margin;
+    if (halfW <= 0 || halfH <= 0)
+        return {};
+    auto screen = [&](double x, double y) {
+        const double sx = (u.canvasSize.x * 0.5 + (x - u.focus.x) * u.zoom) * size.width() / u.canvasSize.x;
+        const double sy = (u.canvasSize.y * 0.5 + (y - u.focus.y) * u.zoom) * size.height() / u.canvasSize.y;
+        return QPointF(sx, size.height() - sy); // GL rows
+    };
+    const QPointF a = screen(u.frameCenter.x - halfW, u.frameCenter.y + halfH);
+    const QPointF b = screen(u.frameCenter.x + halfW, u.frameCenter.y - halfH);
+    const QRect inner(QPoint(int(std::ceil(a.x())), int(std::ceil(a.y()))),
+                      QPoint(int(std::floor(b.x())) - 1, int(std::floor(b.y())) - 1));
+    return inner.intersected(QRect(QPoint(0, 0), size));
+}
+
+void MetalCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video,
+                                        const GpuTextureRef& background, const GpuTextureRef& blurred,
+                                        const Uniforms& uniforms)
+{
+    const QRect inner = interiorRect(uniforms, into.size);
+    if (inner.isEmpty()) {
+        encodeScene(into, video, background, blurred, uniforms, {}, true);
+        return;
+    }
+    // The interior gets the cheap variant, the four bands around it the
+    // full one; scissors keep each draw to its part.
+    const Uniforms safe = sanitized(uniforms);
+    QOpenGLShaderProgram* full = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                   sceneDefinitions(safe, blurred != nullptr, true));
+    QOpenGLShaderProgram* cheap = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                    sceneDefinitions(safe, blurred != nullptr, true, true));
+    if (!full || !cheap) {
+        encodeScene(into, video, background, blurred, uniforms, {}, true);
+        return;
+    }
+    QOpenGLExtraFunctions* gl = device_->gl();
+    bindTarget(into);
+    gl->glDisable(GL_BLEND);
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(safe);
+    bindTexture(0, video);
+    bindTexture(1, background);
+    bindTexture(2, blurred ? blurred : video);
+    const int w = into.size.width(), h = into.size.height();
+    const QRect parts[] = {
+        QRect(0, inner.bottom() + 1, w, h - inner.bottom() - 1), QRect(0, 0, w, inner.top()),
+        QRect(0, inner.top(), inner.left(), inner.height()),
+        QRect(inner.right() + 1, inner.top(), w - inner.right() - 1, inner.height()),
+    };
+    gl->glEnable(GL_SCISSOR_TEST);
+    cheap->bind();
+    gl->glScissor(inner.x(), inner.y(), inner.width(), inner.height());
+    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+    full->bind();
+    for (const QRect& part : parts) {
+        if (part.isEmpty())
+            continue;
+        gl->glScissor(part.x(), part.y(), part.width(), part.height());
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+    gl->glDisable(GL_SCISSOR_TEST);
+}
+
+void MetalCompositor::renderComplete(const RenderTarget& target, const GpuTextureRef& video,
+                                     const GpuTextureRef& background, const GpuTextureRef& blurred,
+                                     const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
+                                     const std::vector<OverlayDraw>& chips)
+{
+    encodeScene(sceneTexture_->target(), video, background, blurred, uniforms, others);
     encodeChips(chips, *sceneTexture_, uniforms);
     encodeResolve(*sceneTexture_, target, uniforms);
+}
+
+void MetalCompositor::bindTarget(const RenderTarget& target)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    gl->glViewport(0, 0, target.size.width(), target.size.height());
+    if (scissor_.isValid()) {
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(scissor_.x(), scissor_.y(), scissor_.width(), scissor_.height());
+    } else {
+        gl->glDisable(GL_SCISSOR_TEST);
+    }
 }
 
 void MetalCompositor::renderAveraged(const RenderTarget& target, const GpuTextureRef& videoTexture,
@@ -263,10 +422,9 @@ void MetalCompositor::renderAveraged(const RenderTarget& target, const GpuTextur
         std::copy_if(sample.overlays.begin(), sample.overlays.end(), std::back_inserter(others),
                      [](const OverlayDraw& draw) { return draw.kind != OverlayDraw::Kind::chip; });
         const GpuTextureRef blurred = blurredVideo(videoTexture, sample.videoBlurSigma);
-        encodeScene(*sceneTexture_, videoTexture, backgroundTexture, blurred, sample.uniforms, others);
+        encodeScene(sceneTexture_->target(), videoTexture, backgroundTexture, blurred, sample.uniforms, others);
 
-        gl->glBindFramebuffer(GL_FRAMEBUFFER, accumulator_->target().framebuffer);
-        gl->glViewport(0, 0, target.size.width(), target.size.height());
+        bindTarget(accumulator_->target());
         if (&sample == &samples.front()) {
             gl->glClearColor(0, 0, 0, 0);
             gl->glClear(GL_COLOR_BUFFER_BIT);
@@ -286,21 +444,19 @@ void MetalCompositor::renderAveraged(const RenderTarget& target, const GpuTextur
     encodeResolve(*accumulator_, target, samples.front().uniforms);
 }
 
-void MetalCompositor::encodeScene(GpuRenderTexture& into, const GpuTextureRef& video, const GpuTextureRef& background,
+void MetalCompositor::encodeScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
                                   const GpuTextureRef& blurred, const Uniforms& uniforms,
-                                  const std::vector<OverlayDraw>& overlays)
+                                  const std::vector<OverlayDraw>& overlays, bool encode)
 {
     QOpenGLExtraFunctions* gl = device_->gl();
     const Uniforms safe = sanitized(uniforms);
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, into.target().framebuffer);
-    gl->glViewport(0, 0, into.size().width(), into.size().height());
+    bindTarget(into);
     gl->glDisable(GL_BLEND);
-    gl->glDisable(GL_SCISSOR_TEST);
     gl->glBindVertexArray(vertexArray_);
     uploadScene(safe);
 
     QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                      sceneDefinitions(safe, blurred != nullptr));
+                                                      sceneDefinitions(safe, blurred != nullptr, encode));
     if (!program) {
         // The triangle would cover every pixel; without it, start from black.
         gl->glClearColor(0, 0, 0, 1);
@@ -335,10 +491,10 @@ void MetalCompositor::encodeOverlay(const OverlayDraw& draw, const Uniforms& uni
     OverlayUniforms record = draw.uniforms;
     record.linearBlend = uniforms.linearBlend;
     gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
-    gl->glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof record, &record);
+    gl->glBufferData(GL_UNIFORM_BUFFER, sizeof record, &record, GL_STREAM_DRAW);
     if (draw.cameraExtra) {
         gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::CameraBinding]);
-        gl->glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(CameraExtraUniforms), &*draw.cameraExtra);
+        gl->glBufferData(GL_UNIFORM_BUFFER, sizeof(CameraExtraUniforms), &*draw.cameraExtra, GL_STREAM_DRAW);
     }
     program->bind();
     const bool textured = draw.kind == OverlayDraw::Kind::cursor || draw.kind == OverlayDraw::Kind::camera
@@ -353,23 +509,25 @@ void MetalCompositor::encodeOverlay(const OverlayDraw& draw, const Uniforms& uni
 void MetalCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into,
                                   const Uniforms& uniforms)
 {
-    if (chips.empty())
-        return;
     // The backdrop is the finished scene under the chips, blurred; only the
-    // part around the chips is worked out. Regions are in the target's
-    // pixels with GL rows (bottom-up).
+    // part around the chips (of the current region) is worked out. Regions
+    // are in the target's pixels with GL rows (bottom-up).
     const QSize size = into.size();
     const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
     const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    std::vector<OverlayDraw> drawn;
     QRect region;
     for (const OverlayDraw& chip : chips) {
         const auto& u = chip.uniforms;
-        const QRectF canvas(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY, u.size.x * scaleX,
-                            u.size.y * scaleY);
-        region |= canvas.toAlignedRect();
+        const QRect quad = QRectF(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY,
+                                  u.size.x * scaleX, u.size.y * scaleY).toAlignedRect();
+        if (scissor_.isValid() && !scissor_.intersects(quad))
+            continue;
+        drawn.push_back(chip);
+        region |= quad;
     }
     region = region.intersected(QRect(QPoint(0, 0), size));
-    if (region.isEmpty())
+    if (drawn.empty() || region.isEmpty())
         return;
     const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
     const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), std::max(sigma, 0.6f), region);
@@ -377,14 +535,13 @@ void MetalCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRend
         return;
 
     QOpenGLExtraFunctions* gl = device_->gl();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, into.target().framebuffer);
-    gl->glViewport(0, 0, size.width(), size.height());
+    bindTarget(into.target());
     gl->glBindVertexArray(vertexArray_);
     uploadScene(uniforms);
     gl->glEnable(GL_BLEND);
     gl->glBlendEquation(GL_FUNC_ADD);
     gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const OverlayDraw& chip : chips)
+    for (const OverlayDraw& chip : drawn)
         encodeOverlay(chip, uniforms, backdrop);
     gl->glDisable(GL_BLEND);
 }
@@ -394,10 +551,8 @@ void MetalCompositor::encodeResolve(const GpuRenderTexture& from, const RenderTa
     QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("resolve_fragment"),
                                                       resolveDefinitions(uniforms));
     QOpenGLExtraFunctions* gl = device_->gl();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, into.framebuffer);
-    gl->glViewport(0, 0, into.size.width(), into.size.height());
+    bindTarget(into);
     gl->glDisable(GL_BLEND);
-    gl->glDisable(GL_SCISSOR_TEST);
     gl->glClearColor(0, 0, 0, 0);
     gl->glClear(GL_COLOR_BUFFER_BIT);
     if (!program)

@@ -27,6 +27,7 @@
 #include "compose/Uniforms.h"
 
 #include <QByteArray>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -89,7 +90,21 @@ public:
     // of a frame is computed from non-finite values.
     static Uniforms sanitized(const Uniforms& uniforms);
     // The preprocessor definitions of the scene-pass variant for a record.
-    static QByteArray sceneDefinitions(const Uniforms& uniforms, bool hasBlurredVideo);
+    // With encode, the variant writes the 8-bit output itself.
+    static QByteArray sceneDefinitions(const Uniforms& uniforms, bool hasBlurredVideo, bool encode = false,
+                                       bool interior = false);
+    // The part of the target (pixels, GL rows) that lies well inside the
+    // card's video content, where only the video needs drawing: empty when
+    // the card is tilted or not opaque.
+    static QRect interiorRect(const Uniforms& uniforms, QSize targetSize);
+    // Where the overlays need the full pipeline, in target pixels with GL's
+    // bottom-up rows: each overlay's quad (a chip's with the reach of its
+    // backdrop blur), overlapping ones merged.
+    static std::vector<QRect> overlayRegions(const std::vector<OverlayDraw>& overlays, const Uniforms& uniforms,
+                                             QSize targetSize);
+    // The resolve pass's variant: LINEAR, and OPAQUE when nothing of the
+    // frame can be transparent.
+    static QByteArray resolveDefinitions(const Uniforms& uniforms);
 
     // The 1 × 1 opaque-black texture bound wherever a texture is missing.
     const GpuTextureRef& fallbackTexture();
@@ -103,8 +118,15 @@ private:
     bool ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size);
     GpuTextureRef blurredVideo(const GpuTextureRef& video, float sigma);
     void uploadScene(const Uniforms& uniforms);
-    void encodeScene(GpuRenderTexture& into, const GpuTextureRef& video, const GpuTextureRef& background,
-                     const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& overlays);
+    void encodeScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
+                     const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& overlays,
+                     bool encode = false);
+    void encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
+                           const GpuTextureRef& blurred, const Uniforms& uniforms);
+    void renderComplete(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
+                        const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
+                        const std::vector<OverlayDraw>& chips);
+    void bindTarget(const RenderTarget& target);
     void encodeOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop);
     void encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into, const Uniforms& uniforms);
     void encodeResolve(const GpuRenderTexture& from, const RenderTarget& into, const Uniforms& uniforms);
@@ -114,12 +136,13 @@ private:
     std::unique_ptr<ShaderLibrary> shaders_;
     unsigned sampler_ = 0;
     unsigned vertexArray_ = 0;
-    unsigned uniformBuffers_[3] = {};
+    unsigned uniformBuffers_[4] = {}; // one per binding point
     GpuTextureRef fallbackTexture_;
     std::unique_ptr<GpuRenderTexture> sceneTexture_;
     std::unique_ptr<GpuRenderTexture> accumulator_;
     std::unique_ptr<GaussianBlur> videoBlur_;
     std::unique_ptr<GaussianBlur> chipBlur_;
+    QRect scissor_;            // limits every pass while valid (GL rows)
     QSize videoBlurSize_;      // source size the cached video blur sigma belongs to
     float videoBlurSigma_ = 0; // sigma the video blur runs with, kept within 0.5 of the asked one
 };

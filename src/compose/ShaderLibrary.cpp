@@ -76,8 +76,12 @@ std::unique_ptr<QOpenGLShaderProgram> ShaderLibrary::build(const QString& vertex
     QByteArray prelude = "#version 330 core\n" + definitions + "\n";
     prelude += overlayProgram ? "#define TILT_ON (scene.tiltOn > 0.5)\n" : "#ifndef TILT\n#define TILT 0\n#endif\n#define TILT_ON (TILT == 1)\n";
     prelude += source(QStringLiteral("uniforms.glsl"));
+    const bool sceneProgram = fragment == QLatin1String("compositor_fragment");
     const QByteArray library = source(QStringLiteral("color.glsl")) + source(QStringLiteral("shape.glsl"))
-        + (overlayProgram ? source(QStringLiteral("overlay.glsl")) : QByteArray());
+        + (overlayProgram ? source(QStringLiteral("overlay.glsl")) : QByteArray())
+        + (sceneProgram ? source(QStringLiteral("scene_derived.glsl")) : QByteArray())
+        + (sceneProgram || fragment == QLatin1String("resolve_fragment") ? source(QStringLiteral("encode.glsl"))
+                                                                          : QByteArray());
 
     auto program = std::make_unique<QOpenGLShaderProgram>();
     if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, prelude + vertexBody)
@@ -92,7 +96,8 @@ std::unique_ptr<QOpenGLShaderProgram> ShaderLibrary::build(const QString& vertex
     const struct {
         const char* block;
         unsigned binding;
-    } blocks[] = {{"SceneUniforms", SceneBinding}, {"OverlayUniforms", OverlayBinding}, {"CameraUniforms", CameraBinding}};
+    } blocks[] = {{"SceneUniforms", SceneBinding}, {"OverlayUniforms", OverlayBinding}, {"CameraUniforms", CameraBinding},
+                  {"SceneDerived", DerivedBinding}};
     for (const auto& block : blocks) {
         const GLuint index = gl->glGetUniformBlockIndex(id, block.block);
         if (index != GL_INVALID_INDEX)

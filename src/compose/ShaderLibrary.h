@@ -22,7 +22,7 @@ namespace ostrel {
 
 class ShaderLibrary {
 public:
-    enum Binding : unsigned { SceneBinding = 0, OverlayBinding = 1, CameraBinding = 2 };
+    enum Binding : unsigned { SceneBinding = 0, OverlayBinding = 1, CameraBinding = 2, DerivedBinding = 3 };
 
     ShaderLibrary();
     ~ShaderLibrary();

@@ -75,7 +75,9 @@ Rgba sceneAt(const Uniforms& u, double x, double y, QColor video)
     const double halfW = std::max(double(u.frameHalfSize.x) - u.contentInset, 0.5);
     const double halfH = std::max(double(u.frameHalfSize.y) - u.contentInset, 0.5);
     const double radius = std::max(double(u.cornerRadius) - std::max(double(u.contentInset), 0.0), 0.0);
-    const double content = coverage(roundedRectDistance(cx, cy, halfW, halfH, radius, continuous), u.zoom);
+    // Without an inset band the content is the card itself (no fringe of
+    // the frame colour along its anti-aliased edge).
+    const double content = u.contentInset > 0 ? coverage(roundedRectDistance(cx, cy, halfW, halfH, radius, continuous), u.zoom) : 1.0;
 
     const Rgba videoColor = premultiplied(video.redF(), video.greenF(), video.blueF(), 1);
     const Rgba band = premultiplied(u.frameColor.x, u.frameColor.y, u.frameColor.z, u.frameColor.w);

@@ -3,7 +3,11 @@
 // LINEAR). Compiled in variants so that a frame pays only for what it shows
 // (a software renderer runs every branch and every texture read):
 //   BG_MODE 0 none, 1 gradient, 2 image; MASK_COUNT 0…4; BLUR 1 when a blur
-//   mask reads the blurred video; TILT, GLARE, SHADOW, LINEAR, P3 as 1 or 0.
+//   mask reads the blurred video; INSET 1 when the content's shape differs
+//   from the card's; CONTINUOUS, TILT, GLARE, SHADOW, LINEAR, P3 as 1 or 0;
+//   ENCODE 1 writes the 8-bit output directly (OPAQUE as in the resolve);
+//   INTERIOR 1 is the cheap variant for pixels well inside the content.
+// Values that are the same for every pixel come from SceneDerived.
 in vec2 canvasPoint;
 out vec4 fragColor;
 
@@ -11,26 +15,11 @@ uniform sampler2D videoTexture;
 uniform sampler2D backgroundTexture;
 uniform sampler2D blurredTexture;
 
-vec3 toWorking(vec3 srgb)
-{
-#if LINEAR
-    return srgbToLinear(srgb);
-#else
-    return srgb;
-#endif
-}
-
 vec4 background(vec2 p)
 {
 #if BG_MODE == 1
-    // Angle 0 runs from bgTop at the top to bgBottom at the bottom; positive
-    // angles turn the direction clockwise.
-    vec2 direction = vec2(sin(scene.bgAngle), cos(scene.bgAngle));
-    float extent = abs(direction.x) * scene.canvasSize.x + abs(direction.y) * scene.canvasSize.y;
-    float t = clamp(dot(p - scene.canvasSize * 0.5, direction) / max(extent, 1.0) + 0.5, 0.0, 1.0);
-    vec4 top = vec4(toWorking(scene.bgTop.rgb) * scene.bgTop.a, scene.bgTop.a);
-    vec4 bottom = vec4(toWorking(scene.bgBottom.rgb) * scene.bgBottom.a, scene.bgBottom.a);
-    return mix(top, bottom, t);
+    float t = clamp(dot(p, derived.gradient.xy) + derived.gradient.z, 0.0, 1.0);
+    return mix(derived.bgTop, derived.bgBottom, t);
 #elif BG_MODE == 2
     vec4 image = texture(backgroundTexture, scene.bgUVOffset + p / scene.canvasSize * scene.bgUVScale);
 #if LINEAR
@@ -52,24 +41,33 @@ vec3 videoColor(vec3 c)
 #else
     return linearToSrgb(light);
 #endif
+#elif LINEAR
+    return srgbToLinear(c);
 #else
-    return toWorking(c);
+    return c;
 #endif
+}
+
+// Distance to a mask's rounded box (circular corners), video pixels.
+float maskDistance(vec2 p, vec2 halfSize, float radius)
+{
+    float r = clamp(radius, 0.0, min(halfSize.x, halfSize.y));
+    vec2 q = abs(p) - halfSize + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 
 // One mask slot, unrolled with a constant index: the strength of its blur
 // and of its highlight at video pixel vp.
-#define MASK_SLOT(i)                                                                         \
-    {                                                                                        \
-        vec4 rect = scene.maskRect[i];                                                       \
-        vec4 params = scene.maskParams[i];                                                   \
-        float d = roundedRectDistance(vp - rect.xy * scene.videoSize, rect.zw * scene.videoSize, \
-                                      params.x, 0.0);                                        \
-        float feather = max(params.y, 1.0);                                                  \
-        float inside = (1.0 - smoothstep(-0.5 * feather, 0.5 * feather, d)) * params.w;     \
-        blurAmount = max(blurAmount, inside * params.z);                                     \
-        highlight = max(highlight, inside * (1.0 - params.z));                               \
-        highlightOn = max(highlightOn, params.w * (1.0 - params.z));                         \
+#define MASK_SLOT(i)                                                                              \
+    {                                                                                             \
+        vec4 rect = scene.maskRect[i];                                                            \
+        vec4 params = scene.maskParams[i];                                                        \
+        float d = maskDistance(vp - rect.xy * scene.videoSize, rect.zw * scene.videoSize, params.x); \
+        float feather = max(params.y, 1.0);                                                       \
+        float inside = clamp(0.5 - d / feather, 0.0, 1.0) * params.w;                             \
+        blurAmount = max(blurAmount, inside * params.z);                                          \
+        highlight = max(highlight, inside * (1.0 - params.z));                                    \
+        highlightOn = max(highlightOn, params.w * (1.0 - params.z));                              \
     }
 
 vec3 maskedVideo(vec3 video, vec2 videoUV)
@@ -102,50 +100,76 @@ vec3 maskedVideo(vec3 video, vec2 videoUV)
 float glare(vec2 q)
 {
 #if GLARE
-    vec3 axisX = scene.tiltR1.xyz;
-    vec3 axisY = scene.tiltR2.xyz;
-    vec3 point = axisX * q.x + axisY * q.y;
+    vec3 point = scene.tiltR1.xyz * q.x + scene.tiltR2.xyz * q.y;
     vec3 eye = vec3(scene.tiltInv0.w, scene.tiltInv1.w, scene.tiltInv2.w);
-    vec3 normal = normalize(cross(axisX, axisY));
-    vec3 halfway = normalize(normalize(scene.glareLight.xyz) + normalize(eye - point));
-    float facing = max(dot(normal, halfway), 0.0);
-    float gloss = max(scene.glareLight.w, 1.0);
-    // A sharp highlight on a broad sheen.
-    return scene.glareAmount * (pow(facing, gloss) * 0.6 + pow(facing, gloss * 0.125) * 0.18);
+    vec3 halfway = normalize(derived.glareLight.xyz + normalize(eye - point));
+    float facing = max(dot(derived.glareNormal.xyz, halfway), 0.0);
+    // Schlick's rational stand-in for pow(facing, gloss): a sharp highlight
+    // on a broad sheen, without a transcendental per pixel.
+    float gloss = derived.glareLight.w;
+    float sharp = facing / (gloss - gloss * facing + facing);
+    float broadGloss = gloss * 0.125;
+    float broad = facing / (broadGloss - broadGloss * facing + facing);
+    return scene.glareAmount * (sharp * 0.6 + broad * 0.18);
 #else
     return 0.0;
 #endif
 }
 
+#if INTERIOR
+// Deep inside the card's content (the host draws this variant only there,
+// with the card opaque and flat): nothing but the video, its masks and glare.
+void main()
+{
+    vec2 q = canvasPoint * derived.screenToCard.xy + derived.screenToCard.zw;
+    vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
+    vec4 card = vec4(maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV), 1.0);
+#if GLARE
+    card.rgb += vec3(glare(q));
+#endif
+    fragColor = card;
+#if ENCODE
+    fragColor = encodeOutput(fragColor);
+#endif
+}
+#else
 void main()
 {
     vec2 p = canvasPoint;
-    vec3 plane = cardPoint(unzoomed(p));
-    vec2 q = plane.xy;
+    vec2 q = p * derived.screenToCard.xy + derived.screenToCard.zw;
+    float front = 1.0;
+#if TILT
+    vec3 v = mat3(scene.tiltInv0.xyz, scene.tiltInv1.xyz, scene.tiltInv2.xyz) * vec3(q, 1.0);
+    front = step(1e-6, v.z);
+    q = v.xy / max(v.z, 1e-6);
+#endif
+    float zoom = derived.cardShape.w;
+    float cardCover = clamp(0.5 - boxDistance(q, derived.cardShape) * zoom, 0.0, 1.0) * front;
+#if INSET
+    float contentCover = clamp(0.5 - boxDistance(q, derived.contentShape) * zoom, 0.0, 1.0);
+#else
+    float contentCover = 1.0;
+#endif
 
-    float cardCover = coverage(roundedRectDistance(q, scene.frameHalfSize, scene.cornerRadius, scene.cornerStyle)) * plane.z;
-    vec2 contentHalf = contentHalfSize();
-    float contentCover = coverage(roundedRectDistance(q, contentHalf, contentRadius(), scene.cornerStyle));
-
-    vec2 videoUV = scene.cropOrigin + (q + contentHalf) / (2.0 * contentHalf) * scene.cropSize;
+    vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
     vec3 video = maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV);
-
-    float bandAlpha = scene.frameColor.a;
-    vec3 band = toWorking(scene.frameColor.rgb) * bandAlpha;
-    vec4 card = vec4(mix(band, video, contentCover), mix(bandAlpha, 1.0, contentCover));
-    card.rgb += vec3(glare(q)) * contentCover;
+    vec4 card = mix(derived.band, vec4(video, 1.0), contentCover);
+#if GLARE
+    card.rgb += vec3(glare(q) * contentCover);
+#endif
     card *= cardCover * scene.cardAlpha;
 
     vec4 under = background(p);
 #if SHADOW
-    float spread = scene.shadowTint.w;
-    float shadowDistance = roundedRectDistance(q - scene.shadowOffset, scene.frameHalfSize + spread,
-                                               scene.cornerRadius + spread, scene.cornerStyle);
-    float softness = max(scene.shadowSoftness, 0.5);
-    float shadowAlpha = scene.shadowOpacity * scene.cardAlpha * plane.z
-                      * (1.0 - smoothstep(-softness, softness, shadowDistance));
-    vec4 shadow = vec4(toWorking(scene.shadowTint.rgb) * shadowAlpha, shadowAlpha);
-    under = shadow + under * (1.0 - shadowAlpha);
+    float shadowDistance = boxDistance(q - derived.shadowPlace.xy, derived.shadowShape);
+    float t = clamp(0.5 - shadowDistance * derived.shadowShape.w, 0.0, 1.0);
+    float shadowAlpha = derived.shadow.a * front * t * t * (3.0 - 2.0 * t);
+    under = vec4(derived.shadow.rgb * shadowAlpha, shadowAlpha) + under * (1.0 - shadowAlpha);
 #endif
     fragColor = card + under * (1.0 - card.a);
+#if ENCODE
+    // Straight into the 8-bit target where no overlay lies.
+    fragColor = encodeOutput(fragColor);
+#endif
 }
+#endif
