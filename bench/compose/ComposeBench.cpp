@@ -1,7 +1,9 @@
 // Milliseconds per composed 1920 × 1080 frame (median of 60, GPU work waited
 // for) for a plain texture copy, the default look, the full look and motion
 // blur, with the records filled by hand. Needs an X display with GL 3.3.
-// Usage: compose_bench [--save FOLDER]   (writes one PNG per look)
+// Usage: compose_bench [--parts] [--save FOLDER]
+//   --parts  also times the looks with one feature left out at a time
+//   --save   writes one PNG per case into FOLDER
 
 #include "compose/GpuDevice.h"
 #include "compose/GpuFramebuffer.h"
@@ -158,7 +160,15 @@ std::vector<double> medianMilliseconds(MetalCompositor& compositor, const std::v
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QString saveFolder = argc > 2 && QString::fromLatin1(argv[1]) == QLatin1String("--save") ? QString::fromLocal8Bit(argv[2]) : QString();
+    QString saveFolder;
+    bool parts = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("--parts"))
+            parts = true;
+        else if (argument == QLatin1String("--save") && i + 1 < argc)
+            saveFolder = QString::fromLocal8Bit(argv[++i]);
+    }
     auto device = GpuDevice::createOffscreen();
     if (!device) {
         std::fprintf(stderr, "No OpenGL 3.3 core context (is DISPLAY an X display?)\n");
@@ -269,32 +279,45 @@ int main(int argc, char** argv)
         {"full look", [&] { compositor->render(out, video, blurredWallpaper, 24, full, fullOverlays); }},
         {"motion blur, 8 samples", [&] { compositor->renderAveraged(out, video, nullptr, samples); }},
     };
+    // With --parts, the full and default looks again with one feature left
+    // out at a time, to show where the time goes.
     std::vector<Case> all = cases;
-    static Uniforms noTilt = full, noMask = full, noImage = full, noGlare = full;
-    noTilt.tiltOn = 0; noTilt.glareAmount = 0; noGlare.glareAmount = 0;
-    noMask.maskCount = 0; noImage.hasBgImage = 0;
-    static std::vector<OverlayDraw> none;
-    if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
-        all.push_back({"full, no tilt/glare", [&] { compositor->render(out, video, blurredWallpaper, 24, noTilt, fullOverlays); }});
-        all.push_back({"full, no glare", [&] { compositor->render(out, video, blurredWallpaper, 24, noGlare, fullOverlays); }});
-        all.push_back({"full, no masks", [&] { compositor->render(out, video, blurredWallpaper, 24, noMask, fullOverlays); }});
-        all.push_back({"full, no image", [&] { compositor->render(out, video, blurredWallpaper, 24, noImage, fullOverlays); }});
-        all.push_back({"full, no blur", [&] { compositor->render(out, video, blurredWallpaper, 0, full, fullOverlays); }});
-        all.push_back({"full, no overlays", [&] { compositor->render(out, video, blurredWallpaper, 24, full, none); }});
-        all.push_back({"default, no overlays", [&] { compositor->render(out, video, nullptr, 0, plain, none); }});
-        static Uniforms a = plain, b = plain, c = plain, d = plain, e = plain;
-        a.shadowOpacity = 0; b.cornerStyle = 0; c.linearBlend = 0; d.bgNone = 1;
-        e.shadowOpacity = 0; e.cornerStyle = 0; e.linearBlend = 0; e.bgNone = 1;
-        all.push_back({"d: no shadow", [&] { compositor->render(out, video, nullptr, 0, a, none); }});
-        all.push_back({"d: circular", [&] { compositor->render(out, video, nullptr, 0, b, none); }});
-        all.push_back({"d: not linear", [&] { compositor->render(out, video, nullptr, 0, c, none); }});
-        all.push_back({"d: no bg", [&] { compositor->render(out, video, nullptr, 0, d, none); }});
-        all.push_back({"d: nothing", [&] { compositor->render(out, video, nullptr, 0, e, none); }});
+    Uniforms noTilt = full, noMask = full, noImage = full, noGlare = full;
+    noTilt.tiltOn = 0;
+    noTilt.glareAmount = 0;
+    noGlare.glareAmount = 0;
+    noMask.maskCount = 0;
+    noImage.hasBgImage = 0;
+    Uniforms noShadow = plain, circular = plain, notLinear = plain;
+    noShadow.shadowOpacity = 0;
+    circular.cornerStyle = 0;
+    notLinear.linearBlend = 0;
+    const std::vector<OverlayDraw> none;
+    const std::vector<OverlayDraw> pointer(fullOverlays.begin(), fullOverlays.begin() + 2);
+    const std::vector<OverlayDraw> chipsOnly(fullOverlays.begin() + 3, fullOverlays.end());
+    auto fullWith = [&](const char* name, const Uniforms& u, float sigma, const std::vector<OverlayDraw>& draws) {
+        all.push_back({name, [&, sigma] { compositor->render(out, video, blurredWallpaper, sigma, u, draws); }});
+    };
+    auto defaultWith = [&](const char* name, const Uniforms& u) {
+        all.push_back({name, [&] { compositor->render(out, video, nullptr, 0, u, none); }});
+    };
+    if (parts) {
+        fullWith("full, no tilt or glare", noTilt, 24, fullOverlays);
+        fullWith("full, no glare", noGlare, 24, fullOverlays);
+        fullWith("full, no masks", noMask, 24, fullOverlays);
+        fullWith("full, no image", noImage, 24, fullOverlays);
+        fullWith("full, no blur", full, 0, fullOverlays);
+        fullWith("full, no overlays", full, 24, none);
+        fullWith("full, pointer only", full, 24, pointer);
+        fullWith("full, chips only", full, 24, chipsOnly);
+        defaultWith("default, no cursor", plain);
+        defaultWith("default, no shadow", noShadow);
+        defaultWith("default, circular", circular);
+        defaultWith("default, not linear", notLinear);
     }
-    const std::vector<Case>& cases2 = all;
-    const std::vector<double> medians = medianMilliseconds(*compositor, cases2);
-    for (size_t k = 0; k < cases2.size(); ++k) {
-        const Case& c = cases2[k];
+    const std::vector<double> medians = medianMilliseconds(*compositor, all);
+    for (size_t k = 0; k < all.size(); ++k) {
+        const Case& c = all[k];
         std::printf("%-24s %7.2f ms/frame  (%.2f× the copy)\n", c.name, medians[k], medians[k] / medians[0]);
         if (!saveFolder.isEmpty()) {
             c.draw();

@@ -104,6 +104,8 @@ void GaussianBlur::pass(GpuRenderTexture& into, const GpuTexture& from, QRect re
     if (region.isValid()) {
         gl->glEnable(GL_SCISSOR_TEST);
         gl->glScissor(region.x(), region.y(), region.width(), region.height());
+    } else {
+        gl->glDisable(GL_SCISSOR_TEST);
     }
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, from.id());

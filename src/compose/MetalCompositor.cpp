@@ -303,30 +303,62 @@ void MetalCompositor::render(const RenderTarget& target, const GpuTextureRef& vi
         renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
     }
     scissor_ = {};
+    device_->gl()->glDisable(GL_SCISSOR_TEST);
 }
 
 QRect MetalCompositor::interiorRect(const Uniforms& uniforms, QSize size)
 {
     const Uniforms u = sanitized(uniforms);
-    if (u.tiltOn >= 0.5f || u.cardAlpha < 1 || size.isEmpty())
+    if (u.cardAlpha < 1 || size.isEmpty())
         return {};
     const SceneConstants k = SceneConstants::from(u);
     // Inside the content's straight edges, clear of its corners and of the
-    // anti-aliased rim, in canvas pixels before the zoom.
+    // anti-aliased rim, as offsets from the card centre before tilt and zoom.
     const double margin = k.contentShape.z + 2.0 / u.zoom;
     const double halfW = std::min(k.contentShape.x, u.frameHalfSize.x) - margin;
     const double halfH = std::min(k.contentShape.y, u.frameHalfSize.y) - margin;
     if (halfW <= 0 || halfH <= 0)
         return {};
-    auto screen = [&](double x, double y) {
-        const double sx = (u.canvasSize.x * 0.5 + (x - u.focus.x) * u.zoom) * size.width() / u.canvasSize.x;
-        const double sy = (u.canvasSize.y * 0.5 + (y - u.focus.y) * u.zoom) * size.height() / u.canvasSize.y;
-        return QPointF(sx, size.height() - sy); // GL rows
+    // The tilt's forward transform is the inverse of the record's inverse.
+    double forward[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; // [row][column]
+    if (u.tiltOn >= 0.5f) {
+        const double m[3][3] = {{u.tiltInv0.x, u.tiltInv1.x, u.tiltInv2.x},
+                                {u.tiltInv0.y, u.tiltInv1.y, u.tiltInv2.y},
+                                {u.tiltInv0.z, u.tiltInv1.z, u.tiltInv2.z}};
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
+                         - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                         + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                forward[r][c] = (m[(c + 1) % 3][(r + 1) % 3] * m[(c + 2) % 3][(r + 2) % 3]
+                                 - m[(c + 1) % 3][(r + 2) % 3] * m[(c + 2) % 3][(r + 1) % 3]) / det;
+    }
+    // A card offset to target pixels (GL rows); nothing when behind the viewer.
+    auto screen = [&](double dx, double dy, QPointF& point) {
+        const double x = forward[0][0] * dx + forward[0][1] * dy + forward[0][2];
+        const double y = forward[1][0] * dx + forward[1][1] * dy + forward[1][2];
+        const double w = forward[2][0] * dx + forward[2][1] * dy + forward[2][2];
+        if (!(w > 1e-9))
+            return false;
+        const double cx = u.frameCenter.x + x / w, cy = u.frameCenter.y + y / w;
+        const double sx = (u.canvasSize.x * 0.5 + (cx - u.focus.x) * u.zoom) * size.width() / u.canvasSize.x;
+        const double sy = (u.canvasSize.y * 0.5 + (cy - u.focus.y) * u.zoom) * size.height() / u.canvasSize.y;
+        point = QPointF(sx, size.height() - sy);
+        return std::isfinite(sx) && std::isfinite(sy);
     };
-    const QPointF a = screen(u.frameCenter.x - halfW, u.frameCenter.y + halfH);
-    const QPointF b = screen(u.frameCenter.x + halfW, u.frameCenter.y - halfH);
-    const QRect inner(QPoint(int(std::ceil(a.x())), int(std::ceil(a.y()))),
-                      QPoint(int(std::floor(b.x())) - 1, int(std::floor(b.y())) - 1));
+    QPointF topLeft, topRight, bottomLeft, bottomRight; // on the canvas; GL rows flip them
+    if (!screen(-halfW, -halfH, topLeft) || !screen(halfW, -halfH, topRight) || !screen(-halfW, halfH, bottomLeft)
+        || !screen(halfW, halfH, bottomRight))
+        return {};
+    // The largest box whose sides stay inside each (nearly straight) edge.
+    const double left = std::max(topLeft.x(), bottomLeft.x());
+    const double right = std::min(topRight.x(), bottomRight.x());
+    const double low = std::max(bottomLeft.y(), bottomRight.y());
+    const double high = std::min(topLeft.y(), topRight.y());
+    if (right - left < 2 || high - low < 2)
+        return {};
+    const QRect inner(QPoint(int(std::ceil(left)), int(std::ceil(low))),
+                      QPoint(int(std::floor(right)) - 1, int(std::floor(high)) - 1));
     return inner.intersected(QRect(QPoint(0, 0), size));
 }
 

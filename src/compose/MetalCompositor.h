@@ -95,7 +95,7 @@ public:
                                        bool interior = false);
     // The part of the target (pixels, GL rows) that lies well inside the
     // card's video content, where only the video needs drawing: empty when
-    // the card is tilted or not opaque.
+    // the card is not opaque or turned away.
     static QRect interiorRect(const Uniforms& uniforms, QSize targetSize);
     // Where the overlays need the full pipeline, in target pixels with GL's
     // bottom-up rows: each overlay's quad (a chip's with the reach of its

@@ -75,6 +75,55 @@ TEST_F(CompositorSceneTest, FramesMatchTheCpuMaths)
     }
 }
 
+// Where no overlay lies the scene is written straight into the target (its
+// inner part with a cheaper variant); overlays get the half-float scene and
+// the resolve within their regions, or over the whole frame when they cover
+// most of it. All three ways give the same pixels; an invisible ripple picks
+// the way without drawing anything. A blurred frame between them checks that
+// no pass leaves its scissor behind.
+TEST_F(CompositorSceneTest, DirectRegionAndCompletePathsGiveTheSamePixels)
+{
+    QImage pattern(64, 36, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x)
+            pattern.setPixel(x, y, qRgb(x * 4, y * 7, 255 - x * 3));
+    const GpuTextureRef video = device().createTexture(pattern);
+    auto invisibleRipple = [](Float2 origin, Float2 size) {
+        OverlayDraw draw;
+        draw.kind = OverlayDraw::Kind::ripple;
+        draw.uniforms.canvasSize = {64, 36};
+        draw.uniforms.origin = origin;
+        draw.uniforms.size = size;
+        draw.uniforms.progress = 1;
+        return draw;
+    };
+    Uniforms tiltedLook = defaultLook();
+    const double ry = 20 * M_PI / 180, d = 6 * 24;
+    tiltedLook.tiltOn = 1;
+    tiltedLook.tiltInv0 = {float(1 / (d * std::cos(ry))), 0, float(-std::sin(ry) / (d * d * std::cos(ry))), 0};
+    tiltedLook.tiltInv1 = {0, float(1 / d), 0, 0};
+    tiltedLook.tiltInv2 = {0, 0, float(1 / d), 0};
+    Uniforms maskedLook = defaultLook();
+    maskedLook.maskCount = 2;
+    maskedLook.maskRect[0] = {0.3f, 0.5f, 0.2f, 0.3f};
+    maskedLook.maskParams[0] = {4, 2, 0, 1};
+    maskedLook.maskRect[1] = {0.7f, 0.5f, 0.2f, 0.3f};
+    maskedLook.maskParams[1] = {4, 2, 1, 1};
+    Uniforms clearLook = defaultLook();
+    clearLook.bgNone = 1;
+    clearLook.contentInset = 2;
+    const struct { const char* name; Uniforms uniforms; } looks[] = {
+        {"default", defaultLook()}, {"tilted", tiltedLook}, {"masked", maskedLook}, {"transparent with inset", clearLook}};
+    for (const auto& look : looks) {
+        SCOPED_TRACE(look.name);
+        const QImage direct = renderFrame(look.uniforms, {}, video, nullptr, 4);
+        const QImage region = renderFrame(look.uniforms, {invisibleRipple({20, 10}, {8, 8})}, video, nullptr, 4);
+        const QImage complete = renderFrame(look.uniforms, {invisibleRipple({0, 0}, {64, 36})}, video, nullptr, 4);
+        EXPECT_LE(maxDifference(direct, complete), 1);
+        EXPECT_LE(maxDifference(region, complete), 1);
+    }
+}
+
 TEST_F(CompositorSceneTest, RoundedCornerCutsTheCardAndShadowFallsOff)
 {
     Uniforms u = defaultLook();

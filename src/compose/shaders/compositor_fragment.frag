@@ -118,10 +118,14 @@ float glare(vec2 q)
 
 #if INTERIOR
 // Deep inside the card's content (the host draws this variant only there,
-// with the card opaque and flat): nothing but the video, its masks and glare.
+// with the card opaque): nothing but the video, its masks, tilt and glare.
 void main()
 {
     vec2 q = canvasPoint * derived.screenToCard.xy + derived.screenToCard.zw;
+#if TILT
+    vec3 v = mat3(scene.tiltInv0.xyz, scene.tiltInv1.xyz, scene.tiltInv2.xyz) * vec3(q, 1.0);
+    q = v.xy / max(v.z, 1e-6);
+#endif
     vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
     vec4 card = vec4(maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV), 1.0);
 #if GLARE
