@@ -1,10 +1,14 @@
 #pragma once
 // Turns one frame's GPU records into a finished picture: the video texture,
 // an optional background image, the scene record (Uniforms) and the ordered
-// overlay draws become the frame in a target the caller gives. The frame is
-// composed in a half-float scene (scene pass, then every overlay but the chips
-// with premultiplied "over" blending), chips follow over a blurred copy of
-// that scene, and the resolve pass writes premultiplied 8-bit sRGB with alpha.
+// overlay draws become the frame in a target the caller gives. Within each
+// overlay's region the frame is composed in a half-float scene (scene pass,
+// then every overlay but the chips with premultiplied "over" blending), chips
+// follow over a blurred copy of that scene, and the resolve pass writes
+// premultiplied 8-bit sRGB with alpha. Everywhere else the scene pass writes
+// those same output pixels straight into the target, which saves a software
+// renderer a full-frame pass (when overlays cover most of the frame, the whole
+// frame takes the first way).
 //
 // The compositor does not know its surface: export and snapshots render into
 // a GpuFramebuffer and read it back, the preview into its widget's
@@ -15,8 +19,8 @@
 // device's context current itself). A compositor is never shared between
 // threads; each client makes its own. Working textures are kept between
 // frames and remade when the target or video size changes.
-// Failure: create() yields nothing when a program does not build (no message;
-// lastBuildError() of a failed attempt is not kept). A working texture GL
+// Failure: create() yields nothing when a program does not build (no
+// message). A working texture GL
 // refuses skips the frame (scene), draws sharp video (blur) or leaves the
 // chips out (chip backdrop). Missing textures read as opaque black.
 

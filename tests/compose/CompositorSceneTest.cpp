@@ -282,6 +282,33 @@ TEST_F(CompositorSceneTest, TiltedCardStaysOnCanvasAndEdgeOnPoseIsDropped)
     EXPECT_EQ(maxDifference(renderFrame(edgeOn, {}, video), plain), 0);
 }
 
+TEST_F(CompositorSceneTest, BackgroundImageIsBlurredOnceAndPlacedByItsUV)
+{
+    QImage stripes(64, 36, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 64; ++x)
+            stripes.setPixel(x, y, (x / 4) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    const GpuTextureRef image = device().createTexture(stripes);
+    EXPECT_EQ(compositor().blurredImageTexture(image, 0.5f), nullptr);
+    const GpuTextureRef blurred = compositor().blurredImageTexture(image, 6);
+    ASSERT_NE(blurred, nullptr);
+
+    Uniforms u = defaultLook();
+    u.hasBgImage = 1;
+    u.frameHalfSize = {8, 8};
+    u.shadowOpacity = 0;
+    const QImage sharp = renderFrame(u, {}, nullptr, image);
+    const QImage soft = renderFrame(u, {}, nullptr, blurred);
+    EXPECT_EQ(qRed(sharp.pixel(17, 2)), 0);
+    EXPECT_EQ(qRed(sharp.pixel(13, 2)), 255);
+    // Blurred, the black and the white stripe come close to their mean.
+    EXPECT_LT(std::abs(qRed(soft.pixel(17, 2)) - qRed(soft.pixel(13, 2))), 40);
+    for (int x : {13, 17}) {
+        EXPECT_GT(qRed(soft.pixel(x, 2)), 100);
+        EXPECT_LT(qRed(soft.pixel(x, 2)), 220);
+    }
+}
+
 TEST_F(CompositorSceneTest, UniformBlocksMatchTheRecords)
 {
     ShaderLibrary shaders;
