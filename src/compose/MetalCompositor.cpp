@@ -306,6 +306,71 @@ void MetalCompositor::render(const RenderTarget& target, const GpuTextureRef& vi
     device_->gl()->glDisable(GL_SCISSOR_TEST);
 }
 
+namespace {
+
+// Where card offsets (from the card centre, before tilt and zoom) land in
+// the target, in pixels with GL rows.
+class CardProjection {
+public:
+    CardProjection(const Uniforms& u, QSize size) : u_(u), size_(size)
+    {
+        if (u.tiltOn < 0.5f)
+            return;
+        // The tilt's forward transform is the inverse of the record's inverse.
+        const double m[3][3] = {{u.tiltInv0.x, u.tiltInv1.x, u.tiltInv2.x},
+                                {u.tiltInv0.y, u.tiltInv1.y, u.tiltInv2.y},
+                                {u.tiltInv0.z, u.tiltInv1.z, u.tiltInv2.z}}; // [row][column]
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
+                         - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                         + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                forward_[r][c] = (m[(c + 1) % 3][(r + 1) % 3] * m[(c + 2) % 3][(r + 2) % 3]
+                                  - m[(c + 1) % 3][(r + 2) % 3] * m[(c + 2) % 3][(r + 1) % 3]) / det;
+    }
+
+    // False when the point lies behind the viewer or does not land anywhere.
+    bool toTarget(double dx, double dy, QPointF& point) const
+    {
+        const double x = forward_[0][0] * dx + forward_[0][1] * dy + forward_[0][2];
+        const double y = forward_[1][0] * dx + forward_[1][1] * dy + forward_[1][2];
+        const double w = forward_[2][0] * dx + forward_[2][1] * dy + forward_[2][2];
+        if (!(w > 1e-9))
+            return false;
+        const double cx = u_.frameCenter.x + x / w, cy = u_.frameCenter.y + y / w;
+        const double sx = (u_.canvasSize.x * 0.5 + (cx - u_.focus.x) * u_.zoom) * size_.width() / u_.canvasSize.x;
+        const double sy = (u_.canvasSize.y * 0.5 + (cy - u_.focus.y) * u_.zoom) * size_.height() / u_.canvasSize.y;
+        point = QPointF(sx, size_.height() - sy);
+        return std::isfinite(sx) && std::isfinite(sy);
+    }
+
+private:
+    const Uniforms& u_;
+    QSize size_;
+    double forward_[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+// The parts of outer that inner leaves: up to four bands around it.
+std::vector<QRect> around(const QRect& outer, const QRect& inner)
+{
+    const QRect cut = inner.intersected(outer);
+    if (cut.isEmpty())
+        return {outer};
+    const QRect bands[] = {
+        QRect(QPoint(outer.left(), cut.bottom() + 1), outer.bottomRight()),
+        QRect(outer.topLeft(), QPoint(outer.right(), cut.top() - 1)),
+        QRect(QPoint(outer.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
+        QRect(QPoint(cut.right() + 1, cut.top()), QPoint(outer.right(), cut.bottom())),
+    };
+    std::vector<QRect> parts;
+    for (const QRect& band : bands)
+        if (band.isValid() && !band.isEmpty())
+            parts.push_back(band);
+    return parts;
+}
+
+} // namespace
+
 QRect MetalCompositor::interiorRect(const Uniforms& uniforms, QSize size)
 {
     const Uniforms u = sanitized(uniforms);
@@ -319,36 +384,10 @@ QRect MetalCompositor::interiorRect(const Uniforms& uniforms, QSize size)
     const double halfH = std::min(k.contentShape.y, u.frameHalfSize.y) - margin;
     if (halfW <= 0 || halfH <= 0)
         return {};
-    // The tilt's forward transform is the inverse of the record's inverse.
-    double forward[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}; // [row][column]
-    if (u.tiltOn >= 0.5f) {
-        const double m[3][3] = {{u.tiltInv0.x, u.tiltInv1.x, u.tiltInv2.x},
-                                {u.tiltInv0.y, u.tiltInv1.y, u.tiltInv2.y},
-                                {u.tiltInv0.z, u.tiltInv1.z, u.tiltInv2.z}};
-        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
-                         - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-                         + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                forward[r][c] = (m[(c + 1) % 3][(r + 1) % 3] * m[(c + 2) % 3][(r + 2) % 3]
-                                 - m[(c + 1) % 3][(r + 2) % 3] * m[(c + 2) % 3][(r + 1) % 3]) / det;
-    }
-    // A card offset to target pixels (GL rows); nothing when behind the viewer.
-    auto screen = [&](double dx, double dy, QPointF& point) {
-        const double x = forward[0][0] * dx + forward[0][1] * dy + forward[0][2];
-        const double y = forward[1][0] * dx + forward[1][1] * dy + forward[1][2];
-        const double w = forward[2][0] * dx + forward[2][1] * dy + forward[2][2];
-        if (!(w > 1e-9))
-            return false;
-        const double cx = u.frameCenter.x + x / w, cy = u.frameCenter.y + y / w;
-        const double sx = (u.canvasSize.x * 0.5 + (cx - u.focus.x) * u.zoom) * size.width() / u.canvasSize.x;
-        const double sy = (u.canvasSize.y * 0.5 + (cy - u.focus.y) * u.zoom) * size.height() / u.canvasSize.y;
-        point = QPointF(sx, size.height() - sy);
-        return std::isfinite(sx) && std::isfinite(sy);
-    };
+    const CardProjection projection(u, size);
     QPointF topLeft, topRight, bottomLeft, bottomRight; // on the canvas; GL rows flip them
-    if (!screen(-halfW, -halfH, topLeft) || !screen(halfW, -halfH, topRight) || !screen(-halfW, halfH, bottomLeft)
-        || !screen(halfW, halfH, bottomRight))
+    if (!projection.toTarget(-halfW, -halfH, topLeft) || !projection.toTarget(halfW, -halfH, topRight)
+        || !projection.toTarget(-halfW, halfH, bottomLeft) || !projection.toTarget(halfW, halfH, bottomRight))
         return {};
     // The largest box whose sides stay inside each (nearly straight) edge.
     const double left = std::max(topLeft.x(), bottomLeft.x());
@@ -362,6 +401,43 @@ QRect MetalCompositor::interiorRect(const Uniforms& uniforms, QSize size)
     return inner.intersected(QRect(QPoint(0, 0), size));
 }
 
+QRect MetalCompositor::blurMaskBounds(const Uniforms& uniforms, QSize size)
+{
+    const Uniforms u = sanitized(uniforms);
+    const SceneConstants k = SceneConstants::from(u);
+    const CardProjection projection(u, size);
+    const int count = std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (int slot = 0; slot < count; ++slot) {
+        const Float4 rect = u.maskRect[slot];
+        const Float4 params = u.maskParams[slot];
+        if (params.z < 0.5f)
+            continue;
+        // The mask's box with its feather, as card offsets.
+        const double reach = std::max(params.y, 1.0f) * 0.5 + 1;
+        const double left = rect.x - rect.z - reach / std::max(1.0f, u.videoSize.x);
+        const double right = rect.x + rect.z + reach / std::max(1.0f, u.videoSize.x);
+        const double top = rect.y - rect.w - reach / std::max(1.0f, u.videoSize.y);
+        const double bottom = rect.y + rect.w + reach / std::max(1.0f, u.videoSize.y);
+        for (double x : {left, right}) {
+            for (double y : {top, bottom}) {
+                QPointF point;
+                if (!projection.toTarget((x - k.contentMap.z) / k.contentMap.x, (y - k.contentMap.w) / k.contentMap.y, point))
+                    return QRect(QPoint(0, 0), size); // seen edge-on: blur everywhere
+                minX = std::min(minX, point.x());
+                maxX = std::max(maxX, point.x());
+                minY = std::min(minY, point.y());
+                maxY = std::max(maxY, point.y());
+            }
+        }
+    }
+    if (minX > maxX)
+        return {};
+    const QRect bounds(QPoint(int(std::floor(minX)) - 2, int(std::floor(minY)) - 2),
+                       QPoint(int(std::ceil(maxX)) + 2, int(std::ceil(maxY)) + 2));
+    return bounds.intersected(QRect(QPoint(0, 0), size));
+}
+
 void MetalCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video,
                                         const GpuTextureRef& background, const GpuTextureRef& blurred,
                                         const Uniforms& uniforms)
@@ -371,14 +447,18 @@ void MetalCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextu
         encodeScene(into, video, background, blurred, uniforms, {}, true);
         return;
     }
-    // The interior gets the cheap variant, the four bands around it the
-    // full one; scissors keep each draw to its part.
+    // The interior gets the cheap variant (reading the blurred video only
+    // around blur masks), the four bands around it the full one; scissors
+    // keep each draw to its part.
     const Uniforms safe = sanitized(uniforms);
+    const bool hasBlur = blurred != nullptr;
     QOpenGLShaderProgram* full = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                   sceneDefinitions(safe, blurred != nullptr, true));
+                                                   sceneDefinitions(safe, hasBlur, true));
     QOpenGLShaderProgram* cheap = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                    sceneDefinitions(safe, blurred != nullptr, true, true));
-    if (!full || !cheap) {
+                                                    sceneDefinitions(safe, false, true, true));
+    QOpenGLShaderProgram* cheapBlurred = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                           sceneDefinitions(safe, hasBlur, true, true));
+    if (!full || !cheap || !cheapBlurred) {
         encodeScene(into, video, background, blurred, uniforms, {}, true);
         return;
     }
@@ -390,23 +470,20 @@ void MetalCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextu
     bindTexture(0, video);
     bindTexture(1, background);
     bindTexture(2, blurred ? blurred : video);
-    const int w = into.size.width(), h = into.size.height();
-    const QRect parts[] = {
-        QRect(0, inner.bottom() + 1, w, h - inner.bottom() - 1), QRect(0, 0, w, inner.top()),
-        QRect(0, inner.top(), inner.left(), inner.height()),
-        QRect(inner.right() + 1, inner.top(), w - inner.right() - 1, inner.height()),
-    };
     gl->glEnable(GL_SCISSOR_TEST);
-    cheap->bind();
-    gl->glScissor(inner.x(), inner.y(), inner.width(), inner.height());
-    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-    full->bind();
-    for (const QRect& part : parts) {
+    auto draw = [&](QOpenGLShaderProgram* program, const QRect& part) {
         if (part.isEmpty())
-            continue;
+            return;
+        program->bind();
         gl->glScissor(part.x(), part.y(), part.width(), part.height());
         gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-    }
+    };
+    const QRect blurBox = hasBlur ? blurMaskBounds(safe, into.size).intersected(inner) : QRect();
+    draw(cheapBlurred, blurBox);
+    for (const QRect& part : around(inner, blurBox))
+        draw(cheap, part);
+    for (const QRect& part : around(QRect(QPoint(0, 0), into.size), inner))
+        draw(full, part);
     gl->glDisable(GL_SCISSOR_TEST);
 }
 

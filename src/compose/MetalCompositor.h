@@ -101,6 +101,9 @@ public:
     // card's video content, where only the video needs drawing: empty when
     // the card is not opaque or turned away.
     static QRect interiorRect(const Uniforms& uniforms, QSize targetSize);
+    // The part of the target (pixels, GL rows) that the blur masks can
+    // touch, feather included; empty without blur masks.
+    static QRect blurMaskBounds(const Uniforms& uniforms, QSize targetSize);
     // Where the overlays need the full pipeline, in target pixels with GL's
     // bottom-up rows: each overlay's quad (a chip's with the reach of its
     // backdrop blur), overlapping ones merged.

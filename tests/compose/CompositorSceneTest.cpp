@@ -86,7 +86,7 @@ TEST_F(CompositorSceneTest, DirectRegionAndCompletePathsGiveTheSamePixels)
     QImage pattern(64, 36, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < 36; ++y)
         for (int x = 0; x < 64; ++x)
-            pattern.setPixel(x, y, qRgb(x * 4, y * 7, 255 - x * 3));
+            pattern.setPixel(x, y, qRgb((x / 3) % 2 * 255, y * 7, 255 - x * 3));
     const GpuTextureRef video = device().createTexture(pattern);
     auto invisibleRipple = [](Float2 origin, Float2 size) {
         OverlayDraw draw;
