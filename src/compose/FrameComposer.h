@@ -8,10 +8,21 @@
 // the source video, origin top-left, y down. The two tracks are immutable
 // objects shared by reference, so a snapshot may be copied freely and handed
 // to another thread (the exporter renders from one on a worker thread).
+//
+// Every operation is a pure function of the record and a time, safe on any
+// thread, and never fails: degenerate inputs are absorbed by floors and
+// clamps, so no result holds a value that is not finite. Every time argument
+// is a time on the source movie in seconds; the output time (clips back to
+// back at their speeds, without dwells) is derived here.
 
 #include "compose/CameraTrack.h"
+#include "compose/CursorSprite.h"
 #include "compose/CursorTrack.h"
+#include "compose/FrameComposerResults.h"
 #include "compose/GpuVector.h"
+#include "compose/OverlayDraw.h"
+#include "compose/OverlayUniforms.h"
+#include "compose/Uniforms.h"
 #include "model/Annotation.h"
 #include "model/BezierCurve.h"
 #include "model/CardEasing.h"
@@ -21,6 +32,7 @@
 #include "model/StyleEnums.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QUrl>
 #include <QUuid>
@@ -28,6 +40,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -39,16 +52,16 @@ struct FrameComposer {
     // The live drag offset of a cursor-pinned annotation, in canvas fractions.
     struct RubberBand {
         QUuid id;
-        QSizeF offset;
+        QSizeF offset{0, 0};
         bool operator==(const RubberBand&) const = default;
     };
 
-    QSizeF canvasSize;                  // output canvas
-    QSizeF videoSize;                   // source screen video
+    QSizeF canvasSize{0, 0};            // output canvas
+    QSizeF videoSize{0, 0};             // source screen video
     Float4 bgTop{0, 0, 0, 1};           // sRGB-encoded red, green, blue 0…1 and alpha
     Float4 bgBottom{0, 0, 0, 1};
     std::optional<QUrl> bgImageURL;
-    QSizeF bgImageSize;                 // zero when there is no image
+    QSizeF bgImageSize{0, 0};           // zero when there is no image
     double bgAngle = 0;                 // gradient angle, degrees
     std::vector<Clip> clips;            // in timeline order
     CardAnimationType enterAnimation = CardAnimationType::None;
@@ -135,6 +148,86 @@ struct FrameComposer {
     std::shared_ptr<const CursorTrack> track;
     std::shared_ptr<const CameraTrack> cameraTrack; // absent: manualZoom and manualFocus
     double rippleDuration = 0.45;       // seconds a click ripple lasts
+
+    using Geometry = FrameGeometry;
+    using Camera = FrameCamera;
+    using TiltPose = CardTiltPose;
+    using Keystroke = KeystrokeCaption;
+
+    struct ActiveMask {
+        MaskRegion mask;
+        double alpha = 0;
+        bool operator==(const ActiveMask&) const = default;
+    };
+    struct EffectParams {
+        double alpha = 1;
+        double scale = 1;
+        QSizeF offset{0, 0};
+        bool operator==(const EffectParams&) const = default;
+    };
+    struct TiltAngles {
+        double rx = 0; // radians about the card's horizontal axis
+        double ry = 0; // radians about its vertical axis
+        bool operator==(const TiltAngles&) const = default;
+    };
+
+    // Layout, camera, card animation, timeline and pointer.
+
+    // The crop window in video UV: at least 0.05 wide and high, not clamped into 0…1.
+    QRectF crop() const;
+    // Clips back to back at their speeds, walked in list order.
+    double outputLength() const;
+    double outputTime(double sourceSeconds) const;
+    Geometry geometry() const;
+    // A video UV point on the canvas, before tilt and camera.
+    QPointF contentPoint(QPointF videoUV, const Geometry& geometry) const;
+    Camera camera(double t, const Geometry& geometry) const;
+    CardEffect cardEffect(double t) const;
+    static EffectParams effectParams(CardAnimationType type, double eased, SlideDirection direction);
+    // Absent only without a cursor track.
+    std::optional<QPointF> visibleCursorUV(double t) const;
+
+    // Scene record, masks, blur strengths and motion.
+
+    Uniforms uniforms(double t) const;
+    std::vector<ActiveMask> activeMasks(double t) const;
+    float videoBlurSigma(double t) const;
+    float bgImageBlurSigma() const;
+    float motionAmount(double t, double dt) const;
+
+    // Pointer, clicks and annotations.
+
+    // Click ripples in click order, then at most one pointer draw.
+    std::vector<OverlayDraw> overlays(double t, const CursorSpriteSet& sprites) const;
+    // The same before the card animation is applied.
+    std::vector<OverlayDraw> rawOverlays(double t, const CursorSpriteSet& sprites) const;
+    std::vector<AnnotationItem> annotationItems(double t) const;
+    QSizeF pinnedGap(const Annotation& annotation) const;
+    static std::pair<AnnotationAnchorH, AnnotationAnchorV> placementAnchors(const Annotation& annotation);
+    // Absent when the point is off screen.
+    std::optional<QPointF> annotationAnchorPoint(double x, double y, double t) const;
+    // Ignores tilt and card animation; not clamped into 0…1.
+    QPointF videoUV(QPointF canvasPoint, double t) const;
+
+    // Card tilt.
+
+    bool tiltActive() const;
+    // Each angle stays within ±89°, where the pose can still be inverted.
+    TiltAngles tiltAngles(double t, double zoom) const;
+    // Absent when no tilt source is on.
+    std::optional<TiltPose> tiltPose(double t) const;
+    // Canvas pixels from the viewer to the card plane for a card of that half
+    // size (the glare of a flat card uses it too).
+    double tiltViewingDistance(double halfWidth, double halfHeight) const;
+
+    // Camera bubble and keystroke caption.
+
+    QRectF cameraRect() const;
+    QPointF cameraAnchorCenter(CameraAnchor anchor, double halfWidth, double halfHeight) const;
+    // Absent when the bubble is off or faded out with the card.
+    std::optional<OverlayDraw> cameraOverlay(const GpuTextureRef& texture, double t) const;
+    std::optional<Keystroke> keystroke(double t) const;
+    OverlayUniforms keystrokeUniforms(double opacity, QSizeF textureSize) const;
 
     bool operator==(const FrameComposer&) const = default;
 };
