@@ -22,9 +22,7 @@ FrameComposer smallComposer()
 
 bool near(QColor actual, QColor expected, int tolerance = 6)
 {
-    return std::abs(actual.red() - expected.red()) <= tolerance
-        && std::abs(actual.green() - expected.green()) <= tolerance
-        && std::abs(actual.blue() - expected.blue()) <= tolerance;
+    return colorNear(actual, expected, tolerance);
 }
 
 class FrameComposerGlTest : public GlTest {};

@@ -25,9 +25,7 @@ QString makeClip(const TempDir& dir)
 
 bool near(QColor actual, QColor expected, int tolerance = 24)
 {
-    return std::abs(actual.red() - expected.red()) <= tolerance
-        && std::abs(actual.green() - expected.green()) <= tolerance
-        && std::abs(actual.blue() - expected.blue()) <= tolerance;
+    return colorNear(actual, expected, tolerance);
 }
 
 TEST(FrameSnapshotSize, ShortSideIs1080AndTheLongSideEven)
