@@ -29,6 +29,11 @@ QString folderBesideUnsaved(const QString& name)
     return path;
 }
 
+QString presetExtension()
+{
+    return QString::fromLatin1(presetFileExtension.data(), static_cast<qsizetype>(presetFileExtension.size()));
+}
+
 std::string_view view(const QByteArray& bytes)
 {
     return std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -202,9 +207,9 @@ void PresetStore::load()
     const QString assets = assetsDirectory();
     const QDir folder(presetsDirectory());
     std::vector<Preset> found;
-    const QFileInfoList entries = folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
-    for (const QFileInfo& entry : entries) {
-        if (entry.suffix() != QLatin1String(presetFileExtension.data(), presetFileExtension.size()))
+    const auto filter = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    for (const QFileInfo& entry : folder.entryInfoList(filter, QDir::Unsorted)) {
+        if (entry.suffix() != presetExtension())
             continue;
         std::optional<Preset> preset = readPresetFile(entry.filePath());
         if (!preset)
@@ -223,7 +228,8 @@ void PresetStore::migrateLegacyStoreIfNeeded()
     if (AppSettings::boolValue(migratedKey))
         return;
     const QString legacyPath = legacyFilePath();
-    const std::optional<QByteArray> bytes = QFileInfo::exists(legacyPath) ? StoredFile::read(legacyPath) : std::nullopt;
+    // Missing or unreadable: there is nothing to migrate, now or later.
+    const std::optional<QByteArray> bytes = StoredFile::read(legacyPath);
     if (!bytes) {
         AppSettings::setValue(migratedKey, true);
         return;
@@ -255,7 +261,7 @@ void PresetStore::migrateLegacyStoreIfNeeded()
 QString PresetStore::freeURL(const QString& name)
 {
     const QString base = presetsDirectory() + QLatin1Char('/') + PresetNaming::fileBase(name);
-    const QString extension = QLatin1Char('.') + QLatin1String(presetFileExtension.data(), presetFileExtension.size());
+    const QString extension = QLatin1Char('.') + presetExtension();
     QString candidate = base + extension;
     for (int number = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++number)
         candidate = PresetNaming::numbered(base, number) + extension;

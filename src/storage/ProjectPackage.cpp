@@ -39,7 +39,8 @@ void makeFolder(const QString& path)
     std::error_code error;
     fs::create_directories(StoredFile::toFilesystem(path), error);
     if (error)
-        throw ProjectPackageError(QStringLiteral("Could not create the folder %1: %2").arg(quoted(path), reason(error)));
+        throw ProjectPackageError(
+            QStringLiteral("Could not create the folder %1: %2").arg(quoted(path), reason(error)));
 }
 
 void copyFile(const QString& from, const QString& to)
@@ -56,7 +57,8 @@ void movePath(const QString& from, const QString& to)
     std::error_code error;
     fs::rename(StoredFile::toFilesystem(from), StoredFile::toFilesystem(to), error);
     if (error)
-        throw ProjectPackageError(QStringLiteral("Could not move %1 to %2: %3").arg(quoted(from), quoted(to), reason(error)));
+        throw ProjectPackageError(
+            QStringLiteral("Could not move %1 to %2: %3").arg(quoted(from), quoted(to), reason(error)));
 }
 
 bool existsWithoutFollowing(const QString& path)
@@ -158,7 +160,8 @@ void ProjectPackage::save(const ProjectState& state, const QString& packagePath)
     try {
         text = writeJson(toJson(stored), JsonStyle::PrettySorted);
     } catch (const JsonEncodeError& error) {
-        throw ProjectPackageError(QStringLiteral("The project could not be encoded: %1").arg(QString::fromUtf8(error.what())));
+        throw ProjectPackageError(
+            QStringLiteral("The project could not be encoded: %1").arg(QString::fromUtf8(error.what())));
     }
     const QString path = packagePath + QLatin1Char('/') + projectMember;
     QString error;
@@ -172,7 +175,8 @@ std::optional<ProjectState> ProjectPackage::readState(const QString& packagePath
     if (!bytes)
         return std::nullopt;
     try {
-        return ProjectState::fromJson(JsonObject(parseJson(std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())))));
+        const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
+        return ProjectState::fromJson(JsonObject(parseJson(text)));
     } catch (const JsonDecodeError&) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {

@@ -34,6 +34,9 @@ public:
     ProjectPackage() = delete;
 
     static inline const QString extension = QStringLiteral("ostrel");
+    // The package's own content type, for file dialogs and the desktop's
+    // type database (declared with the application's desktop files).
+    static inline const QString mimeType = QStringLiteral("application/x-ostrel-project");
     static inline const QString videoMember = QStringLiteral("video.mov");
     static inline const QString metadataMember = QStringLiteral("metadata.json");
     static inline const QString cameraMember = QStringLiteral("camera.mov");

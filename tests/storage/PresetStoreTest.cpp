@@ -38,6 +38,16 @@ QString presetFile(const QString& base)
     return PresetStore::presetsDirectory() + '/' + base + ".ostrelpreset";
 }
 
+QByteArray idText(const QUuid& id)
+{
+    return QByteArray::fromStdString(uuidText(id));
+}
+
+QString assetPath(const QUuid& id, const QString& extension)
+{
+    return PresetStore::assetsDirectory() + '/' + QString::fromLatin1(idText(id)) + '.' + extension;
+}
+
 QString pathOf(const Preset& preset)
 {
     return preset.fileURL ? StoredFile::fromFilesystem(*preset.fileURL) : QString();
@@ -177,7 +187,8 @@ TEST_F(PresetStoreTest, LoadingSortsByNameAndSkipsWhatIsNotAPreset)
     const QString corrupt = PresetStore::presetsDirectory() + "/corrupt.ostrelpreset";
     const QString noName = PresetStore::presetsDirectory() + "/noname.ostrelpreset";
     QFile::copy(dir_.write("c", "{\"id\": 12"), corrupt);
-    QFile::copy(dir_.write("n", "{\"id\":\"" + QByteArray::fromStdString(uuidText(QUuid::createUuid())) + "\",\"settings\":{}}"), noName);
+    const QByteArray withoutName = "{\"id\":\"" + idText(QUuid::createUuid()) + "\",\"settings\":{}}";
+    QFile::copy(dir_.write("n", withoutName), noName);
     QDir().mkpath(PresetStore::presetsDirectory() + "/folder.ostrelpreset");
 
     PresetStore store;
@@ -252,7 +263,7 @@ TEST_F(PresetStoreTest, AnImportedPictureStaysInTheAssetsFolder)
     text.insert(text.find("\"settings\" : {") + 14, "\n    \"bgImagePath\" : \"/etc/passwd\",");
     const auto imported = PresetStore().importPreset(dir_.write("p.ostrelpreset", QByteArray::fromStdString(text)));
     ASSERT_TRUE(imported);
-    EXPECT_EQ(imagePathOf(*imported), PresetStore::assetsDirectory() + '/' + QString::fromStdString(uuidText(imported->id)) + ".png");
+    EXPECT_EQ(imagePathOf(*imported), assetPath(imported->id, "png"));
     EXPECT_EQ(readAll(imagePathOf(*imported)), "picture bytes");
 }
 
@@ -349,7 +360,7 @@ TEST_F(PresetStoreTest, PicturesTravelAsBytesAndLandInTheAssetsFolder)
     PresetStore store;
     const auto saved = store.save("Pictured", settings);
     ASSERT_TRUE(saved);
-    const QString asset = PresetStore::assetsDirectory() + '/' + QString::fromStdString(uuidText(saved->id)) + ".jpg";
+    const QString asset = assetPath(saved->id, "jpg");
     EXPECT_EQ(imagePathOf(*saved), asset);
     EXPECT_EQ(readAll(asset), "first picture");
     EXPECT_EQ(saved->imageExt, "jpg");
@@ -387,7 +398,7 @@ TEST_F(PresetStoreTest, LoadingWritesMissingAssetsAsPngAndReusesPresentOnes)
     Preset preset = named("Pictured");
     preset.imageData = QByteArray("png bytes");
     plant("Pictured.ostrelpreset", preset);
-    const QString asset = PresetStore::assetsDirectory() + '/' + QString::fromStdString(uuidText(preset.id)) + ".png";
+    const QString asset = assetPath(preset.id, "png");
 
     EXPECT_EQ(imagePathOf(PresetStore().presets()[0]), asset);
     EXPECT_EQ(readAll(asset), "png bytes");
@@ -405,11 +416,12 @@ TEST_F(PresetStoreTest, MigratesTheOlderPresetsFileOnce)
     const QUuid a = QUuid::createUuid();
     const QUuid b = QUuid::createUuid();
     QDir().mkpath(RecordingStore::dataDirectory());
-    const QByteArray legacy = "[{\"id\":\"" + QByteArray::fromStdString(uuidText(a)) + "\",\"name\":\"Old: one\",\"settings\":"
-        + QByteArray::fromStdString(writeJson(toJson(look(1)), JsonStyle::Compact)) + "},{\"id\":\""
-        + QByteArray::fromStdString(uuidText(b)) + "\",\"name\":\"Two\",\"settings\":{\"bgTopHex\":2,\"bgBottomHex\":0,"
-        "\"paddingFraction\":0,\"cornerFraction\":0,\"shadowOpacity\":0,\"shadowSoftnessFraction\":0,"
-        "\"shadowOffsetFraction\":0,\"outputAspect\":\"auto\",\"bgImagePath\":\"" + picture.toUtf8() + "\"}}]";
+    EditorSettings pictured = look(2);
+    pictured.bgImagePath = picture.toStdString();
+    OrderedJson records = OrderedJson::array();
+    records.push_back({{"id", uuidText(a)}, {"name", "Old: one"}, {"settings", toJson(look(1))}});
+    records.push_back({{"id", uuidText(b)}, {"name", "Two"}, {"settings", toJson(pictured)}});
+    const QByteArray legacy = QByteArray::fromStdString(writeJson(records, JsonStyle::Compact));
     QFile::copy(dir_.write("legacy", legacy), PresetStore::legacyFilePath());
     QFile::copy(dir_.write("earlier", "earlier"), PresetStore::migratedLegacyFilePath());
 
@@ -434,8 +446,8 @@ TEST_F(PresetStoreTest, MigratesTheOlderPresetsFileOnce)
 TEST_F(PresetStoreTest, AnOlderFileThatDoesNotDecodeStaysForTheNextTry)
 {
     QDir().mkpath(RecordingStore::dataDirectory());
-    QFile::copy(dir_.write("legacy", "[{\"id\":\"" + QByteArray::fromStdString(uuidText(QUuid::createUuid())) + "\",\"name\":\"No settings\"}]"),
-                PresetStore::legacyFilePath());
+    const QByteArray withoutSettings = "[{\"id\":\"" + idText(QUuid::createUuid()) + "\",\"name\":\"No settings\"}]";
+    QFile::copy(dir_.write("legacy", withoutSettings), PresetStore::legacyFilePath());
     PresetStore store;
     EXPECT_TRUE(store.presets().empty());
     EXPECT_TRUE(QFileInfo::exists(PresetStore::legacyFilePath()));

@@ -269,7 +269,8 @@ TEST_F(ProjectPackageTest, AFailedCreateLeavesTheOldPackageIntact)
         {"movie missing", [](ProjectPackageTest& t) { QFile::remove(t.movie()); }, sampleState},
         {"state not encodable", [](ProjectPackageTest&) {}, nanState},
         {"companion unreadable",
-         [](ProjectPackageTest& t) { ::chmod(QFile::encodeName(t.unsaved() + "/cam.mov").constData(), 0); }, sampleState},
+         [](ProjectPackageTest& t) { ::chmod(QFile::encodeName(t.unsaved() + "/cam.mov").constData(), 0); },
+         sampleState},
         {"target folder read-only",
          [](ProjectPackageTest& t) { ::chmod(QFile::encodeName(t.file("Projects")).constData(), 0555); }, sampleState},
     };
