@@ -29,12 +29,14 @@ uint32_t rgbAt(const AVFrame* frame, int x, int y)
                                         frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(scaler, bt709, 0, bt709, 1, 0, 1 << 16, 1 << 16);
-    std::vector<uint8_t> rgb(size_t(frame->width) * frame->height * 3);
+    // swscale writes whole blocks: give each row and the end some room.
+    const int stride = (frame->width * 3 + 63) / 64 * 64;
+    std::vector<uint8_t> rgb(size_t(stride) * (frame->height + 2));
     uint8_t* planes[1] = {rgb.data()};
-    int strides[1] = {frame->width * 3};
+    int strides[1] = {stride};
     sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
     sws_freeContext(scaler);
-    const uint8_t* p = rgb.data() + (size_t(y) * frame->width + x) * 3;
+    const uint8_t* p = rgb.data() + size_t(y) * stride + size_t(x) * 3;
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
