@@ -115,10 +115,11 @@ void CursorTracker::begin(QRectF captureRect)
         sampleCursorShape(*monitor, 0);
         auto nextTick = start_;
         while (running_) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - std::chrono::steady_clock::now());
+            // Rounded up: a wait cut short would spin until the tick.
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(nextTick - std::chrono::steady_clock::now());
             pollfd descriptor{monitor->fileDescriptor(), POLLIN, 0};
             if (wait.count() > 0)
-                ::poll(&descriptor, 1, int(std::min<int64_t>(wait.count(), 16)));
+                ::poll(&descriptor, 1, int(std::min<int64_t>(wait.count(), 17)));
             if (!monitor->dispatch(handlers))
                 break;
             if (std::chrono::steady_clock::now() >= nextTick) {

@@ -34,7 +34,7 @@ void ScreenCaptureStream::stop()
 
 CaptureStatistics ScreenCaptureStream::statistics() const
 {
-    return {captured_.load(), writer_->framesDropped() + missed_.load()};
+    return {captured_.load(), writer_->framesDropped() + missed_.load(), missed_.load()};
 }
 
 void ScreenCaptureStream::run()

@@ -25,6 +25,7 @@ namespace ostrel {
 struct CaptureStatistics {
     int64_t framesCaptured = 0;   // pictures handed to the writer
     int64_t framesDropped = 0;    // pictures skipped: encoder behind or tick missed
+    int64_t ticksMissed = 0;      // of those, the ticks the capture thread itself was late for
     bool operator==(const CaptureStatistics&) const = default;
 };
 

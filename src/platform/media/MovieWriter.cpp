@@ -10,6 +10,8 @@ extern "C" {
 
 #include <algorithm>
 
+#include <sched.h>
+
 namespace ostrel::media {
 
 namespace {
@@ -21,9 +23,12 @@ std::string errorText(int code)
     return text;
 }
 
+// Up to four, but never more than the cores this process may run on.
 int conversionThreads()
 {
-    return int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+    cpu_set_t cores;
+    const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    return std::clamp(available, 1, 4);
 }
 
 } // namespace
@@ -117,6 +122,8 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     picture->height = settings.height;
     picture->color_range = AVCOL_RANGE_MPEG;
     picture->colorspace = AVCOL_SPC_BT709;
+    if (av_frame_get_buffer(picture, 0) < 0)
+        return "Could not allocate a picture.";
     packet = av_packet_alloc();
     return {};
 }
@@ -251,11 +258,10 @@ void MovieWriter::run()
                                           [](void*, uint8_t*) {}, nullptr, 0);
         source->data[0] = buffer->pixels.data();
         source->linesize[0] = buffer->stride;
-        av_frame_unref(encoder.picture);
-        encoder.picture->format = AV_PIX_FMT_YUV420P;
-        encoder.picture->width = settings_.width;
-        encoder.picture->height = settings_.height;
-        int result = sws_scale_frame(encoder.scaler, encoder.picture, source);
+        // The encoder copies each picture, so one buffer serves every frame.
+        int result = av_frame_make_writable(encoder.picture);
+        if (result >= 0)
+            result = sws_scale_frame(encoder.scaler, encoder.picture, source);
         av_frame_free(&source);
         release(buffer);
         if (result < 0) {

@@ -59,7 +59,32 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
 
 AreaSource::~AreaSource()
 {
+    if (connection_ && connection_->isAlive())
+        releasePixmaps();
     image_.reset();
+}
+
+void AreaSource::releasePixmaps()
+{
+    for (Toplevel& toplevel : toplevels_) {
+        if (toplevel.pixmap)
+            xcb_free_pixmap(connection_->get(), toplevel.pixmap);
+        toplevel.pixmap = 0;
+    }
+}
+
+// Named once per layout: a picture stays valid until the window is resized,
+// unmapped or restacked, and each of those makes the layout dirty.
+uint32_t AreaSource::pixmapOf(Toplevel& toplevel)
+{
+    if (toplevel.pixmap)
+        return toplevel.pixmap;
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection_->get());
+    auto failed = adopt(xcb_request_check(
+        connection_->get(), xcb_composite_name_window_pixmap_checked(connection_->get(), toplevel.window, pixmap)));
+    if (!failed)
+        toplevel.pixmap = pixmap;
+    return toplevel.pixmap;
 }
 
 void AreaSource::readEvents()
@@ -70,7 +95,16 @@ void AreaSource::readEvents()
 
 void AreaSource::refreshToplevels()
 {
+    releasePixmaps();
     toplevels_.clear();
+    auto background = adopt(xcb_get_property_reply(
+        connection_->get(),
+        xcb_get_property(connection_->get(), 0, connection_->root(), connection_->atom("_XROOTPMAP_ID"),
+                         XCB_ATOM_PIXMAP, 0, 1),
+        nullptr));
+    background_ = background && background->format == 32 && xcb_get_property_value_length(background.get()) == 4
+        ? *static_cast<const uint32_t*>(xcb_get_property_value(background.get()))
+        : 0;
     for (const WindowInfo& info : listToplevels(*connection_)) {
         Toplevel toplevel;
         toplevel.window = info.toplevel;
@@ -116,7 +150,7 @@ GrabResult AreaSource::grab(uint8_t* destination, int stride)
     readEvents();
     if (toplevelsDirty_ && (exclusions_.ownPid || exclusions_.desktopItems))
         refreshToplevels();
-    for (const Toplevel& toplevel : toplevels_) {
+    for (Toplevel& toplevel : toplevels_) {
         if (toplevel.excluded && toplevel.rect.intersects(area_))
             repaint(toplevel.rect.intersected(area_), destination, stride);
     }
@@ -131,26 +165,14 @@ void AreaSource::repaint(QRect damaged, uint8_t* destination, int stride)
         return;
     damaged = inOutput.translated(area_.topLeft());
     fillBlack(destination, stride, inOutput);
-    auto background = adopt(xcb_get_property_reply(
-        connection_->get(),
-        xcb_get_property(connection_->get(), 0, connection_->root(), connection_->atom("_XROOTPMAP_ID"),
-                         XCB_ATOM_PIXMAP, 0, 1),
-        nullptr));
-    if (background && background->format == 32 && xcb_get_property_value_length(background.get()) == 4) {
-        const uint32_t pixmap = *static_cast<const uint32_t*>(xcb_get_property_value(background.get()));
-        copyFrom(pixmap, damaged, damaged.topLeft(), destination, stride);
-    }
-    for (const Toplevel& toplevel : toplevels_) {
+    if (background_)
+        copyFrom(background_, damaged, damaged.topLeft(), destination, stride);
+    for (Toplevel& toplevel : toplevels_) {
         const QRect part = toplevel.rect.intersected(damaged);
         if (toplevel.excluded || part.isEmpty())
             continue;
-        const xcb_pixmap_t pixmap = xcb_generate_id(connection_->get());
-        auto failed = adopt(xcb_request_check(
-            connection_->get(), xcb_composite_name_window_pixmap_checked(connection_->get(), toplevel.window, pixmap)));
-        if (failed)
-            continue;
-        copyFrom(pixmap, part.translated(-toplevel.rect.topLeft()), part.topLeft(), destination, stride);
-        xcb_free_pixmap(connection_->get(), pixmap);
+        if (const uint32_t pixmap = pixmapOf(toplevel))
+            copyFrom(pixmap, part.translated(-toplevel.rect.topLeft()), part.topLeft(), destination, stride);
     }
 }
 

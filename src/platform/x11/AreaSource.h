@@ -48,11 +48,14 @@ private:
         uint32_t window = 0;
         QRect rect;
         bool excluded = false;
+        uint32_t pixmap = 0;  // its Composite picture, named on first use
     };
 
     AreaSource() = default;
     void readEvents();
     void refreshToplevels();
+    void releasePixmaps();
+    uint32_t pixmapOf(Toplevel& toplevel);
     bool displayStillThere();
     void repaint(QRect damaged, uint8_t* destination, int stride);
     void copyFrom(uint32_t drawable, QRect source, QPoint target, uint8_t* destination, int stride);
@@ -66,6 +69,7 @@ private:
     std::optional<uint32_t> displayId_;
     Exclusions exclusions_;
     std::vector<Toplevel> toplevels_;
+    uint32_t background_ = 0;  // _XROOTPMAP_ID, 0 when the desktop sets none
     bool toplevelsDirty_ = true;
     int framesSinceDisplayCheck_ = 0;
     std::string error_;
