@@ -45,7 +45,9 @@ void ScreenCaptureStream::run()
     int64_t index = 0;
     while (running_) {
         if (media::MovieWriter::Buffer* buffer = writer_->acquire()) {
-            if (source_->grab(buffer->pixels.data(), buffer->stride) == x11::GrabResult::Vanished) {
+            const uint8_t* pixels = nullptr;
+            int stride = 0;
+            if (source_->grab(&pixels, &stride) == x11::GrabResult::Vanished) {
                 writer_->release(buffer);
                 running_ = false;
                 writer_->finish();
@@ -53,8 +55,12 @@ void ScreenCaptureStream::run()
                     onStopped_(source_->errorText());
                 return;
             }
-            writer_->submit(buffer, index);
-            ++captured_;
+            if (writer_->fill(buffer, pixels, stride)) {
+                writer_->submit(buffer, index);
+                ++captured_;
+            } else {
+                writer_->release(buffer);
+            }
         }
         const int64_t due = (Clock::now() - start) / interval + 1;
         if (due > index + 1)

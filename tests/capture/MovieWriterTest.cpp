@@ -24,24 +24,28 @@ using ostrel::test::MovieProbe;
 
 namespace {
 
-void paintHalves(MovieWriter::Buffer& buffer, int width, int height, uint32_t left, uint32_t right)
+using Picture = std::vector<uint32_t>;  // BGRX, rows packed
+
+Picture halves(int width, int height, uint32_t left, uint32_t right)
 {
+    Picture picture(size_t(width) * height);
     for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(buffer.pixels.data() + size_t(y) * buffer.stride);
         for (int x = 0; x < width; ++x)
-            row[x] = x < width / 2 ? left : right;
+            picture[size_t(y) * width + x] = x < width / 2 ? left : right;
     }
+    return picture;
 }
 
-void paintNoise(MovieWriter::Buffer& buffer, std::mt19937& random)
+Picture noise(int width, int height, std::mt19937& random)
 {
-    auto* words = reinterpret_cast<uint32_t*>(buffer.pixels.data());
-    for (size_t i = 0; i < buffer.pixels.size() / 4; ++i)
-        words[i] = random();
+    Picture picture(size_t(width) * height);
+    for (auto& pixel : picture)
+        pixel = random();
+    return picture;
 }
 
 // Submits a picture, waiting for a free buffer (tests want every frame).
-void submitWaiting(MovieWriter& writer, int64_t index, const std::function<void(MovieWriter::Buffer&)>& paint)
+void submitWaiting(MovieWriter& writer, int64_t index, const Picture& picture, int width)
 {
     MovieWriter::Buffer* buffer = nullptr;
     while (!(buffer = writer.acquire())) {
@@ -49,7 +53,7 @@ void submitWaiting(MovieWriter& writer, int64_t index, const std::function<void(
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    paint(*buffer);
+    ASSERT_TRUE(writer.fill(buffer, reinterpret_cast<const uint8_t*>(picture.data()), width * 4));
     writer.submit(buffer, index);
 }
 
@@ -76,10 +80,10 @@ TEST(MovieWriter, WritesEveryFrameAtItsTimeWithEditingFriendlySettings)
     const QString path = dir.file("movie.mov");
     auto writer = MovieWriter::create(path.toStdString(), settings(320, 240), {}, nullptr);
     ASSERT_TRUE(writer);
+    const Picture picture = halves(320, 240, 0xff0000, 0x0000ff);
     for (int64_t i = 0; i < 150; ++i) {
         // A gap at 100..104: the picture at 105 shows after five missed ticks.
-        const int64_t index = i < 100 ? i : i + 5;
-        submitWaiting(*writer, index, [](auto& b) { paintHalves(b, 320, 240, 0xff0000, 0x0000ff); });
+        submitWaiting(*writer, i < 100 ? i : i + 5, picture, 320);
     }
     EXPECT_TRUE(writer->finish());
     EXPECT_TRUE(writer->finish());  // again: the same answer
@@ -144,7 +148,7 @@ TEST(MovieWriter, AFullDiskStopsWritingWithAClearReason)
     ASSERT_TRUE(writer);
     std::mt19937 random(7);
     for (int64_t i = 0; i < 240 && !writer->failureText(); ++i)
-        submitWaiting(*writer, i, [&](auto& b) { paintNoise(b, random); });
+        submitWaiting(*writer, i, noise(320, 240, random), 320);
     EXPECT_FALSE(writer->finish());
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], "Could not write the movie: No space left on device");
@@ -161,8 +165,7 @@ TEST(MovieWriterChild, WritesUntilKilled)
     ASSERT_TRUE(writer);
     const auto start = std::chrono::steady_clock::now();
     for (int64_t i = 0;; ++i) {
-        const uint32_t shade = uint32_t(i % 256);
-        submitWaiting(*writer, i, [&](auto& b) { paintHalves(b, 320, 240, shade << 16, 0x00ff00); });
+        submitWaiting(*writer, i, halves(320, 240, uint32_t(i % 256) << 16, 0x00ff00), 320);
         std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * (i + 1)));
     }
 }

@@ -16,8 +16,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
-#include <xcb/randr.h>
-
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -285,18 +283,11 @@ TEST_F(ScreenRecorderTest, AClosedWindowEndsTheRecordingAndKeepsWhatWasWritten)
 
 TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
 {
-    // A second, virtual monitor over the left half of the screen.
-    xcb_connection_t* c = xvfb.connection();
-    struct {
-        xcb_randr_monitor_info_t info;
-    } monitor{};
-    monitor.info.name = xvfb.atom("OSTREL-LEFT");
-    monitor.info.x = 0;
-    monitor.info.y = 0;
-    monitor.info.width = 320;
-    monitor.info.height = 480;
-    xcb_randr_set_monitor(c, xvfb.root(), &monitor.info);
-    xvfb.sync();
+    // A second, virtual monitor over the left half of the screen. (libxcb's
+    // own SetMonitor request is sent malformed, so the xrandr tool makes it.)
+    if (QProcess::execute("xrandr", {"--version"}) != 0)
+        GTEST_SKIP() << "xrandr is not installed";
+    ASSERT_EQ(QProcess::execute("xrandr", {"--setmonitor", "OSTREL-LEFT", "320/80x480/120+0+0", "none"}), 0);
     ASSERT_TRUE(await(recorder.refreshDisplays()));
     ASSERT_EQ(recorder.availableDisplays().size(), 2u);
     const auto left = std::find_if(recorder.availableDisplays().begin(), recorder.availableDisplays().end(),
@@ -306,8 +297,7 @@ TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{left->id}})));
     const QString path = recorder.currentURL();
     pumpFor(500);
-    xcb_randr_delete_monitor(c, xvfb.root(), monitor.info.name);
-    xvfb.sync();
+    ASSERT_EQ(QProcess::execute("xrandr", {"--delmonitor", "OSTREL-LEFT"}), 0);
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
     EXPECT_EQ(recorder.lastError(), QString("The display being recorded was disconnected."));
     ASSERT_TRUE(await(recorder.stop(false)));

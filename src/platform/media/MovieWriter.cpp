@@ -31,15 +31,39 @@ int conversionThreads()
     return std::clamp(available, 1, 4);
 }
 
+SwsContext* makeScaler(int width, int height)
+{
+    SwsContext* scaler = sws_alloc_context();
+    av_opt_set_int(scaler, "srcw", width, 0);
+    av_opt_set_int(scaler, "srch", height, 0);
+    av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int(scaler, "sws_flags", SWS_FAST_BILINEAR, 0);
+    av_opt_set_int(scaler, "threads", conversionThreads(), 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    // Screens are sRGB; the movie says BT.709 in limited range, and is.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return scaler;
+}
+
 } // namespace
+
+struct MovieWriter::Buffer {
+    AVFrame* picture = av_frame_alloc();
+    ~Buffer() { av_frame_free(&picture); }
+};
 
 // The FFmpeg side; lives on the encoder thread once the writer runs.
 struct MovieWriter::Encoder {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
-    SwsContext* scaler = nullptr;
-    AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
     bool headerWritten = false;
     bool fileOpen = false;
@@ -47,8 +71,6 @@ struct MovieWriter::Encoder {
     ~Encoder()
     {
         av_packet_free(&packet);
-        av_frame_free(&picture);
-        sws_freeContext(scaler);
         avcodec_free_context(&codec);
         if (format && fileOpen)
             avio_closep(&format->pb);
@@ -103,27 +125,6 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     headerWritten = true;
     avio_flush(format->pb);
 
-    scaler = sws_alloc_context();
-    av_opt_set_int(scaler, "srcw", settings.width, 0);
-    av_opt_set_int(scaler, "srch", settings.height, 0);
-    av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
-    av_opt_set_int(scaler, "dstw", settings.width, 0);
-    av_opt_set_int(scaler, "dsth", settings.height, 0);
-    av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(scaler, "sws_flags", SWS_FAST_BILINEAR, 0);
-    av_opt_set_int(scaler, "threads", conversionThreads(), 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0)
-        return "Could not set up the colour conversion.";
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    picture = av_frame_alloc();
-    picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = settings.width;
-    picture->height = settings.height;
-    picture->color_range = AVCOL_RANGE_MPEG;
-    picture->colorspace = AVCOL_SPC_BT709;
-    if (av_frame_get_buffer(picture, 0) < 0)
-        return "Could not allocate a picture.";
     packet = av_packet_alloc();
     return {};
 }
@@ -166,11 +167,28 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
             *error = problem;
         return nullptr;
     }
+    writer->scaler_ = makeScaler(settings.width, settings.height);
+    if (!writer->scaler_) {
+        if (error)
+            *error = "Could not set up the colour conversion.";
+        return nullptr;
+    }
     // One buffer being filled, one being encoded, the rest waiting.
     for (int i = 0; i < settings.queueCapacity + 2; ++i) {
         auto buffer = std::make_unique<Buffer>();
-        buffer->stride = settings.width * 4;
-        buffer->pixels.resize(size_t(buffer->stride) * settings.height);
+        AVFrame* picture = buffer->picture;
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = settings.width;
+        picture->height = settings.height;
+        if (av_frame_get_buffer(picture, 0) < 0) {
+            if (error)
+                *error = "Could not allocate a picture.";
+            return nullptr;
+        }
+        picture->color_range = AVCOL_RANGE_MPEG;
+        picture->colorspace = AVCOL_SPC_BT709;
+        picture->color_primaries = AVCOL_PRI_BT709;
+        picture->color_trc = AVCOL_TRC_BT709;
         writer->free_.push_back(buffer.get());
         writer->buffers_.push_back(std::move(buffer));
     }
@@ -181,6 +199,23 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
 MovieWriter::~MovieWriter()
 {
     finish();
+    sws_freeContext(scaler_);
+}
+
+bool MovieWriter::fill(Buffer* buffer, const uint8_t* bgrx, int stride)
+{
+    AVFrame* source = av_frame_alloc();
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = settings_.width;
+    source->height = settings_.height;
+    // Wrapped, not copied: the pixels belong to the caller.
+    source->buf[0] = av_buffer_create(const_cast<uint8_t*>(bgrx), stride * settings_.height,
+                                      [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    source->data[0] = const_cast<uint8_t*>(bgrx);
+    source->linesize[0] = stride;
+    const int result = sws_scale_frame(scaler_, buffer->picture, source);
+    av_frame_free(&source);
+    return result >= 0;
 }
 
 MovieWriter::Buffer* MovieWriter::acquire()
@@ -249,39 +284,17 @@ void MovieWriter::run()
             queue_.pop_front();
         }
         auto [buffer, index] = item;
-        AVFrame* source = av_frame_alloc();
-        source->format = AV_PIX_FMT_BGR0;
-        source->width = settings_.width;
-        source->height = settings_.height;
-        // Wrapped, not copied: the buffer returns to the pool after conversion.
-        source->buf[0] = av_buffer_create(buffer->pixels.data(), int(buffer->pixels.size()),
-                                          [](void*, uint8_t*) {}, nullptr, 0);
-        source->data[0] = buffer->pixels.data();
-        source->linesize[0] = buffer->stride;
-        // The encoder copies each picture, so one buffer serves every frame.
-        int result = av_frame_make_writable(encoder.picture);
-        if (result >= 0)
-            result = sws_scale_frame(encoder.scaler, encoder.picture, source);
-        av_frame_free(&source);
-        release(buffer);
-        if (result < 0) {
-            fail("Could not convert a picture: " + errorText(result));
-            continue;
-        }
-        encoder.picture->pts = index;
-        encoder.picture->color_range = AVCOL_RANGE_MPEG;
-        encoder.picture->colorspace = AVCOL_SPC_BT709;
-        encoder.picture->color_primaries = AVCOL_PRI_BT709;
-        encoder.picture->color_trc = AVCOL_TRC_BT709;
+        buffer->picture->pts = index;
+        bool failed = false;
         {
             std::lock_guard lock(mutex_);
-            if (failure_)
-                continue;
+            failed = failure_.has_value();
         }
-        result = encoder.encode(encoder.picture);
+        const int result = failed ? 0 : encoder.encode(buffer->picture);
+        release(buffer);
         if (result < 0)
             fail("Could not write the movie: " + errorText(result));
-        else
+        else if (!failed)
             ++framesWritten_;
     }
 }

@@ -6,9 +6,12 @@
 // (one fragment per keyframe behind an empty moov) so that a file whose
 // writer was killed still plays up to its last complete second.
 //
-// Threads: the capture thread calls acquire() and submit(); they never block.
-// When all buffers are taken (the encoder is behind) acquire() returns null
-// and the picture counts as dropped. finish() may be called from any thread.
+// Threads: the capture thread calls acquire(), fill() and submit(); they
+// never wait for the encoder. fill() converts the picture to the movie's
+// YUV layout on the capture thread, straight from the grabbed memory, so the
+// encoder thread only encodes. When all buffers are taken (the encoder is
+// behind) acquire() returns null and the picture counts as dropped.
+// finish() may be called from any thread.
 // Failure (a full disk, an encoder error) stops the encoding, keeps what was
 // written, and is reported once through the failure callback on the encoder
 // thread; failureText() holds the text afterwards.
@@ -25,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+struct SwsContext;
+
 namespace ostrel::media {
 
 struct MovieSettings {
@@ -39,10 +44,8 @@ struct MovieSettings {
 
 class MovieWriter {
 public:
-    struct Buffer {
-        std::vector<uint8_t> pixels;
-        int stride = 0;
-    };
+    // One picture in the movie's layout; owned by the writer.
+    struct Buffer;
 
     // Opens path and writes the movie's header. nullptr with error filled when
     // the encoder or the file cannot be opened. onFailure may be empty.
@@ -56,6 +59,9 @@ public:
     // A free buffer for the next picture, or null (counted as dropped) when
     // the encoder is behind or has failed.
     Buffer* acquire();
+    // Converts width × height BGRX pixels (rows stride bytes apart) into the
+    // buffer. Capture thread only; false when the conversion failed.
+    bool fill(Buffer* buffer, const uint8_t* bgrx, int stride);
     // Queues a filled buffer as the picture shown at frameIndex (in frames
     // since the start); indexes must grow.
     void submit(Buffer* buffer, int64_t frameIndex);
@@ -79,6 +85,7 @@ private:
     void fail(const std::string& text);
 
     std::unique_ptr<Encoder> encoder_;
+    SwsContext* scaler_ = nullptr;     // used by fill(), on the capture thread
     MovieSettings settings_;
     std::function<void(const std::string&)> onFailure_;
     std::vector<std::unique_ptr<Buffer>> buffers_;

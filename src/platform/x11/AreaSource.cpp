@@ -126,7 +126,7 @@ bool AreaSource::displayStillThere()
                        [this](const DisplayInfo& display) { return display.id == *displayId_; });
 }
 
-GrabResult AreaSource::grab(uint8_t* destination, int stride)
+GrabResult AreaSource::grab(const uint8_t** pixels, int* stride)
 {
     if (!connection_->isAlive()) {
         error_ = "The X display closed.";
@@ -138,22 +138,35 @@ GrabResult AreaSource::grab(uint8_t* destination, int stride)
     }
     const QRect output(0, 0, outputWidth_, outputHeight_);
     const QRect grabbedInOutput = grabbed_.translated(-area_.topLeft()).intersected(output);
-    if (grabbedInOutput != output)
-        fillBlack(destination, stride, output);
-    if (!grabbedInOutput.isEmpty() && image_->grab(connection_->root(), grabbed_.x(), grabbed_.y(),
-                                                   grabbed_.width(), grabbed_.height())) {
-        const int sourceStride = grabbed_.width() * 4;
-        for (int y = 0; y < grabbedInOutput.height(); ++y)
-            std::memcpy(destination + size_t(grabbedInOutput.y() + y) * stride + size_t(grabbedInOutput.x()) * 4,
-                        image_->data() + size_t(y) * sourceStride, size_t(grabbedInOutput.width()) * 4);
+    const bool direct = grabbedInOutput == output && grabbed_.size() == output.size();
+    uint8_t* destination = nullptr;
+    int rowBytes = outputWidth_ * 4;
+    if (direct) {
+        // The whole area is on screen: the shared image is the picture.
+        image_->grab(connection_->root(), grabbed_.x(), grabbed_.y(), grabbed_.width(), grabbed_.height());
+        destination = image_->mutableData();
+    } else {
+        composed_.resize(size_t(rowBytes) * outputHeight_);
+        destination = composed_.data();
+        fillBlack(destination, rowBytes, output);
+        if (!grabbedInOutput.isEmpty() && image_->grab(connection_->root(), grabbed_.x(), grabbed_.y(),
+                                                       grabbed_.width(), grabbed_.height())) {
+            const int sourceStride = grabbed_.width() * 4;
+            for (int y = 0; y < grabbedInOutput.height(); ++y)
+                std::memcpy(destination + size_t(grabbedInOutput.y() + y) * rowBytes
+                                + size_t(grabbedInOutput.x()) * 4,
+                            image_->data() + size_t(y) * sourceStride, size_t(grabbedInOutput.width()) * 4);
+        }
     }
     readEvents();
     if (toplevelsDirty_ && (exclusions_.ownPid || exclusions_.desktopItems))
         refreshToplevels();
     for (Toplevel& toplevel : toplevels_) {
         if (toplevel.excluded && toplevel.rect.intersects(area_))
-            repaint(toplevel.rect.intersected(area_), destination, stride);
+            repaint(toplevel.rect.intersected(area_), destination, rowBytes);
     }
+    *pixels = destination;
+    *stride = rowBytes;
     return GrabResult::Ok;
 }
 

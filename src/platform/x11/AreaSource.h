@@ -40,7 +40,7 @@ public:
 
     int width() const override { return outputWidth_; }
     int height() const override { return outputHeight_; }
-    GrabResult grab(uint8_t* destination, int stride) override;
+    GrabResult grab(const uint8_t** pixels, int* stride) override;
     std::string errorText() const override { return error_; }
 
 private:
@@ -72,6 +72,7 @@ private:
     uint32_t background_ = 0;  // _XROOTPMAP_ID, 0 when the desktop sets none
     bool toplevelsDirty_ = true;
     int framesSinceDisplayCheck_ = 0;
+    std::vector<uint8_t> composed_;  // used when the area reaches beyond the root
     std::string error_;
 };
 

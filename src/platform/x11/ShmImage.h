@@ -30,6 +30,7 @@ public:
     // (drawable gone, rectangle outside it). Pixels then start at data().
     bool grab(xcb_drawable_t drawable, int x, int y, int width, int height);
     const uint8_t* data() const { return memory_; }
+    uint8_t* mutableData() { return memory_; }
 
 private:
     ShmImage(XConnection& connection, xcb_shm_seg_t segment, uint8_t* memory, size_t capacity);

@@ -40,6 +40,8 @@ std::unique_ptr<WindowSource> WindowSource::create(uint32_t toplevel, int output
     if (!source->image_)
         return nullptr;
     source->pixmap_ = xcb_generate_id(connection.get());
+    source->picture_.assign(size_t(outputWidth) * outputHeight * 4, 0);
+    source->last_ = source->picture_.data();
     return source;
 }
 
@@ -55,23 +57,24 @@ bool WindowSource::windowExists()
     return attributes != nullptr;
 }
 
-GrabResult WindowSource::grab(uint8_t* destination, int stride)
+GrabResult WindowSource::grab(const uint8_t** pixels, int* stride)
 {
     xcb_connection_t* c = connection_->get();
+    *pixels = last_;
+    *stride = outputWidth_ * 4;
     if (!connection_->isAlive()) {
         error_ = "The X display closed.";
         return GrabResult::Vanished;
     }
     auto geometry = adopt(xcb_get_geometry_reply(c, xcb_get_geometry(c, toplevel_), nullptr));
-    if (!geometry) {
+    auto named = geometry ? adopt(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, toplevel_, pixmap_)))
+                          : nullptr;
+    if (!geometry || named) {
         if (windowExists())
-            return GrabResult::Ok;
+            return GrabResult::Ok;  // unmapped for now: keep the last picture
         error_ = "The window being recorded was closed.";
         return GrabResult::Vanished;
     }
-    auto named = adopt(xcb_request_check(c, xcb_composite_name_window_pixmap_checked(c, toplevel_, pixmap_)));
-    if (named)  // unmapped for now: keep the last picture
-        return windowExists() ? GrabResult::Ok : (error_ = "The window being recorded was closed.", GrabResult::Vanished);
     const int border = geometry->border_width;
     const int width = std::min({geometry->width + 2 * border, maxWidth_, outputWidth_});
     const int height = std::min({geometry->height + 2 * border, maxHeight_, outputHeight_});
@@ -79,12 +82,15 @@ GrabResult WindowSource::grab(uint8_t* destination, int stride)
     xcb_free_pixmap(c, pixmap_);
     if (!grabbed)
         return GrabResult::Ok;
-    if (width < outputWidth_ || height < outputHeight_) {
-        for (int y = 0; y < outputHeight_; ++y)
-            std::memset(destination + size_t(y) * stride, 0, size_t(outputWidth_) * 4);
+    if (width == outputWidth_ && height == outputHeight_) {
+        *pixels = last_ = image_->data();
+        return GrabResult::Ok;
     }
+    // Resized since the start: cut or pad to the movie's size.
+    std::fill(picture_.begin(), picture_.end(), 0);
     for (int y = 0; y < height; ++y)
-        std::memcpy(destination + size_t(y) * stride, image_->data() + size_t(y) * width * 4, size_t(width) * 4);
+        std::memcpy(picture_.data() + size_t(y) * *stride, image_->data() + size_t(y) * width * 4, size_t(width) * 4);
+    *pixels = last_ = picture_.data();
     return GrabResult::Ok;
 }
 

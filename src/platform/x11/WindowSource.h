@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ostrel::x11 {
 
@@ -25,7 +26,7 @@ public:
 
     int width() const override { return outputWidth_; }
     int height() const override { return outputHeight_; }
-    GrabResult grab(uint8_t* destination, int stride) override;
+    GrabResult grab(const uint8_t** pixels, int* stride) override;
     std::string errorText() const override { return error_; }
 
 private:
@@ -40,6 +41,8 @@ private:
     int outputHeight_ = 0;
     int maxWidth_ = 0;
     int maxHeight_ = 0;
+    std::vector<uint8_t> picture_;  // a resized window's picture, output-sized
+    const uint8_t* last_ = nullptr;  // what the last grab returned
     std::string error_;
 };
 

@@ -40,9 +40,11 @@ protected:
 
     std::vector<uint8_t> grab(ScreenSource& source)
     {
-        std::vector<uint8_t> picture(size_t(source.width()) * source.height() * 4, 0x55);
-        EXPECT_EQ(source.grab(picture.data(), source.width() * 4), GrabResult::Ok);
-        return picture;
+        const uint8_t* pixels = nullptr;
+        int stride = 0;
+        EXPECT_EQ(source.grab(&pixels, &stride), GrabResult::Ok);
+        EXPECT_EQ(stride, source.width() * 4);
+        return std::vector<uint8_t>(pixels, pixels + size_t(stride) * source.height());
     }
 
     PrivateXvfb xvfb{640, 480};
@@ -126,8 +128,9 @@ TEST_F(X11Test, WindowCaptureSeesACoveredWindowAndReportsItsEnd)
     EXPECT_EQ(pixel(picture, 120, 115, 75), kGreen);
 
     xvfb.destroy(target);
-    std::vector<uint8_t> buffer(120 * 80 * 4);
-    EXPECT_EQ(source->grab(buffer.data(), 120 * 4), GrabResult::Vanished);
+    const uint8_t* pixels = nullptr;
+    int stride = 0;
+    EXPECT_EQ(source->grab(&pixels, &stride), GrabResult::Vanished);
     EXPECT_EQ(source->errorText(), "The window being recorded was closed.");
 }
 
