@@ -182,12 +182,15 @@ int main(int argc, char** argv)
                        "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
                        "-movflags", "frag_keyframe+empty_moov+default_base_moof", movie});
         const Run grab = measure(ffmpeg);
+        // ffmpeg fills its 60 fps output by repeating the last picture when
+        // x11grab was late ("dup=") and drops pictures that came too close
+        // ("drop="): only frames − dup are distinct pictures of the screen.
         const long long frames = lastNumberAfter(grab.output, "frame=");
-        const long long drops = std::max(0LL, lastNumberAfter(grab.output, "drop="));
-        // x11grab waits for its encoder rather than dropping: a wall time
-        // well over 10 s means it fell behind real time.
-        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f\n", cores, "ffmpeg x11grab", frames,
-                    std::max(drops, kSeconds * 60LL - frames), grab.cpuSeconds, grab.wallSeconds);
+        const long long repeated = std::max(0LL, lastNumberAfter(grab.output, "dup="));
+        const long long discarded = std::max(0LL, lastNumberAfter(grab.output, "drop="));
+        const long long distinct = frames - repeated;
+        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f\n", cores, "ffmpeg x11grab", distinct + discarded,
+                    kSeconds * 60LL - distinct, grab.cpuSeconds, grab.wallSeconds);
     }
     scene.kill();
     scene.waitForFinished();

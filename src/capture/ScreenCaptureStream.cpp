@@ -4,6 +4,13 @@
 
 namespace ostrel {
 
+namespace {
+
+// How far behind the schedule a picture may be taken: 2 ticks, 33 ms.
+constexpr int64_t kLateTicksAbsorbed = 2;
+
+} // namespace
+
 ScreenCaptureStream::ScreenCaptureStream(std::unique_ptr<x11::ScreenSource> source,
                                          std::shared_ptr<media::MovieWriter> writer, int framesPerSecond,
                                          std::function<void(const std::string&)> onStopped)
@@ -62,10 +69,15 @@ void ScreenCaptureStream::run()
                 writer_->release(buffer);
             }
         }
+        // A picture a little late still takes the next tick (the following
+        // ones catch up at once); only when further behind are ticks skipped.
         const int64_t due = (Clock::now() - start) / interval + 1;
-        if (due > index + 1)
+        if (due > index + 1 + kLateTicksAbsorbed) {
             missed_ += due - index - 1;
-        index = due;
+            index = due;
+        } else {
+            ++index;
+        }
         std::this_thread::sleep_until(start + index * interval);
     }
 }

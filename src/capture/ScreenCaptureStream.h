@@ -2,9 +2,11 @@
 // The running capture of a screen recording: one thread that takes a picture
 // from its source 60 times a second (on a fixed schedule from the start) and
 // hands it to the movie writer. It never waits for the encoder: when the
-// writer has no free buffer the picture is dropped and counted. A tick missed
-// because the thread was late counts as dropped too; the frame index follows
-// the schedule, so the movie keeps real time.
+// writer has no free buffer the picture is dropped and counted. A picture up
+// to two ticks late still fills its tick and the next ones are taken at once
+// to catch up; further behind, the missed ticks are skipped and counted as
+// dropped, so the frame index follows the schedule and the movie keeps real
+// time.
 //
 // When the source vanishes (display or window gone, X display closed) the
 // thread finishes the movie at once, so the file is complete even if nobody

@@ -23,12 +23,14 @@ std::string errorText(int code)
     return text;
 }
 
-// Up to four, but never more than the cores this process may run on.
+// A quarter of the cores this process may run on, one to four: the encoder
+// needs the rest, and on few cores slices waiting for each other make the
+// capture thread late.
 int conversionThreads()
 {
     cpu_set_t cores;
     const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-    return std::clamp(available, 1, 4);
+    return std::clamp(available / 4, 1, 4);
 }
 
 SwsContext* makeScaler(int width, int height)
@@ -40,7 +42,9 @@ SwsContext* makeScaler(int width, int height)
     av_opt_set_int(scaler, "dstw", width, 0);
     av_opt_set_int(scaler, "dsth", height, 0);
     av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int(scaler, "sws_flags", SWS_FAST_BILINEAR, 0);
+    // Sizes match, so the flag only picks the chroma filter: a 2×2 box is the
+    // right average for 4:2:0 and measured faster than bilinear or bicubic.
+    av_opt_set_int(scaler, "sws_flags", SWS_AREA, 0);
     av_opt_set_int(scaler, "threads", conversionThreads(), 0);
     if (sws_init_context(scaler, nullptr, nullptr) < 0) {
         sws_freeContext(scaler);
