@@ -3,6 +3,7 @@
 
 #include "platform/x11/PrivateXvfb.h"
 
+#include "capture/KilledChild.h"
 #include "capture/MovieProbe.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
@@ -14,11 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <random>
@@ -51,13 +50,9 @@ void pumpFor(int milliseconds)
     waitUntil([] { return false; }, milliseconds);
 }
 
-bool near(uint32_t actual, uint32_t expected, int tolerance = 16)
+bool near(uint32_t actual, uint32_t expected)
 {
-    for (int shift : {16, 8, 0}) {
-        if (std::abs(int((actual >> shift) & 0xff) - int((expected >> shift) & 0xff)) > tolerance)
-            return false;
-    }
-    return true;
+    return test::coloursNear(actual, expected, 16);
 }
 
 QString metadataPath(const QString& moviePath)
@@ -351,6 +346,7 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
     ASSERT_TRUE(await(recorder.refreshDisplays()));
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{*recorder.selectedDisplayID()}})));
     ASSERT_FALSE(recorder.currentURL().isEmpty());
+    test::markStarted(folder + "/started");
     pumpFor(60000);
 }
 
@@ -358,21 +354,14 @@ TEST_F(ScreenRecorderTest, AKilledRecordingStaysPlayable)
 {
     const QString folder = QDir::tempPath() + "/killed-recording";
     QDir().mkpath(folder);
-    QProcess child;
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("OSTREL_RECORDER_CHILD", folder);
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ScreenRecorderChild.*"});
-    ASSERT_TRUE(child.waitForStarted());
-    pumpFor(3500);
-    ::kill(pid_t(child.processId()), SIGKILL);
-    child.waitForFinished();
+    ASSERT_TRUE(test::runChildThenKill("ScreenRecorderChild.*", "OSTREL_RECORDER_CHILD", folder, folder + "/started",
+                                       3000));
     const QDir unsaved(folder + "/Ostrel/Unsaved");
     const QStringList movies = unsaved.entryList({"*.mov"}, QDir::Files);
     ASSERT_EQ(movies.size(), 1);
     auto probe = MovieProbe::read(unsaved.filePath(movies.front()), {{120, 110}}, {-1});
     ASSERT_TRUE(probe.opened);
-    EXPECT_GE(probe.frames.size(), 60u) << "playable up to a second or two before the kill";
+    EXPECT_GE(probe.frames.size(), 60u) << "killed 3 s in: playable up to a second or two before";
     EXPECT_TRUE(near(probe.samples.at(0).at(0), kBlue));
     QDir(folder).removeRecursively();
 }
