@@ -177,20 +177,18 @@ int main(int argc, char** argv)
         auto ffmpeg = prefix;
         ffmpeg.insert(ffmpeg.end(),
                       {"ffmpeg", "-hide_banner", "-nostdin", "-y", "-f", "x11grab", "-framerate", "60", "-video_size",
-                       "1920x1080", "-draw_mouse", "0", "-i", display, "-t", std::to_string(kSeconds), "-c:v",
+                       "1920x1080", "-draw_mouse", "0", "-i", display, "-t", std::to_string(kSeconds),
+                       "-fps_mode", "passthrough", "-c:v",
                        "libx264", "-preset", "superfast", "-crf", "18", "-g", "60", "-bf", "0", "-pix_fmt",
                        "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
                        "-movflags", "frag_keyframe+empty_moov+default_base_moof", movie});
         const Run grab = measure(ffmpeg);
-        // ffmpeg fills its 60 fps output by repeating the last picture when
-        // x11grab was late ("dup=") and drops pictures that came too close
-        // ("drop="): only frames − dup are distinct pictures of the screen.
+        // Every picture x11grab took is kept as it came (passthrough): the
+        // frame count is what it captured; the rest of the 600 due it missed
+        // while it waited for its encoder.
         const long long frames = lastNumberAfter(grab.output, "frame=");
-        const long long repeated = std::max(0LL, lastNumberAfter(grab.output, "dup="));
-        const long long discarded = std::max(0LL, lastNumberAfter(grab.output, "drop="));
-        const long long distinct = frames - repeated;
-        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f\n", cores, "ffmpeg x11grab", distinct + discarded,
-                    kSeconds * 60LL - distinct, grab.cpuSeconds, grab.wallSeconds);
+        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f\n", cores, "ffmpeg x11grab", frames,
+                    kSeconds * 60LL - frames, grab.cpuSeconds, grab.wallSeconds);
     }
     scene.kill();
     scene.waitForFinished();
