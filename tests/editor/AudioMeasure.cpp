@@ -32,21 +32,21 @@ bool ffmpeg(const QStringList& arguments)
 
 } // namespace
 
-bool writeTone(const QString& path, const Tone& tone)
+bool writeTone(const QString& path, const ToneRecipe& recipe)
 {
-    const double amplitude = std::pow(10.0, tone.peakDb / 20.0);
+    const double amplitude = std::pow(10.0, recipe.peakDb / 20.0);
     // One expression per channel, so every channel carries the full level.
     const QString channel = QStringLiteral("%1*sin(2*PI*%2*t)*lt(t\\,%3)")
                                 .arg(amplitude, 0, 'g', 10)
-                                .arg(tone.frequencyHz)
-                                .arg(tone.seconds);
+                                .arg(recipe.frequencyHz)
+                                .arg(recipe.seconds);
     QStringList channels;
-    for (int index = 0; index < tone.channels; ++index)
+    for (int index = 0; index < recipe.channels; ++index)
         channels << channel;
     const QString tone = QStringLiteral("aevalsrc=%1:s=%2:d=%3")
                              .arg(channels.join('|'))
-                             .arg(tone.sampleRate)
-                             .arg(tone.seconds + tone.silenceAfterSeconds);
+                             .arg(recipe.sampleRate)
+                             .arg(recipe.seconds + recipe.silenceAfterSeconds);
     return ffmpeg({"-f", "lavfi", "-i", tone, "-c:a", "pcm_s16le", path});
 }
 
