@@ -1,0 +1,176 @@
+#include "platform/pulse/PulseRecordStream.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <chrono>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+std::int64_t steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString serverError(const PulseConnection& connection)
+{
+    return QString::fromUtf8(pa_strerror(pa_context_errno(connection.context())));
+}
+
+} // namespace
+
+std::unique_ptr<PulseRecordStream> PulseRecordStream::open(std::shared_ptr<PulseConnection> connection,
+                                                           const QString& sourceName, Format format,
+                                                           DataHandler onData, FailureHandler onFailure,
+                                                           QString* error)
+{
+    auto setError = [error](const QString& text) {
+        if (error)
+            *error = text;
+    };
+    if (!connection || !connection->isConnected()) {
+        setError(QStringLiteral("The audio server is not available."));
+        return nullptr;
+    }
+    const std::optional<PulseSourceInfo> info = connection->source(sourceName);
+    if (!info) {
+        setError(QStringLiteral("The audio device \"%1\" is not available.").arg(sourceName));
+        return nullptr;
+    }
+    if (format.sampleRate <= 0)
+        format.sampleRate = info->sampleRate;
+    if (format.channels <= 0)
+        format.channels = info->channels;
+    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
+    if (!pa_sample_spec_valid(&spec)) {
+        setError(QStringLiteral("The audio device \"%1\" has an unusable format.").arg(sourceName));
+        return nullptr;
+    }
+
+    std::unique_ptr<PulseRecordStream> result(new PulseRecordStream);
+    result->connection_ = connection;
+    result->format_ = format;
+    result->onData_ = std::move(onData);
+    result->onFailure_ = std::move(onFailure);
+
+    PulseLock lock(*connection);
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    result->stream_ = pa_stream_new(connection->context(), "Ostrel recording", &spec, &map);
+    if (!result->stream_) {
+        setError(QStringLiteral("Could not record from the audio device: %1").arg(serverError(*connection)));
+        return nullptr;
+    }
+    pa_stream_set_state_callback(result->stream_, &PulseRecordStream::onState, result.get());
+    pa_stream_set_read_callback(result->stream_, &PulseRecordStream::onRead, result.get());
+    // About 20 ms fragments keep the latency, and so the timing error, small.
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(-1);
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(20000, &spec));
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
+                                         | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
+    const QByteArray source = sourceName.toUtf8();
+    result->failed_ = true; // a stream that never ran reports through open() alone
+    if (pa_stream_connect_record(result->stream_, source.constData(), &attributes, flags) < 0) {
+        setError(QStringLiteral("Could not record from the audio device: %1").arg(serverError(*connection)));
+        pa_stream_set_state_callback(result->stream_, nullptr, nullptr);
+        pa_stream_set_read_callback(result->stream_, nullptr, nullptr);
+        pa_stream_unref(result->stream_);
+        result->stream_ = nullptr;
+        return nullptr;
+    }
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(result->stream_);
+        if (state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state))
+            break;
+        connection->wait();
+    }
+    if (pa_stream_get_state(result->stream_) != PA_STREAM_READY) {
+        setError(QStringLiteral("Could not record from the audio device: %1").arg(serverError(*connection)));
+        return nullptr; // the destructor disconnects it, after the lock is released
+    }
+    result->failed_ = false;
+    return result;
+}
+
+PulseRecordStream::~PulseRecordStream()
+{
+    if (!stream_)
+        return;
+    PulseLock lock(*connection_);
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
+        pa_stream_disconnect(stream_);
+    pa_stream_unref(stream_);
+}
+
+void PulseRecordStream::onState(pa_stream* stream, void* self)
+{
+    auto* recorder = static_cast<PulseRecordStream*>(self);
+    recorder->connection_->signal();
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+        recorder->fail(QStringLiteral("The audio device stopped delivering sound."));
+}
+
+void PulseRecordStream::fail(const QString& message)
+{
+    if (failed_)
+        return;
+    failed_ = true;
+    if (onFailure_)
+        onFailure_(message);
+}
+
+void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* self)
+{
+    auto* recorder = static_cast<PulseRecordStream*>(self);
+    const void* data = nullptr;
+    std::size_t bytes = 0;
+    while (pa_stream_readable_size(stream) > 0) {
+        if (pa_stream_peek(stream, &data, &bytes) < 0)
+            return;
+        if (bytes == 0)
+            return;
+        recorder->deliver(data, bytes); // data == nullptr marks a hole: delivered as silence
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseRecordStream::deliver(const void* data, std::size_t bytes)
+{
+    const std::size_t frameBytes = sizeof(float) * std::size_t(format_.channels);
+    const std::size_t frames = bytes / frameBytes;
+    if (frames == 0)
+        return;
+    if (!anchored_) {
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(stream_, &latency, &negative) < 0 || negative)
+            latency = 0;
+        // The stream's latency counts everything not yet read, this chunk
+        // included, so it ends where the oldest sample was captured.
+        anchorNs_ = steadyNowNs() - std::int64_t(latency) * 1000;
+        anchored_ = true;
+    }
+    const std::int64_t firstFrameNs
+        = anchorNs_ + std::int64_t(framesDelivered_ * 1000000000ull / std::uint64_t(format_.sampleRate));
+    framesDelivered_ += frames;
+    if (!onData_)
+        return;
+    if (data) {
+        onData_(static_cast<const float*>(data), frames, firstFrameNs);
+    } else {
+        std::vector<float> silence(frames * std::size_t(format_.channels), 0.0f);
+        onData_(silence.data(), frames, firstFrameNs);
+    }
+}
+
+} // namespace ostrel
