@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
+#include <cstring>
 #include <vector>
 
 namespace ostrel {
@@ -150,27 +151,49 @@ void PulseRecordStream::deliver(const void* data, std::size_t bytes)
     const std::size_t frames = bytes / frameBytes;
     if (frames == 0)
         return;
+    const std::int64_t nowNs = steadyNowNs();
+    // Where frame 0 must have been captured for this chunk's last frame to
+    // be captured by now; the smallest such value over a short window is
+    // the best estimate (the chunk that waited least).
+    const std::uint64_t endFrame = framesDelivered_ + frames;
+    const std::int64_t bound = nowNs - std::int64_t(endFrame * 1000000000ull / std::uint64_t(format_.sampleRate));
+    framesDelivered_ = endFrame;
     if (!anchored_) {
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream_, &latency, &negative) < 0 || negative)
-            latency = 0;
-        // The stream's latency counts everything not yet read, this chunk
-        // included, so it ends where the oldest sample was captured.
-        anchorNs_ = steadyNowNs() - std::int64_t(latency) * 1000;
+        if (held_.empty() || bound < anchorNs_)
+            anchorNs_ = bound;
+        if (held_.empty())
+            calibrationEndNs_ = nowNs + kCalibrationNs;
+        std::vector<float> samples(frames * std::size_t(format_.channels), 0.0f);
+        if (data)
+            std::memcpy(samples.data(), data, bytes - bytes % frameBytes);
+        held_.push_back(std::move(samples));
+        if (nowNs < calibrationEndNs_)
+            return;
         anchored_ = true;
-    }
-    const std::int64_t firstFrameNs
-        = anchorNs_ + std::int64_t(framesDelivered_ * 1000000000ull / std::uint64_t(format_.sampleRate));
-    framesDelivered_ += frames;
-    if (!onData_)
+        std::uint64_t frame = 0;
+        for (const std::vector<float>& chunk : held_) {
+            const std::size_t count = chunk.size() / std::size_t(format_.channels);
+            publish(chunk.data(), count, frame);
+            frame += count;
+        }
+        held_.clear();
         return;
+    }
     if (data) {
-        onData_(static_cast<const float*>(data), frames, firstFrameNs);
+        publish(static_cast<const float*>(data), frames, endFrame - frames);
     } else {
         std::vector<float> silence(frames * std::size_t(format_.channels), 0.0f);
-        onData_(silence.data(), frames, firstFrameNs);
+        publish(silence.data(), frames, endFrame - frames);
     }
+}
+
+void PulseRecordStream::publish(const float* samples, std::size_t frames, std::uint64_t firstFrame)
+{
+    if (!onData_)
+        return;
+    const std::int64_t firstFrameNs
+        = anchorNs_ + std::int64_t(firstFrame * 1000000000ull / std::uint64_t(format_.sampleRate));
+    onData_(samples, frames, firstFrameNs);
 }
 
 } // namespace ostrel

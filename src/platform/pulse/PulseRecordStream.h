@@ -1,12 +1,14 @@
 #pragma once
 // Records one source of the audio server as interleaved 32-bit float samples.
 //
-// Timing: the stream counts the frames it delivered. When the first data
-// arrives it takes the monotonic clock minus the stream's latency (the time
-// the oldest unread sample waited in the server) as the capture time of frame
-// 0; every later chunk's time is that anchor plus its frame count over the
-// rate, so times follow the samples, not the jitter of the callbacks.
-//
+// Timing: the stream counts the frames it delivered. Frame 0's capture time
+// is estimated over the first 200 ms: each chunk's arrival time less the
+// length of everything up to its end bounds it from above, and the smallest
+// bound (the chunk that waited least in the server) is taken; the server's
+// own latency report is not trusted there (a monitor renders ahead and its
+// first reports are off by hundreds of milliseconds). The first 200 ms are
+// held back until then. Every chunk's time is that anchor plus its frame
+// count over the rate, so times follow the samples, not callback jitter.
 // Threads: both handlers run on the connection's mainloop thread with its
 // lock held (see PulseConnection): copy the samples and return at once.
 // After the destructor returns no handler runs any more.
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct pa_stream;
 
@@ -52,6 +55,8 @@ private:
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
     static void onState(pa_stream* stream, void* self);
     void deliver(const void* data, std::size_t bytes);
+    void publish(const float* samples, std::size_t frames, std::uint64_t firstFrame);
+    static constexpr std::int64_t kCalibrationNs = 200'000'000;
     void fail(const QString& message);
 
     std::shared_ptr<PulseConnection> connection_;
@@ -63,6 +68,8 @@ private:
     std::int64_t anchorNs_ = 0;
     std::uint64_t framesDelivered_ = 0;
     bool anchored_ = false;
+    std::int64_t calibrationEndNs_ = 0;
+    std::vector<std::vector<float>> held_; // chunks waiting for the anchor
     bool failed_ = false;
 };
 
