@@ -153,3 +153,8 @@ double frequencyHz(const AudioProbe& audio, double from, double to)
 }
 
 } // namespace ostrel::test
+
+namespace {
+// The encoders' statistics lines would drown the test output.
+const bool quietLibraries = (av_log_set_level(AV_LOG_ERROR), true);
+} // namespace

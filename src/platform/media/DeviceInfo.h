@@ -13,6 +13,7 @@ namespace ostrel::media {
 enum class DeviceKind {
     Camera,   // a webcam or built-in camera
     External, // a capture card or a phone exposed as a video device
+    Microphone, // a source of the audio server (inputFormat "pulse", url its name)
 };
 
 struct DeviceInfo {
