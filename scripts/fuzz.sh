@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each one
+# for a bounded time. Usage: scripts/fuzz.sh [seconds per target, default 60]
+# Findings (crash-*, leak-*, timeout-*) are written to build-fuzz/findings/.
+# Seed inputs, where a target has them, live in tests/fuzz/seeds/<target>/.
+# Not part of the test command.
+set -euo pipefail
+
+OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+FUZZ_BUILD="${OSTREL_FUZZ_BUILD:-$OSTREL_ROOT/build-fuzz}"
+SECONDS_EACH="${1:-60}"
+
+# The libraries under test get coverage and address checks too, so the
+# fuzzer sees inside the decoders, not only its own entry point.
+CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$FUZZ_BUILD" -G Ninja \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_FUZZ=ON -DOSTREL_BUILD_TESTS=ON \
+  -DOSTREL_BUILD_BENCH=OFF \
+  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
+cmake --build "$FUZZ_BUILD" --target fuzz_targets --parallel "$(nproc)"
+
+mkdir -p "$FUZZ_BUILD/findings" "$FUZZ_BUILD/corpus"
+status=0
+for target in "$FUZZ_BUILD"/tests/fuzz/*Fuzz; do
+  [ -x "$target" ] || continue
+  name="$(basename "$target")"
+  corpus="$FUZZ_BUILD/corpus/$name"
+  seeds="$OSTREL_ROOT/tests/fuzz/seeds/$name"
+  mkdir -p "$corpus"
+  [ -d "$seeds" ] || seeds=""
+  echo "== $name for ${SECONDS_EACH}s"
+  if ! "$target" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$FUZZ_BUILD/findings/$name-" "$corpus" ${seeds:+"$seeds"}; then
+    echo "!! $name found a failure (see $FUZZ_BUILD/findings/)"
+    status=1
+  fi
+done
+exit $status

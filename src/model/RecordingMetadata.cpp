@@ -1,0 +1,214 @@
+#include "model/RecordingMetadata.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <limits>
+#include <new>
+
+namespace ostrel {
+namespace {
+
+int intField(const JsonObject& object, const char* key)
+{
+    const std::int64_t value = object.integer(key);
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw JsonDecodeError(std::string(key) + ": integer out of range");
+    return static_cast<int>(value);
+}
+
+template <typename Record, typename Decode>
+std::vector<Record> decodeList(const nlohmann::json& array, Decode decodeOne)
+{
+    std::vector<Record> records;
+    records.reserve(array.size());
+    for (const auto& element : array)
+        records.push_back(decodeOne(JsonObject(element)));
+    return records;
+}
+
+template <typename Record, typename Decode>
+std::optional<std::vector<Record>> decodeOptionalList(const JsonObject& object, const char* key,
+                                                     Decode decodeOne)
+{
+    const auto* array = object.optionalArray(key);
+    if (!array)
+        return std::nullopt;
+    return decodeList<Record>(*array, decodeOne);
+}
+
+template <typename Record, typename Encode>
+OrderedJson encodeList(const std::vector<Record>& records, Encode encodeOne)
+{
+    OrderedJson array = OrderedJson::array();
+    for (const auto& record : records)
+        array.push_back(encodeOne(record));
+    return array;
+}
+
+template <typename T>
+void putOptional(OrderedJson& object, const char* key, const std::optional<T>& value)
+{
+    if (value)
+        object[key] = *value;
+}
+
+Move decodeMove(const JsonObject& o) { return {o.number("t"), o.number("x"), o.number("y")}; }
+
+Click decodeClick(const JsonObject& o)
+{
+    return {o.number("t"), o.number("x"), o.number("y"), o.string("button")};
+}
+
+KeyPress decodeKeyPress(const JsonObject& o)
+{
+    return {o.number("t"), o.string("s"), o.optionalBoolean("simple")};
+}
+
+CursorShape decodeCursorShape(const JsonObject& o)
+{
+    return {o.string("png"), o.number("w"), o.number("h"), o.number("hotX"), o.number("hotY")};
+}
+
+CursorShapeFrame decodeCursorShapeFrame(const JsonObject& o) { return {o.number("t"), o.integer("i")}; }
+
+OrderedJson encodeMove(const Move& m) { return {{"t", m.t}, {"x", m.x}, {"y", m.y}}; }
+
+OrderedJson encodeClick(const Click& c)
+{
+    return {{"t", c.t}, {"x", c.x}, {"y", c.y}, {"button", c.button}};
+}
+
+OrderedJson encodeKeyPress(const KeyPress& k)
+{
+    OrderedJson object{{"t", k.t}, {"s", k.s}};
+    putOptional(object, "simple", k.simple);
+    return object;
+}
+
+OrderedJson encodeCursorShape(const CursorShape& c)
+{
+    return {{"png", c.png}, {"w", c.w}, {"h", c.h}, {"hotX", c.hotX}, {"hotY", c.hotY}};
+}
+
+OrderedJson encodeCursorShapeFrame(const CursorShapeFrame& f) { return {{"t", f.t}, {"i", f.i}}; }
+
+} // namespace
+
+OrderedJson RecordingMetadata::toJson() const
+{
+    OrderedJson object;
+    object["version"] = version;
+    object["displayWidth"] = displayWidth;
+    object["displayHeight"] = displayHeight;
+    object["displayPointWidth"] = displayPointWidth;
+    object["displayPointHeight"] = displayPointHeight;
+    object["moves"] = encodeList(moves, encodeMove);
+    object["clicks"] = encodeList(clicks, encodeClick);
+    if (keys)
+        object["keys"] = encodeList(*keys, encodeKeyPress);
+    putOptional(object, "cameraFile", cameraFile);
+    putOptional(object, "cameraOffset", cameraOffset);
+    putOptional(object, "audioFile", audioFile);
+    putOptional(object, "audioOffset", audioOffset);
+    putOptional(object, "systemAudioFile", systemAudioFile);
+    putOptional(object, "systemAudioOffset", systemAudioOffset);
+    putOptional(object, "deviceAudioFile", deviceAudioFile);
+    putOptional(object, "deviceAudioOffset", deviceAudioOffset);
+    putOptional(object, "isDeviceRecording", isDeviceRecording);
+    if (cursorShapes)
+        object["cursorShapes"] = encodeList(*cursorShapes, encodeCursorShape);
+    if (cursorShapeFrames)
+        object["cursorShapeFrames"] = encodeList(*cursorShapeFrames, encodeCursorShapeFrame);
+    return object;
+}
+
+std::string RecordingMetadata::encode() const
+{
+    return writeJson(toJson(), JsonStyle::Compact);
+}
+
+RecordingMetadata RecordingMetadata::fromJson(const nlohmann::json& value)
+{
+    const JsonObject o(value);
+    RecordingMetadata m;
+    m.version = intField(o, "version");
+    m.displayWidth = intField(o, "displayWidth");
+    m.displayHeight = intField(o, "displayHeight");
+    m.displayPointWidth = intField(o, "displayPointWidth");
+    m.displayPointHeight = intField(o, "displayPointHeight");
+    m.moves = decodeList<Move>(o.array("moves"), decodeMove);
+    m.clicks = decodeList<Click>(o.array("clicks"), decodeClick);
+    m.keys = decodeOptionalList<KeyPress>(o, "keys", decodeKeyPress);
+    m.cameraFile = o.optionalString("cameraFile");
+    m.cameraOffset = o.optionalNumber("cameraOffset");
+    m.audioFile = o.optionalString("audioFile");
+    m.audioOffset = o.optionalNumber("audioOffset");
+    m.systemAudioFile = o.optionalString("systemAudioFile");
+    m.systemAudioOffset = o.optionalNumber("systemAudioOffset");
+    m.deviceAudioFile = o.optionalString("deviceAudioFile");
+    m.deviceAudioOffset = o.optionalNumber("deviceAudioOffset");
+    m.isDeviceRecording = o.optionalBoolean("isDeviceRecording");
+    m.cursorShapes = decodeOptionalList<CursorShape>(o, "cursorShapes", decodeCursorShape);
+    m.cursorShapeFrames = decodeOptionalList<CursorShapeFrame>(o, "cursorShapeFrames", decodeCursorShapeFrame);
+    return m;
+}
+
+RecordingMetadata RecordingMetadata::decode(std::string_view text)
+{
+    return fromJson(parseJson(text));
+}
+
+std::optional<RecordingMetadata> RecordingMetadata::read(const QString& path)
+{
+    // A FIFO or device under that name would block or never end: plain files only.
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileBytes)
+        return std::nullopt;
+    try {
+        const QByteArray bytes = file.readAll();
+        return decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    } catch (const JsonDecodeError&) {
+        return std::nullopt;
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+bool RecordingMetadata::write(const QString& path) const
+{
+    std::string text;
+    try {
+        text = encode();
+    } catch (const JsonEncodeError&) {
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool RecordingMetadata::isBareFileName(std::string_view name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+QString RecordingMetadata::companionPath(const QString& folder, const std::optional<std::string>& name)
+{
+    if (!name || !isBareFileName(*name))
+        return {};
+    const QString path = folder + QLatin1Char('/') + QString::fromStdString(*name);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+} // namespace ostrel

@@ -1,0 +1,119 @@
+#pragma once
+// The recording's metadata file: the captured size, the pointer's path,
+// clicks, key presses, cursor images and the companion media files with their
+// start offsets. Stored as compact JSON whose keys are the field names below;
+// an absent optional field is left out (no key, no null).
+//
+// Decoding is strict: the seven required keys, and every key of the nested
+// records except `simple`, must be present with the right type, or the whole
+// document fails with JsonDecodeError. An absent or null optional key leaves
+// the field absent; unknown keys are ignored; no defaults are filled in.
+//
+// Times are seconds since the tracker began sampling; positions are fractions
+// of the captured area (top-left origin), not clamped.
+
+#include "model/JsonReader.h"
+#include "model/JsonWriter.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel {
+
+struct Move {
+    double t = 0;
+    double x = 0;
+    double y = 0;
+    bool operator==(const Move&) const = default;
+};
+
+struct Click {
+    double t = 0;
+    double x = 0;
+    double y = 0;
+    std::string button; // "left" or "right"
+    bool operator==(const Click&) const = default;
+};
+
+struct KeyPress {
+    double t = 0;
+    std::string s;             // modifier symbols then the key's name, e.g. "⌘S"
+    std::optional<bool> simple; // true without Control, Alt or Super; writers never write false
+    bool operator==(const KeyPress&) const = default;
+};
+
+struct CursorShape {
+    std::string png; // standard Base64 of a PNG, no line breaks
+    double w = 0;    // drawn size in points
+    double h = 0;
+    double hotX = 0; // hot spot from the top-left, in points
+    double hotY = 0;
+    bool operator==(const CursorShape&) const = default;
+};
+
+struct CursorShapeFrame {
+    double t = 0;        // from this moment on the cursor looks like shape i
+    std::int64_t i = 0;  // index into cursorShapes; decoding does not check
+                         // it, so users check it against cursorShapes->size()
+    bool operator==(const CursorShapeFrame&) const = default;
+};
+
+struct RecordingMetadata {
+    static constexpr int currentVersion = 2;
+
+    int version = currentVersion;
+    int displayWidth = 0;       // video pixels
+    int displayHeight = 0;
+    int displayPointWidth = 0;  // captured area in points
+    int displayPointHeight = 0;
+    std::vector<Move> moves;
+    std::vector<Click> clicks;
+    std::optional<std::vector<KeyPress>> keys;
+    // Companion files: bare file names in the metadata file's folder, each
+    // with the seconds of the screen movie at which its time 0 plays.
+    std::optional<std::string> cameraFile;
+    std::optional<double> cameraOffset;
+    std::optional<std::string> audioFile;
+    std::optional<double> audioOffset;
+    std::optional<std::string> systemAudioFile;
+    std::optional<double> systemAudioOffset;
+    std::optional<std::string> deviceAudioFile;
+    std::optional<double> deviceAudioOffset;
+    std::optional<bool> isDeviceRecording;
+    std::optional<std::vector<CursorShape>> cursorShapes;
+    std::optional<std::vector<CursorShapeFrame>> cursorShapeFrames;
+
+    bool operator==(const RecordingMetadata&) const = default;
+
+    // Files larger than this are refused unread.
+    static constexpr qint64 maximumFileBytes = qint64(512) * 1024 * 1024;
+
+    // JSON form. toJson/encode throw JsonEncodeError for a number that is not
+    // finite; fromJson/decode throw JsonDecodeError as described above.
+    OrderedJson toJson() const;
+    std::string encode() const;
+    static RecordingMetadata fromJson(const nlohmann::json& value);
+    static RecordingMetadata decode(std::string_view text);
+
+    // Reads and decodes a metadata file; none when it is missing, too large,
+    // unreadable or does not decode (the editor then has no metadata).
+    static std::optional<RecordingMetadata> read(const QString& path);
+    // Encodes and writes the file; on any failure returns false and leaves no
+    // file at path (the bytes go to a temporary name and are renamed).
+    bool write(const QString& path) const;
+
+    // A companion name is usable only as a bare file name: not empty, no "/"
+    // or "\", not "." or "..", no NUL.
+    static bool isBareFileName(std::string_view name);
+    // The companion's path in folder, or an empty string when the name is
+    // absent, not a bare file name, or names no existing file there. Every
+    // reader of companion files goes through this.
+    static QString companionPath(const QString& folder, const std::optional<std::string>& name);
+};
+
+} // namespace ostrel

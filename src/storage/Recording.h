@@ -1,0 +1,36 @@
+#pragma once
+// How the rest of the system names one recording: unsaved (a screen movie in
+// the unsaved folder) or saved as a project package. Paths are absolute local
+// file paths.
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+namespace ostrel {
+
+struct Recording {
+    // The screen movie: in the unsaved folder, or the package's "video.mov".
+    QString url;
+    // The project package, when the recording was saved as one.
+    std::optional<QString> projectURL;
+
+    bool operator==(const Recording&) const = default;
+
+    // Identity for tabs, the editor registry and the save dialogs: the
+    // package when there is one, else the movie.
+    QString id() const;
+    // The package's "metadata.json", or the movie's path with its extension
+    // replaced by "json" (appended when the name has no extension).
+    QString metadataURL() const;
+    // When the file at url was created, read anew on each call: its birth
+    // time, else (file systems that keep none) its modification time, else
+    // distantPast() when the file is missing.
+    QDateTime created() const;
+
+    // Earlier than any real file date: 1 January of the year 1, UTC.
+    static QDateTime distantPast();
+};
+
+} // namespace ostrel

@@ -1,0 +1,31 @@
+// Feeds arbitrary bytes to the metadata decoder. Anything may fail to
+// decode, but nothing may crash, and whatever decodes must encode and decode
+// back to an equal record.
+
+#include "model/RecordingMetadata.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    ostrel::RecordingMetadata metadata;
+    try {
+        metadata = ostrel::RecordingMetadata::decode(text);
+    } catch (const ostrel::JsonDecodeError&) {
+        return 0;
+    }
+    // A decoded record holds only finite numbers, so encoding cannot fail.
+    const std::string encoded = metadata.encode();
+    if (ostrel::RecordingMetadata::decode(encoded) != metadata)
+        std::abort();
+    for (const auto* name : {&metadata.cameraFile, &metadata.audioFile, &metadata.systemAudioFile,
+                             &metadata.deviceAudioFile}) {
+        if (*name)
+            ostrel::RecordingMetadata::isBareFileName(**name);
+    }
+    return 0;
+}

@@ -1,0 +1,186 @@
+#include "model/RecordingMetadata.h"
+
+#include "common/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+
+using namespace ostrel;
+using ostrel::test::TempDir;
+using ostrel::test::readAll;
+
+namespace {
+
+const char* const minimal =
+    R"({"version":2,"displayWidth":0,"displayHeight":0,"displayPointWidth":0,"displayPointHeight":0,"moves":[],"clicks":[]})";
+
+RecordingMetadata fullRecord()
+{
+    RecordingMetadata m;
+    m.displayWidth = 2880;
+    m.displayHeight = 1800;
+    m.displayPointWidth = 1440;
+    m.displayPointHeight = 900;
+    m.moves = {{0.0, 0.5, 0.5}, {0.016, -0.25, 1.3}};
+    m.clicks = {{1.25, 0.1, 0.9, "left"}, {2, 0.2, 0.8, "right"}};
+    m.keys = std::vector<KeyPress>{{3.5, "\u2318S", std::nullopt}, {4, "Space", true}, {5, "a", false}};
+    m.cameraFile = "Ostrel 2024-03-05 14.07.09 camera.mov";
+    m.cameraOffset = 0.125;
+    m.audioFile = "Ostrel 2024-03-05 14.07.09 audio.m4a";
+    m.audioOffset = 0.0;
+    m.systemAudioFile = "Ostrel 2024-03-05 14.07.09 system.m4a";
+    m.systemAudioOffset = 0.0;
+    m.cursorShapes = std::vector<CursorShape>{{"iVBORw0KGgo/+/AAA=", 17, 23, 4.5, 1}};
+    m.cursorShapeFrames = std::vector<CursorShapeFrame>{{0, 0}, {1.5, 0}};
+    return m;
+}
+
+// Replaces or removes one top-level key of the minimal document.
+std::string withKey(const char* key, const char* json)
+{
+    auto doc = nlohmann::ordered_json::parse(minimal);
+    if (json)
+        doc[key] = nlohmann::ordered_json::parse(json);
+    else
+        doc.erase(key);
+    return doc.dump();
+}
+
+} // namespace
+
+TEST(RecordingMetadata, NewRecordEncodesToTheRequiredKeysOnly)
+{
+    EXPECT_EQ(RecordingMetadata().encode(), minimal);
+    EXPECT_EQ(RecordingMetadata::decode(minimal), RecordingMetadata());
+}
+
+TEST(RecordingMetadata, FullRecordRoundTripsAndEscapesSlashes)
+{
+    const RecordingMetadata m = fullRecord();
+    const std::string text = m.encode();
+    EXPECT_NE(text.find(R"("png":"iVBORw0KGgo\/+\/AAA=")"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"({"t":0.016,"x":-0.25,"y":1.3})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"({"t":5,"s":"a","simple":false})"), std::string::npos) << text;
+    EXPECT_EQ(text.find("deviceAudio"), std::string::npos);
+    EXPECT_EQ(text.find("null"), std::string::npos);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+
+    const RecordingMetadata back = RecordingMetadata::decode(text);
+    EXPECT_EQ(back, m);
+    EXPECT_EQ(back.cursorShapes->front().png, "iVBORw0KGgo/+/AAA=");
+    EXPECT_FALSE(back.keys->at(0).simple.has_value());
+    EXPECT_EQ(back.keys->at(2).simple, false);
+}
+
+TEST(RecordingMetadata, OptionalKeysAbsentOrNullStayAbsent)
+{
+    const std::string text = withKey("cameraFile", "null");
+    const RecordingMetadata m = RecordingMetadata::decode(withKey("keys", "null"));
+    EXPECT_FALSE(m.keys.has_value());
+    EXPECT_FALSE(RecordingMetadata::decode(text).cameraFile.has_value());
+    // A name without its offset stays without one; readers use 0.
+    const auto named = RecordingMetadata::decode(withKey("audioFile", R"("a.m4a")"));
+    EXPECT_EQ(named.audioFile, "a.m4a");
+    EXPECT_FALSE(named.audioOffset.has_value());
+    // Unknown keys are ignored; integers read as numbers.
+    const auto extra = RecordingMetadata::decode(
+        withKey("moves", R"([{"t":1,"x":0,"y":1,"pressure":3}])"));
+    EXPECT_EQ(extra.moves, (std::vector<Move>{{1, 0, 1}}));
+    // A whole number written with a fraction is still an integer.
+    EXPECT_EQ(RecordingMetadata::decode(withKey("displayWidth", "1920.0")).displayWidth, 1920);
+}
+
+TEST(RecordingMetadata, MalformedDocumentsFailAsAWhole)
+{
+    struct Case { const char* key; const char* json; };
+    const Case cases[] = {
+        {"clicks", nullptr},
+        {"version", nullptr},
+        {"moves", R"({})"},
+        {"version", "2.5"},
+        {"version", R"("2")"},
+        {"displayWidth", "4294967296"},
+        {"displayHeight", "-1e300"},
+        {"moves", R"([{"t":1,"x":0}])"},
+        {"moves", R"([[1,0,0]])"},
+        {"moves", R"([{"t":"1","x":0,"y":0}])"},
+        {"moves", R"([{"t":null,"x":0,"y":0}])"},
+        {"clicks", R"([{"t":1,"x":0,"y":0}])"},
+        {"keys", R"([{"t":1,"simple":true}])"},
+        {"keys", R"([{"t":1,"s":"a","simple":"yes"}])"},
+        {"keys", R"({"t":1})"},
+        {"cursorShapes", R"([{"png":"","w":1,"h":1,"hotX":0}])"},
+        {"cursorShapeFrames", R"([{"t":1,"i":0.5}])"},
+        {"cameraOffset", R"("0.5")"},
+        {"isDeviceRecording", "1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_THROW(RecordingMetadata::decode(withKey(c.key, c.json)), JsonDecodeError)
+            << c.key << " = " << (c.json ? c.json : "(absent)");
+    for (const char* text : {"", "[]", "null", "{", "{\"version\":2", "\xff", R"({"version":1e400})"})
+        EXPECT_THROW(RecordingMetadata::decode(text), JsonDecodeError) << text;
+}
+
+TEST(RecordingMetadata, NonFiniteNumbersFailToEncodeAndLeaveNoFile)
+{
+    TempDir dir;
+    RecordingMetadata m;
+    m.moves = {{std::nan(""), 0, 0}};
+    EXPECT_THROW(m.encode(), JsonEncodeError);
+    EXPECT_FALSE(m.write(dir.file("bad.json")));
+    EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST(RecordingMetadata, FilesWriteAndReadBack)
+{
+    TempDir dir;
+    const QString path = dir.file("Ostrel 2024-03-05 14.07.09.json");
+    ASSERT_TRUE(fullRecord().write(path));
+    EXPECT_EQ(readAll(path), QByteArray::fromStdString(fullRecord().encode()));
+    EXPECT_EQ(RecordingMetadata::read(path), fullRecord());
+
+    // Missing, corrupt, truncated or not a plain file: no metadata.
+    EXPECT_FALSE(RecordingMetadata::read(dir.file("missing.json")));
+    EXPECT_FALSE(RecordingMetadata::read(dir.write("corrupt.json", "{\"version\":2,")));
+    EXPECT_FALSE(RecordingMetadata::read(dir.write("truncated.json", readAll(path).left(100))));
+    EXPECT_FALSE(RecordingMetadata::read(dir.path()));
+    const QString fifo = dir.file("fifo.json");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(RecordingMetadata::read(fifo));
+}
+
+TEST(RecordingMetadata, OversizedFilesAreRefusedUnread)
+{
+    TempDir dir;
+    const QString path = dir.file("huge.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(minimal);
+    ASSERT_TRUE(file.resize(RecordingMetadata::maximumFileBytes + 1)); // sparse: costs no disk
+    file.close();
+    EXPECT_FALSE(RecordingMetadata::read(path));
+}
+
+TEST(RecordingMetadata, CompanionPathsTakeOnlyExistingBareNames)
+{
+    TempDir outside;
+    TempDir dir;
+    const QString camera = dir.write("rec camera.mov", "x");
+    dir.write("sub/inner.mov", "x");
+    const QString secret = outside.write("secret.mov", "x");
+
+    EXPECT_EQ(RecordingMetadata::companionPath(dir.path(), "rec camera.mov"), camera);
+    EXPECT_TRUE(RecordingMetadata::isBareFileName("a..b.mov"));
+
+    const std::optional<std::string> refused[] = {
+        std::nullopt, "", ".", "..", "missing.mov", "sub", "sub/inner.mov", "../secret.mov",
+        secret.toStdString(), "sub\\inner.mov", std::string("rec camera.mov\0x", 16),
+    };
+    for (const auto& name : refused)
+        EXPECT_TRUE(RecordingMetadata::companionPath(dir.path(), name).isEmpty()) << name.value_or("(none)");
+}
