@@ -1,17 +1,9 @@
 #include "capture/CameraWriter.h"
 
+#include "capture/CaptureClock.h"
 #include "capture/CaptureLog.h"
 
-#include <chrono>
-
 namespace ostrel {
-
-QDateTime wallDateOf(std::int64_t steadyNs)
-{
-    const auto steadyNow = std::chrono::steady_clock::now().time_since_epoch();
-    const std::int64_t ageNs = std::chrono::duration_cast<std::chrono::nanoseconds>(steadyNow).count() - steadyNs;
-    return QDateTime::currentDateTimeUtc().addMSecs(-ageNs / 1'000'000).toLocalTime();
-}
 
 void CameraWriter::createMovie(const QString& path, const AVFrame& image, double frameRate)
 {

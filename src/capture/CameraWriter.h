@@ -75,7 +75,4 @@ private:
     int droppedCount_ = 0;
 };
 
-// steady_clock nanoseconds as a wall-clock date.
-QDateTime wallDateOf(std::int64_t steadyNs);
-
 } // namespace ostrel

@@ -1,5 +1,7 @@
 #include "capture/CaptureLog.h"
 
+#include "storage/DebugDiag.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -8,7 +10,7 @@ namespace {
 
 CaptureLog::Sink& sink()
 {
-    static CaptureLog::Sink current;
+    static CaptureLog::Sink current = &DebugDiag::log;
     return current;
 }
 
@@ -16,7 +18,7 @@ CaptureLog::Sink& sink()
 
 void CaptureLog::setSink(Sink newSink)
 {
-    sink() = std::move(newSink);
+    sink() = newSink ? std::move(newSink) : CaptureLog::Sink(&DebugDiag::log);
 }
 
 void CaptureLog::log(const QString& line)

@@ -1,7 +1,7 @@
 #pragma once
-// Where the capture engines' diagnostic lines go. The application points it
-// at the diagnostics log at launch (which writes only when diagnostics are
-// on); until a sink is set, lines are dropped.
+// Where the capture engines' diagnostic lines go: the diagnostics log
+// (DebugDiag, which writes only when diagnostics are on) unless a test
+// points it elsewhere; setSink({}) goes back to the log.
 // log() may be called from any thread: the sink always runs on the main
 // thread, lines from other threads reach it through queued calls in order.
 
