@@ -36,7 +36,7 @@ public:
     // Frames of encoder priming that every decoder plays before the first
     // sample written (a fragmented file carries no edit list to hide them):
     // the file's time zero lies this long before the first sample.
-    std::int64_t leadInFrames() const { return encoder_->context()->initial_padding; }
+    std::int64_t leadInFrames() const { return encoder_->leadInFrames(); }
     // Output-rate frames taken in so far.
     std::int64_t framesQueued() const { return encoder_->framesQueued(); }
     QString lastError() const;

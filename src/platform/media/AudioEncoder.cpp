@@ -114,6 +114,12 @@ bool AudioEncoder::convert(const std::uint8_t* const* data, int frames)
     if (av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(pointers.data()), converted) < converted)
         return fail(QStringLiteral("Out of memory while buffering audio"));
     framesQueued_ += converted;
+    if (pendingDrop_ > 0) {
+        const int dropped = int(std::min<std::int64_t>(pendingDrop_, av_audio_fifo_size(fifo_.get())));
+        av_audio_fifo_drain(fifo_.get(), dropped);
+        pendingDrop_ -= dropped;
+        framesQueued_ -= dropped;
+    }
     return true;
 }
 

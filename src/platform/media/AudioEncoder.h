@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,11 @@ public:
     bool writeFrame(const AVFrame* frame);
     // Output-rate frames of silence, e.g. to cover a gap in the input.
     bool writeSilence(std::int64_t frames);
+    // Leaves out the next frames of output-rate audio that arrive (to line a
+    // late-starting track up against the encoder's lead-in).
+    void dropNext(std::int64_t frames) { pendingDrop_ += std::max<std::int64_t>(0, frames); }
+    // Frames of priming the decoder plays before the first sample written.
+    std::int64_t leadInFrames() const { return codec_->initial_padding; }
     // Encodes what is buffered and drains the encoder.
     bool flush();
 
@@ -66,6 +72,7 @@ private:
     PacketPtr packet_;
     std::int64_t nextPts_ = 0;
     std::int64_t framesQueued_ = 0;
+    std::int64_t pendingDrop_ = 0;
     QString lastError_;
     bool failed_ = false;
 };

@@ -46,6 +46,8 @@ public:
     DeviceInput& operator=(const DeviceInput&) = delete;
 
     bool hasAudio() const { return audioStream_ >= 0; }
+    int audioSampleRate() const { return audioDecoder_ ? audioDecoder_->sample_rate : 0; }
+    int audioChannels() const { return audioDecoder_ ? audioDecoder_->ch_layout.nb_channels : 0; }
     int width() const;
     int height() const;
     double frameRate() const;

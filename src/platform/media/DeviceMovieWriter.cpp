@@ -209,6 +209,20 @@ bool DeviceMovieWriter::writeAudioSilence(std::int64_t frames)
     return !failed_ && !finished_ && audio_ && audio_->writeSilence(frames);
 }
 
+bool DeviceMovieWriter::startAudioAt(std::int64_t startNs)
+{
+    std::lock_guard lock(mutex_);
+    if (failed_ || finished_ || !audio_)
+        return false;
+    const std::int64_t offset
+        = av_rescale(startNs, audio_->settings().sampleRate, 1'000'000'000) - audio_->leadInFrames();
+    if (offset < 0) {
+        audio_->dropNext(-offset);
+        return true;
+    }
+    return audio_->writeSilence(offset);
+}
+
 std::int64_t DeviceMovieWriter::audioFramesQueued() const
 {
     std::lock_guard lock(mutex_);

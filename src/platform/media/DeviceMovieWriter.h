@@ -46,6 +46,10 @@ public:
     bool writeAudio(const AVFrame* frame);
     bool writeAudio(const float* interleaved, std::size_t frames, int sampleRate, int channels);
     bool writeAudioSilence(std::int64_t frames);
+    // Puts the next audio sample at movie time startNs (from time zero):
+    // pads with silence or leaves out the first samples, allowing for the
+    // encoder's lead-in. Call once, before the first audio.
+    bool startAudioAt(std::int64_t startNs);
     // Output-rate audio frames taken in so far (0 without audio).
     std::int64_t audioFramesQueued() const;
     // True when everything reached the file.
