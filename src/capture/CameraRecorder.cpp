@@ -27,6 +27,7 @@ CompanionRecorder::Backend CameraRecorder::systemBackend()
         return cameras;
     };
     backend.permission = &DevicePermission::status;
+    backend.watchDevices = true;
     return backend;
 }
 
@@ -41,6 +42,10 @@ CameraRecorder::CameraRecorder(Backend backend, QObject* parent)
         captureQueue_.post([this, sample] { writer_.captureOutput(sample); });
     });
     writer_.onFirstFrame = [this](const QDateTime& date) { firstWritten(date); };
+    if (watchesDevices()) {
+        watcher_ = std::make_unique<media::DeviceWatcher>();
+        connect(watcher_.get(), &media::DeviceWatcher::devicesChanged, this, &CameraRecorder::refreshDevices);
+    }
 }
 
 CameraRecorder::~CameraRecorder()

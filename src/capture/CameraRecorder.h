@@ -14,6 +14,7 @@
 #include "capture/CompanionRecorder.h"
 #include "capture/DeviceSession.h"
 #include "capture/SerialQueue.h"
+#include "platform/media/DeviceWatcher.h"
 
 #include <memory>
 
@@ -54,6 +55,7 @@ private:
     bool isSessionRunning_ = false;
     std::optional<QString> armedDeviceID_;
     std::unique_ptr<CameraPreviewPanel> previewPanel_;
+    std::unique_ptr<media::DeviceWatcher> watcher_;
     CameraWriter writer_;                                            // capture queue only
     SerialQueue captureQueue_{QStringLiteral("ostrel.camera.capture")}; // after the writer
     DeviceSession session_;                                          // after the queue: stops first

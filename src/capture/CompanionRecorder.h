@@ -35,6 +35,7 @@ public:
         std::function<PermissionStatus(const media::DeviceInfo&)> permission;
         // Asks the user; the answer (granted) may come later, on the main thread.
         std::function<void(const media::DeviceInfo&, std::function<void(bool granted)>)> requestAccess;
+        bool watchDevices = false; // refresh the list when devices come and go
     };
 
     const media::DeviceList& devices() const { return devices_; }
@@ -71,6 +72,7 @@ protected:
     virtual void postEndRecording(std::function<void(bool finished)> completion) = 0;
     // A start without a selected device: the camera logs it, the microphone not.
     virtual void logStartWithoutDevice() {}
+    bool watchesDevices() const { return backend_.watchDevices; }
     // Called by the writer's first-frame callback, from any thread.
     void firstWritten(const QDateTime& date);
 
