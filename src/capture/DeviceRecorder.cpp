@@ -165,6 +165,16 @@ void DeviceRecorder::start(const QString& deviceID)
     pendingAudioFile.reset();
     pendingAudioOffset.reset();
 
+    // Companion offsets are measured from captureStartDate: make it the
+    // movie's time zero as soon as that is known.
+    QPointer<DeviceRecorder> self(this);
+    recording_->onFirstPicture = [self, moviePath](std::int64_t zeroNs) {
+        const QDateTime date = wallDateOf(zeroNs);
+        QMetaObject::invokeMethod(qApp, [self, moviePath, date] {
+            if (self && self->currentURL_ == moviePath)
+                self->captureStartDate_ = date;
+        }, Qt::QueuedConnection);
+    };
     const QString audioError = recording_->start(session_, std::move(input), pairedAudio);
     lastError_ = audioError.isEmpty() ? std::nullopt : std::optional<QString>(audioError);
     emit lastErrorChanged();
@@ -200,8 +210,6 @@ void DeviceRecorder::stop(bool discard, std::function<void()> done)
 void DeviceRecorder::finishRecording(bool discard)
 {
     session_.stop();
-    if (const std::optional<std::int64_t> zero = recording_->zeroNs())
-        captureStartDate_ = wallDateOf(*zero);
     Finishing finishing{*currentURL_, meta_, pendingCameraFile, pendingCameraOffset, pendingAudioFile,
                         pendingAudioOffset};
     std::shared_ptr<DeviceRecording> recording(recording_.release());

@@ -67,12 +67,16 @@ QString DeviceRecording::start(DeviceSession& session, std::unique_ptr<media::De
 void DeviceRecording::writePicture(const media::DeviceFrame& frame)
 {
     std::int64_t zero = 0;
+    bool first = false;
     {
         std::lock_guard lock(zeroMutex_);
-        if (!zeroNs_)
+        first = !zeroNs_;
+        if (first)
             zeroNs_ = frame.captureNs;
         zero = *zeroNs_;
     }
+    if (first && onFirstPicture)
+        onFirstPicture(zero);
     writer_->writeVideo(frame.frame.get(), frame.captureNs - zero);
 }
 

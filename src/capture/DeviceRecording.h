@@ -20,6 +20,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,9 @@ public:
     // and returns the message).
     QString start(DeviceSession& session, std::unique_ptr<media::DeviceInput> input,
                   const std::optional<PulseSourceInfo>& pairedAudio);
+    // Called once, on the recording's queue, with the capture time of the
+    // first picture (the movie's time zero). Set before start().
+    std::function<void(std::int64_t zeroNs)> onFirstPicture;
     // Stops the sound and closes the movie. True when everything was written.
     bool finish();
     // The capture time of the movie's time zero, once the first picture came.

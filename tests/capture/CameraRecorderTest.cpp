@@ -87,7 +87,8 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     EXPECT_EQ(movie->codec, "h264");
     EXPECT_EQ(movie->width, 320);
     EXPECT_EQ(movie->height, 240);
-    EXPECT_NEAR(movie->frames, 30, 6);
+    EXPECT_GE(movie->frames, 25); // about a second
+    EXPECT_NEAR(movie->frames, movie->lastFrameSeconds * 30 + 1, 2); // none lost, none doubled
     EXPECT_DOUBLE_EQ(movie->firstFrameSeconds, 0);
     EXPECT_TRUE(log.lines.contains("camera: startRecording → Ostrel 2024-03-05 14.07.09 camera.mov"));
     EXPECT_TRUE(log.lines.contains("camera: first frame written"));

@@ -65,7 +65,11 @@ TEST_F(DeviceRecorderTest, RecordsPicturesAndSoundThenWritesTheSoundAndMetadata)
     const QString movie = *recorder->currentURL();
     EXPECT_TRUE(QFileInfo(movie).fileName().startsWith("Ostrel "));
     EXPECT_EQ(QFileInfo(movie).path(), folder);
+    const QDateTime opened = *recorder->captureStartDate();
     test::spin(1200);
+    // By now it is the capture time of the first picture, the movie's time zero.
+    EXPECT_GE(opened.msecsTo(*recorder->captureStartDate()), 0);
+    EXPECT_LE(opened.msecsTo(*recorder->captureStartDate()), 1000);
     recorder->pendingCameraFile = "x camera.mov";
     recorder->pendingCameraOffset = 0.25;
     ASSERT_TRUE(stopAndWait(*recorder, false));

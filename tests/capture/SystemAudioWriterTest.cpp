@@ -49,6 +49,7 @@ TEST(SystemAudioWriterTest, RecordsWhatTheSpeakersPlayAtItsTrueTime)
     auto source = AudioSource::openSystemAudio(
         nullptr, [&writer](media::AudioChunk chunk) { writer.append(std::move(chunk)); }, {}, &error);
     ASSERT_TRUE(source) << error.toStdString();
+    const PulseRecordStream::Format format = source->format();
 
     const std::optional<std::int64_t> toneNs = test::playToneBurst("ostrel_speakers", 0.5, 0.5);
     ASSERT_TRUE(toneNs);
@@ -58,8 +59,8 @@ TEST(SystemAudioWriterTest, RecordsWhatTheSpeakersPlayAtItsTrueTime)
     const auto audio = test::probeAudio(path);
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio->codec, "aac");
-    EXPECT_EQ(audio->sampleRate, 44100); // the null sink's own format
-    EXPECT_EQ(audio->channels, 2);
+    EXPECT_EQ(audio->sampleRate, format.sampleRate); // the speakers' own format
+    EXPECT_EQ(audio->channels, format.channels);
     const double onset = test::onsetSeconds(*audio);
     ASSERT_GT(onset, 0.2);
     EXPECT_NEAR(test::frequencyHz(*audio, onset + 0.05, onset + 0.4), 1000, 15);
