@@ -34,6 +34,14 @@ protected:
         return recorder;
     }
 
+    // Records the device for a while, then stops; false when the stop hangs.
+    static bool recordFor(DeviceRecorder& recorder, const QString& deviceID, int ms, bool discard)
+    {
+        recorder.start(deviceID);
+        test::spin(ms);
+        return stopAndWait(recorder, discard);
+    }
+
     static bool stopAndWait(DeviceRecorder& recorder, bool discard)
     {
         bool done = false;
@@ -116,9 +124,7 @@ TEST_F(DeviceRecorderTest, RecordsPicturesAndSoundThenWritesTheSoundAndMetadata)
 TEST_F(DeviceRecorderTest, AMovieWithoutSoundGetsNoDeviceAudio)
 {
     auto recorder = makeRecorder();
-    recorder->start("grabber");
-    test::spin(400);
-    ASSERT_TRUE(stopAndWait(*recorder, false));
+    ASSERT_TRUE(recordFor(*recorder, "grabber", 400, false));
     const QString base = QFileInfo(*recorder->currentURL()).completeBaseName();
     EXPECT_EQ(files(), QStringList({base + ".json", base + ".mov"}));
     const auto meta = RecordingMetadata::read(dir.file(base + ".json"));
@@ -130,9 +136,7 @@ TEST_F(DeviceRecorderTest, AMovieWithoutSoundGetsNoDeviceAudio)
 TEST_F(DeviceRecorderTest, DiscardingDeletesOnlyTheMovie)
 {
     auto recorder = makeRecorder();
-    recorder->start("grabber");
-    test::spin(300);
-    ASSERT_TRUE(stopAndWait(*recorder, true));
+    ASSERT_TRUE(recordFor(*recorder, "grabber", 300, true));
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(finishedMovies.isEmpty());
 }
@@ -158,9 +162,7 @@ TEST_F(DeviceRecorderTest, StopsThatFindNothingOrARunningStopDoNothing)
 TEST_F(DeviceRecorderTest, AFailedStartNeverLooksLikeARunningCapture)
 {
     auto recorder = makeRecorder();
-    recorder->start("grabber");
-    test::spin(200);
-    ASSERT_TRUE(stopAndWait(*recorder, false));
+    ASSERT_TRUE(recordFor(*recorder, "grabber", 200, false));
     ASSERT_TRUE(recorder->currentURL());
 
     recorder->start("unplugged");

@@ -166,22 +166,16 @@ bool AudioEncoder::encodeReady(bool final)
 
 bool AudioEncoder::send(const AVFrame* frame)
 {
-    int code = avcodec_send_frame(codec_.get(), frame);
-    if (code < 0 && code != AVERROR_EOF)
+    const int code = encodeFrame(codec_.get(), frame, packet_.get(), [this](AVPacket* packet) {
+        if (packet->duration <= 0)
+            packet->duration = codec_->frame_size;
+        return sink_ ? sink_(packet) : true;
+    });
+    if (code < 0)
         return fail(mediaError(QStringLiteral("Could not encode the audio"), code));
-    for (;;) {
-        code = avcodec_receive_packet(codec_.get(), packet_.get());
-        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
-            return true;
-        if (code < 0)
-            return fail(mediaError(QStringLiteral("Could not encode the audio"), code));
-        if (packet_->duration <= 0)
-            packet_->duration = codec_->frame_size;
-        const bool kept = sink_ ? sink_(packet_.get()) : true;
-        av_packet_unref(packet_.get());
-        if (!kept)
-            return fail(QStringLiteral("Could not write the audio"));
-    }
+    if (code > 0)
+        return fail(QStringLiteral("Could not write the audio"));
+    return true;
 }
 
 bool AudioEncoder::flush()

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace ostrel::media {
@@ -64,5 +65,11 @@ inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
 
 // "<what>: <FFmpeg's own text>".
 QString mediaError(const QString& what, int code);
+
+// Sends one frame (nullptr: drain) to an encoder and hands every packet it
+// gives back to sink, which returns false to stop. Returns 0, an FFmpeg
+// error code, or 1 when the sink stopped.
+int encodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet,
+                const std::function<bool(AVPacket*)>& sink);
 
 } // namespace ostrel::media

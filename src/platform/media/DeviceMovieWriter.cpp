@@ -150,18 +150,11 @@ bool DeviceMovieWriter::muxVideo(AVPacket* packet)
 
 bool DeviceMovieWriter::encodeVideo(const AVFrame* frame)
 {
-    int code = avcodec_send_frame(videoCodec_.get(), frame);
-    if (code < 0 && code != AVERROR_EOF)
+    const int code = encodeFrame(videoCodec_.get(), frame, videoPacket_.get(),
+                                 [this](AVPacket* packet) { return muxVideo(packet); });
+    if (code < 0)
         return fail(mediaError(QStringLiteral("Could not encode the picture"), code));
-    for (;;) {
-        code = avcodec_receive_packet(videoCodec_.get(), videoPacket_.get());
-        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
-            return true;
-        if (code < 0)
-            return fail(mediaError(QStringLiteral("Could not encode the picture"), code));
-        if (!muxVideo(videoPacket_.get()))
-            return false;
-    }
+    return code == 0;
 }
 
 bool DeviceMovieWriter::writeVideo(const AVFrame* frame, std::int64_t timeNs)

@@ -144,6 +144,31 @@ void PulseConnection::signal() const
     pa_threaded_mainloop_signal(mainloop_, 0);
 }
 
+bool PulseConnection::waitUntilReady(pa_stream* stream) const
+{
+    for (;;) {
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (state == PA_STREAM_READY)
+            return true;
+        if (!PA_STREAM_IS_GOOD(state))
+            return false;
+        wait();
+    }
+}
+
+void PulseConnection::closeStream(pa_stream* stream) const
+{
+    if (!stream)
+        return;
+    PulseLock lock(*this);
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+}
+
 void PulseConnection::waitFor(pa_operation* op) const
 {
     if (!op)

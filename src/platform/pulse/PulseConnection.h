@@ -30,6 +30,7 @@
 struct pa_context;
 struct pa_threaded_mainloop;
 struct pa_operation;
+struct pa_stream;
 
 namespace ostrel {
 
@@ -75,6 +76,10 @@ public:
     // For stream classes of this library (see the locking rules).
     pa_context* context() const { return context_; }
     pa_threaded_mainloop* mainloop() const { return mainloop_; }
+    // Lock held: waits until the stream is ready or has failed; true when ready.
+    bool waitUntilReady(pa_stream* stream) const;
+    // Takes the lock: clears the stream's callbacks, disconnects and releases it.
+    void closeStream(pa_stream* stream) const;
     // Lock held: waits until op is done, then releases it.
     void waitFor(pa_operation* op) const;
     void wait() const;

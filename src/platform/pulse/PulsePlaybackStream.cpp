@@ -1,18 +1,12 @@
 #include "platform/pulse/PulsePlaybackStream.h"
 
+#include "platform/pulse/PulseClock.h"
+
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
 
 namespace ostrel {
 namespace {
-
-std::int64_t steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 void wakeConnection(pa_stream*, void* connection)
 {
@@ -65,24 +59,15 @@ std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::open(std::shared_ptr<P
     if (pa_stream_connect_playback(result->stream_, sink.isEmpty() ? nullptr : sink.constData(), &attributes,
                                    flags, nullptr, nullptr) < 0)
         return fail(QStringLiteral("Could not play sound"));
-    while (pa_stream_get_state(result->stream_) != PA_STREAM_READY) {
-        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(result->stream_)))
-            return fail(QStringLiteral("Could not play sound"));
-        connection->wait();
-    }
+    if (!connection->waitUntilReady(result->stream_))
+        return fail(QStringLiteral("Could not play sound"));
     return result;
 }
 
 PulsePlaybackStream::~PulsePlaybackStream()
 {
-    if (!stream_)
-        return;
-    PulseLock lock(*connection_);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_set_write_callback(stream_, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
-        pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+    if (connection_)
+        connection_->closeStream(stream_);
 }
 
 std::optional<std::int64_t> PulsePlaybackStream::write(const float* interleaved, std::size_t frames)
@@ -104,7 +89,7 @@ std::optional<std::int64_t> PulsePlaybackStream::write(const float* interleaved,
             int negative = 0;
             if (pa_stream_get_latency(stream_, &latency, &negative) < 0 || negative)
                 latency = 0;
-            startNs = steadyNowNs() + std::int64_t(latency) * 1000;
+            startNs = pulseClockNowNs() + std::int64_t(latency) * 1000;
         }
         const std::size_t count = std::min(writable, frames - done);
         if (pa_stream_write(stream_, interleaved + done * std::size_t(channels_), count * frameBytes, nullptr, 0,

@@ -1,20 +1,14 @@
 #include "platform/pulse/PulseRecordStream.h"
 
+#include "platform/pulse/PulseClock.h"
+
 #include <pulse/pulseaudio.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
 namespace ostrel {
 namespace {
-
-std::int64_t steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 QString serverError(const PulseConnection& connection)
 {
@@ -86,13 +80,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::open(std::shared_ptr<Pulse
         result->stream_ = nullptr;
         return nullptr;
     }
-    for (;;) {
-        const pa_stream_state_t state = pa_stream_get_state(result->stream_);
-        if (state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state))
-            break;
-        connection->wait();
-    }
-    if (pa_stream_get_state(result->stream_) != PA_STREAM_READY) {
+    if (!connection->waitUntilReady(result->stream_)) {
         setError(QStringLiteral("Could not record from the audio device: %1").arg(serverError(*connection)));
         return nullptr; // the destructor disconnects it, after the lock is released
     }
@@ -102,14 +90,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::open(std::shared_ptr<Pulse
 
 PulseRecordStream::~PulseRecordStream()
 {
-    if (!stream_)
-        return;
-    PulseLock lock(*connection_);
-    pa_stream_set_state_callback(stream_, nullptr, nullptr);
-    pa_stream_set_read_callback(stream_, nullptr, nullptr);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)))
-        pa_stream_disconnect(stream_);
-    pa_stream_unref(stream_);
+    connection_->closeStream(stream_);
 }
 
 void PulseRecordStream::onState(pa_stream* stream, void* self)
@@ -151,7 +132,7 @@ void PulseRecordStream::deliver(const void* data, std::size_t bytes)
     const std::size_t frames = bytes / frameBytes;
     if (frames == 0)
         return;
-    const std::int64_t nowNs = steadyNowNs();
+    const std::int64_t nowNs = pulseClockNowNs();
     // Where frame 0 must have been captured for this chunk's last frame to
     // be captured by now; the smallest such value over a short window is
     // the best estimate (the chunk that waited least).

@@ -77,6 +77,17 @@ FramePtr picture(int width, int height)
     return frame;
 }
 
+// A 64 × 48 movie, with stereo sound at 48 kHz when asked for.
+std::unique_ptr<DeviceMovieWriter> smallMovie(const QString& path, bool withSound = false)
+{
+    DeviceMovieWriter::Settings settings;
+    settings.width = 64;
+    settings.height = 48;
+    if (withSound)
+        settings.audio = AudioEncoder::Settings{48000, 2, 128000};
+    return DeviceMovieWriter::create(path, settings, nullptr);
+}
+
 // Writes three seconds of sound and pictures, then dies without finishing.
 [[noreturn]] void writeAndDie(const QString& audioPath, const QString& moviePath)
 {
@@ -126,10 +137,7 @@ TEST(CompanionFileTest, PicturesKeepTheirOwnTimes)
 {
     test::TempDir dir;
     const QString path = dir.file("vfr.mov");
-    DeviceMovieWriter::Settings settings;
-    settings.width = 64;
-    settings.height = 48;
-    auto movie = DeviceMovieWriter::create(path, settings, nullptr);
+    auto movie = smallMovie(path);
     ASSERT_TRUE(movie);
     FramePtr frame = picture(64, 48);
     const std::int64_t timesMs[] = {0, 40, 50, 200, 210, 400};
@@ -148,11 +156,7 @@ TEST(CompanionFileTest, TheSoundOfAMovieIsTakenOutWhole)
 {
     test::TempDir dir;
     const QString moviePath = dir.file("m.mov");
-    DeviceMovieWriter::Settings settings;
-    settings.width = 64;
-    settings.height = 48;
-    settings.audio = AudioEncoder::Settings{48000, 2, 128000};
-    auto movie = DeviceMovieWriter::create(moviePath, settings, nullptr);
+    auto movie = smallMovie(moviePath, true);
     ASSERT_TRUE(movie);
     FramePtr frame = picture(64, 48);
     const std::vector<float> sound = tone(48000, 2);
@@ -176,10 +180,7 @@ TEST(CompanionFileTest, NoSoundOrNoMovieMeansNoSoundFile)
 {
     test::TempDir dir;
     const QString moviePath = dir.file("silent.mov");
-    DeviceMovieWriter::Settings settings;
-    settings.width = 64;
-    settings.height = 48;
-    auto movie = DeviceMovieWriter::create(moviePath, settings, nullptr);
+    auto movie = smallMovie(moviePath);
     FramePtr frame = picture(64, 48);
     movie->writeVideo(frame.get(), 0);
     ASSERT_TRUE(movie->finish());
