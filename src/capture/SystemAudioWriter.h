@@ -10,6 +10,10 @@
 // accounts for it.)
 // The file is fragmented: what was written survives a crash or a full disk.
 //
+// Feeding it: AudioSource::openSystemAudio(connection, [&writer](media::AudioChunk c) {
+// writer.append(std::move(c)); }, onFailure, &error) records the default
+// sink's monitor; drop the source before calling finish().
+//
 // Threads: every field belongs to the writer's own serial queue
 // ("app.ostrel.systemaudio.writer"). append() and finish() only queue work
 // and return at once, so the audio source's thread never waits for encoding;

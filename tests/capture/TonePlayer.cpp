@@ -2,18 +2,10 @@
 
 #include "platform/pulse/PulsePlaybackStream.h"
 
-#include <chrono>
 #include <cmath>
 #include <vector>
 
 namespace ostrel::test {
-
-std::int64_t steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 std::optional<std::int64_t> playToneBurst(const QString& sink, double leadSeconds, double toneSeconds, double hz)
 {

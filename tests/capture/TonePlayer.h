@@ -14,6 +14,4 @@ namespace ostrel::test {
 std::optional<std::int64_t> playToneBurst(const QString& sink, double leadSeconds, double toneSeconds,
                                           double hz = 1000);
 
-std::int64_t steadyNowNs();
-
 } // namespace ostrel::test
