@@ -233,8 +233,6 @@ int main(int argc, char** argv)
     full.maskRect[2] = {0.75f, 0.25f, 0.15f, 0.1f};
     full.maskParams[2] = {8, 4, 1, 1};
     full.shadowTint = {0.1f, 0.05f, 0.2f, 6};
-    full.zoom = 1.3f;
-    full.focus = {1000, 520};
     tilt(full, 6, -10);
     std::vector<OverlayDraw> fullOverlays = defaultOverlays;
     auto ripple = overlay(OverlayDraw::Kind::ripple, nullptr, {860, 460}, {84, 84});

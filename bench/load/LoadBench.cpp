@@ -15,6 +15,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -179,6 +180,10 @@ int main()
 {
     const std::string text = metadataFileText();
     std::printf("metadata file: %.1f MB\n", static_cast<double>(text.size()) / 1e6);
+    std::ifstream loadAverage("/proc/loadavg");
+    std::string load;
+    std::getline(loadAverage, load);
+    std::printf("machine load average: %s\n", load.empty() ? "?" : load.c_str());
     std::printf("peak memory before loading: %ld KiB\n", peakMemoryKilobytes());
 
     Stopwatch watch;

@@ -77,21 +77,28 @@ GaussianBlur::~GaussianBlur() = default;
 
 bool GaussianBlur::prepare(QSize size, GpuTexture::Format format, int levels)
 {
-    if (size == sourceSize_ && format == format_ && int(levels_.size()) == levels + 1)
+    if (size == sourceSize_ && format == format_ && levels == levelCount_)
         return true;
+    levelCount_ = levels;
     levels_.clear();
     sourceSize_ = size;
     format_ = format;
+    // One texture per step (a quartering, or a halving when one level is
+    // left), then the partner of the last for the two directions.
     QSize levelSize = size;
-    for (int k = 0; k < levels; ++k) {
+    for (int k = 0; k < levels; k += levels - k >= 2 ? 2 : 1) {
         levelSize = halved(levelSize);
+        if (levels - k >= 2)
+            levelSize = halved(levelSize);
         levels_.push_back(GpuRenderTexture::create(device_, levelSize, format));
     }
+    steps_ = int(levels_.size());
     levels_.push_back(GpuRenderTexture::create(device_, levelSize, format));
     const bool complete = std::all_of(levels_.begin(), levels_.end(), [](const auto& level) { return level != nullptr; });
     if (!complete) {
         levels_.clear();
         sourceSize_ = {};
+        levelCount_ = 0;
     }
     return complete;
 }
@@ -118,9 +125,10 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QR
     const int levels = levelsFor(sigma, source.size());
     if (!prepare(source.size(), source.format(), levels))
         return none_;
-    QOpenGLShaderProgram* downsample = shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("downsample_fragment"));
+    QOpenGLShaderProgram* halve = shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("downsample_fragment"));
+    QOpenGLShaderProgram* quarter = shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("downsample4_fragment"));
     QOpenGLShaderProgram* gaussian = shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("gaussian_fragment"));
-    if (!downsample || !gaussian)
+    if (!halve || !quarter || !gaussian)
         return none_;
 
     QOpenGLExtraFunctions* gl = device_.gl();
@@ -129,18 +137,22 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QR
     const int margin = kernelReach << levels;
     const QRect sourceRegion = region.isValid() ? region.adjusted(-margin, -margin, margin, margin) : QRect();
 
-    downsample->bind();
     const GpuTexture* from = &source;
-    for (int k = 0; k < levels; ++k) {
-        GpuRenderTexture& into = *levels_[k];
-        downsample->setUniformValue("sourceTexel", QVector2D(1.0f / from->width(), 1.0f / from->height()));
-        pass(into, *from, sourceRegion.isValid() ? scaledDown(sourceRegion, 2 << k, into.size()) : QRect());
+    int level = 0;
+    for (int step = 0; step < steps_; ++step) {
+        const bool quartering = levels - level >= 2;
+        level += quartering ? 2 : 1;
+        QOpenGLShaderProgram* program = quartering ? quarter : halve;
+        GpuRenderTexture& into = *levels_[step];
+        program->bind();
+        program->setUniformValue("sourceTexel", QVector2D(1.0f / from->width(), 1.0f / from->height()));
+        pass(into, *from, sourceRegion.isValid() ? scaledDown(sourceRegion, 1 << level, into.size()) : QRect());
         from = into.texture().get();
     }
 
     const Kernel kernel = kernelFor(levelSigma(sigma, levels));
-    GpuRenderTexture& result = *levels_[levels - 1];
-    GpuRenderTexture& partner = *levels_[levels];
+    GpuRenderTexture& result = *levels_[steps_ - 1];
+    GpuRenderTexture& partner = *levels_[steps_];
     const QRect levelRegion = sourceRegion.isValid() ? scaledDown(sourceRegion, 1 << levels, result.size()) : QRect();
     gaussian->bind();
     gaussian->setUniformValue("sourceTexel", QVector2D(1.0f / result.size().width(), 1.0f / result.size().height()));

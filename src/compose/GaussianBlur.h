@@ -1,6 +1,7 @@
 #pragma once
-// A Gaussian blur at reduced resolution: the source is halved a few times
-// (one bilinear read per output pixel) and then blurred in two directions
+// A Gaussian blur at reduced resolution: the source is quartered (four
+// bilinear reads per output pixel) or halved (one) until it is small enough,
+// and then blurred in two directions
 // with a fixed 17-tap kernel whose sigma at that level stays between 0.4 and
 // 3 texels. Reading the small result back with bilinear filtering gives the
 // full-size blur for a fraction of a full-resolution pass.
@@ -53,7 +54,9 @@ private:
     ShaderLibrary& shaders_;
     QSize sourceSize_;
     GpuTexture::Format format_ = GpuTexture::Format::Rgba8;
-    std::vector<std::unique_ptr<GpuRenderTexture>> levels_; // halved copies, then the ping-pong partner
+    int levelCount_ = 0; // halvings the textures are made for
+    int steps_ = 0;      // reduction passes, one texture each
+    std::vector<std::unique_ptr<GpuRenderTexture>> levels_; // reduced copies, then the ping-pong partner
     GpuTextureRef none_;
 };
 
