@@ -4,39 +4,10 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <limits>
 #include <new>
 
 namespace ostrel {
 namespace {
-
-int intField(const JsonObject& object, const char* key)
-{
-    const std::int64_t value = object.integer(key);
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw JsonDecodeError(std::string(key) + ": integer out of range");
-    return static_cast<int>(value);
-}
-
-template <typename Record, typename Decode>
-std::vector<Record> decodeList(const nlohmann::json& array, Decode decodeOne)
-{
-    std::vector<Record> records;
-    records.reserve(array.size());
-    for (const auto& element : array)
-        records.push_back(decodeOne(JsonObject(element)));
-    return records;
-}
-
-template <typename Record, typename Decode>
-std::optional<std::vector<Record>> decodeOptionalList(const JsonObject& object, const char* key,
-                                                     Decode decodeOne)
-{
-    const auto* array = object.optionalArray(key);
-    if (!array)
-        return std::nullopt;
-    return decodeList<Record>(*array, decodeOne);
-}
 
 template <typename Record, typename Encode>
 OrderedJson encodeList(const std::vector<Record>& records, Encode encodeOne)
@@ -53,25 +24,6 @@ void putOptional(OrderedJson& object, const char* key, const std::optional<T>& v
     if (value)
         object[key] = *value;
 }
-
-Move decodeMove(const JsonObject& o) { return {o.number("t"), o.number("x"), o.number("y")}; }
-
-Click decodeClick(const JsonObject& o)
-{
-    return {o.number("t"), o.number("x"), o.number("y"), o.string("button")};
-}
-
-KeyPress decodeKeyPress(const JsonObject& o)
-{
-    return {o.number("t"), o.string("s"), o.optionalBoolean("simple")};
-}
-
-CursorShape decodeCursorShape(const JsonObject& o)
-{
-    return {o.string("png"), o.number("w"), o.number("h"), o.number("hotX"), o.number("hotY")};
-}
-
-CursorShapeFrame decodeCursorShapeFrame(const JsonObject& o) { return {o.number("t"), o.integer("i")}; }
 
 OrderedJson encodeMove(const Move& m) { return {{"t", m.t}, {"x", m.x}, {"y", m.y}}; }
 
@@ -127,37 +79,6 @@ OrderedJson RecordingMetadata::toJson() const
 std::string RecordingMetadata::encode() const
 {
     return writeJson(toJson(), JsonStyle::Compact);
-}
-
-RecordingMetadata RecordingMetadata::fromJson(const nlohmann::json& value)
-{
-    const JsonObject o(value);
-    RecordingMetadata m;
-    m.version = intField(o, "version");
-    m.displayWidth = intField(o, "displayWidth");
-    m.displayHeight = intField(o, "displayHeight");
-    m.displayPointWidth = intField(o, "displayPointWidth");
-    m.displayPointHeight = intField(o, "displayPointHeight");
-    m.moves = decodeList<Move>(o.array("moves"), decodeMove);
-    m.clicks = decodeList<Click>(o.array("clicks"), decodeClick);
-    m.keys = decodeOptionalList<KeyPress>(o, "keys", decodeKeyPress);
-    m.cameraFile = o.optionalString("cameraFile");
-    m.cameraOffset = o.optionalNumber("cameraOffset");
-    m.audioFile = o.optionalString("audioFile");
-    m.audioOffset = o.optionalNumber("audioOffset");
-    m.systemAudioFile = o.optionalString("systemAudioFile");
-    m.systemAudioOffset = o.optionalNumber("systemAudioOffset");
-    m.deviceAudioFile = o.optionalString("deviceAudioFile");
-    m.deviceAudioOffset = o.optionalNumber("deviceAudioOffset");
-    m.isDeviceRecording = o.optionalBoolean("isDeviceRecording");
-    m.cursorShapes = decodeOptionalList<CursorShape>(o, "cursorShapes", decodeCursorShape);
-    m.cursorShapeFrames = decodeOptionalList<CursorShapeFrame>(o, "cursorShapeFrames", decodeCursorShapeFrame);
-    return m;
-}
-
-RecordingMetadata RecordingMetadata::decode(std::string_view text)
-{
-    return fromJson(parseJson(text));
 }
 
 std::optional<RecordingMetadata> RecordingMetadata::read(const QString& path)

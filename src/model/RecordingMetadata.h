@@ -95,6 +95,10 @@ struct RecordingMetadata {
 
     // JSON form. toJson/encode throw JsonEncodeError for a number that is not
     // finite; fromJson/decode throw JsonDecodeError as described above.
+    // decode streams the text into the record without building the document
+    // (an hour's file in about a tenth of the time); fromJson reads a parsed
+    // document. Both follow the same rules, including the nesting limit of
+    // parseJson and, for a repeated key, its last value.
     OrderedJson toJson() const;
     std::string encode() const;
     static RecordingMetadata fromJson(const nlohmann::json& value);

@@ -1,23 +1,34 @@
 // Feeds arbitrary bytes to the metadata decoder. Anything may fail to
-// decode, but nothing may crash, and whatever decodes must encode and decode
-// back to an equal record.
+// decode, but nothing may crash, the streamed decoder must agree with the
+// one that reads a parsed document (both fail or give equal records), and
+// whatever decodes must encode and decode back to an equal record.
 
 #include "model/RecordingMetadata.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    ostrel::RecordingMetadata metadata;
+    std::optional<ostrel::RecordingMetadata> streamed;
+    std::optional<ostrel::RecordingMetadata> parsed;
     try {
-        metadata = ostrel::RecordingMetadata::decode(text);
+        streamed = ostrel::RecordingMetadata::decode(text);
     } catch (const ostrel::JsonDecodeError&) {
-        return 0;
     }
+    try {
+        parsed = ostrel::RecordingMetadata::fromJson(ostrel::parseJson(text));
+    } catch (const ostrel::JsonDecodeError&) {
+    }
+    if (streamed != parsed)
+        std::abort();
+    if (!streamed)
+        return 0;
+    const ostrel::RecordingMetadata& metadata = *streamed;
     // A decoded record holds only finite numbers, so encoding cannot fail.
     const std::string encoded = metadata.encode();
     if (ostrel::RecordingMetadata::decode(encoded) != metadata)

@@ -51,6 +51,37 @@ std::string withKey(const char* key, const char* json)
     return doc.dump();
 }
 
+// The minimal document with more members after its own, written as text so
+// that keys can repeat.
+std::string withMembers(const std::string& members)
+{
+    const std::string text = minimal;
+    return text.substr(0, text.size() - 1) + members + "}";
+}
+
+std::string nested(int depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// The streamed decoder against the parsed document's: both fail, or both
+// give the same record, which is returned.
+std::optional<RecordingMetadata> decodeBothWays(const std::string& text)
+{
+    std::optional<RecordingMetadata> streamed;
+    std::optional<RecordingMetadata> parsed;
+    try {
+        streamed = RecordingMetadata::decode(text);
+    } catch (const JsonDecodeError&) {
+    }
+    try {
+        parsed = RecordingMetadata::fromJson(parseJson(text));
+    } catch (const JsonDecodeError&) {
+    }
+    EXPECT_EQ(streamed, parsed) << text;
+    return streamed;
+}
+
 } // namespace
 
 TEST(RecordingMetadata, NewRecordEncodesToTheRequiredKeysOnly)
@@ -183,4 +214,89 @@ TEST(RecordingMetadata, CompanionPathsTakeOnlyExistingBareNames)
     };
     for (const auto& name : refused)
         EXPECT_TRUE(RecordingMetadata::companionPath(dir.path(), name).isEmpty()) << name.value_or("(none)");
+}
+
+TEST(RecordingMetadata, StreamedDecodingKeepsTheDocumentRules)
+{
+    struct Case { std::string text; bool decodes; };
+    const std::string move = R"("t":1,"x":0,"y":0)";
+    const Case cases[] = {
+        // Nulls inside records: absent, so fatal only for required keys.
+        {withMembers(R"(,"moves":[{)" + move + R"(,"pressure":null}])"), true},
+        {withMembers(R"(,"keys":[{"t":1,"s":"a","simple":null}])"), true},
+        {withMembers(R"(,"keys":[{"t":1,"s":null}])"), false},
+        {withMembers(R"(,"clicks":[{"t":1,"x":0,"y":0,"button":null}])"), false},
+        {withMembers(R"(,"moves":[null])"), false},
+        {withMembers(R"(,"moves":[{)" + move + R"(},{"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{)" + move + "},1])"), false},
+        {withMembers(R"(,"moves":[{)" + move + "},[]])"), false},
+        {withMembers(R"(,"moves":[{"t":{},"x":0,"y":0}])"), false},
+        {withMembers(R"(,"clicks":[{"t":1,"x":0,"y":0,"button":["left"]}])"), false},
+        {withMembers(R"(,"keys":5)"), false},
+        {withMembers(R"(,"cursorShapes":{})"), false},
+        {withMembers(R"(,"cameraFile":{"name":"a.mov"})"), false},
+        // Whole numbers with a fraction are integers; integers are numbers.
+        {withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":2.0}])"), true},
+        {withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":-0.0}])"), true},
+        {withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":1e15}])"), true},
+        {withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":1e16}])"), false},
+        {withMembers(R"(,"displayPointWidth":-2147483648.0)"), true},
+        {withMembers(R"(,"cameraOffset":3)"), true},
+        // Huge numbers.
+        {withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":9223372036854775807}])"), true},
+        {withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":-9223372036854775808}])"), true},
+        {withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":9223372036854775808}])"), false},
+        {withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":99999999999999999999}])"), false},
+        {withMembers(R"(,"moves":[{"t":18446744073709551615,"x":99999999999999999999,"y":-1e308}])"), true},
+        {withMembers(R"(,"displayWidth":2147483648)"), false},
+        {withMembers(R"(,"moves":[{"t":1e400,"x":0,"y":0}])"), false},
+        // Unknown keys are skipped whatever they hold, up to the nesting limit.
+        {withMembers(R"(,"future":{"moves":5,"a":[{"version":"x"},null,[[]]]})"), true},
+        {withMembers(R"(,"moves":[{)" + move + R"(,"extra":{"t":"no","list":[1,{"x":[]}]}}])"), true},
+        {withMembers(R"(,"future":)" + nested(63)), true},
+        {withMembers(R"(,"future":)" + nested(64)), false},
+        {withMembers(R"(,"moves":[{)" + move + R"(,"u":)" + nested(61) + "}]"), true},
+        {withMembers(R"(,"moves":[{)" + move + R"(,"u":)" + nested(62) + "}]"), false},
+        // A repeated key keeps its last value; earlier ones are not checked.
+        {withMembers(R"(,"version":"x","version":3)"), true},
+        {withMembers(R"(,"version":null)"), false},
+        {withMembers(R"(,"moves":[{"t":"bad"}],"moves":[{)" + move + "}]"), true},
+        {withMembers(R"(,"moves":[{)" + move + R"(}],"moves":{})"), false},
+        {withMembers(R"(,"moves":[{"t":"bad","x":0,"t":2,"y":1}])"), true},
+        {withMembers(R"(,"moves":[{"t":2,"x":0,"y":1,"t":null}])"), false},
+        {withMembers(R"(,"keys":[{"t":1,"s":"a","simple":true,"simple":null}],"keys":[{"t":2,"s":"b"}])"), true},
+        {withMembers(R"(,"keys":[{"t":1,"s":"a"}],"keys":null)"), true},
+        {withMembers(R"(,"isDeviceRecording":1,"isDeviceRecording":true)"), true},
+        // Keys are compared after unescaping; the text must end with the object.
+        {withMembers(R"(,"moves":[{"\u0074":1,"x":0,"y":0}])"), true},
+        {std::string(minimal) + " \n", true},
+        {std::string(minimal) + "{}", false},
+        {std::string(minimal) + "x", false},
+        {"2", false},
+        {"\"text\"", false},
+        {R"([{"version":2}])", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeBothWays(c.text).has_value(), c.decodes) << c.text;
+
+    // The values the rules above give.
+    const auto last = decodeBothWays(withMembers(R"(,"moves":[{"t":"bad","x":0,"t":2,"y":1}],"version":"x","version":3)"));
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->moves, (std::vector<Move>{{2, 0, 1}}));
+    EXPECT_EQ(last->version, 3);
+    const auto keys = decodeBothWays(
+        withMembers(R"(,"keys":[{"t":1,"s":"a","simple":true,"simple":null},{"t":2,"s":"b","simple":true},{"t":3,"s":"c"}])"));
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->keys, (std::vector<KeyPress>{{1, "a", std::nullopt}, {2, "b", true}, {3, "c", std::nullopt}}));
+    const auto frames = decodeBothWays(withMembers(R"(,"cursorShapeFrames":[{"t":1,"i":2.0}])"));
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->cursorShapeFrames->front().i, 2);
+    EXPECT_FALSE(frames->keys.has_value());
+    EXPECT_FALSE(frames->cursorShapes.has_value());
+
+    // A whole recording, and every truncation of a small one.
+    decodeBothWays(fullRecord().encode());
+    const std::string text = fullRecord().encode();
+    for (std::size_t length = 0; length < text.size(); length += 7)
+        EXPECT_FALSE(decodeBothWays(text.substr(0, length))) << length;
 }
