@@ -24,22 +24,24 @@ std::int64_t steadyNowNs()
 
 // The speakers' monitor delivers nothing while nothing plays, and the writer
 // times every chunk after the first by its sample count; so silence is put in
-// for the quiet stretches (from the recording's start on) and sound from
-// before the start is cut, which keeps the file on the movie's clock.
+// for the quiet stretches (from the recording's start on), and sound from
+// before the start or heard twice is cut, which keeps the file on the movie's clock.
 void SystemAudioCapture::deliver(media::AudioChunk chunk)
 {
     if (!chunk.hasFormat() || chunk.frames() == 0)
         return;
-    if (nextNs_ == 0)
+    const bool first = nextNs_ == 0;
+    if (first)
         nextNs_ = startNs_.load();
     const auto framesFor = [&chunk](std::int64_t ns) { return ns * chunk.sampleRate / 1'000'000'000; };
     const std::int64_t late = framesFor(chunk.captureNs - nextNs_);
-    if (late < 0) {
+    const std::int64_t tolerance = std::int64_t(chunk.sampleRate) * kGapToleranceMs / 1000;
+    if (late < 0 && (first || -late > tolerance)) {
         const std::size_t cut = std::min<std::size_t>(std::size_t(-late), chunk.frames());
         const auto cutEnd = chunk.samples.begin() + std::ptrdiff_t(cut * std::size_t(chunk.channels));
         chunk.samples.erase(chunk.samples.begin(), cutEnd);
         chunk.captureNs = nextNs_;
-    } else if (late * 1000 > chunk.sampleRate * kGapToleranceMs) {
+    } else if (late > tolerance) {
         media::AudioChunk silence;
         silence.sampleRate = chunk.sampleRate;
         silence.channels = chunk.channels;

@@ -34,7 +34,7 @@ public:
     bool finish() override;
 
 private:
-    // A quiet stretch longer than this becomes silence in the file.
+    // A quiet stretch (or an overlap) longer than this is filled (or cut).
     static constexpr int kGapToleranceMs = 30;
 
     explicit SystemAudioCapture(const QString& path);
