@@ -1,5 +1,6 @@
 #include "capture/ScreenRecorder.h"
 
+#include "capture/SystemAudioCapture.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/x11/AreaSource.h"
@@ -108,6 +109,7 @@ struct ScreenRecorder::Resolved {
 
 ScreenRecorder::ScreenRecorder(QObject* parent)
     : QObject(parent)
+    , systemAudioFactory_(SystemAudioCapture::factory())
 {
 }
 

@@ -79,6 +79,8 @@ public:
     void setCaptureSystemAudio(bool capture);
     void setPendingCompanions(const PendingCompanions& companions);
     PendingCompanions pendingCompanions() const;
+    // Records system audio when captureSystemAudio is on; by default the
+    // speakers' monitor through SystemAudioCapture. Tests put their own here.
     void setSystemAudioFactory(SystemAudioTrackFactory factory);
     // Called on the main thread with the movie's path after a kept recording.
     std::function<void(const QString&)> onFinish;

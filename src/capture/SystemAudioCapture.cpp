@@ -1,0 +1,98 @@
+#include "capture/SystemAudioCapture.h"
+
+#include "capture/CaptureLog.h"
+
+#include <chrono>
+#include <future>
+
+namespace ostrel {
+
+SystemAudioCapture::SystemAudioCapture(const QString& path)
+    : writer_(std::make_unique<SystemAudioWriter>(path))
+{
+}
+
+namespace {
+
+std::int64_t steadyNowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+// The speakers' monitor delivers nothing while nothing plays, and the writer
+// times every chunk after the first by its sample count; so silence is put in
+// for the quiet stretches (from the recording's start on), and sound from
+// before the start or heard twice is cut, which keeps the file on the movie's clock.
+void SystemAudioCapture::deliver(media::AudioChunk chunk)
+{
+    if (!chunk.hasFormat() || chunk.frames() == 0)
+        return;
+    const bool first = nextNs_ == 0;
+    if (first)
+        nextNs_ = startNs_.load();
+    const auto framesFor = [&chunk](std::int64_t ns) { return ns * chunk.sampleRate / 1'000'000'000; };
+    const std::int64_t late = framesFor(chunk.captureNs - nextNs_);
+    const std::int64_t tolerance = std::int64_t(chunk.sampleRate) * kGapToleranceMs / 1000;
+    if (late < 0 && (first || -late > tolerance)) {
+        const std::size_t cut = std::min<std::size_t>(std::size_t(-late), chunk.frames());
+        const auto cutEnd = chunk.samples.begin() + std::ptrdiff_t(cut * std::size_t(chunk.channels));
+        chunk.samples.erase(chunk.samples.begin(), cutEnd);
+        chunk.captureNs = nextNs_;
+    } else if (late > tolerance) {
+        media::AudioChunk silence;
+        silence.sampleRate = chunk.sampleRate;
+        silence.channels = chunk.channels;
+        silence.captureNs = nextNs_;
+        silence.samples.assign(std::size_t(late) * std::size_t(chunk.channels), 0.0f);
+        writer_->append(std::move(silence));
+    }
+    if (chunk.frames() == 0)
+        return;
+    nextNs_ = chunk.captureNs + std::int64_t(chunk.frames()) * 1'000'000'000 / chunk.sampleRate;
+    writer_->append(std::move(chunk));
+}
+
+std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& path, QString* error)
+{
+    std::unique_ptr<SystemAudioCapture> capture(new SystemAudioCapture(path));
+    SystemAudioCapture* self = capture.get();
+    self->startNs_ = steadyNowNs();
+    capture->source_ = AudioSource::openSystemAudio(
+        nullptr, [self](media::AudioChunk chunk) { self->deliver(std::move(chunk)); },
+        [](const QString& message) { CaptureLog::log(QStringLiteral("System audio ended: ") + message); }, error);
+    if (!capture->source_)
+        return nullptr;
+    capture->startNs_ = steadyNowNs(); // the movie starts right after this returns
+    return capture;
+}
+
+SystemAudioTrackFactory SystemAudioCapture::factory()
+{
+    return [](const QString& path) -> std::unique_ptr<SystemAudioTrack> {
+        QString error;
+        auto capture = create(path, &error);
+        if (!capture)
+            CaptureLog::log(QStringLiteral("System audio is not recorded: ") + error);
+        return capture;
+    };
+}
+
+bool SystemAudioCapture::finish()
+{
+    if (finished_)
+        return false;
+    finished_ = true;
+    source_.reset();
+    std::promise<bool> done;
+    std::future<bool> completed = done.get_future();
+    writer_->finish([&done](bool ok) { done.set_value(ok); });
+    const bool ok = completed.get();
+    if (!ok && !writer_->lastError().isEmpty())
+        CaptureLog::log(QStringLiteral("System audio file not completed: ") + writer_->lastError());
+    return ok;
+}
+
+} // namespace ostrel

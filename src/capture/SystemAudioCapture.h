@@ -1,0 +1,50 @@
+#pragma once
+// The screen recorder's system-audio track: the default sink's monitor
+// (AudioSource::openSystemAudio) fed into a SystemAudioWriter for one file.
+// Recording runs from create() on; finish() stops the source first, so no
+// chunk arrives after the writer's finish, then waits for the writer.
+//
+// Threads: create() and finish() from any one thread; the source's chunks go
+// straight to the writer's own queue. Destroying it without finish() drops
+// what was still queued and leaves any partial file to the owner.
+// Failure: create() returns nullptr when the audio server or the sink's
+// monitor is not there (the reason goes to the capture log); a sink that
+// vanishes later just ends the sound early, and finish() tells whether a
+// complete file exists.
+
+#include "capture/AudioSource.h"
+#include "capture/SystemAudioTrack.h"
+#include "capture/SystemAudioWriter.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace ostrel {
+
+class SystemAudioCapture : public SystemAudioTrack {
+public:
+    static std::unique_ptr<SystemAudioCapture> create(const QString& path, QString* error);
+    // The screen recorder's default: create(), with a failure logged.
+    static SystemAudioTrackFactory factory();
+
+    // Blocks until the file is complete or given up; a second call returns false.
+    bool finish() override;
+
+private:
+    // A quiet stretch (or an overlap) longer than this is filled (or cut).
+    static constexpr int kGapToleranceMs = 30;
+
+    explicit SystemAudioCapture(const QString& path);
+    void deliver(media::AudioChunk chunk); // the audio connection's thread
+
+    std::unique_ptr<SystemAudioWriter> writer_;
+    std::unique_ptr<AudioSource> source_; // after the writer: stops feeding it before it goes
+    bool finished_ = false;
+    std::atomic<std::int64_t> startNs_{0}; // the recording's start as this track sees it
+    std::int64_t nextNs_ = 0; // capture time the next chunk should have; audio thread only
+};
+
+} // namespace ostrel

@@ -1,0 +1,157 @@
+// A screen recording with system audio on a private Xvfb and the test audio
+// server: the speakers' sound lands beside the movie, on the movie's clock.
+
+#include "platform/x11/PrivateXvfb.h"
+
+#include "capture/CaptureTestSupport.h"
+#include "capture/MediaProbe.h"
+#include "capture/ScreenRecorder.h"
+#include "capture/TonePlayer.h"
+#include "model/JsonReader.h"
+#include "storage/RecordingStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+
+using namespace ostrel;
+using ostrel::test::PrivateXvfb;
+
+namespace {
+
+QString metadataPath(const QString& moviePath)
+{
+    QFileInfo movie(moviePath);
+    return movie.dir().filePath(movie.completeBaseName() + ".json");
+}
+
+// The wall-clock time, in ms since the epoch, of a steady_clock instant.
+double wallMsOf(std::int64_t steadyNs)
+{
+    const auto steadyNow = std::chrono::steady_clock::now().time_since_epoch();
+    const double wallNow = double(QDateTime::currentMSecsSinceEpoch());
+    return wallNow - double(std::chrono::nanoseconds(steadyNow).count() - steadyNs) / 1e6;
+}
+
+// Points the audio server address at nothing while it lives.
+class DeadAudioServer {
+public:
+    DeadAudioServer()
+    {
+        if (const char* value = std::getenv("PULSE_SERVER"))
+            saved_ = value;
+        ::setenv("PULSE_SERVER", "unix:/nonexistent/ostrel-no-pulse", 1);
+    }
+    ~DeadAudioServer()
+    {
+        if (saved_)
+            ::setenv("PULSE_SERVER", saved_->c_str(), 1);
+        else
+            ::unsetenv("PULSE_SERVER");
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+class ScreenRecorderSystemAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start";
+        xvfb.createWindow({0, 0, 320, 240}, 0x2050a0);
+        ASSERT_TRUE(await(recorder.refreshDisplays()));
+        ASSERT_EQ(recorder.availableDisplays().size(), 1u);
+        recorder.setCaptureSystemAudio(true);
+    }
+
+    void TearDown() override
+    {
+        const QDir unsaved(RecordingStore::unsavedDirectory());
+        for (const QString& name : unsaved.entryList(QDir::Files))
+            QFile::remove(unsaved.filePath(name));
+    }
+
+    static bool await(const QFuture<void>& future)
+    {
+        return test::waitUntil([&] { return future.isFinished(); }, 15000);
+    }
+
+    QString startRecording()
+    {
+        const CaptureTarget target{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}};
+        EXPECT_TRUE(await(recorder.start(target)));
+        EXPECT_TRUE(recorder.isRecording()) << recorder.lastError().value_or("").toStdString();
+        return recorder.currentURL();
+    }
+
+    PrivateXvfb xvfb{320, 240};
+    ScreenRecorder recorder;
+};
+
+TEST_F(ScreenRecorderSystemAudioTest, RecordsTheSpeakersBesideTheMovieOnItsClock)
+{
+    const QString moviePath = startRecording();
+    ASSERT_FALSE(moviePath.isEmpty());
+    const double startWallMs = double(recorder.captureStartDate()->toMSecsSinceEpoch());
+    auto tone = std::async(std::launch::async, [] { return test::playToneBurst("ostrel_speakers", 0.6, 0.8); });
+    ASSERT_TRUE(test::waitUntil([&] { return tone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const std::optional<std::int64_t> toneNs = tone.get();
+    ASSERT_TRUE(toneNs) << "could not play into ostrel_speakers";
+    const double toneOnMovieSeconds = (wallMsOf(*toneNs) - startWallMs) / 1000;
+    test::spin(300);
+    ASSERT_TRUE(await(recorder.stop(false)));
+    EXPECT_FALSE(recorder.lastError()) << recorder.lastError()->toStdString();
+
+    const auto video = test::probeVideo(moviePath);
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->frames, 60);
+    EXPECT_FALSE(video->hasAudio);
+
+    const QString audioPath = RecordingStore::systemAudioPath(moviePath);
+    const auto audio = test::probeAudio(audioPath);
+    ASSERT_TRUE(audio) << "no system-audio file at " << audioPath.toStdString();
+    EXPECT_EQ(audio->codec, "aac");
+    const double onset = test::onsetSeconds(*audio);
+    ASSERT_GT(onset, 0.3);
+    EXPECT_NEAR(test::frequencyHz(*audio, onset + 0.05, onset + 0.6), 1000, 15);
+    // Offset 0 puts the file's start at the movie's start: the tone must sound there.
+    EXPECT_NEAR((onset - toneOnMovieSeconds) * 1000, 0, 50);
+
+    QFile file(metadataPath(moviePath));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const nlohmann::json json = parseJson(file.readAll().toStdString());
+    const JsonObject meta(json);
+    EXPECT_EQ(meta.string("systemAudioFile"), QFileInfo(audioPath).fileName().toStdString());
+    EXPECT_EQ(meta.number("systemAudioOffset"), 0.0);
+}
+
+TEST_F(ScreenRecorderSystemAudioTest, WithoutAnAudioServerTheMovieIsRecordedAlone)
+{
+    QString moviePath;
+    {
+        DeadAudioServer dead;
+        moviePath = startRecording();
+    }
+    ASSERT_FALSE(moviePath.isEmpty());
+    test::spin(500);
+    ASSERT_TRUE(await(recorder.stop(false)));
+    EXPECT_FALSE(recorder.lastError());
+
+    const auto video = test::probeVideo(moviePath);
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->frames, 10);
+    EXPECT_FALSE(QFile::exists(RecordingStore::systemAudioPath(moviePath)));
+    QFile file(metadataPath(moviePath));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const std::string json = file.readAll().toStdString();
+    EXPECT_EQ(json.find("systemAudio"), std::string::npos) << json;
+}
+
+} // namespace
