@@ -118,7 +118,7 @@ void measureDecodeSpeed(const QString& path)
     auto decoder = StreamDecoder::open(path.toStdString(), AVMEDIA_TYPE_VIDEO, 4);
     if (!decoder)
         return;
-    FramePtr frame(av_frame_alloc());
+    ostrel::media::FramePtr frame(av_frame_alloc());
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = cpuSeconds();

@@ -7,7 +7,7 @@
 // file cannot be created), process (encoding), write (writing or finishing).
 // Owns its handles; use from one thread at a time.
 
-#include "editor/FfmpegOwners.h"
+#include "platform/media/FfmpegHandles.h"
 
 #include <QString>
 
@@ -29,9 +29,9 @@ private:
     void send(AVFrame* frame);
 
     QString path_;
-    ffmpeg::CodecContext encoder_;
-    ffmpeg::OutputContext output_;
-    ffmpeg::Packet packet_;
+    media::CodecContextPtr encoder_;
+    media::OutputContextPtr output_;
+    media::PacketPtr packet_;
     AVStream* stream_ = nullptr;
     int64_t samplesWritten_ = 0;
 };

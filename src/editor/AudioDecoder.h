@@ -5,7 +5,7 @@
 // cannot be opened or holds no decodable audio; next() throws (process) on a
 // read or decoding error, so a damaged file never passes for a short one.
 
-#include "editor/FfmpegOwners.h"
+#include "platform/media/FfmpegHandles.h"
 
 #include <QString>
 
@@ -26,10 +26,10 @@ private:
     void readPacket();
 
     QString path_;
-    ffmpeg::InputContext input_;
-    ffmpeg::CodecContext codec_;
-    ffmpeg::Packet packet_;
-    ffmpeg::Frame frame_;
+    media::InputContextPtr input_;
+    media::CodecContextPtr codec_;
+    media::PacketPtr packet_;
+    media::FramePtr frame_;
     int streamIndex_ = -1;
     bool draining_ = false;
 };

@@ -79,8 +79,8 @@ AudioFilterChain::AudioFilterChain(const AVCodecContext& source, const std::stri
 
 void AudioFilterChain::link(const std::string& text)
 {
-    ffmpeg::FilterInOut outputs(avfilter_inout_alloc());
-    ffmpeg::FilterInOut inputs(avfilter_inout_alloc());
+    media::FilterInOutPtr outputs(avfilter_inout_alloc());
+    media::FilterInOutPtr inputs(avfilter_inout_alloc());
     if (!outputs || !inputs)
         fail("set-up", AVERROR(ENOMEM));
     outputs->name = av_strdup("in");

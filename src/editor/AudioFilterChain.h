@@ -7,7 +7,7 @@
 // last one. Throws AudioRenderError (process) on any filter failure.
 // Owns its graph; use from one thread at a time.
 
-#include "editor/FfmpegOwners.h"
+#include "platform/media/FfmpegHandles.h"
 
 #include <string>
 
@@ -26,7 +26,7 @@ public:
 private:
     void link(const std::string& description);
 
-    ffmpeg::FilterGraph graph_;
+    media::FilterGraphPtr graph_;
     AVFilterContext* source_ = nullptr;
     AVFilterContext* sink_ = nullptr;
     int64_t samplesIn_ = 0;

@@ -75,7 +75,7 @@ void throwIfEmpty(const QString& cacheFile)
 void renderInto(AudioDecoder& decoder, const std::string& effects, RoomReverb& reverb, AacFileWriter& writer)
 {
     AudioFilterChain chain(decoder.codec(), effects, writer.frameSize());
-    ffmpeg::Frame block(av_frame_alloc());
+    media::FramePtr block(av_frame_alloc());
     if (!block)
         throw AudioRenderError(AudioRenderError::Step::process, ffmpegErrorText(AVERROR(ENOMEM)));
     auto drain = [&] {

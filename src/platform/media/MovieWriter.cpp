@@ -1,5 +1,7 @@
 #include "platform/media/MovieWriter.h"
 
+#include "platform/media/FfmpegHandles.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,13 +17,6 @@ extern "C" {
 namespace ostrel::media {
 
 namespace {
-
-std::string errorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // A quarter of the cores this process may run on, one to four: the encoder
 // needs the rest, and on few cores slices waiting for each other make the
@@ -111,21 +106,21 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     av_opt_set_double(codec->priv_data, "crf", settings.crf, 0);
     int result = avcodec_open2(codec, h264, nullptr);
     if (result < 0)
-        return "Could not start the H.264 encoder: " + errorText(result);
+        return "Could not start the H.264 encoder: " + averrorText(result);
     stream = avformat_new_stream(format, nullptr);
     avcodec_parameters_from_context(stream->codecpar, codec);
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
     result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0)
-        return "Could not create the movie: " + errorText(result);
+        return "Could not create the movie: " + averrorText(result);
     fileOpen = true;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     result = avformat_write_header(format, &options);
     av_dict_free(&options);
     if (result < 0)
-        return "Could not write the movie: " + errorText(result);
+        return "Could not write the movie: " + averrorText(result);
     headerWritten = true;
     avio_flush(format->pb);
 
@@ -297,7 +292,7 @@ void MovieWriter::run()
         const int result = failed ? 0 : encoder.encode(buffer->picture);
         release(buffer);
         if (result < 0)
-            fail("Could not write the movie: " + errorText(result));
+            fail("Could not write the movie: " + averrorText(result));
         else if (!failed)
             ++framesWritten_;
     }
@@ -320,12 +315,12 @@ bool MovieWriter::finish()
     if (encoder.headerWritten) {
         int result = failureText() ? -1 : encoder.encode(nullptr);
         if (result < 0 && !failureText())
-            fail("Could not write the movie: " + errorText(result));
+            fail("Could not write the movie: " + averrorText(result));
         result = av_write_trailer(encoder.format);
         avio_flush(encoder.format->pb);
         completed = result >= 0 && encoder.format->pb->error >= 0 && !failureText();
         if (result < 0 && !failureText())
-            fail("Could not write the movie: " + errorText(result));
+            fail("Could not write the movie: " + averrorText(result));
     }
     if (encoder.fileOpen) {
         avio_closep(&encoder.format->pb);

@@ -36,8 +36,8 @@ private:
 
     StreamDecoder decoder_;
     TempoFilter tempo_;
-    ResamplerPtr resampler_;
-    FramePtr frame_;
+    media::ResamplerPtr resampler_;
+    media::FramePtr frame_;
     double endSeconds_;
     double startSeconds_ = 0;
     double nextSeconds_ = 0;  // media time of the next sample to deliver

@@ -1,6 +1,6 @@
 #include "platform/media/player/MediaItem.h"
 
-#include "platform/media/player/AvHandles.h"
+#include "platform/media/FfmpegHandles.h"
 
 namespace ostrel::player {
 namespace {
@@ -33,7 +33,7 @@ std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QStr
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return PlayerError::cannotOpen;
-    FormatContextPtr format(raw);
+    media::InputContextPtr format(raw);
     if (avformat_find_stream_info(raw, nullptr) < 0)
         return PlayerError::cannotOpen;
 

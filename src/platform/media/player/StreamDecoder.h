@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/player/AvHandles.h"
+#include "platform/media/FfmpegHandles.h"
 
 #include <optional>
 #include <string>
@@ -41,9 +41,9 @@ public:
 private:
     StreamDecoder() = default;
 
-    FormatContextPtr format_;
-    CodecContextPtr codec_;
-    PacketPtr packet_;
+    media::InputContextPtr format_;
+    media::CodecContextPtr codec_;
+    media::PacketPtr packet_;
     AVStream* stream_ = nullptr;
     bool inputEnded_ = false;
 };

@@ -88,7 +88,7 @@ void TempoFilter::push(const float* samples, int frames, std::vector<float>& out
         out.insert(out.end(), samples, samples + size_t(frames) * size_t(channels_));
         return;
     }
-    FramePtr input(av_frame_alloc());
+    media::FramePtr input(av_frame_alloc());
     input->format = AV_SAMPLE_FMT_FLT;
     input->sample_rate = sampleRate_;
     av_channel_layout_default(&input->ch_layout, channels_);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/player/AvHandles.h"
+#include "platform/media/FfmpegHandles.h"
 
 #include <vector>
 
@@ -26,10 +26,10 @@ private:
 
     int sampleRate_;
     int channels_;
-    FilterGraphPtr graph_;
+    media::FilterGraphPtr graph_;
     AVFilterContext* source_ = nullptr;
     AVFilterContext* sink_ = nullptr;
-    FramePtr frame_;
+    media::FramePtr frame_;
     int64_t nextPts_ = 0;
 };
 

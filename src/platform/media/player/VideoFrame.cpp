@@ -1,6 +1,6 @@
 #include "platform/media/player/VideoFrame.h"
 
-#include "platform/media/player/AvHandles.h"
+#include "platform/media/FfmpegHandles.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -71,7 +71,7 @@ QImage VideoFrame::toImage() const
     if (!frame_)
         return {};
     QImage image(width(), height(), QImage::Format_RGBA8888);
-    ScalerPtr scaler(sws_getContext(width(), height(), AVPixelFormat(frame_->format), width(),
+    media::ScalerPtr scaler(sws_getContext(width(), height(), AVPixelFormat(frame_->format), width(),
                                     height(), AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr,
                                     nullptr));
     if (!scaler)

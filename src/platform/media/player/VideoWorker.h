@@ -68,8 +68,8 @@ private:
     StreamDecoder decoder_;  // video thread only
     const PlaybackClock& clock_;
     SeekDone onSeekDone_;
-    FramePtr decoded_;   // video thread only
-    ScalerPtr scaler_;   // video thread only
+    media::FramePtr decoded_;   // video thread only
+    media::ScalerPtr scaler_;   // video thread only
     std::atomic<uint64_t> decodedFrames_ = 0;
 
     mutable std::mutex mutex_;
