@@ -5,6 +5,7 @@
 // CPU and uploaded as RGBA. Needs an X display with GL 3.3 and the ffmpeg
 // command (the movie is generated with a lavfi source).
 // Usage: preview_bench [--seconds N]
+#include "compose/GpuFramebuffer.h"
 #include "compose/MetalPreviewView.h"
 #include "compose/VideoFrameTexture.h"
 
@@ -72,9 +73,8 @@ FrameComposer defaultLook(QSizeF canvas, QSizeF video, double duration)
     return c;
 }
 
-void measurePreview(player::MediaPlayer& player, int seconds)
+PreviewEditor defaultEditor(double duration)
 {
-    const double duration = player.durationSeconds();
     PreviewEditor editor;
     editor.state = [] {
         PreviewEditorState state;
@@ -84,7 +84,40 @@ void measurePreview(player::MediaPlayer& player, int seconds)
         return state;
     };
     editor.makeComposer = [duration](QSizeF canvas, QSizeF video) { return defaultLook(canvas, video, duration); };
-    MetalPreviewView view(&player, nullptr, editor);
+    return editor;
+}
+
+// The redraw alone, into an offscreen 1280 × 720 target, GPU work waited for:
+// what the widget's own presentation adds is the difference to the figure above.
+void measureRedraw(player::MediaPlayer& player)
+{
+    auto device = GpuDevice::createOffscreen();
+    if (!device)
+        return;
+    auto coordinator = MetalPreviewCoordinator::create(device, &player, nullptr, defaultEditor(player.durationSeconds()));
+    auto target = GpuFramebuffer::create(QSize(1280, 720));
+    if (!coordinator || !target)
+        return;
+    constexpr int runs = 30;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        player.seek(i / 60.0);
+        spin(40);
+        QElapsedTimer timer;
+        timer.start();
+        coordinator->draw(target->target());
+        coordinator->compositor().finish();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("one redraw offscreen 1280x720 with a new 1080p frame (median of %d): %.2f ms\n", runs, times[runs / 2]);
+    coordinator.reset();
+    target.reset();
+}
+
+void measurePreview(player::MediaPlayer& player, int seconds)
+{
+    MetalPreviewView view(&player, nullptr, defaultEditor(player.durationSeconds()));
     view.resize(1280, 720);
     view.show();
     QDeadlineTimer exposed(5000);
@@ -119,27 +152,28 @@ void measureUpload(const player::VideoFrame& frame)
     if (!device)
         return;
     std::printf("renderer: %s\n", qPrintable(device->rendererName()));
-    VideoFrameTexture uploader(device);
+    VideoFrameTexture gpu(device, VideoFrameTexture::Conversion::Gpu);
+    VideoFrameTexture cpu(device, VideoFrameTexture::Conversion::Cpu);
     QOpenGLExtraFunctions* gl = device->gl();
     constexpr int runs = 30;
     std::vector<double> shader;
-    std::vector<double> cpu;
+    std::vector<double> cpuTimes;
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer timer;
         timer.start();
-        GpuTextureRef texture = uploader.upload(frame);
+        GpuTextureRef texture = gpu.upload(frame);
         gl->glFinish();
         shader.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
-        GpuTextureRef converted = device->createTexture(frame.toImage());
+        GpuTextureRef converted = cpu.upload(frame);
         gl->glFinish();
-        cpu.push_back(timer.nsecsElapsed() / 1e6);
+        cpuTimes.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(shader.begin(), shader.end());
-    std::sort(cpu.begin(), cpu.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
     std::printf("1080p picture to the GPU (median of %d): YUV planes + GL conversion %.2f ms, "
                 "swscale to RGBA + upload %.2f ms\n",
-                runs, shader[runs / 2], cpu[runs / 2]);
+                runs, shader[runs / 2], cpuTimes[runs / 2]);
     device->makeCurrent();
 }
 
@@ -175,5 +209,6 @@ int main(int argc, char** argv)
     spin(300);
     if (!player.currentFrame().isNull())
         measureUpload(player.currentFrame());
+    measureRedraw(player);
     return 0;
 }

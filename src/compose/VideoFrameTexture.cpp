@@ -38,13 +38,13 @@ void main()
 }
 )";
 
-struct Conversion {
+struct ColourMatrix {
     float matrix[9]; // column-major
     float offset[3];
 };
 
 // Y'CbCr to R'G'B' for the picture's matrix and range, on values 0…1.
-Conversion conversionFor(bool bt709, bool fullRange)
+ColourMatrix matrixFor(bool bt709, bool fullRange)
 {
     const double kr = bt709 ? 0.2126 : 0.299;
     const double kb = bt709 ? 0.0722 : 0.114;
@@ -55,7 +55,7 @@ Conversion conversionFor(bool bt709, bool fullRange)
     const double bu = 2 * (1 - kb) * cs;
     const double gu = -bu * kb / kg;
     const double gv = -rv * kr / kg;
-    Conversion c{};
+    ColourMatrix c{};
     const float m[9] = {float(ys), float(ys), float(ys), 0, float(gu), float(bu), float(rv), float(gv), 0};
     std::copy(std::begin(m), std::end(m), c.matrix);
     c.offset[0] = fullRange ? 0.0f : 16.0f / 255.0f;
@@ -79,7 +79,10 @@ void uploadPlane(QOpenGLExtraFunctions* gl, unsigned texture, const uint8_t* dat
 
 } // namespace
 
-VideoFrameTexture::VideoFrameTexture(std::shared_ptr<GpuDevice> device) : device_(std::move(device)) {}
+VideoFrameTexture::VideoFrameTexture(std::shared_ptr<GpuDevice> device, Conversion conversion)
+    : device_(std::move(device)), conversion_(conversion)
+{
+}
 
 VideoFrameTexture::~VideoFrameTexture()
 {
@@ -102,6 +105,16 @@ GpuTextureRef VideoFrameTexture::upload(const player::VideoFrame& frame)
         const QImage image(frame.plane(0), frame.width(), frame.height(), frame.stride(0),
                            QImage::Format_RGBA8888_Premultiplied);
         return device_->createTexture(image);
+    }
+    if (conversion_ == Conversion::Cpu) {
+        const QImage converted = frame.toImage();
+        if (converted.isNull())
+            return nullptr;
+        // Video is opaque, so straight and premultiplied colour are the same
+        // bytes: no conversion pass on the way to the texture.
+        const QImage opaque(converted.constBits(), converted.width(), converted.height(), converted.bytesPerLine(),
+                            QImage::Format_RGBA8888_Premultiplied);
+        return device_->createTexture(opaque);
     }
     if (!ensureProgram() || !uploadPlanes(frame))
         return nullptr;
@@ -171,7 +184,7 @@ GpuTextureRef VideoFrameTexture::convert(const player::VideoFrame& frame)
     gl->glDisable(GL_SCISSOR_TEST);
     gl->glBindVertexArray(vertexArray_);
     program_->bind();
-    const Conversion conversion = conversionFor(frame.isBt709(), frame.isFullRange());
+    const ColourMatrix conversion = matrixFor(frame.isBt709(), frame.isFullRange());
     program_->setUniformValue("lumaPlane", 0);
     program_->setUniformValue("uPlane", 1);
     program_->setUniformValue("vPlane", 2);

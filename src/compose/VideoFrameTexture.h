@@ -1,10 +1,11 @@
 #pragma once
-// Turns decoded video pictures into the RGBA texture the compositor samples.
-// The planes are uploaded as they come from the decoder (Y, U, V or Y, UV as
-// single- and two-channel textures) and converted to RGB by a small GL pass
-// (BT.709 or BT.601, video or full range), which on a software renderer is
-// cheaper than converting on the CPU and uploading four bytes a pixel. RGBA
-// pictures are uploaded unchanged.
+// Turns decoded video pictures into the RGBA texture the compositor samples,
+// honouring the picture's matrix (BT.709 or BT.601) and range. Two ways:
+// Cpu converts with swscale and uploads RGBA; Gpu uploads the planes as they
+// come from the decoder (Y, U, V or Y, UV as one- and two-channel textures)
+// and converts them in a small GL pass. On Mesa's llvmpipe, with the machine
+// busy, swscale measured about ten times faster for a 1080p picture
+// (bench/preview), so it is the default. RGBA pictures are uploaded unchanged.
 //
 // Thread: the thread that owns the device's context, with it current.
 // Failure: upload() yields nothing when the picture is null or GL refuses a
@@ -22,7 +23,9 @@ namespace ostrel {
 
 class VideoFrameTexture {
 public:
-    explicit VideoFrameTexture(std::shared_ptr<GpuDevice> device);
+    enum class Conversion { Cpu, Gpu };
+
+    explicit VideoFrameTexture(std::shared_ptr<GpuDevice> device, Conversion conversion = Conversion::Cpu);
     ~VideoFrameTexture();
     VideoFrameTexture(const VideoFrameTexture&) = delete;
     VideoFrameTexture& operator=(const VideoFrameTexture&) = delete;
@@ -37,6 +40,7 @@ private:
     GpuTextureRef convert(const player::VideoFrame& frame);
 
     std::shared_ptr<GpuDevice> device_;
+    Conversion conversion_;
     std::unique_ptr<QOpenGLShaderProgram> program_;
     bool programFailed_ = false;
     unsigned planes_[3] = {};
