@@ -122,11 +122,13 @@ void appendPointer(const FrameComposer& composer, const FrameView& view, double 
     const CursorSpriteSet& sprites, std::vector<OverlayDraw>& draws)
 {
     const double opacity = pointerOpacity(composer, t);
-    const QPointF position = composer.visibleCursorUV(t).value_or(
-        composer.track->position(t, composer.cursorSmoothing * 0.25));
     if (!(opacity > 0.01))
         return;
-    const auto q = screenPoint(composer, view, position, kPointerMargin);
+    // The track is present here, so the visible position always is.
+    const auto position = composer.visibleCursorUV(t);
+    if (!position)
+        return;
+    const auto q = screenPoint(composer, view, *position, kPointerMargin);
     if (!q)
         return;
     const double scale = pointScale * composer.cursorScale;

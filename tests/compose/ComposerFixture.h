@@ -6,6 +6,9 @@
 #include "compose/CameraTrack.h"
 #include "compose/FrameComposer.h"
 
+#include <QColor>
+
+#include <cstdlib>
 #include <memory>
 
 namespace ostrel::test {
@@ -35,6 +38,14 @@ inline std::shared_ptr<const CameraTrack> fixedCamera(double start, double end, 
     segment.zoomOut = segment.zoomIn;
     return std::make_shared<const CameraTrack>(
         std::vector<CameraSegment>{segment}, nullptr, duration, [](QPointF uv) { return uv; });
+}
+
+// Each of red, green and blue within the tolerance.
+inline bool colorNear(QColor actual, QColor expected, int tolerance)
+{
+    return std::abs(actual.red() - expected.red()) <= tolerance
+        && std::abs(actual.green() - expected.green()) <= tolerance
+        && std::abs(actual.blue() - expected.blue()) <= tolerance;
 }
 
 } // namespace ostrel::test
