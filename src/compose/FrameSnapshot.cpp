@@ -3,6 +3,7 @@
 #include "compose/GpuDevice.h"
 #include "compose/GpuFramebuffer.h"
 #include "compose/MetalCompositor.h"
+#include "platform/media/FfmpegHandles.h"
 #include "platform/media/player/StreamDecoder.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@ constexpr int kShortSide = 1080;
 
 QImage toRgba(const AVFrame* frame)
 {
-    player::ScalerPtr scaler(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+    media::ScalerPtr scaler(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
         frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
     if (!scaler)
         return {};
@@ -150,8 +151,8 @@ QImage FrameSnapshot::decodeFrame(const QString& videoPath, double seconds)
     if (!decoder || !std::isfinite(seconds))
         return {};
     decoder->seekBefore(seconds);
-    player::FramePtr frame(av_frame_alloc());
-    player::FramePtr shown(av_frame_alloc());
+    media::FramePtr frame(av_frame_alloc());
+    media::FramePtr shown(av_frame_alloc());
     if (!frame || !shown)
         return {};
     bool found = false;
