@@ -120,7 +120,7 @@ double EditorModel::croppedAspect(QSizeF videoSize) const
 
 void EditorModel::setBackgroundImage(const QString& path)
 {
-    QSizeF size;
+    QSizeF size(0, 0);
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         QImageReader reader(path);
         const QImage image = reader.read();

@@ -307,7 +307,7 @@ private:
     double now() const { return clock_(); }
 
     QString bgImageURL_;
-    QSizeF bgImageSize_;
+    QSizeF bgImageSize_{0, 0};
 
     Clock clock_;
     double lastEditAt_;
