@@ -20,6 +20,7 @@
 
 #include "compose/CameraTrack.h"
 #include "compose/CursorTrack.h"
+#include "compose/FrameComposer.h"
 #include "editor/AudioTrack.h"
 #include "model/Annotation.h"
 #include "model/BezierCurve.h"
@@ -275,6 +276,11 @@ public:
     ProjectState captureProject() const;
     // Opening a project: apply(state.settings, Restore) then the rest.
     void restoreProject(const ProjectState& state);
+
+    // ---- Rendering
+    // A value snapshot of everything a frame needs, for any thread. May build
+    // and cache the camera path and schedule the rubber band's clean-up.
+    FrameComposer makeComposer(QSizeF canvasSize, QSizeF videoSize);
 
 Q_SIGNALS:
     // Before every change of the model, also when a value is set again.
