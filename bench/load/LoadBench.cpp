@@ -6,6 +6,7 @@
 #include "compose/CameraTrack.h"
 #include "compose/CursorTrack.h"
 #include "compose/ZoomSegmentGenerator.h"
+#include "editor/EditorModel.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -169,6 +170,17 @@ long peakMemoryKilobytes()
     return usage.ru_maxrss;
 }
 
+constexpr int kSnapshots = 600;
+constexpr QSizeF kCanvas{1920, 1080};
+constexpr QSizeF kVideo{2880, 1800};
+
+// Keeps a result alive so the measured work is not optimised away.
+void keep(double value)
+{
+    static volatile double sink = 0;
+    sink = sink + value;
+}
+
 QPointF wholeVideo(QPointF uv)
 {
     return uv;
@@ -207,8 +219,32 @@ int main()
     watch.stop("build camera track", std::to_string(camera.size()) + " samples");
 
     // === 600 frame-composer snapshots ===
-    // Measured here once the editor model makes frame composers: 600 calls of
-    // makeComposer, each evaluating the camera and the cursor at its time.
+    // Ten seconds of preview at 60 fps: the editor model makes one snapshot a
+    // frame, each then evaluating the camera and the cursor at its time. The
+    // camera path is built once beforehand, as the first preview frame does.
+    EditorModel model;
+    model.cursorTrack = track;
+    model.keyPresses = metadata.keys.value_or(std::vector<KeyPress>{});
+    model.videoDuration = kRecordingSeconds;
+    model.setZoomSegments(segments);
+    model.setAutoZoomLevel(2.0);
+    model.makeComposer(kCanvas, kVideo);
+    watch.start();
+    const auto snapshotStart = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < kSnapshots; ++frame)
+        keep(model.makeComposer(kCanvas, kVideo).cursorScale);
+    const double snapshotMicroseconds = std::chrono::duration<double, std::micro>(
+        std::chrono::steady_clock::now() - snapshotStart).count() / kSnapshots;
+    watch.stop("600 snapshots", std::to_string(snapshotMicroseconds).substr(0, 5) + " us a snapshot (target under 20)");
+    watch.start();
+    for (int frame = 0; frame < kSnapshots; ++frame) {
+        const double t = 600 + frame / 60.0;
+        const FrameComposer composer = model.makeComposer(kCanvas, kVideo);
+        const auto geometry = composer.geometry();
+        keep(composer.camera(t, geometry).zoom);
+        keep(composer.visibleCursorUV(t).value_or(QPointF()).x());
+    }
+    watch.stop("600 snapshots evaluated", "camera and cursor at each frame's time");
 
     watch.total();
     std::printf("peak memory: %ld KiB (the file's text included)\n", peakMemoryKilobytes());

@@ -1,0 +1,218 @@
+// Loading a recording into EditorModel, zoom regeneration, the cached camera
+// path, the key presses to show and the rubber band.
+
+#include "editor/EditorModel.h"
+
+#include "compose/ZoomSegmentGenerator.h"
+#include "platform/desktop/AppSettings.h"
+
+#include <QFileInfo>
+#include <QTimer>
+
+#include <array>
+#include <cmath>
+
+namespace ostrel {
+namespace {
+
+// Pixels cut off every edge of a device recording.
+constexpr double deviceBorderPx = 4;
+
+struct Companion {
+    const std::optional<std::string>* file;
+    const std::optional<double>* offset;
+    AudioTrackKind kind;
+};
+
+} // namespace
+
+void EditorModel::resetTiltAndGlare()
+{
+    setTiltX(0);
+    setTiltY(0);
+    setTiltPerspective(0.5);
+    setTiltFollowCursor(false);
+    setTiltFollowAmount(0.5);
+    setTiltGlare(false);
+    setTiltRestWhenIdle(true);
+    setTiltIdleDelay(2.0);
+    setGlareLightDir(defaultGlareLight);
+    setGlareGloss(28);
+    setGlareAmount(0.25);
+}
+
+void EditorModel::loadMetadata(const QString& metadataPath)
+{
+    cursorTrack.reset();
+    keyPresses.clear();
+    cameraURL.clear();
+    setAudioTracks({});
+
+    resetTiltAndGlare();
+    setShadowOn(true);
+    setIsDeviceRecording(false);
+
+    const bool corners = AppSettings::boolValue("continuousCornersDefault");
+    setContinuousCorners(corners);
+    setCameraContinuousCorners(corners);
+    setMotionBlur(AppSettings::boolValue("motionBlurDefault"));
+
+    if (const auto metadata = RecordingMetadata::read(metadataPath))
+        loadRecording(*metadata, QFileInfo(metadataPath).absolutePath());
+    else
+        setAutoZoomEnabled(false);
+    announceChange();
+}
+
+void EditorModel::loadRecording(const RecordingMetadata& metadata, const QString& folder)
+{
+    keyPresses = metadata.keys.value_or(std::vector<KeyPress>{});
+
+    // Companion names are bare names in the metadata's folder; anything else
+    // (a path, "..") is treated like a missing file.
+    const std::array<Companion, 3> companions{{
+        {&metadata.audioFile, &metadata.audioOffset, AudioTrackKind::Microphone},
+        {&metadata.systemAudioFile, &metadata.systemAudioOffset, AudioTrackKind::System},
+        {&metadata.deviceAudioFile, &metadata.deviceAudioOffset, AudioTrackKind::Device},
+    }};
+    std::vector<AudioTrack> tracks;
+    for (const Companion& companion : companions) {
+        const QString path = RecordingMetadata::companionPath(folder, *companion.file);
+        if (path.isEmpty())
+            continue;
+        AudioTrack track;
+        track.kind = companion.kind;
+        track.url = path;
+        track.offset = companion.offset->value_or(0);
+        tracks.push_back(track);
+    }
+    for (const AudioTrack& track : tracks) {
+        std::vector<AudioTrack> grown = audioTracks_;
+        grown.push_back(track);
+        setAudioTracks(grown);
+    }
+
+    if (metadata.isDeviceRecording.value_or(false) && metadata.displayWidth > 0 && metadata.displayHeight > 0) {
+        setIsDeviceRecording(true);
+        setCropLeft(deviceBorderPx / metadata.displayWidth);
+        setCropRight(deviceBorderPx / metadata.displayWidth);
+        setCropTop(deviceBorderPx / metadata.displayHeight);
+        setCropBottom(deviceBorderPx / metadata.displayHeight);
+    }
+
+    const QString camera = RecordingMetadata::companionPath(folder, metadata.cameraFile);
+    if (!camera.isEmpty()) {
+        cameraURL = camera;
+        cameraOffset = metadata.cameraOffset.value_or(0);
+    }
+
+    cursorTrack = CursorTrack::fromMetadata(metadata);
+    if (cursorTrack) {
+        setAutoZoomEnabled(AppSettings::boolValue("autoZoomDefault"));
+        if (!keyPresses.empty())
+            setShowKeystrokes(AppSettings::boolValue("keystrokesDefault"));
+        regenerateZoomSegments();
+    } else {
+        setAutoZoomEnabled(false);
+    }
+}
+
+void EditorModel::regenerateZoomSegments()
+{
+    if (!cursorTrack)
+        return;
+    std::vector<ZoomSegment> segments = ZoomSegmentGenerator::generate(*cursorTrack);
+    const double level = AppSettings::doubleValue("newSegmentLevel");
+    for (ZoomSegment& segment : segments)
+        segment.level = level;
+    setZoomSegments(segments);
+}
+
+std::shared_ptr<const CameraTrack> EditorModel::currentCameraTrack()
+{
+    if (!autoZoomEnabled_ || zoomSegments_.empty())
+        return nullptr;
+    const QRectF rect = visibleCropRect();
+    std::size_t key = hashValue(zoomSegments_);
+    combineHash(key, hashValue(autoZoomLevel_));
+    combineHash(key, hashValue(cursorTrack != nullptr));
+    combineHash(key, hashValue(videoDuration));
+    for (const double value : {rect.x(), rect.y(), rect.width(), rect.height()})
+        combineHash(key, hashValue(value));
+    if (cameraCache_ && cameraCache_->key == key)
+        return cameraCache_->track;
+
+    // CameraTrack bounds its own length, so a duration or segment end that is
+    // not finite or absurdly large (a crafted project) allocates nothing big.
+    const auto toVideo = [rect](QPointF p) {
+        return QPointF(rect.x() + p.x() * rect.width(), rect.y() + p.y() * rect.height());
+    };
+    auto track
+        = std::make_shared<const CameraTrack>(zoomSegments_, autoZoomLevel_, cursorTrack.get(), videoDuration, toVideo);
+    cameraCache_ = CameraCache{key, track};
+    return track;
+}
+
+std::vector<KeyPress> EditorModel::visibleKeyPresses() const
+{
+    if (showSimpleKeys_)
+        return keyPresses;
+    std::vector<KeyPress> shown;
+    for (const KeyPress& press : keyPresses) {
+        if (!press.simple.value_or(false))
+            shown.push_back(press);
+    }
+    return shown;
+}
+
+void EditorModel::dragRubberBand(const QUuid& annotationID, QSizeF offset)
+{
+    rubberBandState_ = RubberBandState{annotationID, offset, std::nullopt};
+    announceChange();
+}
+
+void EditorModel::releaseRubberBand()
+{
+    if (!rubberBandState_ || rubberBandState_->released)
+        return;
+    rubberBandState_->released = now();
+    announceChange();
+}
+
+void EditorModel::clearRubberBand()
+{
+    if (!rubberBandState_)
+        return;
+    rubberBandState_.reset();
+    announceChange();
+}
+
+std::optional<EditorModel::RubberBand> EditorModel::currentRubberBand()
+{
+    if (!rubberBandState_)
+        return std::nullopt;
+    const RubberBandState& state = *rubberBandState_;
+    if (!state.released)
+        return RubberBand{state.id, state.offset};
+    const double x = (now() - *state.released) / springDurationSeconds;
+    if (x < 1) {
+        const double remaining = std::pow(1 - x, 3);
+        return RubberBand{state.id, state.offset * remaining};
+    }
+    scheduleRubberBandCleanup();
+    return std::nullopt;
+}
+
+void EditorModel::scheduleRubberBandCleanup()
+{
+    const QUuid id = rubberBandState_->id;
+    const std::optional<double> released = rubberBandState_->released;
+    QTimer::singleShot(0, this, [this, id, released] {
+        if (rubberBandState_ && rubberBandState_->id == id && rubberBandState_->released == released) {
+            rubberBandState_.reset();
+            announceChange();
+        }
+    });
+}
+
+} // namespace ostrel
