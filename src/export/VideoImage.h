@@ -26,6 +26,7 @@ public:
     int height() const { return height_; }
     int stride() const { return stride_; }
     std::uint8_t* data() const { return buffer_->data; }
+    AVBufferRef* buffer() const { return buffer_; }
     std::uint8_t* row(int y) const { return buffer_->data + std::ptrdiff_t(y) * stride_; }
 
 private:

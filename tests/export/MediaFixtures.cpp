@@ -38,10 +38,10 @@ bool makeColourMovie(const QString& path, const QStringList& colours, int width,
                   << QString("color=c=%1:s=%2x%3:r=%4:d=1").arg(colours[i]).arg(width).arg(height).arg(fps);
         chain += QString("[%1:v]").arg(i);
     }
-    const QString filter = chain + QString("concat=n=%1:v=1:a=0,loop=loop=-1:size=%2,trim=duration=%3,setpts=N/(%4*TB)[v]")
+    const QString filter = chain + QString("concat=n=%1:v=1:a=0,loop=loop=-1:size=%2,setpts=N/(%4*TB),trim=end_frame=%3[v]")
                                        .arg(colours.size())
                                        .arg(colours.size() * fps)
-                                       .arg(seconds)
+                                       .arg(std::llround(seconds * fps))
                                        .arg(fps);
     arguments << "-filter_complex" << filter << "-map" << "[v]" << "-c:v" << "libx264" << "-preset" << "ultrafast"
               << "-g" << QString::number(keyInterval) << "-pix_fmt" << "yuv420p" << "-colorspace" << "bt709"
@@ -55,7 +55,7 @@ bool makeBeepAudio(const QString& path, double seconds, const std::vector<double
     for (double t : beepTimes)
         expression += QString("+between(t,%1,%2)*0.5*sin(2*PI*1000*t)").arg(t).arg(t + 0.1);
     return runFfmpeg({"-f", "lavfi", "-i",
-                      QString("aevalsrc=%1:s=48000:d=%2").arg(expression).arg(seconds), "-c:a", "aac", "-b:a",
+                      QString("aevalsrc='%1':s=48000:d=%2").arg(expression).arg(seconds), "-c:a", "aac", "-b:a",
                       "96k", path});
 }
 
