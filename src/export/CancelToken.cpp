@@ -4,6 +4,13 @@
 
 namespace ostrel {
 
+CancelToken CancelToken::child() const
+{
+    CancelToken token;
+    token.parent_ = flag_;
+    return token;
+}
+
 void CancelToken::throwIfCancelled() const
 {
     if (isCancelled())

@@ -66,6 +66,16 @@ double MovieFrameReader::secondsOf(const AVFrame& frame) const
     return double(pts) * av_q2d(timeBase_);
 }
 
+bool MovieFrameReader::shownAt(const AVFrame& frame, double t) const
+{
+    double duration = frame.pkt_duration > 0 ? frame.pkt_duration * av_q2d(timeBase_) : 0;
+    if (duration <= 0) {
+        const AVRational rate = input_->streams[stream_]->avg_frame_rate;
+        duration = rate.num > 0 ? av_q2d(av_inv_q(rate)) : 0.1;
+    }
+    return secondsOf(frame) + duration > t;
+}
+
 bool MovieFrameReader::decodeNext()
 {
     while (!ended_) {
@@ -160,7 +170,7 @@ std::optional<MovieFrameReader::Frame> MovieFrameReader::next()
         av_frame_unref(beforeStart_.get());
         return frame;
     }
-    if (beforeStart_->buf[0]) {
+    if (beforeStart_->buf[0] && shownAt(*beforeStart_, rangeStart_)) {
         Frame frame = convert(*beforeStart_);
         av_frame_unref(beforeStart_.get());
         return frame;

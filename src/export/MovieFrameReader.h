@@ -48,6 +48,8 @@ private:
     bool decodeNext();
     Frame convert(const AVFrame& frame);
     double secondsOf(const AVFrame& frame) const;
+    // Whether the frame is still on screen at t (the last frame of the movie).
+    bool shownAt(const AVFrame& frame, double t) const;
 
     InputFormatPtr input_;
     CodecContextPtr decoder_;

@@ -1,0 +1,37 @@
+#pragma once
+// Everything one export needs besides the recording and the destination,
+// built by the export sheet on the main thread and handed over as a value:
+// the workers get a snapshot and never read the editor again.
+
+#include "export/AudioMux.h"
+#include "export/ExportFormat.h"
+#include "export/ExportLayout.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+struct ExportSettings {
+    QSizeF canvasSize;  // each side truncated to whole pixels
+    int fps = 60;       // also the GIF's frame rate
+    ExportCodec codec = ExportCodec::H264;
+    ExportFileType fileType = ExportFileType::Mp4;
+    std::vector<ClipRange> clips;   // the editor's order
+    std::vector<DwellPause> dwells; // the editor's active dwells
+    std::optional<QString> cameraPath;
+    double cameraOffset = 0; // camera time = recording time − offset
+    std::vector<ExportAudioTrack> audioTracks;
+    bool alwaysPointerCursor = false;
+    std::optional<std::int64_t> bitrate; // H.264 only
+    // The card's enter and exit holds (seconds; 0 = none), from the composer's
+    // hold switches, animations and durations.
+    double enterHold = 0;
+    double exitHold = 0;
+};
+
+} // namespace ostrel
