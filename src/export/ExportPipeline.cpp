@@ -90,8 +90,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
                          const CancelToken& cancel)
 {
     std::unique_ptr<MovieFrameReader> reader = openRecording(input);
-    const ExportLayout layout =
-        ExportLayout::make(settings.clips, settings.dwells, settings.enterHold, settings.exitHold);
+    const ExportLayout layout = settings.layout();
     if (layout.isEmpty())
         throw ExportFailure(ExportError(ExportError::Code::EmptyTrim));
     reader->setRange(layout.clips.front().start, layout.clips.back().end);

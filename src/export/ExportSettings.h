@@ -6,6 +6,8 @@
 #include "export/AudioMux.h"
 #include "export/ExportFormat.h"
 #include "export/ExportLayout.h"
+#include "model/Clip.h"
+#include "model/Dwell.h"
 
 #include <QSizeF>
 #include <QString>
@@ -21,8 +23,8 @@ struct ExportSettings {
     int fps = 60;       // also the GIF's frame rate
     ExportCodec codec = ExportCodec::H264;
     ExportFileType fileType = ExportFileType::Mp4;
-    std::vector<ClipRange> clips;   // the editor's order
-    std::vector<DwellPause> dwells; // the editor's active dwells
+    std::vector<Clip> clips;   // the editor's order
+    std::vector<Dwell> dwells; // the editor's active dwells
     std::optional<QString> cameraPath;
     double cameraOffset = 0; // camera time = recording time − offset
     std::vector<ExportAudioTrack> audioTracks;
@@ -32,6 +34,9 @@ struct ExportSettings {
     // hold switches, animations and durations.
     double enterHold = 0;
     double exitHold = 0;
+
+    // Where the clips, holds and dwells land on the output axis.
+    ExportLayout layout() const;
 };
 
 } // namespace ostrel

@@ -16,6 +16,14 @@
 namespace ostrel {
 namespace {
 
+Clip clip(double start, double end)
+{
+    Clip clip;
+    clip.start = start;
+    clip.end = end;
+    return clip;
+}
+
 class ExportPipelineTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -25,7 +33,7 @@ protected:
         ASSERT_TRUE(test::makeColourMovie(recording, {"red", "blue", "green", "yellow"}, 64, 48, 30, 4.0));
         settings.canvasSize = QSizeF(32.9, 24.2);
         settings.fps = 30;
-        settings.clips = {{1, 3, std::nullopt}};
+        settings.clips = {clip(1, 3)};
     }
 
     void exportTo(const QString& output, const CancelToken& cancel = {})
@@ -82,8 +90,11 @@ TEST_F(ExportPipelineTest, HoldsDwellsAndSoundStayTogether)
 {
     const QString sound = dir.file("mic.m4a");
     ASSERT_TRUE(test::makeBeepAudio(sound, 4.0, {1.5, 2.5}));
-    settings.clips = {{2, 3, std::nullopt}, {1, 2, std::nullopt}};
-    settings.dwells = {{2.0, 0.5}};
+    settings.clips = {clip(2, 3), clip(1, 2)};
+    Dwell dwell;
+    dwell.time = 2.0;
+    dwell.duration = 0.5;
+    settings.dwells = {dwell};
     settings.enterHold = 0.5;
     settings.exitHold = 0.5;
     settings.audioTracks = {{sound, 0, 1}};
@@ -117,9 +128,9 @@ TEST_F(ExportPipelineTest, ErrorsLeaveTheDestinationAlone)
 {
     const QString output = dir.file("keep.mp4");
     dir.write("keep.mp4", "previous export");
-    settings.clips = {{1, 1.02, std::nullopt}, {2, 2.025, std::nullopt}};
+    settings.clips = {clip(1, 1.02), clip(2, 2.025)};
     EXPECT_EQ(failureOf(output), "The clip range is empty.");
-    settings.clips = {{10, 12, std::nullopt}}; // beyond the recording: no frame
+    settings.clips = {clip(10, 12)}; // beyond the recording: no frame
     EXPECT_EQ(failureOf(output), "Could not read the recording.");
     const QString sound = dir.file("sound.m4a");
     ASSERT_TRUE(test::makeBeepAudio(sound, 1.0, {0.5}));

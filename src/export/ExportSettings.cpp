@@ -1,0 +1,18 @@
+#include "export/ExportSettings.h"
+
+namespace ostrel {
+
+ExportLayout ExportSettings::layout() const
+{
+    std::vector<ClipRange> ranges;
+    ranges.reserve(clips.size());
+    for (const Clip& clip : clips)
+        ranges.push_back({clip.start, clip.end, clip.speed});
+    std::vector<DwellPause> pauses;
+    pauses.reserve(dwells.size());
+    for (const Dwell& dwell : dwells)
+        pauses.push_back({dwell.time, dwell.duration});
+    return ExportLayout::make(ranges, pauses, enterHold, exitHold);
+}
+
+} // namespace ostrel
