@@ -257,12 +257,6 @@ void remux(const QString& movie, const QString& sound, const QString& output)
     checkFfmpeg(avio_closep(&out->pb), "Couldn't write the export file");
 }
 
-// Removes a work file however the mux ends.
-struct WorkFile {
-    QString path;
-    ~WorkFile() { QFile::remove(path); }
-};
-
 } // namespace
 
 bool muxAudio(const std::vector<ExportAudioTrack>& tracks, const ExportLayout& layout, const QString& silentMovie,
@@ -279,10 +273,10 @@ bool muxAudio(const std::vector<ExportAudioTrack>& tracks, const ExportLayout& l
     }
     if (renderers.empty())
         return false;
-    WorkFile sound{ReplacingFile::besideDestination(output, QStringLiteral("m4a"))};
-    mixInto(renderers, volumes, sound.path, durationSeconds, cancel);
+    const WorkFile sound(ReplacingFile::besideDestination(output, QStringLiteral("m4a")));
+    mixInto(renderers, volumes, sound.path(), durationSeconds, cancel);
     cancel.throwIfCancelled();
-    remux(silentMovie, sound.path, output);
+    remux(silentMovie, sound.path(), output);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "export/ExportError.h"
 #include "export/FfmpegHandles.h"
+#include "export/GifLocalPalettes.h"
 #include "export/MovieFrameReader.h"
 #include "export/ReplacingFile.h"
 
@@ -10,6 +11,8 @@ extern "C" {
 #include <libavfilter/buffersrc.h>
 #include <libavutil/opt.h>
 }
+
+#include <QFile>
 
 namespace ostrel {
 
@@ -141,6 +144,8 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
         return false;
     const QSize size = reader->size();
     ReplacingFile file(output);
+    const WorkFile encodedFile(ReplacingFile::besideDestination(output, QStringLiteral("gif")));
+    const QString& encoded = encodedFile.path();
     PaletteGraph palette(size, rate);
     std::unique_ptr<GifFile> gif;
     FramePtr input = makeFrame();
@@ -149,7 +154,7 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
     auto drain = [&] {
         while (palette.pull(paletted.get())) {
             if (!gif)
-                gif = std::make_unique<GifFile>(file.temporaryPath(), size, rate);
+                gif = std::make_unique<GifFile>(encoded, size, rate);
             gif->encode(paletted.get());
             av_frame_unref(paletted.get());
         }
@@ -177,6 +182,12 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
         return false;
     gif->finish();
     gif.reset();
+    QFile from(encoded);
+    QFile to(file.temporaryPath());
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly) || !moveGlobalPaletteToFrames(from, to)
+        || !to.flush())
+        throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
+    to.close();
     file.commit();
     return true;
 }

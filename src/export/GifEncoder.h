@@ -3,7 +3,8 @@
 // size: every decoded frame becomes one GIF frame lasting 1 ÷ fps seconds
 // (an fps below 2 counts as 1), each frame with its own colour table made
 // from its own pixels (libavfilter's palettegen and paletteuse, one frame at
-// a time, so memory stays flat however long the movie is).
+// a time, so memory stays flat however long the movie is), and no global
+// colour table.
 //
 // The GIF is written beside `output` and renamed over it when complete; a
 // failure or cancellation leaves an existing file untouched.

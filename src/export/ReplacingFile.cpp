@@ -36,4 +36,9 @@ void ReplacingFile::commit()
     committed_ = true;
 }
 
+WorkFile::~WorkFile()
+{
+    QFile::remove(path_);
+}
+
 } // namespace ostrel

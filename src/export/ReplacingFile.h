@@ -32,4 +32,18 @@ private:
     bool committed_ = false;
 };
 
+// A work file beside an export, removed (ignoring failures) however the
+// work that made it ends.
+class WorkFile {
+public:
+    explicit WorkFile(QString path) : path_(std::move(path)) {}
+    ~WorkFile();
+    WorkFile(const WorkFile&) = delete;
+    WorkFile& operator=(const WorkFile&) = delete;
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
 } // namespace ostrel

@@ -81,9 +81,8 @@ TEST(GifEncoderTest, LoopsForeverWithAColourTablePerFrame)
     ASSERT_TRUE(gif.valid);
     ASSERT_TRUE(gif.loopCount);
     EXPECT_EQ(*gif.loopCount, 0);
-    EXPECT_EQ(gif.localColourTables.size(), 30u);
-    // Colours change between frames, so later frames carry tables of their own.
-    EXPECT_GE(std::count(gif.localColourTables.begin(), gif.localColourTables.end(), true), 2);
+    EXPECT_FALSE(gif.globalColourTable);
+    EXPECT_EQ(gif.localColourTables, std::vector<bool>(30, true));
     ASSERT_EQ(gif.delays.size(), 30u);
     for (int delay : gif.delays)
         EXPECT_EQ(delay, 10);
