@@ -29,7 +29,12 @@ public:
     virtual RenderedFrame render(const OutputFrame& frame) = 0;
 };
 
-// Makes the renderer on the rendering thread, for the canvas size.
-using ExportRendererFactory = std::function<std::unique_ptr<ExportFrameRenderer>(QSize canvas)>;
+struct ExportRenderSize {
+    QSize canvas; // output pixels
+    QSize video;  // the recording's picture
+};
+
+// Makes the renderer on the rendering thread; nothing when it cannot.
+using ExportRendererFactory = std::function<std::unique_ptr<ExportFrameRenderer>(const ExportRenderSize& size)>;
 
 } // namespace ostrel

@@ -108,7 +108,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     writing.bitrate = settings.bitrate;
     MovieWriter writer(writing);
 
-    std::unique_ptr<ExportFrameRenderer> renderer = makeRenderer(canvas);
+    std::unique_ptr<ExportFrameRenderer> renderer = makeRenderer({canvas, reader->size()});
     if (!renderer)
         throw ExportFailure(ExportError(ExportError::Code::MetalUnavailable));
 

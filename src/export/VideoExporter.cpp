@@ -37,6 +37,13 @@ std::pair<StageEnd, QString> outcomeOf(Work&& work)
     }
 }
 
+// Composition on the GPU arrives with the compositor; until then no export
+// has a renderer and each ends with metalUnavailable.
+ExportRendererFactory gpuRenderers(const ExportSettings&, QThread*)
+{
+    return [](const ExportRenderSize&) { return std::unique_ptr<ExportFrameRenderer>(); };
+}
+
 } // namespace
 
 VideoExporter::VideoExporter(QObject* parent) : QObject(parent) {}
@@ -112,13 +119,12 @@ void VideoExporter::startMovie(const QString& input, const QString& output, cons
             ExportPipeline::run(input, output, settings, *factoryHolder, progress, cancel);
             return true;
         });
+        // The GL context belongs to this thread: release it here.
+        *factoryHolder = {};
         QMetaObject::invokeMethod(qApp, [deliver, outcome, message] { deliver(outcome, message); },
                                   Qt::QueuedConnection);
     });
-    if (rendererSetup_)
-        *factoryHolder = rendererSetup_(settings, worker);
-    else
-        *factoryHolder = [](QSize) { return std::unique_ptr<ExportFrameRenderer>(); };
+    *factoryHolder = rendererSetup_ ? rendererSetup_(settings, worker) : gpuRenderers(settings, worker);
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker->start();
 }

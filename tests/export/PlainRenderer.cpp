@@ -22,7 +22,7 @@ RenderedFrame PlainRenderer::render(const OutputFrame& frame)
 
 ExportRendererFactory PlainRenderer::factory()
 {
-    return [](QSize canvas) { return std::make_unique<PlainRenderer>(canvas); };
+    return [](const ExportRenderSize& size) { return std::make_unique<PlainRenderer>(size.canvas); };
 }
 
 } // namespace ostrel::test
