@@ -7,6 +7,7 @@
 #include "export/MovieWriter.h"
 #include "export/ReplacingFile.h"
 
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -43,19 +44,33 @@ private:
     std::exception_ptr error_; // guarded by mutex_
 };
 
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 class ReaderSource : public ExportFrameSource {
 public:
-    explicit ReaderSource(MovieFrameReader& reader) : reader_(reader) {}
+    ReaderSource(MovieFrameReader& reader, ExportPipeline::Statistics& statistics)
+        : reader_(reader), statistics_(statistics)
+    {
+    }
     std::optional<SourceFrame> next() override
     {
+        const Clock::time_point start = Clock::now();
         std::optional<MovieFrameReader::Frame> frame = reader_.next();
+        statistics_.decodingSeconds += secondsSince(start);
         if (!frame)
             return std::nullopt;
+        ++statistics_.decodedFrames;
         return SourceFrame{frame->image, frame->pts};
     }
 
 private:
     MovieFrameReader& reader_;
+    ExportPipeline::Statistics& statistics_;
 };
 
 class QueueSink : public ExportFrameSink {
@@ -87,8 +102,10 @@ std::unique_ptr<MovieFrameReader> openRecording(const QString& input)
 
 void ExportPipeline::run(const QString& input, const QString& output, const ExportSettings& settings,
                          const ExportRendererFactory& makeRenderer, const Progress& onProgress,
-                         const CancelToken& cancel)
+                         const CancelToken& cancel, Statistics* statistics)
 {
+    Statistics ignored;
+    Statistics& stats = statistics ? *statistics : ignored;
     std::unique_ptr<MovieFrameReader> reader = openRecording(input);
     const ExportLayout layout = settings.layout();
     if (layout.isEmpty())
@@ -120,7 +137,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
 
     std::jthread decoding([&] {
         try {
-            ReaderSource source(*reader);
+            ReaderSource source(*reader, stats);
             QueueSink sink(frames, stop);
             ExportTimeline(layout, fps, sink, stop).run(source);
             stop.throwIfCancelled();
@@ -138,7 +155,9 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
                 stop.throwIfCancelled();
                 const VideoImage& image = *picture->image;
                 const std::uint8_t* top = picture->bottomUp ? image.row(image.height() - 1) : image.data();
+                const Clock::time_point start = Clock::now();
                 writer.write(top, picture->bottomUp ? -image.stride() : image.stride(), picture->pts);
+                stats.encodingSeconds += secondsSince(start);
                 lastPts = picture->pts;
                 onProgress(layout.progressAt(picture->pts));
             }
@@ -152,7 +171,10 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     try {
         while (std::optional<OutputFrame> frame = frames.pop()) {
             stop.throwIfCancelled();
-            if (!pictures.push(renderer->render(*frame)))
+            const Clock::time_point start = Clock::now();
+            RenderedFrame picture = renderer->render(*frame);
+            stats.composingSeconds += secondsSince(start);
+            if (!pictures.push(std::move(picture)))
                 break;
         }
         pictures.close();
@@ -169,14 +191,21 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
 
     if (writer.framesWritten() == 0 && lastPts < 0)
         throw ExportFailure(ExportError(ExportError::Code::ReaderFailed));
+    const Clock::time_point flushing = Clock::now();
     writer.finish();
+    stats.encodingSeconds += secondsSince(flushing);
+    stats.writtenFrames = writer.framesWritten();
     if (writer.framesWritten() == 0)
         throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
 
     const double duration = lastPts + 1.0 / fps;
     if (!settings.audioTracks.empty()) {
         ReplacingFile withSound(output);
-        if (muxAudio(settings.audioTracks, layout, movie.temporaryPath(), withSound.temporaryPath(), duration, cancel)) {
+        const Clock::time_point mixing = Clock::now();
+        const bool mixed =
+            muxAudio(settings.audioTracks, layout, movie.temporaryPath(), withSound.temporaryPath(), duration, cancel);
+        stats.soundSeconds = secondsSince(mixing);
+        if (mixed) {
             withSound.commit();
             onProgress(1.0);
             return;

@@ -29,9 +29,19 @@ class ExportPipeline {
 public:
     using Progress = std::function<void(double)>; // called from any thread
 
+    // Where the time of a run went (seconds each stage was busy), for benchmarks.
+    struct Statistics {
+        long long decodedFrames = 0;
+        long long writtenFrames = 0;
+        double decodingSeconds = 0;  // reading and converting the recording
+        double composingSeconds = 0; // drawing and reading back
+        double encodingSeconds = 0;  // colour conversion and encoding
+        double soundSeconds = 0;     // mixing and muxing the sound
+    };
+
     static void run(const QString& input, const QString& output, const ExportSettings& settings,
                     const ExportRendererFactory& makeRenderer, const Progress& onProgress,
-                    const CancelToken& cancel);
+                    const CancelToken& cancel, Statistics* statistics = nullptr);
 };
 
 } // namespace ostrel
