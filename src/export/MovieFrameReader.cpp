@@ -7,6 +7,11 @@ extern "C" {
 
 namespace ostrel {
 
+namespace {
+// Bands converted in parallel per picture.
+constexpr int kBands = 4;
+} // namespace
+
 std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, OpenStatus* status)
 {
     auto setStatus = [&](OpenStatus value) {
@@ -124,18 +129,20 @@ MovieFrameReader::Frame MovieFrameReader::convert(const AVFrame& frame)
     if (!buffer)
         throw std::bad_alloc();
     auto image = std::make_shared<VideoImage>(buffer, width, height, stride);
-    scaler_.reset(sws_getCachedContext(scaler_.release(), width, height, AVPixelFormat(frame.format), width, height,
-                                       AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler_ || scaledFormat_ != frame.format || scaledSize_ != QSize(width, height)) {
+        scaler_ = BandScaler::create(width, height, AVPixelFormat(frame.format), AV_PIX_FMT_RGBA, kBands);
+        scaledFormat_ = frame.format;
+        scaledSize_ = QSize(width, height);
+    }
     if (scaler_) {
-        int colorspace = frame.colorspace;
-        if (colorspace == AVCOL_SPC_UNSPECIFIED || colorspace == AVCOL_SPC_RGB)
-            colorspace = height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
-        const int fullRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-        sws_setColorspaceDetails(scaler_.get(), sws_getCoefficients(colorspace), fullRange,
-                                 sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-        uint8_t* planes[4] = {image->data(), nullptr, nullptr, nullptr};
-        int strides[4] = {stride, 0, 0, 0};
-        sws_scale(scaler_.get(), frame.data, frame.linesize, 0, height, planes, strides);
+        BandScaler::Colour colour;
+        colour.sourceMatrix = frame.colorspace;
+        if (colour.sourceMatrix == AVCOL_SPC_UNSPECIFIED || colour.sourceMatrix == AVCOL_SPC_RGB)
+            colour.sourceMatrix = height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+        colour.sourceFullRange = frame.color_range == AVCOL_RANGE_JPEG;
+        std::uint8_t* const planes[4] = {image->data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {stride, 0, 0, 0};
+        scaler_->convert(frame.data, frame.linesize, planes, strides, colour);
     }
     return {image, secondsOf(frame)};
 }

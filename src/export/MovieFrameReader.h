@@ -10,6 +10,7 @@
 // nothing at the end and after a decoding error, which failed() then reports
 // with FFmpeg's text.
 
+#include "export/BandScaler.h"
 #include "export/FfmpegHandles.h"
 #include "export/VideoImage.h"
 
@@ -57,7 +58,9 @@ private:
     AVRational timeBase_{1, 1};
     PacketPtr packet_;
     FramePtr frame_;
-    SwsPtr scaler_;
+    std::unique_ptr<BandScaler> scaler_;
+    int scaledFormat_ = -1;
+    QSize scaledSize_;
     AVBufferPool* pool_ = nullptr;
     bool draining_ = false;
     bool ended_ = false;

@@ -1,16 +1,15 @@
 #include "export/MovieWriter.h"
 
+#include "export/BandScaler.h"
 #include "export/ExportError.h"
 
 extern "C" {
 #include <libavutil/opt.h>
-#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 namespace ostrel {
 
@@ -93,34 +92,13 @@ MovieWriter::MovieWriter(const MovieWriterSettings& settings) : settings_(settin
     av_dict_free(&muxOptions);
     checkFfmpeg(header, "Couldn't write the export file");
 
-    const AVPixelFormat target = encoder_->pix_fmt;
-    for (int band = 0; band < kBands; ++band) {
-        const int rows = bandRows(band);
-        if (rows <= 0)
-            break;
-        SwsPtr scaler(sws_getContext(width_, rows, AV_PIX_FMT_RGBA, width_, rows, target, SWS_BILINEAR, nullptr,
-                                     nullptr, nullptr));
-        if (!scaler)
-            throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
-        sws_setColorspaceDetails(scaler.get(), sws_getCoefficients(SWS_CS_DEFAULT), 1,
-                                 sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-        bands_.push_back(std::move(scaler));
-    }
+    scaler_ = BandScaler::create(width_, height_, AV_PIX_FMT_RGBA, encoder_->pix_fmt, kBands);
+    if (!scaler_)
+        throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
     held_ = makeFrame();
 }
 
 MovieWriter::~MovieWriter() = default;
-
-int MovieWriter::bandHeight() const
-{
-    // Even, so chroma rows never straddle two bands.
-    return ((height_ + kBands - 1) / kBands + 1) & ~1;
-}
-
-int MovieWriter::bandRows(int band) const
-{
-    return std::min(bandHeight(), height_ - band * bandHeight());
-}
 
 void MovieWriter::convert(const std::uint8_t* rows, int stride, AVFrame& frame)
 {
@@ -144,24 +122,12 @@ void MovieWriter::convert(const std::uint8_t* rows, int stride, AVFrame& frame)
         rows = unpremultiplied_.data();
         stride = width_ * 4;
     }
-    std::vector<std::jthread> workers;
-    for (int band = 0; band < int(bands_.size()); ++band) {
-        const int top = band * bandHeight();
-        const int rowsInBand = bandRows(band);
-        workers.emplace_back([&, band, top, rowsInBand] {
-            const std::uint8_t* source[4] = {rows + std::ptrdiff_t(top) * stride, nullptr, nullptr, nullptr};
-            const int sourceStride[4] = {stride, 0, 0, 0};
-            std::uint8_t* target[4] = {};
-            const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame.format));
-            for (int plane = 0; plane < 4 && frame.data[plane]; ++plane) {
-                const int shift = (plane == 1 || plane == 2) ? descriptor->log2_chroma_h : 0;
-                target[plane] = frame.data[plane] + std::ptrdiff_t(top >> shift) * frame.linesize[plane];
-            }
-            SwsContext* scaler = bands_[band].get();
-            // Each band is its own picture to its scaler.
-            sws_scale(scaler, source, sourceStride, 0, rowsInBand, target, frame.linesize);
-        });
-    }
+    const std::uint8_t* source[4] = {rows, nullptr, nullptr, nullptr};
+    const int sourceStride[4] = {stride, 0, 0, 0};
+    BandScaler::Colour colour;
+    colour.targetMatrix = SWS_CS_ITU709;
+    colour.targetFullRange = false;
+    scaler_->convert(source, sourceStride, frame.data, frame.linesize, colour);
 }
 
 void MovieWriter::write(const std::uint8_t* rows, int stride, double pts)

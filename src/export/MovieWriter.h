@@ -14,6 +14,7 @@
 // The file is left as far as it was written; the caller removes it.
 
 #include "export/ExportFormat.h"
+#include "export/BandScaler.h"
 #include "export/FfmpegHandles.h"
 
 #include <QString>
@@ -53,8 +54,6 @@ public:
     int height() const { return height_; }
 
 private:
-    int bandHeight() const;
-    int bandRows(int band) const;
     void convert(const std::uint8_t* rows, int stride, AVFrame& frame);
     void submit(AVFrame* frame);
     void drainPackets();
@@ -66,7 +65,7 @@ private:
     OutputFormatPtr output_;
     CodecContextPtr encoder_;
     AVStream* stream_ = nullptr;
-    std::vector<SwsPtr> bands_;
+    std::unique_ptr<BandScaler> scaler_;
     std::vector<std::uint8_t> unpremultiplied_;
     FramePtr held_; // the newest frame, encoded once the next one tells its duration
     bool hasHeld_ = false;
