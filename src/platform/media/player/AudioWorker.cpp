@@ -1,0 +1,103 @@
+#include "platform/media/player/AudioWorker.h"
+
+#include "platform/media/player/AudioRenderer.h"
+
+#include <vector>
+
+namespace ostrel::player {
+
+AudioWorker::AudioWorker(std::string path, double endSeconds, AudioOutput& output,
+                         std::function<void()> onDrained)
+    : path_(std::move(path)),
+      endSeconds_(endSeconds),
+      output_(output),
+      onDrained_(std::move(onDrained)),
+      thread_([this] { run(); })
+{
+}
+
+AudioWorker::~AudioWorker()
+{
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        ++generation_;
+    }
+    output_.reset();
+    wake_.notify_all();
+    thread_.join();
+}
+
+void AudioWorker::start(double fromSeconds, double speed)
+{
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = Start{fromSeconds, speed};
+        ++generation_;
+    }
+    output_.reset();
+    wake_.notify_all();
+}
+
+void AudioWorker::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        pending_.reset();
+        ++generation_;
+    }
+    output_.reset();
+    wake_.notify_all();
+}
+
+bool AudioWorker::current(uint64_t generation)
+{
+    std::lock_guard lock(mutex_);
+    return generation == generation_ && !quit_;
+}
+
+void AudioWorker::run()
+{
+    std::optional<AudioRenderer> renderer;
+    for (;;) {
+        Start start{};
+        uint64_t generation = 0;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return quit_ || pending_; });
+            if (quit_)
+                return;
+            start = *pending_;
+            pending_.reset();
+            generation = generation_;
+        }
+        if (!renderer)
+            renderer = AudioRenderer::open(path_, endSeconds_);
+        if (!renderer)
+            continue;
+        renderer->start(start.fromSeconds, start.speed);
+        if (!output_.begin(AudioRenderer::sampleRate, AudioRenderer::channels))
+            continue;
+        std::vector<float> samples;
+        bool ended = true;
+        for (;;) {
+            samples.clear();
+            if (!current(generation) || !renderer->read(samples)) {
+                ended = current(generation);
+                break;
+            }
+            const float volume = volume_;
+            if (volume != 1.0f)
+                for (float& sample : samples)
+                    sample *= volume;
+            if (!output_.write(samples.data(), int(samples.size() / AudioRenderer::channels))) {
+                ended = false;
+                break;
+            }
+        }
+        if (ended && output_.drain() && current(generation))
+            onDrained_();
+    }
+}
+
+}  // namespace ostrel::player

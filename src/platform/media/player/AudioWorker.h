@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/media/player/AudioOutput.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace ostrel::player {
+
+// The audio thread of one player: renders the item's audio (AudioRenderer)
+// and writes it to the output, from a start time at a speed until stopped or
+// until the end of the item, which it reports through `onDrained` (called on
+// the audio thread once the last sample was heard).
+// start(), stop() and setVolume() are called on the main thread.
+class AudioWorker {
+public:
+    AudioWorker(std::string path, double endSeconds, AudioOutput& output,
+                std::function<void()> onDrained);
+    ~AudioWorker();
+    AudioWorker(const AudioWorker&) = delete;
+    AudioWorker& operator=(const AudioWorker&) = delete;
+
+    // Ends the current segment at once and starts a new one at `fromSeconds`.
+    void start(double fromSeconds, double speed);
+    // Ends the current segment at once.
+    void stop();
+    // Gain applied to the samples on their way to the output (0 = silent).
+    void setVolume(float volume) { volume_ = volume; }
+
+private:
+    struct Start {
+        double fromSeconds;
+        double speed;
+    };
+    void run();
+    bool current(uint64_t generation);
+
+    std::string path_;
+    double endSeconds_;
+    AudioOutput& output_;
+    std::function<void()> onDrained_;
+    std::atomic<float> volume_ = 1.0f;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<Start> pending_;  // guarded by mutex_
+    uint64_t generation_ = 0;       // guarded by mutex_; bumped by every start/stop
+    bool quit_ = false;             // guarded by mutex_
+    std::thread thread_;
+};
+
+}  // namespace ostrel::player

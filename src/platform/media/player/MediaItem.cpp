@@ -1,0 +1,58 @@
+#include "platform/media/player/MediaItem.h"
+
+#include "platform/media/player/AvHandles.h"
+
+namespace ostrel::player {
+namespace {
+
+double fileDuration(const AVFormatContext* format)
+{
+    const double start = format->start_time != AV_NOPTS_VALUE && format->start_time > 0
+                             ? double(format->start_time) / AV_TIME_BASE
+                             : 0.0;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        return start + double(format->duration) / AV_TIME_BASE;
+    double longest = 0;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        const AVStream* stream = format->streams[i];
+        if (stream->duration != AV_NOPTS_VALUE)
+            longest = std::max(longest, double(stream->duration) * av_q2d(stream->time_base));
+    }
+    return longest;
+}
+
+bool decodable(const AVStream* stream)
+{
+    return avcodec_find_decoder(stream->codecpar->codec_id) != nullptr;
+}
+
+}  // namespace
+
+std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QString& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return PlayerError::cannotOpen;
+    FormatContextPtr format(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0)
+        return PlayerError::cannotOpen;
+
+    MediaInfo info;
+    const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const int audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (video >= 0 && decodable(raw->streams[video])) {
+        const AVStream* stream = raw->streams[video];
+        info.hasVideo = true;
+        info.videoSize = QSize(stream->codecpar->width, stream->codecpar->height);
+        const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate
+                                                               : stream->r_frame_rate;
+        info.frameRate = rate.den > 0 ? av_q2d(rate) : 0;
+    }
+    info.hasAudio = audio >= 0 && decodable(raw->streams[audio]);
+    if (!info.hasVideo && !info.hasAudio)
+        return PlayerError::noPlayableStream;
+    info.durationSeconds = fileDuration(raw);
+    return std::shared_ptr<MediaItem>(new MediaItem(path, info));
+}
+
+}  // namespace ostrel::player

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "platform/media/player/PlayerError.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace ostrel::player {
+
+// What probing a media file found.
+struct MediaInfo {
+    double durationSeconds = 0;
+    bool hasVideo = false;
+    bool hasAudio = false;
+    QSize videoSize;               // 0 × 0 without video
+    double frameRate = 0;          // nominal frames a second; 0 without video
+    bool operator==(const MediaInfo&) const = default;
+};
+
+// One media file as a player plays it: its probed info and the position it
+// had when it was last taken out of a player. Items hold no decoders, so an
+// item parked outside a player costs only this record; putting it back into
+// a player rebuilds the decoders at `resumeSeconds`.
+// Main thread only.
+class MediaItem {
+public:
+    // Probes `path` (a few milliseconds for a local file).
+    static std::variant<std::shared_ptr<MediaItem>, PlayerError> open(const QString& path);
+
+    const QString& path() const { return path_; }
+    const MediaInfo& info() const { return info_; }
+
+    double resumeSeconds() const { return resumeSeconds_; }
+    void setResumeSeconds(double seconds) { resumeSeconds_ = seconds; }
+
+private:
+    MediaItem(QString path, MediaInfo info) : path_(std::move(path)), info_(info) {}
+
+    QString path_;
+    MediaInfo info_;
+    double resumeSeconds_ = 0;
+};
+
+using MediaItemPtr = std::shared_ptr<MediaItem>;
+
+}  // namespace ostrel::player

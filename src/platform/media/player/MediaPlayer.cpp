@@ -1,0 +1,237 @@
+#include "platform/media/player/MediaPlayer.h"
+
+#include "platform/media/player/PlaybackEngine.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel::player {
+namespace {
+
+// Times this close to the end count as the end.
+constexpr double endTolerance = 1e-4;
+
+}  // namespace
+
+MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent)
+{
+    reportTimer_.setTimerType(Qt::PreciseTimer);
+    reportTimer_.setInterval(int(std::lround(defaultReportIntervalSeconds * 1000)));
+    connect(&reportTimer_, &QTimer::timeout, this, &MediaPlayer::onReportTick);
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    engine_.reset();
+}
+
+double MediaPlayer::durationSeconds() const
+{
+    return item_ ? item_->info().durationSeconds : 0;
+}
+
+void MediaPlayer::replaceItem(MediaItemPtr item)
+{
+    if (item == item_)
+        return;
+    if (item_ && engine_)
+        item_->setResumeSeconds(currentTimeSeconds());
+    supersedePendingSeek();
+    engine_.reset();
+    ++engineSerial_;
+    item_ = std::move(item);
+    buildEngine();
+    emit itemChanged();
+}
+
+void MediaPlayer::buildEngine()
+{
+    audible_ = false;
+    if (!item_) {
+        updateReportTimer();
+        return;
+    }
+    const uint64_t serial = engineSerial_;
+    PlaybackEngine::Callbacks callbacks;
+    callbacks.seekDone = [this, serial](uint64_t ticket) {
+        QMetaObject::invokeMethod(
+            this, [this, serial, ticket] { finishSeek(serial, ticket); }, Qt::QueuedConnection);
+    };
+    callbacks.audioDrained = [this, serial] {
+        QMetaObject::invokeMethod(
+            this, [this, serial] { onAudioDrained(serial); }, Qt::QueuedConnection);
+    };
+    engine_ = std::make_unique<PlaybackEngine>(*item_, std::move(callbacks));
+    updateAudio();
+    // Decoders come back exactly where the item left off.
+    seek(item_->resumeSeconds());
+}
+
+void MediaPlayer::updateAudio()
+{
+    if (!engine_)
+        return;
+    // A muted movie's sound is not decoded; a muted audio file keeps
+    // playing silently so that its clock stays the audio's.
+    const bool silentVideo = muted_ && item_->info().hasVideo;
+    audible_ = engine_->setAudioEnabled(!silentVideo, muted_ ? 0.0f : volume_);
+    engine_->setVolume(muted_ ? 0.0f : volume_);
+}
+
+void MediaPlayer::setRate(float rate)
+{
+    rate = std::max(rate, 0.0f);
+    if (!std::isfinite(rate) || rate == rate_)
+        return;
+    const double seconds = currentTimeSeconds();
+    rate_ = rate;
+    if (engine_ && !pending_) {
+        if (rate_ == 0)
+            engine_->hold(seconds);
+        else
+            engine_->run(seconds, rate_);
+    }
+    updateReportTimer();
+    emit rateChanged(rate_);
+    report(seconds);
+}
+
+void MediaPlayer::preroll(float)
+{
+    if (engine_)
+        engine_->wakeDecoder();
+}
+
+void MediaPlayer::seek(double seconds, SeekCompletion completion)
+{
+    supersedePendingSeek();
+    if (!engine_) {
+        if (completion)
+            QMetaObject::invokeMethod(
+                this, [completion] { completion(false); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!std::isfinite(seconds))
+        seconds = 0;
+    seconds = std::clamp(seconds, 0.0, durationSeconds());
+    const uint64_t ticket = ++nextTicket_;
+    pending_ = PendingSeek{seconds, ticket, std::move(completion)};
+    engine_->hold(seconds);
+    if (!engine_->seekVideo(seconds, ticket)) {
+        const uint64_t serial = engineSerial_;
+        QMetaObject::invokeMethod(
+            this, [this, serial, ticket] { finishSeek(serial, ticket); }, Qt::QueuedConnection);
+    }
+}
+
+void MediaPlayer::supersedePendingSeek()
+{
+    if (!pending_)
+        return;
+    if (auto completion = std::move(pending_->completion))
+        QMetaObject::invokeMethod(this, [completion] { completion(false); }, Qt::QueuedConnection);
+    pending_.reset();
+}
+
+void MediaPlayer::finishSeek(uint64_t engineSerial, uint64_t ticket)
+{
+    if (engineSerial != engineSerial_ || !pending_ || pending_->ticket != ticket)
+        return;
+    PendingSeek done = std::move(*pending_);
+    pending_.reset();
+    if (rate_ != 0)
+        engine_->run(done.seconds, rate_);
+    report(done.seconds);
+    if (done.completion)
+        done.completion(true);
+}
+
+double MediaPlayer::currentTimeSeconds() const
+{
+    if (!item_)
+        return 0;
+    if (!engine_)
+        return item_->resumeSeconds();
+    return std::clamp(engine_->now(), 0.0, durationSeconds());
+}
+
+void MediaPlayer::setMuted(bool muted)
+{
+    if (muted == muted_)
+        return;
+    muted_ = muted;
+    updateAudio();
+}
+
+void MediaPlayer::setVolume(float volume)
+{
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (engine_)
+        engine_->setVolume(muted_ ? 0.0f : volume_);
+}
+
+void MediaPlayer::setReportInterval(double seconds)
+{
+    reportTimer_.setInterval(std::max(1, int(std::lround(seconds * 1000))));
+}
+
+VideoFrame MediaPlayer::frameAt(double seconds) const
+{
+    return engine_ ? engine_->frameAt(seconds) : VideoFrame();
+}
+
+uint64_t MediaPlayer::decodedFrames() const
+{
+    return engine_ ? engine_->decodedFrames() : 0;
+}
+
+void MediaPlayer::updateReportTimer()
+{
+    if (rate_ != 0 && engine_)
+        reportTimer_.start();
+    else
+        reportTimer_.stop();
+}
+
+void MediaPlayer::onReportTick()
+{
+    if (!engine_ || rate_ == 0)
+        return;
+    if (engine_->audioFailed()) {
+        // The audio server went away: carry on silently on the system clock.
+        engine_->setAudioEnabled(false, 0);
+        audible_ = false;
+    }
+    const double seconds = engine_->now();
+    if (!pending_ && seconds >= durationSeconds() - endTolerance) {
+        reachEnd();
+        return;
+    }
+    report(currentTimeSeconds());
+}
+
+void MediaPlayer::onAudioDrained(uint64_t engineSerial)
+{
+    if (engineSerial == engineSerial_ && rate_ != 0 && !pending_)
+        reachEnd();
+}
+
+void MediaPlayer::reachEnd()
+{
+    const double end = durationSeconds();
+    rate_ = 0;
+    engine_->hold(end);
+    updateReportTimer();
+    report(end);
+    emit rateChanged(rate_);
+    emit playedToEnd();
+}
+
+void MediaPlayer::report(double seconds)
+{
+    emit timeReported(seconds);
+}
+
+}  // namespace ostrel::player

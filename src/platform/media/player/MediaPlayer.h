@@ -1,0 +1,122 @@
+#pragma once
+
+#include "platform/media/player/MediaItem.h"
+#include "platform/media/player/VideoFrame.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ostrel::player {
+
+class PlaybackEngine;
+
+// Plays one media item: transport (play, pause, rate, exact seeks), periodic
+// time reports, the video frame for a time, and sound through the audio
+// server, at constant pitch at any rate. The clock follows the audio as it is
+// heard; without an audio server (or muted with video) it follows the system
+// clock and the player stays silent.
+//
+// Main thread only. Decoding runs on the player's worker threads; their
+// results come back by queued calls, so signals and seek completions are
+// always delivered on the main thread, never from inside a call.
+class MediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    // Called with true when the seek landed, false when a newer seek (or an
+    // item change) replaced it first.
+    using SeekCompletion = std::function<void(bool finished)>;
+
+    static constexpr double defaultReportIntervalSeconds = 0.03;
+
+    explicit MediaPlayer(QObject* parent = nullptr);
+    ~MediaPlayer() override;
+
+    // Puts `item` in the player (null takes the current one out). The item
+    // leaving keeps its current time and builds its decoders again at that
+    // time when it is put back. The rate is kept.
+    void replaceItem(MediaItemPtr item);
+    const MediaItemPtr& item() const { return item_; }
+    double durationSeconds() const;
+
+    void play() { setRate(1.0f); }
+    void pause() { setRate(0.0f); }
+    // 0 pauses; any positive rate plays (video at that speed, audio at that
+    // speed at its own pitch). Negative rates count as 0.
+    void setRate(float rate);
+    float rate() const { return rate_; }
+    // Has the frame at the current time decoded so that playing at `rate`
+    // starts at once (decoding ahead runs all the time, so this only wakes
+    // the decoder).
+    void preroll(float rate);
+
+    // Exact seek: the frame shown and the time reported afterwards are those
+    // of `seconds` (clamped to the item). A seek issued while another is
+    // pending replaces it; the replaced one's completion runs with false
+    // before the newer one's.
+    void seek(double seconds, SeekCompletion completion = {});
+    bool isSeeking() const { return pending_.has_value(); }
+
+    // The player's time in seconds: never beyond the duration.
+    double currentTimeSeconds() const;
+
+    void setMuted(bool muted);
+    bool isMuted() const { return muted_; }
+    void setVolume(float volume);
+    float volume() const { return volume_; }
+    // Whether sound reaches the audio server (an audible item and a server).
+    bool isAudible() const { return audible_; }
+
+    // Interval of the periodic time reports while the rate is not 0.
+    void setReportInterval(double seconds);
+
+    // The frame shown at `seconds` (usually currentTimeSeconds()); a null
+    // frame when none is decoded for it yet.
+    VideoFrame frameAt(double seconds) const;
+    VideoFrame currentFrame() const { return frameAt(currentTimeSeconds()); }
+
+    // Video frames decoded by the current item's decoder (for measurements).
+    uint64_t decodedFrames() const;
+
+signals:
+    // Periodically while playing, and once after every seek, start, stop and
+    // at the end (then exactly the duration).
+    void timeReported(double seconds);
+    void rateChanged(float rate);
+    // The item played to its end; the rate is 0 and the time the duration.
+    void playedToEnd();
+    void itemChanged();
+
+private:
+    struct PendingSeek {
+        double seconds;
+        uint64_t ticket;
+        SeekCompletion completion;
+    };
+
+    void buildEngine();
+    void updateAudio();
+    void finishSeek(uint64_t engineSerial, uint64_t ticket);
+    void onAudioDrained(uint64_t engineSerial);
+    void onReportTick();
+    void reachEnd();
+    void supersedePendingSeek();
+    void updateReportTimer();
+    void report(double seconds);
+
+    MediaItemPtr item_;
+    std::unique_ptr<PlaybackEngine> engine_;
+    uint64_t engineSerial_ = 0;
+    float rate_ = 0;
+    bool muted_ = false;
+    float volume_ = 1.0f;
+    bool audible_ = false;
+    std::optional<PendingSeek> pending_;
+    uint64_t nextTicket_ = 0;
+    QTimer reportTimer_;
+};
+
+}  // namespace ostrel::player

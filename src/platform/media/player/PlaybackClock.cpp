@@ -1,0 +1,69 @@
+#include "platform/media/player/PlaybackClock.h"
+
+#include "platform/media/player/AudioOutput.h"
+
+#include <algorithm>
+
+namespace ostrel::player {
+
+void PlaybackClock::freeze(double seconds)
+{
+    std::lock_guard lock(mutex_);
+    anchorSeconds_ = lastSeconds_ = seconds;
+    rate_ = 0;
+    audio_ = nullptr;
+}
+
+void PlaybackClock::run(double fromSeconds, double rate, const AudioOutput* audio,
+                        double audioFromSeconds)
+{
+    std::lock_guard lock(mutex_);
+    anchorSeconds_ = lastSeconds_ = fromSeconds;
+    rate_ = rate;
+    anchorWall_ = std::chrono::steady_clock::now();
+    audio_ = audio;
+    audioFromSeconds_ = audioFromSeconds;
+    audioHeard_ = false;
+}
+
+double PlaybackClock::now() const
+{
+    std::lock_guard lock(mutex_);
+    if (rate_ == 0)
+        return anchorSeconds_;
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - anchorWall_).count();
+    double seconds = anchorSeconds_ + elapsed * rate_;
+    if (audio_) {
+        const double played = audio_->playedSeconds();
+        if (played > 0) {
+            if (!audioHeard_) {
+                audioHeard_ = true;
+                audioStartLatency_ = std::clamp(elapsed - played, 0.0, 0.5);
+            }
+            seconds = audioFromSeconds_ + played * rate_;
+        }
+    }
+    lastSeconds_ = std::max(lastSeconds_, seconds);
+    return lastSeconds_;
+}
+
+double PlaybackClock::rate() const
+{
+    std::lock_guard lock(mutex_);
+    return rate_;
+}
+
+bool PlaybackClock::followsAudio() const
+{
+    std::lock_guard lock(mutex_);
+    return audio_ != nullptr;
+}
+
+double PlaybackClock::audioStartLatency() const
+{
+    std::lock_guard lock(mutex_);
+    return audioStartLatency_;
+}
+
+}  // namespace ostrel::player

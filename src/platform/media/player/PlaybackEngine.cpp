@@ -1,0 +1,110 @@
+#include "platform/media/player/PlaybackEngine.h"
+
+#include "platform/media/player/PulseAudioOutput.h"
+
+#include <algorithm>
+
+namespace ostrel::player {
+
+PlaybackEngine::PlaybackEngine(const MediaItem& item, Callbacks callbacks)
+    : item_(item), callbacks_(std::move(callbacks))
+{
+    clock_.freeze(item.resumeSeconds());
+    if (item.info().hasVideo)
+        video_ = VideoWorker::open(item.path().toStdString(), clock_, callbacks_.seekDone);
+}
+
+PlaybackEngine::~PlaybackEngine()
+{
+    video_.reset();
+    audio_.reset();
+    output_.reset();
+}
+
+bool PlaybackEngine::setAudioEnabled(bool enabled, float volume)
+{
+    if (!item_.info().hasAudio)
+        enabled = false;
+    if (enabled == (audio_ != nullptr))
+        return audio_ != nullptr;
+    const double seconds = clock_.now();
+    const double rate = clock_.rate();
+    // The clock must let go of the output before it goes.
+    clock_.freeze(seconds);
+    audio_.reset();
+    output_.reset();
+    if (enabled) {
+        output_ = PulseAudioOutput::create();
+        if (output_) {
+            audio_ = std::make_unique<AudioWorker>(item_.path().toStdString(),
+                                                   item_.info().durationSeconds, *output_,
+                                                   callbacks_.audioDrained);
+            audio_->setVolume(volume);
+        }
+    }
+    if (rate != 0)
+        run(seconds, rate);
+    return audio_ != nullptr;
+}
+
+void PlaybackEngine::setVolume(float volume)
+{
+    if (audio_)
+        audio_->setVolume(volume);
+}
+
+bool PlaybackEngine::audioFailed() const
+{
+    return output_ && clock_.followsAudio() && output_->failed();
+}
+
+void PlaybackEngine::hold(double seconds)
+{
+    if (audio_)
+        audio_->stop();
+    clock_.freeze(seconds);
+    if (video_)
+        video_->wake();
+}
+
+void PlaybackEngine::run(double seconds, double rate)
+{
+    const bool withAudio = audio_ && !output_->failed();
+    if (!withAudio) {
+        clock_.run(seconds, rate);
+    } else {
+        // Start the sound where the clock will be when it is first heard.
+        const double audioFrom = std::min(seconds + clock_.audioStartLatency() * rate,
+                                          item_.info().durationSeconds);
+        audio_->start(audioFrom, rate);
+        clock_.run(seconds, rate, output_.get(), audioFrom);
+    }
+    if (video_)
+        video_->wake();
+}
+
+bool PlaybackEngine::seekVideo(double seconds, uint64_t ticket)
+{
+    if (!video_)
+        return false;
+    video_->seek(seconds, ticket);
+    return true;
+}
+
+void PlaybackEngine::wakeDecoder()
+{
+    if (video_)
+        video_->wake();
+}
+
+VideoFrame PlaybackEngine::frameAt(double seconds) const
+{
+    return video_ ? video_->frameAt(seconds) : VideoFrame();
+}
+
+uint64_t PlaybackEngine::decodedFrames() const
+{
+    return video_ ? video_->decodedFrames() : 0;
+}
+
+}  // namespace ostrel::player

@@ -1,0 +1,212 @@
+#include "platform/media/player/PulseAudioOutput.h"
+
+#include <pulse/error.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+namespace ostrel::player {
+namespace {
+
+constexpr double bufferSeconds = 0.15;
+
+void onStreamWake(pa_stream*, void* userdata)
+{
+    static_cast<PulsePlaybackConnection*>(userdata)->signal();
+}
+
+void onStreamWrite(pa_stream*, size_t, void* userdata)
+{
+    static_cast<PulsePlaybackConnection*>(userdata)->signal();
+}
+
+void unrefOperation(pa_operation* operation)
+{
+    if (operation)
+        pa_operation_unref(operation);
+}
+
+struct DrainResult {
+    const PulsePlaybackConnection* connection;
+    bool done = false;
+};
+
+void onDrained(pa_stream*, int, void* userdata)
+{
+    auto* result = static_cast<DrainResult*>(userdata);
+    result->done = true;
+    result->connection->signal();
+}
+
+}  // namespace
+
+std::unique_ptr<PulseAudioOutput> PulseAudioOutput::create()
+{
+    auto connection = PulsePlaybackConnection::shared();
+    if (!connection)
+        return nullptr;
+    return std::unique_ptr<PulseAudioOutput>(new PulseAudioOutput(std::move(connection)));
+}
+
+PulseAudioOutput::PulseAudioOutput(std::shared_ptr<PulsePlaybackConnection> connection)
+    : connection_(std::move(connection))
+{
+}
+
+PulseAudioOutput::~PulseAudioOutput()
+{
+    PulsePlaybackConnection::Lock lock(*connection_);
+    dropStream();
+    releaseStandby();
+}
+
+void PulseAudioOutput::dropStream()
+{
+    ++segment_;
+    if (!stream_)
+        return;
+    pa_stream_set_state_callback(stream_, nullptr, nullptr);
+    pa_stream_set_write_callback(stream_, nullptr, nullptr);
+    // The ended stream stays connected, silent and corked, until the next
+    // one plays: a sink left without streams falls back to its longest
+    // latency and may then take a long time to start the next one.
+    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
+        unrefOperation(pa_stream_cork(stream_, 1, nullptr, nullptr));
+        unrefOperation(pa_stream_flush(stream_, nullptr, nullptr));
+    }
+    releaseStandby();
+    standby_ = stream_;
+    stream_ = nullptr;
+    connection_->signal();
+}
+
+void PulseAudioOutput::releaseStandby()
+{
+    if (!standby_)
+        return;
+    pa_stream_disconnect(standby_);
+    pa_stream_unref(standby_);
+    standby_ = nullptr;
+}
+
+bool PulseAudioOutput::streamUsable(uint64_t segment) const
+{
+    return segment == segment_ && stream_ && !failed_
+           && PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
+}
+
+bool PulseAudioOutput::begin(int sampleRate, int channels)
+{
+    PulsePlaybackConnection::Lock lock(*connection_);
+    dropStream();
+    if (!connection_->isReady()) {
+        failed_ = true;
+        return false;
+    }
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), uint8_t(channels)};
+    stream_ = pa_stream_new(connection_->context(), "Playback", &spec, nullptr);
+    if (!stream_) {
+        failed_ = true;
+        return false;
+    }
+    bytesPerFrame_ = int(sizeof(float)) * channels;
+    pa_stream_set_state_callback(stream_, onStreamWake, connection_.get());
+    pa_stream_set_write_callback(stream_, onStreamWrite, connection_.get());
+    pa_buffer_attr attributes{};
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferSeconds * 1e6), &spec));
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(-1);
+    const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING
+                                         | PA_STREAM_AUTO_TIMING_UPDATE
+                                         | PA_STREAM_ADJUST_LATENCY);
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+        dropStream();
+        return false;
+    }
+    const uint64_t segment = segment_;
+    while (segment == segment_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING)
+        connection_->wait();
+    if (segment == segment_)
+        releaseStandby();
+    return streamUsable(segment);
+}
+
+bool PulseAudioOutput::write(const float* samples, int frames)
+{
+    PulsePlaybackConnection::Lock lock(*connection_);
+    const uint64_t segment = segment_;
+    auto bytes = reinterpret_cast<const uint8_t*>(samples);
+    size_t remaining = size_t(frames) * size_t(bytesPerFrame_);
+    while (remaining > 0) {
+        if (!streamUsable(segment))
+            return false;
+        size_t room = pa_stream_writable_size(stream_);
+        if (room == size_t(-1))
+            return false;
+        if (room == 0) {
+            // Poll rather than wait for the write callback: a missed wake-up
+            // must not stall the sound.
+            pa_threaded_mainloop_unlock(connection_->loop());
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+            pa_threaded_mainloop_lock(connection_->loop());
+            continue;
+        }
+        room = std::min(room, remaining);
+        room -= room % size_t(bytesPerFrame_);
+        if (room == 0)
+            room = size_t(bytesPerFrame_);
+        if (pa_stream_write(stream_, bytes, room, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+            return false;
+        bytes += room;
+        remaining -= room;
+    }
+    return true;
+}
+
+bool PulseAudioOutput::drain()
+{
+    PulsePlaybackConnection::Lock lock(*connection_);
+    const uint64_t segment = segment_;
+    if (!streamUsable(segment))
+        return false;
+    DrainResult result{connection_.get()};
+    pa_operation* operation = pa_stream_drain(stream_, onDrained, &result);
+    if (!operation)
+        return false;
+    while (!result.done && streamUsable(segment))
+        connection_->wait();
+    // A reset while waiting dropped the stream; cancel so the callback never
+    // touches `result` after this returns.
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    return result.done && segment == segment_;
+}
+
+void PulseAudioOutput::reset()
+{
+    PulsePlaybackConnection::Lock lock(*connection_);
+    dropStream();
+}
+
+double PulseAudioOutput::playedSeconds() const
+{
+    PulsePlaybackConnection::Lock lock(*connection_);
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return 0;
+    pa_usec_t played = 0;
+    if (pa_stream_get_time(stream_, &played) < 0)
+        return 0;
+    return double(played) / 1e6;
+}
+
+bool PulseAudioOutput::failed() const
+{
+    PulsePlaybackConnection::Lock lock(*connection_);
+    return failed_ || !connection_->isReady()
+           || (stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)));
+}
+
+}  // namespace ostrel::player

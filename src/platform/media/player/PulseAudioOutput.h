@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/media/player/AudioOutput.h"
+#include "platform/media/player/PulsePlaybackConnection.h"
+
+#include <pulse/stream.h>
+
+namespace ostrel::player {
+
+// Audio output to the default sink of the audio server: one playback stream
+// per segment, about 150 ms of buffer (enough to ride out a busy machine), timing from the server so that
+// playedSeconds() counts what the speakers have played.
+class PulseAudioOutput final : public AudioOutput {
+public:
+    // Null when no audio server answers.
+    static std::unique_ptr<PulseAudioOutput> create();
+    ~PulseAudioOutput() override;
+
+    bool begin(int sampleRate, int channels) override;
+    bool write(const float* samples, int frames) override;
+    bool drain() override;
+    void reset() override;
+    double playedSeconds() const override;
+    bool failed() const override;
+
+private:
+    explicit PulseAudioOutput(std::shared_ptr<PulsePlaybackConnection> connection);
+    void dropStream();      // call locked
+    void releaseStandby();  // call locked
+    bool streamUsable(uint64_t segment) const;  // call locked
+
+    std::shared_ptr<PulsePlaybackConnection> connection_;
+    // The fields below are guarded by the connection's loop lock.
+    pa_stream* stream_ = nullptr;
+    pa_stream* standby_ = nullptr;  // the previous stream, corked, until the next plays
+    uint64_t segment_ = 0;
+    int bytesPerFrame_ = 0;
+    bool failed_ = false;
+};
+
+}  // namespace ostrel::player

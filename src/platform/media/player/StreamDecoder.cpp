@@ -1,0 +1,101 @@
+#include "platform/media/player/StreamDecoder.h"
+
+#include <cmath>
+
+namespace ostrel::player {
+
+std::optional<StreamDecoder> StreamDecoder::open(const std::string& path, AVMediaType type,
+                                                 int threadCount)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    StreamDecoder decoder;
+    decoder.format_.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0)
+        return std::nullopt;
+    const AVCodec* codec = nullptr;
+    const int index = av_find_best_stream(raw, type, -1, -1, &codec, 0);
+    if (index < 0 || !codec)
+        return std::nullopt;
+    decoder.stream_ = raw->streams[index];
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        raw->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    decoder.codec_.reset(avcodec_alloc_context3(codec));
+    if (!decoder.codec_
+        || avcodec_parameters_to_context(decoder.codec_.get(), decoder.stream_->codecpar) < 0)
+        return std::nullopt;
+    decoder.codec_->thread_count = threadCount;
+    decoder.codec_->pkt_timebase = decoder.stream_->time_base;
+    if (avcodec_open2(decoder.codec_.get(), codec, nullptr) < 0)
+        return std::nullopt;
+    decoder.packet_.reset(av_packet_alloc());
+    return decoder;
+}
+
+void StreamDecoder::seekBefore(double seconds)
+{
+    const AVRational base = stream_->time_base;
+    const int64_t target = std::llround(seconds * base.den / base.num);
+    av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(codec_.get());
+    inputEnded_ = false;
+}
+
+bool StreamDecoder::next(AVFrame* frame)
+{
+    for (;;) {
+        const int received = avcodec_receive_frame(codec_.get(), frame);
+        if (received == 0)
+            return true;
+        if (received != AVERROR(EAGAIN))
+            return false;
+        if (inputEnded_)
+            return false;
+        const int read = av_read_frame(format_.get(), packet_.get());
+        if (read < 0) {
+            inputEnded_ = true;
+            avcodec_send_packet(codec_.get(), nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_->index)
+            avcodec_send_packet(codec_.get(), packet_.get());
+        av_packet_unref(packet_.get());
+    }
+}
+
+std::optional<double> StreamDecoder::keyframeBefore(double seconds) const
+{
+    const AVRational base = stream_->time_base;
+    const int64_t target = std::llround(seconds * base.den / base.num);
+    const int index = av_index_search_timestamp(stream_, target, AVSEEK_FLAG_BACKWARD);
+    if (index < 0)
+        return std::nullopt;
+    const AVIndexEntry* entry = avformat_index_get_entry(stream_, index);
+    if (!entry)
+        return std::nullopt;
+    return this->seconds(entry->timestamp);
+}
+
+double StreamDecoder::seconds(int64_t timestamp) const
+{
+    return double(timestamp) * av_q2d(stream_->time_base);
+}
+
+double StreamDecoder::frameTime(const AVFrame* frame) const
+{
+    const int64_t pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                            ? frame->best_effort_timestamp
+                            : frame->pts;
+    return pts == AV_NOPTS_VALUE ? 0.0 : seconds(pts);
+}
+
+double StreamDecoder::frameDuration(const AVFrame* frame) const
+{
+    if (frame->pkt_duration > 0)
+        return seconds(frame->pkt_duration);
+    const AVRational rate = stream_->avg_frame_rate;
+    return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30.0;
+}
+
+}  // namespace ostrel::player

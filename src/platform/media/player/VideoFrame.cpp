@@ -1,0 +1,88 @@
+#include "platform/media/player/VideoFrame.h"
+
+#include "platform/media/player/AvHandles.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace ostrel::player {
+
+VideoFrame::VideoFrame(std::shared_ptr<const AVFrame> frame, double seconds, double durationSeconds)
+    : frame_(std::move(frame)), seconds_(seconds), durationSeconds_(durationSeconds)
+{
+}
+
+int VideoFrame::width() const { return frame_ ? frame_->width : 0; }
+int VideoFrame::height() const { return frame_ ? frame_->height : 0; }
+
+PixelLayout VideoFrame::layout() const
+{
+    switch (frame_ ? frame_->format : AV_PIX_FMT_NONE) {
+    case AV_PIX_FMT_NV12:
+        return PixelLayout::nv12;
+    case AV_PIX_FMT_RGBA:
+        return PixelLayout::rgba;
+    default:
+        return PixelLayout::yuv420p;
+    }
+}
+
+int VideoFrame::planeCount() const
+{
+    switch (layout()) {
+    case PixelLayout::yuv420p:
+        return 3;
+    case PixelLayout::nv12:
+        return 2;
+    case PixelLayout::rgba:
+        return 1;
+    }
+    return 0;
+}
+
+const uint8_t* VideoFrame::plane(int index) const
+{
+    return frame_ && index >= 0 && index < planeCount() ? frame_->data[index] : nullptr;
+}
+
+int VideoFrame::stride(int index) const
+{
+    return frame_ && index >= 0 && index < planeCount() ? frame_->linesize[index] : 0;
+}
+
+bool VideoFrame::isBt709() const
+{
+    if (!frame_)
+        return false;
+    if (frame_->colorspace == AVCOL_SPC_UNSPECIFIED)
+        return frame_->height >= 720;
+    return frame_->colorspace == AVCOL_SPC_BT709;
+}
+
+bool VideoFrame::isFullRange() const
+{
+    return frame_ && (frame_->color_range == AVCOL_RANGE_JPEG
+                      || frame_->format == AV_PIX_FMT_YUVJ420P);
+}
+
+QImage VideoFrame::toImage() const
+{
+    if (!frame_)
+        return {};
+    QImage image(width(), height(), QImage::Format_RGBA8888);
+    ScalerPtr scaler(sws_getContext(width(), height(), AVPixelFormat(frame_->format), width(),
+                                    height(), AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr,
+                                    nullptr));
+    if (!scaler)
+        return {};
+    const int* coefficients = sws_getCoefficients(isBt709() ? SWS_CS_ITU709 : SWS_CS_ITU601);
+    sws_setColorspaceDetails(scaler.get(), coefficients, isFullRange() ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    uint8_t* target[4] = {image.bits(), nullptr, nullptr, nullptr};
+    const int targetStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler.get(), frame_->data, frame_->linesize, 0, height(), target, targetStride);
+    return image;
+}
+
+}  // namespace ostrel::player

@@ -1,0 +1,258 @@
+#include "platform/media/player/VideoWorker.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace ostrel::player {
+namespace {
+
+constexpr size_t historyFrames = 8;      // shown frames kept for steps back
+constexpr size_t aheadWhilePlaying = 6;
+constexpr size_t aheadWhilePaused = 2;
+constexpr auto playingPoll = std::chrono::milliseconds(4);
+constexpr double epsilon = 1e-6;
+constexpr double catchUpSeconds = 0.5;  // behind the clock by more: skip ahead
+constexpr int decoderThreads = 4;
+
+bool isUploadLayout(int format)
+{
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P
+           || format == AV_PIX_FMT_NV12 || format == AV_PIX_FMT_RGBA;
+}
+
+}  // namespace
+
+std::unique_ptr<VideoWorker> VideoWorker::open(const std::string& path, const PlaybackClock& clock,
+                                               SeekDone onSeekDone)
+{
+    auto decoder = StreamDecoder::open(path, AVMEDIA_TYPE_VIDEO, decoderThreads);
+    if (!decoder)
+        return nullptr;
+    return std::unique_ptr<VideoWorker>(
+        new VideoWorker(std::move(*decoder), clock, std::move(onSeekDone)));
+}
+
+VideoWorker::VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone)
+    : decoder_(std::move(decoder)),
+      clock_(clock),
+      onSeekDone_(std::move(onSeekDone)),
+      decoded_(av_frame_alloc()),
+      thread_([this] { run(); })
+{
+}
+
+VideoWorker::~VideoWorker()
+{
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void VideoWorker::seek(double seconds, uint64_t ticket)
+{
+    {
+        std::lock_guard lock(mutex_);
+        pending_ = Seek{seconds, ticket};
+    }
+    wake_.notify_all();
+}
+
+void VideoWorker::wake()
+{
+    wake_.notify_all();
+}
+
+VideoFrame VideoWorker::frameAt(double seconds) const
+{
+    std::lock_guard lock(mutex_);
+    if (window_.empty())
+        return {};
+    if (seconds < window_.front().seconds() - epsilon)
+        return windowAtStart_ ? window_.front() : VideoFrame();
+    auto after = std::upper_bound(window_.begin(), window_.end(), seconds + epsilon,
+                                  [](double time, const VideoFrame& frame) {
+                                      return time < frame.seconds();
+                                  });
+    return *std::prev(after);
+}
+
+bool VideoWorker::windowHolds(double seconds) const
+{
+    if (window_.empty())
+        return false;
+    if (seconds < window_.front().seconds() - epsilon)
+        return windowAtStart_;
+    for (size_t i = 0; i + 1 < window_.size(); ++i)
+        if (seconds < window_[i + 1].seconds() - epsilon)
+            return true;
+    // The newest frame lasts until the next one, which only decoding tells:
+    // packet durations are nominal and wrong for variable frame rates.
+    return decoderAtEnd_;
+}
+
+bool VideoWorker::seekPending() const
+{
+    std::lock_guard lock(mutex_);
+    return pending_.has_value() || quit_;
+}
+
+void VideoWorker::run()
+{
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        if (quit_)
+            return;
+        if (pending_) {
+            const Seek seek = *pending_;
+            pending_.reset();
+            lock.unlock();
+            performSeek(seek.seconds);
+            if (!seekPending())
+                onSeekDone_(seek.ticket);
+            continue;
+        }
+        const double present = clock_.now();
+        const bool playing = clock_.rate() != 0;
+        const size_t wanted = playing ? aheadWhilePlaying : aheadWhilePaused;
+        if (decoderAtEnd_ || framesAhead(present) >= wanted) {
+            if (playing)
+                wake_.wait_for(lock, playingPoll);
+            else
+                wake_.wait(lock);
+            continue;
+        }
+        const bool fallenBehind = playing && !window_.empty()
+                                  && present > window_.back().seconds() + catchUpSeconds;
+        lock.unlock();
+        if (fallenBehind && jumpsAhead(present)) {
+            // Decoding cannot keep up (a high rate): skip to the clock.
+            performSeek(present);
+            continue;
+        }
+        decodeOne(present);
+    }
+}
+
+bool VideoWorker::jumpsAhead(double presentSeconds) const
+{
+    const auto keyframe = decoder_.keyframeBefore(presentSeconds);
+    std::lock_guard lock(mutex_);
+    return keyframe && !window_.empty() && *keyframe > window_.back().seconds() + epsilon;
+}
+
+size_t VideoWorker::framesAhead(double presentSeconds) const
+{
+    return size_t(std::count_if(window_.begin(), window_.end(), [&](const VideoFrame& frame) {
+        return frame.seconds() > presentSeconds + epsilon;
+    }));
+}
+
+void VideoWorker::performSeek(double seconds)
+{
+    bool decodeOn = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (windowHolds(seconds)) {
+            trimHistory(seconds);
+            return;
+        }
+        if (!window_.empty() && seconds > window_.back().seconds()) {
+            const auto keyframe = decoder_.keyframeBefore(seconds);
+            decodeOn = keyframe && *keyframe <= window_.back().seconds() + epsilon;
+        }
+        if (!decodeOn) {
+            window_.clear();
+            decoderAtEnd_ = false;
+        }
+    }
+    if (!decodeOn) {
+        decoder_.seekBefore(seconds);
+        std::lock_guard lock(mutex_);
+        windowAtStart_ = seconds <= 0;
+    }
+    bool retried = false;
+    for (;;) {
+        if (seekPending())
+            return;
+        if (!decodeOne(seconds))
+            return;
+        std::lock_guard lock(mutex_);
+        if (window_.size() == 1 && window_.front().seconds() > seconds + epsilon && !decodeOn) {
+            // The demuxer landed after the target (or the target lies before
+            // the first frame): start earlier once, else take the first frame.
+            if (!retried && seconds > 0) {
+                retried = true;
+                window_.clear();
+                decoder_.seekBefore(std::max(0.0, seconds - 2.0));
+                continue;
+            }
+            windowAtStart_ = true;
+        }
+        if (windowHolds(seconds))
+            return;
+    }
+}
+
+// Decodes the next frame into the window; false at the end of the stream.
+bool VideoWorker::decodeOne(double presentSeconds)
+{
+    if (!decoder_.next(decoded_.get())) {
+        std::lock_guard lock(mutex_);
+        decoderAtEnd_ = true;
+        return false;
+    }
+    VideoFrame frame = makeFrame(decoded_.get());
+    av_frame_unref(decoded_.get());
+    ++decodedFrames_;
+    std::lock_guard lock(mutex_);
+    if (!window_.empty() && frame.seconds() <= window_.back().seconds()) {
+        // Out of order after a seek's flush: start the window afresh.
+        window_.clear();
+        windowAtStart_ = false;
+    }
+    window_.push_back(std::move(frame));
+    trimHistory(presentSeconds);
+    return true;
+}
+
+VideoFrame VideoWorker::makeFrame(AVFrame* decoded)
+{
+    const double seconds = decoder_.frameTime(decoded);
+    const double duration = decoder_.frameDuration(decoded);
+    std::shared_ptr<AVFrame> owned(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
+    if (isUploadLayout(decoded->format)) {
+        av_frame_move_ref(owned.get(), decoded);
+        return VideoFrame(std::move(owned), seconds, duration);
+    }
+    owned->format = AV_PIX_FMT_YUV420P;
+    owned->width = decoded->width;
+    owned->height = decoded->height;
+    owned->colorspace = decoded->colorspace;
+    owned->color_range = decoded->color_range;
+    av_frame_get_buffer(owned.get(), 0);
+    scaler_.reset(sws_getCachedContext(scaler_.release(), decoded->width, decoded->height,
+                                       AVPixelFormat(decoded->format), decoded->width,
+                                       decoded->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                                       nullptr, nullptr, nullptr));
+    if (scaler_)
+        sws_scale(scaler_.get(), decoded->data, decoded->linesize, 0, decoded->height,
+                  owned->data, owned->linesize);
+    return VideoFrame(std::move(owned), seconds, duration);
+}
+
+void VideoWorker::trimHistory(double presentSeconds)
+{
+    size_t shown = 0;
+    while (shown + 1 < window_.size() && window_[shown + 1].seconds() <= presentSeconds + epsilon)
+        ++shown;
+    while (shown > historyFrames) {
+        window_.pop_front();
+        windowAtStart_ = false;
+        --shown;
+    }
+}
+
+}  // namespace ostrel::player

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/media/player/PlaybackClock.h"
+#include "platform/media/player/StreamDecoder.h"
+#include "platform/media/player/VideoFrame.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace ostrel::player {
+
+// The video thread of one player. It keeps a window of consecutive decoded
+// frames around the clock's time: a few already shown (so that small steps
+// back need no decoding) and a few ahead (decoded while playing, or while
+// paused so that a step forward is ready). Exact seeks are answered from the
+// window when it holds the target, by decoding on when the target lies ahead
+// in the same group of pictures, and otherwise by a demuxer seek to the
+// keyframe before the target and decoding up to it.
+// seek() and frameAt() may be called from any thread; `onSeekDone` runs on
+// the video thread.
+class VideoWorker {
+public:
+    using SeekDone = std::function<void(uint64_t ticket)>;
+
+    static std::unique_ptr<VideoWorker> open(const std::string& path, const PlaybackClock& clock,
+                                             SeekDone onSeekDone);
+    ~VideoWorker();
+    VideoWorker(const VideoWorker&) = delete;
+    VideoWorker& operator=(const VideoWorker&) = delete;
+
+    // Positions the window exactly at `seconds`, replacing a seek not yet
+    // started, and then calls onSeekDone(ticket). A replaced seek is never
+    // reported.
+    void seek(double seconds, uint64_t ticket);
+    // The frame shown at `seconds`: the latest frame of the window at or
+    // before it (the newest one while decoding has not caught up; the first
+    // frame for times before it); null while the window is empty or starts
+    // after `seconds` (during a seek).
+    VideoFrame frameAt(double seconds) const;
+    // The clock changed (play, pause, rate): re-plan decoding.
+    void wake();
+    // Frames decoded since opening (for measurements).
+    uint64_t decodedFrames() const { return decodedFrames_; }
+
+private:
+    struct Seek {
+        double seconds;
+        uint64_t ticket;
+    };
+    VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone);
+    void run();
+    void performSeek(double seconds);
+    bool windowHolds(double seconds) const;  // call locked
+    bool decodeOne(double presentSeconds);
+    VideoFrame makeFrame(AVFrame* decoded);
+    void trimHistory(double presentSeconds);  // call locked
+    size_t framesAhead(double presentSeconds) const;  // call locked
+    bool seekPending() const;
+    bool jumpsAhead(double presentSeconds) const;
+
+    StreamDecoder decoder_;  // video thread only
+    const PlaybackClock& clock_;
+    SeekDone onSeekDone_;
+    FramePtr decoded_;   // video thread only
+    ScalerPtr scaler_;   // video thread only
+    std::atomic<uint64_t> decodedFrames_ = 0;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<VideoFrame> window_;   // guarded by mutex_
+    bool windowAtStart_ = false;      // guarded by mutex_: front is the stream's first frame
+    bool decoderAtEnd_ = false;       // guarded by mutex_: back is the stream's last frame
+    std::optional<Seek> pending_;     // guarded by mutex_
+    bool quit_ = false;               // guarded by mutex_
+    std::thread thread_;
+};
+
+}  // namespace ostrel::player

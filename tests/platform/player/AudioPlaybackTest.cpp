@@ -1,0 +1,259 @@
+#include "PlayerFixtures.h"
+#include "common/TempDir.h"
+
+#include "platform/media/player/AudioRenderer.h"
+#include "platform/media/player/MediaPlayer.h"
+#include "platform/media/player/PulsePlaybackConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <pulse/stream.h>
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace ostrel::player {
+namespace {
+
+using test::openItem;
+using test::waitUntil;
+
+std::vector<float> renderAll(AudioRenderer& renderer)
+{
+    std::vector<float> out;
+    while (renderer.read(out)) {
+    }
+    return out;
+}
+
+// The tone keeps its pitch at every speed while its length scales.
+TEST(AudioRenderer, KeepsPitchAtEverySpeed)
+{
+    for (double speed : {1.0, 2.0, 0.5, 0.25, 1.5}) {
+        auto renderer = AudioRenderer::open(test::tone().toStdString(), 2.0);
+        ASSERT_TRUE(renderer);
+        renderer->start(0.5, speed);
+        const std::vector<float> out = renderAll(*renderer);
+        const size_t frames = out.size() / AudioRenderer::channels;
+        EXPECT_NEAR(double(frames) / AudioRenderer::sampleRate, 1.5 / speed, 0.015 / speed) << speed;
+        // Measure away from the ends, where the tempo filter ramps.
+        const size_t from = frames / 4;
+        const double frequency = test::toneFrequency(out.data() + from * 2, frames / 2,
+                                                     AudioRenderer::sampleRate);
+        EXPECT_NEAR(frequency, 1000.0, 15.0) << speed;
+    }
+}
+
+TEST(AudioRenderer, StartsExactlyAndPadsToTheEnd)
+{
+    struct Case {
+        double start;
+        double onsetInOutput;
+    };
+    for (const Case& c : {Case{0.0, 1.0}, Case{0.9, 0.1}, Case{0.999, 0.001}, Case{1.25, 0.0}}) {
+        auto renderer = AudioRenderer::open(test::toneFromOneSecond().toStdString(), 2.5);
+        ASSERT_TRUE(renderer);
+        renderer->start(c.start, 1.0);
+        const std::vector<float> out = renderAll(*renderer);
+        const size_t frames = out.size() / AudioRenderer::channels;
+        EXPECT_NEAR(double(frames) / AudioRenderer::sampleRate, 2.5 - c.start, 0.001) << c.start;
+        size_t onset = 0;
+        while (onset < frames && std::abs(out[onset * 2]) < 0.01f)
+            ++onset;
+        EXPECT_NEAR(double(onset) / AudioRenderer::sampleRate, c.onsetInOutput, 0.0005) << c.start;
+        // Past the file's 2 s the output is the padding's silence.
+        const size_t fileEnd = size_t((2.0 - c.start) * AudioRenderer::sampleRate) + 10;
+        for (size_t i = fileEnd; i < frames; i += 97)
+            ASSERT_EQ(out[i * 2], 0.0f);
+    }
+}
+
+// Records what reaches the null sink, through the monitor of the default sink.
+class MonitorRecorder {
+public:
+    MonitorRecorder() : connection_(PulsePlaybackConnection::shared())
+    {
+        if (!connection_)
+            return;
+        PulsePlaybackConnection::Lock lock(*connection_);
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
+        stream_ = pa_stream_new(connection_->context(), "Monitor", &spec, nullptr);
+        pa_stream_set_read_callback(stream_, onRead, this);
+        pa_buffer_attr attributes{};
+        attributes.maxlength = uint32_t(-1);
+        attributes.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec));
+        pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attributes,
+                                 PA_STREAM_ADJUST_LATENCY);
+    }
+    ~MonitorRecorder()
+    {
+        if (!stream_)
+            return;
+        PulsePlaybackConnection::Lock lock(*connection_);
+        pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+    }
+    bool isRecording() const { return stream_ != nullptr; }
+    size_t received()
+    {
+        PulsePlaybackConnection::Lock lock(*connection_);
+        return samples_.size();
+    }
+    std::vector<float> take()
+    {
+        PulsePlaybackConnection::Lock lock(*connection_);
+        return std::exchange(samples_, {});
+    }
+
+private:
+    static void onRead(pa_stream* stream, size_t, void* userdata)
+    {
+        auto* self = static_cast<MonitorRecorder*>(userdata);
+        const void* data = nullptr;
+        size_t bytes = 0;
+        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0) {
+            if (bytes == 0)
+                break;
+            const auto* samples = static_cast<const float*>(data);
+            if (samples)
+                self->samples_.insert(self->samples_.end(), samples,
+                                      samples + bytes / sizeof(float));
+            else
+                self->samples_.insert(self->samples_.end(), bytes / sizeof(float), 0.0f);
+            pa_stream_drop(stream);
+        }
+    }
+
+    std::shared_ptr<PulsePlaybackConnection> connection_;
+    pa_stream* stream_ = nullptr;
+    std::vector<float> samples_;  // guarded by the loop lock
+};
+
+size_t loudFrames(const std::vector<float>& samples)
+{
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < samples.size(); i += 2)
+        if (std::abs(samples[i]) > 0.01f)
+            ++loud;
+    return loud;
+}
+
+TEST(AudioPlayback, PlaysThroughTheAudioServerAtPitchOnTheAudioClock)
+{
+    if (!PulsePlaybackConnection::shared())
+        GTEST_SKIP() << "no audio server";
+    for (float rate : {1.0f, 2.0f}) {
+        MonitorRecorder recorder;
+        ASSERT_TRUE(recorder.isRecording());
+        MediaPlayer player;
+        player.replaceItem(openItem(test::tone()));
+        ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+        EXPECT_TRUE(player.isAudible());
+        ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
+        recorder.take();
+        player.setRate(rate);
+        test::spin(500);
+        const double played = player.currentTimeSeconds();
+        player.pause();
+        test::spin(300);
+        // The clock runs at the rate from the start, following the sound.
+        EXPECT_GT(played, 0.4 * rate) << rate;
+        EXPECT_LT(played, 0.6 * rate) << rate;
+        const std::vector<float> heard = recorder.take();
+        const size_t loud = loudFrames(heard);
+        EXPECT_GT(loud, size_t(0.3 * 48000)) << rate;
+        std::vector<float> tone;
+        for (size_t i = 0; i + 1 < heard.size(); i += 2)
+            if (std::abs(heard[i]) > 0.01f || !tone.empty()) {
+                tone.push_back(heard[i]);
+                tone.push_back(heard[i + 1]);
+            }
+        const size_t frames = std::min<size_t>(tone.size() / 2, 9600);
+        ASSERT_GT(frames, 4800u);
+        EXPECT_NEAR(test::toneFrequency(tone.data() + 2400, frames - 2400, 48000), 1000.0, 20.0)
+            << rate;
+    }
+}
+
+TEST(AudioPlayback, MutedAudioFileStaysSilentAndVolumeScales)
+{
+    if (!PulsePlaybackConnection::shared())
+        GTEST_SKIP() << "no audio server";
+    MonitorRecorder recorder;
+    MediaPlayer player;
+    player.replaceItem(openItem(test::tone()));
+    player.setMuted(true);
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
+    recorder.take();
+    player.play();
+    test::spin(400);
+    EXPECT_GT(player.currentTimeSeconds(), 0.2) << "a muted track keeps its clock";
+    EXPECT_EQ(loudFrames(recorder.take()), 0u);
+    player.pause();
+}
+
+// Sound and picture to the end: the last report is exactly the duration,
+// whether the end is seen by the clock or by the drained sound.
+TEST(AudioPlayback, AudibleItemsPlayToTheirExactEnd)
+{
+    if (!PulsePlaybackConnection::shared())
+        GTEST_SKIP() << "no audio server";
+    for (const QString& path : {test::tone(), test::codedVideoWithTone()}) {
+        MediaPlayer player;
+        player.replaceItem(openItem(path));
+        EXPECT_TRUE(player.isAudible());
+        std::vector<double> reports;
+        bool ended = false;
+        QObject::connect(&player, &MediaPlayer::timeReported,
+                         [&](double seconds) { reports.push_back(seconds); });
+        QObject::connect(&player, &MediaPlayer::playedToEnd, [&] { ended = true; });
+        player.seek(player.durationSeconds() - 0.3);
+        ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+        player.play();
+        ASSERT_TRUE(waitUntil([&] { return ended; }));
+        EXPECT_EQ(reports.back(), player.durationSeconds()) << path.toStdString();
+        EXPECT_EQ(player.rate(), 0.0f);
+        EXPECT_EQ(player.currentTimeSeconds(), player.durationSeconds());
+    }
+}
+
+// With PULSE_SERVER pointing at a dead socket the player runs on the system
+// clock, silently, and still reaches the end.
+TEST(AudioPlayback, PlaysSilentlyWithoutAudioServer)
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    test::TempDir dir;
+    qputenv("PULSE_SERVER", ("unix:" + dir.file("dead-socket")).toUtf8());
+    {
+        ASSERT_FALSE(PulsePlaybackConnection::shared());
+        for (const QString& path : {test::tone(), test::codedVideoWithTone()}) {
+            MediaPlayer player;
+            player.replaceItem(openItem(path));
+            EXPECT_FALSE(player.isAudible());
+            bool ended = false;
+            QObject::connect(&player, &MediaPlayer::playedToEnd, [&] { ended = true; });
+            std::optional<bool> sought;
+            player.seek(player.durationSeconds() - 0.4, [&](bool finished) { sought = finished; });
+            ASSERT_TRUE(waitUntil([&] { return sought.has_value(); }));
+            QElapsedTimer timer;
+            timer.start();
+            player.play();
+            ASSERT_TRUE(waitUntil([&] { return ended; }));
+            EXPECT_GE(timer.elapsed(), 380) << path.toStdString();
+            EXPECT_LT(timer.elapsed(), 700) << path.toStdString();
+            EXPECT_EQ(player.currentTimeSeconds(), player.durationSeconds());
+        }
+    }
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+}
+
+}  // namespace
+}  // namespace ostrel::player

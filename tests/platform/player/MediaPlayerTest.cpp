@@ -1,0 +1,226 @@
+#include "PlayerFixtures.h"
+#include "common/TempDir.h"
+
+#include "platform/media/player/MediaPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace ostrel::player {
+namespace {
+
+using test::frameNumber;
+using test::openItem;
+using test::waitUntil;
+
+// Seeks and waits for the completion; returns whether it finished.
+bool seekAndWait(MediaPlayer& player, double seconds)
+{
+    std::optional<bool> finished;
+    player.seek(seconds, [&finished](bool result) { finished = result; });
+    EXPECT_TRUE(waitUntil([&] { return finished.has_value(); }));
+    return finished.value_or(false);
+}
+
+int expectedFrame(double seconds)
+{
+    return std::min(test::codedFrameCount - 1,
+                    int(std::floor(seconds * test::codedFrameRate + 1e-6)));
+}
+
+TEST(MediaItem, ProbesDurationSizeAndStreams)
+{
+    auto item = openItem(test::codedVideoWithTone());
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->info().hasVideo);
+    EXPECT_TRUE(item->info().hasAudio);
+    EXPECT_EQ(item->info().videoSize, QSize(320, 240));
+    EXPECT_NEAR(item->info().durationSeconds, 3.0, 0.05);
+    EXPECT_NEAR(item->info().frameRate, 30.0, 0.01);
+}
+
+TEST(MediaItem, ReportsMissingAndUnplayableFiles)
+{
+    test::TempDir dir;
+    const auto missing = MediaItem::open(dir.file("missing.mp4"));
+    ASSERT_TRUE(std::holds_alternative<PlayerError>(missing));
+    EXPECT_EQ(std::get<PlayerError>(missing), PlayerError::cannotOpen);
+    const auto garbage = MediaItem::open(dir.write("garbage.mp4", QByteArray(4096, 'x')));
+    ASSERT_TRUE(std::holds_alternative<PlayerError>(garbage));
+    EXPECT_FALSE(message(std::get<PlayerError>(garbage)).isEmpty());
+}
+
+// Every seek lands on the frame that covers the time, whichever way the
+// player reaches it: from the window, decoding on in the same group of
+// pictures, or a demuxer seek, forwards and backwards.
+TEST(MediaPlayer, SeeksLandOnTheExactFrame)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedVideo()));
+    const std::vector<double> targets{0.0,   1.0,   1.0 / 30, 0.5,  0.55, 0.9,  0.95, 1.49,
+                                      1.5,   2.999, 0.2,      2.0,  1.99, 1.5,  1.4,  0.0,
+                                      2.5,   2.6,   3.0,      0.75, 10.0, -1.0, 1.0 + 1.0 / 30};
+    for (double target : targets) {
+        ASSERT_TRUE(seekAndWait(player, target)) << target;
+        const double clamped = std::clamp(target, 0.0, player.durationSeconds());
+        EXPECT_DOUBLE_EQ(player.currentTimeSeconds(), clamped) << target;
+        EXPECT_EQ(frameNumber(player.currentFrame()), expectedFrame(clamped)) << target;
+    }
+}
+
+// A frame shows until the next one starts, however long that is.
+TEST(MediaPlayer, SeeksLandOnTheExactFrameAtVariableFrameRates)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedVariableRateVideo()));
+    struct Case {
+        double seconds;
+        int frame;
+    };
+    for (const Case& c : {Case{0.95, 28}, Case{0.97, 29}, Case{1.2, 29}, Case{1.499, 29},
+                          Case{1.5, 30}, Case{1.0, 29}, Case{1.52, 30}, Case{0.5, 15},
+                          Case{2.45, 58}, Case{2.5, 59}}) {
+        ASSERT_TRUE(seekAndWait(player, c.seconds)) << c.seconds;
+        EXPECT_EQ(frameNumber(player.currentFrame()), c.frame) << c.seconds;
+    }
+}
+
+TEST(MediaPlayer, NewerSeekReplacesPendingOneAndBothComplete)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedVideo()));
+    ASSERT_TRUE(seekAndWait(player, 0.1));
+    std::vector<std::pair<int, bool>> completions;
+    player.seek(2.5, [&](bool finished) { completions.emplace_back(1, finished); });
+    player.seek(1.2, [&](bool finished) { completions.emplace_back(2, finished); });
+    player.seek(0.5, [&](bool finished) { completions.emplace_back(3, finished); });
+    ASSERT_TRUE(waitUntil([&] { return completions.size() == 3; }));
+    const std::vector<std::pair<int, bool>> expected{{1, false}, {2, false}, {3, true}};
+    EXPECT_EQ(completions, expected);
+    EXPECT_EQ(frameNumber(player.currentFrame()), 15);
+    EXPECT_DOUBLE_EQ(player.currentTimeSeconds(), 0.5);
+}
+
+TEST(MediaPlayer, ReportsTimePeriodicallyAndOnEveryJump)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedVideo()));
+    ASSERT_TRUE(seekAndWait(player, 0.0));
+    std::vector<std::pair<qint64, double>> reports;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(&player, &MediaPlayer::timeReported,
+                     [&](double seconds) { reports.emplace_back(clock.elapsed(), seconds); });
+
+    ASSERT_TRUE(seekAndWait(player, 1.0));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_DOUBLE_EQ(reports.back().second, 1.0);
+
+    player.play();
+    ASSERT_EQ(reports.size(), 2u);  // the start reports at once
+    EXPECT_DOUBLE_EQ(reports.back().second, 1.0);
+    test::spin(400);
+    player.pause();
+    const double stoppedAt = player.currentTimeSeconds();
+    EXPECT_DOUBLE_EQ(reports.back().second, stoppedAt);
+    EXPECT_NEAR(stoppedAt, 1.4, 0.1);
+
+    // Periodic reports in between: about every 30 ms, time moving forwards.
+    const size_t periodic = reports.size() - 3;
+    EXPECT_GE(periodic, 9u);
+    EXPECT_LE(periodic, 15u);
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].second, reports[i - 1].second);
+    test::spin(100);
+    EXPECT_EQ(reports.size(), periodic + 3) << "no reports while paused";
+}
+
+TEST(MediaPlayer, PlayingToTheEndReportsExactlyTheDuration)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedVideo()));
+    ASSERT_TRUE(seekAndWait(player, 2.7));
+    std::vector<double> reports;
+    bool ended = false;
+    QObject::connect(&player, &MediaPlayer::timeReported,
+                     [&](double seconds) { reports.push_back(seconds); });
+    QObject::connect(&player, &MediaPlayer::playedToEnd, [&] { ended = true; });
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), player.durationSeconds());
+    EXPECT_LT(*std::max_element(reports.begin(), reports.end() - 1), player.durationSeconds());
+    EXPECT_EQ(player.rate(), 0.0f);
+    EXPECT_EQ(player.currentTimeSeconds(), player.durationSeconds());
+    EXPECT_EQ(frameNumber(player.currentFrame()), test::codedFrameCount - 1);
+}
+
+// The clock runs at the rate; the frame shown follows it.
+TEST(MediaPlayer, RatesChangeHowFastTimeRuns)
+{
+    struct Case {
+        float rate;
+        double expectedAdvance;
+    };
+    for (const Case& c : {Case{2.0f, 0.8}, Case{0.5f, 0.2}, Case{0.25f, 0.1}}) {
+        MediaPlayer player;
+        player.setMuted(true);
+        player.replaceItem(openItem(test::codedVideo()));
+        ASSERT_TRUE(seekAndWait(player, 0.5));
+        player.setRate(c.rate);
+        test::spin(400);
+        const double advance = player.currentTimeSeconds() - 0.5;
+        EXPECT_NEAR(advance, c.expectedAdvance, 0.08) << c.rate;
+        const int shown = frameNumber(player.currentFrame());
+        EXPECT_NEAR(shown, expectedFrame(player.currentTimeSeconds()), 1) << c.rate;
+        player.pause();
+    }
+}
+
+// A seek while playing lands exactly, and playing goes on from there.
+TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
+{
+    MediaPlayer player;
+    player.setMuted(true);
+    player.replaceItem(openItem(test::codedVideoWithTone()));
+    ASSERT_TRUE(seekAndWait(player, 0.2));
+    player.play();
+    test::spin(100);
+    std::optional<double> reportedAfterSeek;
+    QObject::connect(&player, &MediaPlayer::timeReported, [&](double seconds) {
+        if (!reportedAfterSeek)
+            reportedAfterSeek = seconds;
+    });
+    ASSERT_TRUE(seekAndWait(player, 2.0));
+    EXPECT_EQ(reportedAfterSeek, 2.0);
+    EXPECT_EQ(player.rate(), 1.0f);
+    EXPECT_EQ(frameNumber(player.frameAt(2.0)), 60);
+    test::spin(200);
+    EXPECT_NEAR(player.currentTimeSeconds(), 2.2, 0.06);
+    EXPECT_NEAR(frameNumber(player.currentFrame()), expectedFrame(player.currentTimeSeconds()), 1);
+    // Unmuting mid-play keeps the time running.
+    player.setMuted(false);
+    const double before = player.currentTimeSeconds();
+    test::spin(200);
+    EXPECT_GT(player.currentTimeSeconds(), before + 0.1);
+    player.pause();
+}
+
+TEST(MediaPlayer, WithoutItemSeeksDoNotFinish)
+{
+    MediaPlayer player;
+    std::optional<bool> finished;
+    player.seek(1.0, [&](bool result) { finished = result; });
+    ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
+    EXPECT_FALSE(*finished);
+    EXPECT_EQ(player.currentTimeSeconds(), 0.0);
+    EXPECT_TRUE(player.currentFrame().isNull());
+}
+
+}  // namespace
+}  // namespace ostrel::player

@@ -1,0 +1,137 @@
+#include "PlayerFixtures.h"
+
+#include "platform/media/player/VideoFrame.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+const QString codedPicture = QStringLiteral(
+    "nullsrc=s=320x240:r=30:d=3,format=gray,"
+    "geq=lum='if(bitand(N,pow(2,floor(X/40))),235,16)',format=yuv420p");
+
+QTemporaryDir& folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString generate(const QString& name, const QStringList& arguments)
+{
+    const QString path = folder().filePath(name);
+    if (QFile::exists(path))
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        ADD_FAILURE() << "ffmpeg failed for " << name.toStdString() << ": "
+                      << ffmpeg.readAllStandardError().toStdString();
+    return path;
+}
+
+const QStringList codedVideoCodec{"-c:v", "libx264", "-preset", "veryfast", "-g", "30",
+                                  "-pix_fmt", "yuv420p"};
+
+}  // namespace
+
+QString codedVideo()
+{
+    return generate("coded.mp4", QStringList{"-f", "lavfi", "-i", codedPicture} + codedVideoCodec);
+}
+
+QString codedVariableRateVideo()
+{
+    return generate("coded-vfr.mp4",
+                    QStringList{"-f", "lavfi", "-i",
+                                "nullsrc=s=320x240:r=30:d=2,format=gray,"
+                                "geq=lum='if(bitand(N,pow(2,floor(X/40))),235,16)',format=yuv420p,"
+                                "setpts='(N/30+if(gte(N,30),0.5,0))/TB'",
+                                "-fps_mode", "vfr"}
+                        + codedVideoCodec);
+}
+
+QString codedVideoWithTone()
+{
+    return generate("coded-tone.mp4",
+                    QStringList{"-f", "lavfi", "-i", codedPicture, "-f", "lavfi", "-i",
+                                "sine=frequency=1000:sample_rate=48000:duration=3"}
+                        + codedVideoCodec + QStringList{"-c:a", "aac", "-shortest"});
+}
+
+QString tone()
+{
+    return generate("tone.m4a", {"-f", "lavfi", "-i",
+                                 "sine=frequency=1000:sample_rate=48000:duration=2", "-c:a",
+                                 "aac"});
+}
+
+QString toneFromOneSecond()
+{
+    return generate("onset.wav",
+                    {"-f", "lavfi", "-i",
+                     "aevalsrc='if(gte(t,1),0.5*sin(2*PI*880*t),0)':s=48000:d=2", "-c:a",
+                     "pcm_s16le"});
+}
+
+player::MediaItemPtr openItem(const QString& path)
+{
+    auto opened = player::MediaItem::open(path);
+    EXPECT_TRUE(std::holds_alternative<player::MediaItemPtr>(opened)) << path.toStdString();
+    return std::holds_alternative<player::MediaItemPtr>(opened)
+               ? std::get<player::MediaItemPtr>(opened)
+               : nullptr;
+}
+
+int frameNumber(const player::VideoFrame& frame)
+{
+    if (frame.isNull())
+        return -1;
+    const uint8_t* luma = frame.plane(0);
+    const int row = frame.height() / 2;
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        const int x = bit * 40 + 20;
+        if (luma[row * frame.stride(0) + x] > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+void spin(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+double toneFrequency(const float* samples, size_t frames, int sampleRate)
+{
+    size_t crossings = 0;
+    for (size_t i = 1; i < frames; ++i)
+        if ((samples[(i - 1) * 2] < 0) != (samples[i * 2] < 0))
+            ++crossings;
+    return frames ? double(crossings) / 2.0 / (double(frames) / sampleRate) : 0;
+}
+
+}  // namespace ostrel::test

@@ -1,0 +1,48 @@
+#pragma once
+// Media files generated once per test process with the ffmpeg command from
+// lavfi sources, plus helpers that wait on the Qt event loop.
+
+#include "platform/media/player/MediaItem.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace ostrel::player {
+class VideoFrame;
+}
+
+namespace ostrel::test {
+
+// 3 s of 320×240 video at 30 fps, keyframe every 30 frames, B-frames on;
+// each frame carries its number as eight black/white stripes (bit i in
+// stripe i), so a decoded frame tells which frame it is.
+QString codedVideo();
+// 2 s of the coded picture at a variable rate: frame 29 starts at 29/30 s
+// and lasts until 1.5 s, where frame 30 starts (the rest follows 0.5 s late).
+QString codedVariableRateVideo();
+// The same picture with a 1000 Hz tone, 3 s.
+QString codedVideoWithTone();
+// 2 s of a 1000 Hz tone at 48 kHz (AAC).
+QString tone();
+// 2 s: silence, then a 880 Hz tone from exactly 1.0 s (PCM WAV).
+QString toneFromOneSecond();
+
+constexpr double codedFrameRate = 30;
+constexpr int codedFrameCount = 90;
+
+// The item for a generated file (a failed expectation when it cannot be opened).
+player::MediaItemPtr openItem(const QString& path);
+
+// The frame number read back from a decoded coded frame; -1 for a null frame.
+int frameNumber(const player::VideoFrame& frame);
+
+// Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+// Runs the event loop for `ms`.
+void spin(int ms);
+
+// Dominant frequency of interleaved stereo samples (zero crossings of the left channel).
+double toneFrequency(const float* samples, size_t frames, int sampleRate);
+
+}  // namespace ostrel::test
