@@ -1,15 +1,15 @@
 #include "export/AudioMux.h"
 
 #include "export/AudioTrackRenderer.h"
+#include "export/EncodedStreamFile.h"
 #include "export/ExportError.h"
 #include "export/FfmpegHandles.h"
+#include "export/FilterChain.h"
 #include "export/ReplacingFile.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 }
 
 #include <QFile>
@@ -24,141 +24,54 @@ namespace {
 constexpr int kBlock = 1024;
 constexpr int kRate = AudioTrackRenderer::kSampleRate;
 
-// One abuffer per track → volume → amix → 1024-sample blocks for AAC.
-class MixGraph {
-public:
-    explicit MixGraph(const std::vector<double>& volumes)
-    {
-        graph_.reset(avfilter_graph_alloc());
-        if (!graph_)
-            throw std::bad_alloc();
-        const QByteArray source =
-            QStringLiteral("sample_rate=%1:sample_fmt=fltp:channel_layout=stereo:time_base=1/%1").arg(kRate).toUtf8();
-        QStringList chains;
-        QString mixInputs;
-        AVFilterInOut* outputs = nullptr;
-        for (std::size_t i = 0; i < volumes.size(); ++i) {
-            AVFilterContext* context = nullptr;
-            const QByteArray name = QStringLiteral("in%1").arg(i).toUtf8();
-            checkFfmpeg(avfilter_graph_create_filter(&context, avfilter_get_by_name("abuffer"), name.constData(),
-                                                     source.constData(), nullptr, graph_.get()),
-                        "Audio mix");
-            sources_.push_back(context);
-            AVFilterInOut* link = avfilter_inout_alloc();
-            link->name = av_strdup(name.constData());
-            link->filter_ctx = context;
-            link->next = outputs;
-            outputs = link;
-            chains << QStringLiteral("[%1]volume=%2[v%3]").arg(QString::fromUtf8(name)).arg(volumes[i], 0, 'f', 6).arg(i);
-            mixInputs += QStringLiteral("[v%1]").arg(i);
-        }
-        chains << mixInputs + QStringLiteral("amix=inputs=%1:normalize=0:duration=longest").arg(volumes.size());
-        checkFfmpeg(avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
-                                                 graph_.get()),
-                    "Audio mix");
-        const AVSampleFormat formats[] = {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_NONE};
-        av_opt_set_int_list(sink_, "sample_fmts", formats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = sink_;
-        const int parsed =
-            avfilter_graph_parse_ptr(graph_.get(), chains.join(';').toUtf8().constData(), &inputs, &outputs, nullptr);
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        checkFfmpeg(parsed, "Audio mix");
-        checkFfmpeg(avfilter_graph_config(graph_.get(), nullptr), "Audio mix");
-        av_buffersink_set_frame_size(sink_, kBlock);
+// One source per track → volume → amix, in 1024-sample blocks for AAC.
+FilterChain mixChain(const std::vector<double>& volumes)
+{
+    QStringList chains;
+    QString mixInputs;
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        const QString input = volumes.size() == 1 ? QString() : QStringLiteral("[in%1]").arg(i);
+        chains << input + QStringLiteral("volume=%1[v%2]").arg(volumes[i], 0, 'f', 6).arg(i);
+        mixInputs += QStringLiteral("[v%1]").arg(i);
     }
+    chains << mixInputs + QStringLiteral("amix=inputs=%1:normalize=0:duration=longest").arg(volumes.size());
+    FilterChain chain(true, std::vector<QByteArray>(volumes.size(), AudioTrackRenderer::bufferArguments()), chains.join(';').toUtf8(),
+                      {AV_SAMPLE_FMT_FLTP}, "Audio mix");
+    av_buffersink_set_frame_size(chain.sink(), kBlock);
+    return chain;
+}
 
-    void push(std::size_t input, AVFrame* frame)
-    {
-        checkFfmpeg(av_buffersrc_add_frame_flags(sources_[input], frame, AV_BUFFERSRC_FLAG_KEEP_REF), "Audio mix");
-    }
-    bool pull(AVFrame* frame)
-    {
-        const int received = av_buffersink_get_frame(sink_, frame);
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            return false;
-        checkFfmpeg(received, "Audio mix");
-        return true;
-    }
-
-private:
-    FilterGraphPtr graph_;
-    std::vector<AVFilterContext*> sources_;
-    AVFilterContext* sink_ = nullptr;
-};
-
-// The mixed sound as AAC in an M4A file.
-class AacFile {
-public:
-    explicit AacFile(const QString& path) : packet_(makePacket())
-    {
-        const QByteArray name = QFile::encodeName(path);
-        AVFormatContext* raw = nullptr;
-        checkFfmpeg(avformat_alloc_output_context2(&raw, nullptr, "ipod", name.constData()), "Couldn't write the sound");
-        output_.reset(raw);
-        const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
-        if (!codec)
-            throw ExportFailure(QStringLiteral("No AAC encoder"));
-        encoder_.reset(avcodec_alloc_context3(codec));
-        encoder_->sample_rate = kRate;
-        encoder_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-        encoder_->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
-        encoder_->bit_rate = 192000;
-        encoder_->time_base = {1, kRate};
-        if (output_->oformat->flags & AVFMT_GLOBALHEADER)
-            encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        checkFfmpeg(avcodec_open2(encoder_.get(), codec, nullptr), "Couldn't start the sound encoder");
-        stream_ = avformat_new_stream(output_.get(), nullptr);
-        stream_->time_base = encoder_->time_base;
-        checkFfmpeg(avcodec_parameters_from_context(stream_->codecpar, encoder_.get()), "Couldn't write the sound");
-        checkFfmpeg(avio_open(&output_->pb, name.constData(), AVIO_FLAG_WRITE), "Couldn't write the sound");
-        checkFfmpeg(avformat_write_header(output_.get(), nullptr), "Couldn't write the sound");
-    }
-
-    void encode(AVFrame* frame)
-    {
-        if (frame) {
-            frame->pts = samples_;
-            samples_ += frame->nb_samples;
-        }
-        checkFfmpeg(avcodec_send_frame(encoder_.get(), frame), "Couldn't encode the sound");
-        while (avcodec_receive_packet(encoder_.get(), packet_.get()) >= 0) {
-            packet_->stream_index = stream_->index;
-            av_packet_rescale_ts(packet_.get(), encoder_->time_base, stream_->time_base);
-            const int written = av_interleaved_write_frame(output_.get(), packet_.get());
-            av_packet_unref(packet_.get());
-            checkFfmpeg(written, "Couldn't write the sound");
-        }
-    }
-
-    void finish()
-    {
-        encode(nullptr);
-        checkFfmpeg(av_write_trailer(output_.get()), "Couldn't write the sound");
-        checkFfmpeg(avio_closep(&output_->pb), "Couldn't write the sound");
-    }
-
-private:
-    OutputFormatPtr output_;
-    CodecContextPtr encoder_;
-    AVStream* stream_ = nullptr;
-    PacketPtr packet_;
-    long long samples_ = 0;
-};
+std::unique_ptr<EncodedStreamFile> openAac(const QString& path)
+{
+    EncodedStreamFile::Setup setup;
+    setup.path = path;
+    setup.format = "ipod";
+    setup.codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    setup.configure = [](AVCodecContext& encoder) {
+        encoder.sample_rate = kRate;
+        encoder.sample_fmt = AV_SAMPLE_FMT_FLTP;
+        encoder.ch_layout = AV_CHANNEL_LAYOUT_STEREO;
+        encoder.bit_rate = 192000;
+        encoder.time_base = {1, kRate};
+    };
+    setup.what = "Couldn't write the sound";
+    return std::make_unique<EncodedStreamFile>(std::move(setup));
+}
 
 void mixInto(std::vector<std::unique_ptr<AudioTrackRenderer>>& tracks, const std::vector<double>& volumes,
              const QString& path, double durationSeconds, const CancelToken& cancel)
 {
-    MixGraph mix(volumes);
-    AacFile aac(path);
+    FilterChain mix = mixChain(volumes);
+    std::unique_ptr<EncodedStreamFile> aac = openAac(path);
+    long long encoded = 0;
     const long long total = std::max(1LL, std::llround(durationSeconds * kRate));
     FramePtr block = makeFrame();
     FramePtr mixed = makeFrame();
     auto drain = [&] {
         while (mix.pull(mixed.get())) {
-            aac.encode(mixed.get());
+            mixed->pts = encoded;
+            encoded += mixed->nb_samples;
+            aac->encode(mixed.get());
             av_frame_unref(mixed.get());
         }
     };
@@ -181,7 +94,7 @@ void mixInto(std::vector<std::unique_ptr<AudioTrackRenderer>>& tracks, const std
     for (std::size_t i = 0; i < tracks.size(); ++i)
         mix.push(i, nullptr);
     drain();
-    aac.finish();
+    aac->finish();
 }
 
 // Picture and sound copied packet by packet into one file, in time order.

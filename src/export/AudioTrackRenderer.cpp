@@ -3,10 +3,7 @@
 #include "export/ExportError.h"
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 }
 
 #include <algorithm>
@@ -37,6 +34,11 @@ QString tempoChain(double speed)
 }
 
 } // namespace
+
+QByteArray AudioTrackRenderer::bufferArguments()
+{
+    return QStringLiteral("sample_rate=%1:sample_fmt=fltp:channel_layout=stereo:time_base=1/%1").arg(kSampleRate).toUtf8();
+}
 
 std::unique_ptr<AudioTrackRenderer> AudioTrackRenderer::open(const QString& path, double offset,
                                                              std::vector<AudioPiece> pieces)
@@ -111,31 +113,9 @@ void AudioTrackRenderer::startPiece(const Placement& piece)
     swr_init(resampler_);
     decodedSample_ = -1;
     tempo_.reset();
-    tempoSource_ = tempoSink_ = nullptr;
     if (std::fabs(piece.speed - 1.0) > 0.001) {
-        tempo_.reset(avfilter_graph_alloc());
-        const QByteArray source =
-            QStringLiteral("sample_rate=%1:sample_fmt=fltp:channel_layout=stereo:time_base=1/%1").arg(kSampleRate).toUtf8();
-        checkFfmpeg(avfilter_graph_create_filter(&tempoSource_, avfilter_get_by_name("abuffer"), "in",
-                                                 source.constData(), nullptr, tempo_.get()),
-                    "Audio speed");
-        checkFfmpeg(avfilter_graph_create_filter(&tempoSink_, avfilter_get_by_name("abuffersink"), "out", nullptr,
-                                                 nullptr, tempo_.get()),
-                    "Audio speed");
-        const AVSampleFormat formats[] = {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_NONE};
-        av_opt_set_int_list(tempoSink_, "sample_fmts", formats, AV_SAMPLE_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
-        AVFilterInOut* outputs = avfilter_inout_alloc();
-        AVFilterInOut* inputs = avfilter_inout_alloc();
-        outputs->name = av_strdup("in");
-        outputs->filter_ctx = tempoSource_;
-        inputs->name = av_strdup("out");
-        inputs->filter_ctx = tempoSink_;
-        const int parsed = avfilter_graph_parse_ptr(tempo_.get(), tempoChain(piece.speed).toUtf8().constData(),
-                                                    &inputs, &outputs, nullptr);
-        avfilter_inout_free(&inputs);
-        avfilter_inout_free(&outputs);
-        checkFfmpeg(parsed, "Audio speed");
-        checkFfmpeg(avfilter_graph_config(tempo_.get(), nullptr), "Audio speed");
+        tempo_ = std::make_unique<FilterChain>(true, std::vector<QByteArray>{bufferArguments()}, tempoChain(piece.speed).toUtf8(),
+                                               std::vector<int>{AV_SAMPLE_FMT_FLTP}, "Audio speed");
     }
 }
 
@@ -146,9 +126,9 @@ void AudioTrackRenderer::pushStretched(AVFrame* frame)
             av_audio_fifo_write(fifo_, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
         return;
     }
-    checkFfmpeg(av_buffersrc_add_frame_flags(tempoSource_, frame, AV_BUFFERSRC_FLAG_KEEP_REF), "Audio speed");
+    tempo_->push(0, frame);
     FramePtr out = makeFrame();
-    while (av_buffersink_get_frame(tempoSink_, out.get()) >= 0) {
+    while (tempo_->pull(out.get())) {
         av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out->extended_data), out->nb_samples);
         av_frame_unref(out.get());
     }

@@ -12,6 +12,7 @@
 
 #include "export/ExportLayout.h"
 #include "export/FfmpegHandles.h"
+#include "export/FilterChain.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -28,6 +29,8 @@ namespace ostrel {
 class AudioTrackRenderer {
 public:
     static constexpr int kSampleRate = 48000;
+    // The abuffer arguments of this output format.
+    static QByteArray bufferArguments();
 
     static std::unique_ptr<AudioTrackRenderer> open(const QString& path, double offset,
                                                     std::vector<AudioPiece> pieces);
@@ -59,9 +62,7 @@ private:
     double fileDuration_ = 0;
     SwrContext* resampler_ = nullptr;
     AVAudioFifo* fifo_ = nullptr;
-    FilterGraphPtr tempo_;
-    AVFilterContext* tempoSource_ = nullptr;
-    AVFilterContext* tempoSink_ = nullptr;
+    std::unique_ptr<FilterChain> tempo_; // atempo for a piece at another speed
     PacketPtr packet_;
     FramePtr frame_;
     FramePtr converted_;

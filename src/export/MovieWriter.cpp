@@ -1,6 +1,7 @@
 #include "export/MovieWriter.h"
 
 #include "export/BandScaler.h"
+#include "export/EncodedStreamFile.h"
 #include "export/ExportError.h"
 
 extern "C" {
@@ -33,7 +34,7 @@ void setColourTags(AVCodecContext& context)
 
 } // namespace
 
-MovieWriter::MovieWriter(const MovieWriterSettings& settings) : settings_(settings), packet_(makePacket())
+MovieWriter::MovieWriter(const MovieWriterSettings& settings) : settings_(settings)
 {
     const bool h264 = settings.codec == ExportCodec::H264;
     width_ = h264 ? settings.width & ~1 : settings.width;
@@ -42,63 +43,42 @@ MovieWriter::MovieWriter(const MovieWriterSettings& settings) : settings_(settin
         throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
     timeBase_ = clockFor(settings.fps);
 
-    const QByteArray path = settings.path.toUtf8();
-    const char* format = settings.fileType == ExportFileType::Mov ? "mov" : "mp4";
-    AVFormatContext* raw = nullptr;
-    checkFfmpeg(avformat_alloc_output_context2(&raw, nullptr, format, path.constData()), "Couldn't create the movie");
-    output_.reset(raw);
-
-    const AVCodec* codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "prores_ks");
-    if (!codec)
-        throw ExportFailure(QStringLiteral("No encoder for %1").arg(codecDisplayName(settings.codec)));
-    encoder_.reset(avcodec_alloc_context3(codec));
-    if (!encoder_)
-        throw std::bad_alloc();
-    encoder_->width = width_;
-    encoder_->height = height_;
-    encoder_->time_base = timeBase_;
-    encoder_->framerate = {settings.fps, 1};
-    encoder_->pix_fmt = h264 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUVA444P10LE;
-    setColourTags(*encoder_);
-    if (output_->oformat->flags & AVFMT_GLOBALHEADER)
-        encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    AVDictionary* options = nullptr;
+    EncodedStreamFile::Setup setup;
+    setup.path = settings.path;
+    setup.format = settings.fileType == ExportFileType::Mov ? "mov" : "mp4";
+    setup.codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "prores_ks");
+    setup.configure = [&](AVCodecContext& encoder) {
+        encoder.width = width_;
+        encoder.height = height_;
+        encoder.time_base = timeBase_;
+        encoder.framerate = {settings.fps, 1};
+        encoder.pix_fmt = h264 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUVA444P10LE;
+        setColourTags(encoder);
+        if (h264 && settings.bitrate)
+            encoder.bit_rate = *settings.bitrate;
+    };
     if (h264) {
-        av_dict_set(&options, "preset", settings.preset.toUtf8().constData(), 0);
-        if (settings.bitrate)
-            encoder_->bit_rate = *settings.bitrate;
+        av_dict_set(&setup.codecOptions, "preset", settings.preset.toUtf8().constData(), 0);
     } else {
-        av_dict_set(&options, "profile", "4444", 0);
-        av_dict_set(&options, "alpha_bits", "16", 0);
-        av_dict_set(&options, "vendor", "apl0", 0);
-        encoder_->thread_count = 0;
+        av_dict_set(&setup.codecOptions, "profile", "4444", 0);
+        av_dict_set(&setup.codecOptions, "alpha_bits", "16", 0);
+        av_dict_set(&setup.codecOptions, "vendor", "apl0", 0);
     }
-    const int opened = avcodec_open2(encoder_.get(), codec, &options);
-    av_dict_free(&options);
-    checkFfmpeg(opened, "Couldn't start the video encoder");
+    av_dict_set(&setup.muxOptions, "movflags", "+faststart", 0);
+    file_ = std::make_unique<EncodedStreamFile>(std::move(setup));
 
-    stream_ = avformat_new_stream(output_.get(), nullptr);
-    if (!stream_)
-        throw std::bad_alloc();
-    stream_->time_base = timeBase_;
-    stream_->avg_frame_rate = {settings.fps, 1};
-    stream_->r_frame_rate = {settings.fps, 1};
-    checkFfmpeg(avcodec_parameters_from_context(stream_->codecpar, encoder_.get()), "Couldn't set up the video track");
-
-    checkFfmpeg(avio_open(&output_->pb, path.constData(), AVIO_FLAG_WRITE), "Couldn't write the export file");
-    AVDictionary* muxOptions = nullptr;
-    av_dict_set(&muxOptions, "movflags", "+faststart", 0);
-    const int header = avformat_write_header(output_.get(), &muxOptions);
-    av_dict_free(&muxOptions);
-    checkFfmpeg(header, "Couldn't write the export file");
-
-    scaler_ = BandScaler::create(width_, height_, AV_PIX_FMT_RGBA, encoder_->pix_fmt, kBands);
+    scaler_ = BandScaler::create(width_, height_, AV_PIX_FMT_RGBA, file_->encoder().pix_fmt, kBands);
     if (!scaler_)
         throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
     held_ = makeFrame();
 }
 
 MovieWriter::~MovieWriter() = default;
+
+long long MovieWriter::framesWritten() const
+{
+    return file_->packets();
+}
 
 void MovieWriter::convert(const std::uint8_t* rows, int stride, AVFrame& frame)
 {
@@ -133,7 +113,7 @@ void MovieWriter::convert(const std::uint8_t* rows, int stride, AVFrame& frame)
 void MovieWriter::write(const std::uint8_t* rows, int stride, double pts)
 {
     FramePtr frame = makeFrame();
-    frame->format = encoder_->pix_fmt;
+    frame->format = file_->encoder().pix_fmt;
     frame->width = width_;
     frame->height = height_;
     checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Couldn't create the pixel buffer");
@@ -157,30 +137,14 @@ void MovieWriter::write(const std::uint8_t* rows, int stride, double pts)
 
 void MovieWriter::submit(AVFrame* frame)
 {
-    checkFfmpeg(avcodec_send_frame(encoder_.get(), frame), "Couldn't encode the video");
-    drainPackets();
-}
-
-void MovieWriter::drainPackets()
-{
-    for (;;) {
-        const int received = avcodec_receive_packet(encoder_.get(), packet_.get());
-        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
-            return;
-        checkFfmpeg(received, "Couldn't encode the video");
+    file_->encode(frame, [this](AVPacket& packet) {
         const auto known = std::find_if(durations_.begin(), durations_.end(),
-                                        [&](const auto& entry) { return entry.first == packet_->pts; });
+                                        [&](const auto& entry) { return entry.first == packet.pts; });
         if (known != durations_.end()) {
-            packet_->duration = known->second;
+            packet.duration = known->second;
             durations_.erase(known);
         }
-        packet_->stream_index = stream_->index;
-        av_packet_rescale_ts(packet_.get(), timeBase_, stream_->time_base);
-        const int written = av_interleaved_write_frame(output_.get(), packet_.get());
-        av_packet_unref(packet_.get());
-        checkFfmpeg(written, "Couldn't write the export file");
-        ++packets_;
-    }
+    });
 }
 
 void MovieWriter::finish()
@@ -194,10 +158,7 @@ void MovieWriter::finish()
         submit(held_.get());
         hasHeld_ = false;
     }
-    checkFfmpeg(avcodec_send_frame(encoder_.get(), nullptr), "Couldn't encode the video");
-    drainPackets();
-    checkFfmpeg(av_write_trailer(output_.get()), "Couldn't write the export file");
-    checkFfmpeg(avio_closep(&output_->pb), "Couldn't write the export file");
+    file_->finish();
 }
 
 } // namespace ostrel

@@ -17,6 +17,8 @@
 #include "export/BandScaler.h"
 #include "export/FfmpegHandles.h"
 
+#include <memory>
+
 #include <QString>
 
 #include <cstdint>
@@ -37,6 +39,8 @@ struct MovieWriterSettings {
     QString preset = QStringLiteral("veryfast");
 };
 
+class EncodedStreamFile;
+
 class MovieWriter {
 public:
     explicit MovieWriter(const MovieWriterSettings& settings);
@@ -49,30 +53,25 @@ public:
     void write(const std::uint8_t* rows, int stride, double pts);
     // Flushes the encoder and closes the file.
     void finish();
-    long long framesWritten() const { return packets_; }
+    long long framesWritten() const;
     int width() const { return width_; }
     int height() const { return height_; }
 
 private:
     void convert(const std::uint8_t* rows, int stride, AVFrame& frame);
     void submit(AVFrame* frame);
-    void drainPackets();
 
     MovieWriterSettings settings_;
     int width_ = 0;
     int height_ = 0;
     AVRational timeBase_{1, 600};
-    OutputFormatPtr output_;
-    CodecContextPtr encoder_;
-    AVStream* stream_ = nullptr;
+    std::unique_ptr<EncodedStreamFile> file_;
     std::unique_ptr<BandScaler> scaler_;
     std::vector<std::uint8_t> unpremultiplied_;
     FramePtr held_; // the newest frame, encoded once the next one tells its duration
     bool hasHeld_ = false;
     std::int64_t lastTick_ = -1;
     std::deque<std::pair<std::int64_t, std::int64_t>> durations_; // (pts, duration) of submitted frames
-    PacketPtr packet_;
-    long long packets_ = 0;
     bool finished_ = false;
 };
 
