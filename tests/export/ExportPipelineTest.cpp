@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,16 @@ TEST_F(ExportPipelineTest, ErrorsLeaveTheDestinationAlone)
     EXPECT_EQ(failureOf(output), "Could not read the recording.");
     EXPECT_EQ(test::readAll(output), "previous export");
     EXPECT_EQ(QDir(dir.path()).entryList({"*.mp4", "*.m4a", "*.mov"}, QDir::Files).size(), 4u);
+}
+
+TEST_F(ExportPipelineTest, AFailedReplaceIsAnError)
+{
+    // A folder in the destination's place cannot be replaced by the movie.
+    const QString output = dir.file("taken.mp4");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("taken.mp4/inside"));
+    EXPECT_EQ(failureOf(output), "Couldn't write the export file.");
+    EXPECT_TRUE(QFileInfo(output).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"recording.mp4"});
 }
 
 TEST_F(ExportPipelineTest, CancellationKeepsTheOldFile)
