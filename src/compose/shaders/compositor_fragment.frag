@@ -1,0 +1,179 @@
+// The scene: background, card shadow, card, cropped and zoomed video, masks,
+// tilt and glare, premultiplied in the working space (linear light when
+// LINEAR). Compiled in variants so that a frame pays only for what it shows
+// (a software renderer runs every branch and every texture read):
+//   BG_MODE 0 none, 1 gradient, 2 image; MASK_COUNT 0…4; BLUR 1 when a blur
+//   mask reads the blurred video; INSET 1 when the content's shape differs
+//   from the card's; CONTINUOUS, TILT, GLARE, SHADOW, LINEAR, P3 as 1 or 0;
+//   ENCODE 1 writes the 8-bit output directly (OPAQUE as in the resolve);
+//   INTERIOR 1 is the cheap variant for pixels well inside the content.
+// Values that are the same for every pixel come from SceneDerived.
+in vec2 canvasPoint;
+out vec4 fragColor;
+
+uniform sampler2D videoTexture;
+uniform sampler2D backgroundTexture;
+uniform sampler2D blurredTexture;
+
+vec4 background(vec2 p)
+{
+#if BG_MODE == 1
+    float t = clamp(dot(p, derived.gradient.xy) + derived.gradient.z, 0.0, 1.0);
+    return mix(derived.bgTop, derived.bgBottom, t);
+#elif BG_MODE == 2
+    vec4 image = texture(backgroundTexture, scene.bgUVOffset + p / scene.canvasSize * scene.bgUVScale);
+#if LINEAR
+    return premultipliedToLinear(image);
+#else
+    return image;
+#endif
+#else
+    return vec4(0.0);
+#endif
+}
+
+vec3 videoColor(vec3 c)
+{
+#if P3
+    vec3 light = clamp(P3_TO_SRGB * srgbToLinear(c), 0.0, 1.0);
+#if LINEAR
+    return light;
+#else
+    return linearToSrgb(light);
+#endif
+#elif LINEAR
+    return srgbToLinear(c);
+#else
+    return c;
+#endif
+}
+
+// Distance to a mask's rounded box (circular corners), video pixels.
+float maskDistance(vec2 p, vec2 halfSize, float radius)
+{
+    float r = clamp(radius, 0.0, min(halfSize.x, halfSize.y));
+    vec2 q = abs(p) - halfSize + r;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+
+// One mask slot, unrolled with a constant index: the strength of its blur
+// and of its highlight at video pixel vp.
+#define MASK_SLOT(i)                                                                              \
+    {                                                                                             \
+        vec4 rect = scene.maskRect[i];                                                            \
+        vec4 params = scene.maskParams[i];                                                        \
+        float d = maskDistance(vp - rect.xy * scene.videoSize, rect.zw * scene.videoSize, params.x); \
+        float feather = max(params.y, 1.0);                                                       \
+        float inside = clamp(0.5 - d / feather, 0.0, 1.0) * params.w;                             \
+        blurAmount = max(blurAmount, inside * params.z);                                          \
+        highlight = max(highlight, inside * (1.0 - params.z));                                    \
+        highlightOn = max(highlightOn, params.w * (1.0 - params.z));                              \
+    }
+
+vec3 maskedVideo(vec3 video, vec2 videoUV)
+{
+#if MASK_COUNT > 0
+    vec2 vp = videoUV * scene.videoSize;
+    float blurAmount = 0.0;
+    float highlight = 0.0;
+    float highlightOn = 0.0;
+    MASK_SLOT(0)
+#if MASK_COUNT > 1
+    MASK_SLOT(1)
+#endif
+#if MASK_COUNT > 2
+    MASK_SLOT(2)
+#endif
+#if MASK_COUNT > 3
+    MASK_SLOT(3)
+#endif
+#if BLUR
+    video = mix(video, videoColor(texture(blurredTexture, videoUV).rgb), blurAmount);
+#endif
+    // Outside every highlight the video dims by maskDim, as far as the
+    // strongest highlight has faded in.
+    video *= 1.0 - scene.maskDim * max(highlightOn - highlight, 0.0);
+#endif
+    return video;
+}
+
+float glare(vec2 q)
+{
+#if GLARE
+    vec3 point = scene.tiltR1.xyz * q.x + scene.tiltR2.xyz * q.y;
+    vec3 eye = vec3(scene.tiltInv0.w, scene.tiltInv1.w, scene.tiltInv2.w);
+    vec3 halfway = normalize(derived.glareLight.xyz + normalize(eye - point));
+    float facing = max(dot(derived.glareNormal.xyz, halfway), 0.0);
+    // Schlick's rational stand-in for pow(facing, gloss): a sharp highlight
+    // on a broad sheen, without a transcendental per pixel.
+    float gloss = derived.glareLight.w;
+    float sharp = facing / (gloss - gloss * facing + facing);
+    float broadGloss = gloss * 0.125;
+    float broad = facing / (broadGloss - broadGloss * facing + facing);
+    return scene.glareAmount * (sharp * 0.6 + broad * 0.18);
+#else
+    return 0.0;
+#endif
+}
+
+#if INTERIOR
+// Deep inside the card's content (the host draws this variant only there,
+// with the card opaque): nothing but the video, its masks, tilt and glare.
+void main()
+{
+    vec2 q = canvasPoint * derived.screenToCard.xy + derived.screenToCard.zw;
+#if TILT
+    vec3 v = mat3(scene.tiltInv0.xyz, scene.tiltInv1.xyz, scene.tiltInv2.xyz) * vec3(q, 1.0);
+    q = v.xy / max(v.z, 1e-6);
+#endif
+    vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
+    vec4 card = vec4(maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV), 1.0);
+#if GLARE
+    card.rgb += vec3(glare(q));
+#endif
+    fragColor = card;
+#if ENCODE
+    fragColor = encodeOutput(fragColor);
+#endif
+}
+#else
+void main()
+{
+    vec2 p = canvasPoint;
+    vec2 q = p * derived.screenToCard.xy + derived.screenToCard.zw;
+    float front = 1.0;
+#if TILT
+    vec3 v = mat3(scene.tiltInv0.xyz, scene.tiltInv1.xyz, scene.tiltInv2.xyz) * vec3(q, 1.0);
+    front = step(1e-6, v.z);
+    q = v.xy / max(v.z, 1e-6);
+#endif
+    float zoom = derived.cardShape.w;
+    float cardCover = clamp(0.5 - boxDistance(q, derived.cardShape) * zoom, 0.0, 1.0) * front;
+#if INSET
+    float contentCover = clamp(0.5 - boxDistance(q, derived.contentShape) * zoom, 0.0, 1.0);
+#else
+    float contentCover = 1.0;
+#endif
+
+    vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
+    vec3 video = maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV);
+    vec4 card = mix(derived.band, vec4(video, 1.0), contentCover);
+#if GLARE
+    card.rgb += vec3(glare(q) * contentCover);
+#endif
+    card *= cardCover * scene.cardAlpha;
+
+    vec4 under = background(p);
+#if SHADOW
+    float shadowDistance = boxDistance(q - derived.shadowPlace.xy, derived.shadowShape);
+    float t = clamp(0.5 - shadowDistance * derived.shadowShape.w, 0.0, 1.0);
+    float shadowAlpha = derived.shadow.a * front * t * t * (3.0 - 2.0 * t);
+    under = vec4(derived.shadow.rgb * shadowAlpha, shadowAlpha) + under * (1.0 - shadowAlpha);
+#endif
+    fragColor = card + under * (1.0 - card.a);
+#if ENCODE
+    // Straight into the 8-bit target where no overlay lies.
+    fragColor = encodeOutput(fragColor);
+#endif
+}
+#endif
