@@ -3,6 +3,8 @@
 #include "export/ExportError.h"
 #include "export/ExportPipeline.h"
 #include "export/GifEncoder.h"
+#include "export/GpuFrameRenderer.h"
+#include "export/PlainSceneBuilder.h"
 #include "platform/desktop/PrivateFolder.h"
 
 #include <QCoreApplication>
@@ -37,11 +39,21 @@ std::pair<StageEnd, QString> outcomeOf(Work&& work)
     }
 }
 
-// Composition on the GPU arrives with the compositor; until then no export
-// has a renderer and each ends with metalUnavailable.
-ExportRendererFactory gpuRenderers(const ExportSettings&, QThread*)
+// The GL context is made here on the main thread (X11 surfaces are made
+// there) and handed to the worker, which composes every frame with it.
+ExportRendererFactory gpuRenderers(const ExportSettings& settings, QThread* worker)
 {
-    return [](const ExportRenderSize&) { return std::unique_ptr<ExportFrameRenderer>(); };
+    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
+    if (!device)
+        return [](const ExportRenderSize&) { return std::unique_ptr<ExportFrameRenderer>(); };
+    device->moveToThread(worker);
+    const int fps = settings.fps;
+    const bool transparent = codecHasAlpha(settings.codec);
+    return [device, fps, transparent](const ExportRenderSize& size) -> std::unique_ptr<ExportFrameRenderer> {
+        return GpuFrameRenderer::create(device, size.canvas, fps, [&](MetalCompositor&) {
+            return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, transparent);
+        });
+    };
 }
 
 } // namespace
