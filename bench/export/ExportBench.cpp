@@ -24,6 +24,10 @@
 
 #include <cstdio>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 using namespace ostrel;
 
 namespace {
@@ -111,6 +115,7 @@ void printRun(const char* name, const Run& run, double floor)
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    av_log_set_level(AV_LOG_ERROR);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
     QTemporaryDir dir;
     const QString source = dir.filePath("recording.mp4");
