@@ -17,7 +17,7 @@ OSTREL_PACKAGES=(
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev
   libxcb-xinput-dev libxcb-xtest0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev
-  xvfb xauth xdotool x11-utils pulseaudio pulseaudio-utils fonts-dejavu-core
+  xvfb xauth xdotool x11-utils x11-xserver-utils pulseaudio pulseaudio-utils fonts-dejavu-core
 )
 
 ostrel_install_packages() {

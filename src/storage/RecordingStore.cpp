@@ -48,10 +48,14 @@ void RecordingStore::refresh()
     emit recordingsChanged();
 }
 
+QString RecordingStore::dataDirectory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Ostrel");
+}
+
 QString RecordingStore::unsavedDirectory()
 {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QStringLiteral("/Ostrel/Unsaved");
+    const QString path = dataDirectory() + QStringLiteral("/Unsaved");
     QDir().mkpath(path);
     return path;
 }

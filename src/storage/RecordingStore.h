@@ -31,6 +31,9 @@ public:
     // Rebuilds recordings from the recent-documents list; one change signal.
     void refresh();
 
+    // "Ostrel" in the user's data folder, which holds the unsaved folder and
+    // the presets' folders; not created here.
+    static QString dataDirectory();
     // The unsaved folder, created (with its parents) when missing.
     static QString unsavedDirectory();
     // The screen movies in the unsaved folder, newest first: visible ".mov"

@@ -1,0 +1,198 @@
+// Records 10 s of a moving 1920×1080 scene on a private Xvfb with our screen
+// recorder and with ffmpeg's x11grab at the same encoder settings, on all
+// cores and pinned to two, and prints frames captured, frames dropped and
+// the CPU seconds each used. A program that prints figures, not a test.
+//
+//   capture_bench            run everything
+//   capture_bench --scene    (internal) draw the moving scene on DISPLAY
+//   capture_bench --record   (internal) record 10 s with ScreenRecorder
+
+#include "MovingScene.h"
+
+#include "capture/ScreenRecorder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kSeconds = 10;
+
+struct Run {
+    double cpuSeconds = 0;
+    double wallSeconds = 0;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs a command to its end and measures the CPU it and its threads used.
+Run measure(const std::vector<std::string>& command)
+{
+    char outputPath[] = "/tmp/ostrel-bench-XXXXXX";
+    const int outputFd = mkstemp(outputPath);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+    std::vector<char*> argv;
+    for (const auto& part : command)
+        argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Run run;
+    QElapsedTimer wall;
+    wall.start();
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+            + usage.ru_stime.tv_usec / 1e6;
+    }
+    run.wallSeconds = wall.elapsed() / 1000.0;
+    posix_spawn_file_actions_destroy(&actions);
+    QFile file(QString::fromLocal8Bit(outputPath));
+    if (file.open(QIODevice::ReadOnly))
+        run.output = file.readAll().toStdString();
+    ::close(outputFd);
+    ::unlink(outputPath);
+    return run;
+}
+
+long long lastNumberAfter(const std::string& text, const char* key)
+{
+    const QRegularExpression pattern(QString(key) + "\\s*(\\d+)");
+    long long value = -1;
+    auto matches = pattern.globalMatch(QString::fromStdString(text));
+    while (matches.hasNext())
+        value = matches.next().captured(1).toLongLong();
+    return value;
+}
+
+// Waits in the event loop (the recorder's main-thread hops need it) without
+// spinning, so the figures hold only the recorder's own work.
+void waitFor(const QFuture<void>& future)
+{
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished())
+        loop.exec();
+}
+
+int recordWithScreenRecorder(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("Ostrel");
+    ostrel::ScreenRecorder recorder;
+    QObject::connect(&recorder, &ostrel::ScreenRecorder::lastErrorChanged, [&] {
+        if (recorder.lastError())
+            std::fprintf(stderr, "error: %s\n", qPrintable(*recorder.lastError()));
+    });
+    waitFor(recorder.refreshDisplays());
+    waitFor(recorder.start(ostrel::CaptureTarget{ostrel::CaptureTarget::FullScreen{*recorder.selectedDisplayID()}}));
+    QEventLoop loop;
+    QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    waitFor(recorder.stop(false));
+    const auto statistics = recorder.statistics();
+    std::printf("captured %lld dropped %lld (late ticks %lld)\n", (long long)statistics.framesCaptured,
+                (long long)statistics.framesDropped, (long long)statistics.ticksMissed);
+    return 0;
+}
+
+std::string startXvfb(QProcess& xvfb)
+{
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    while (!output.contains('\n') && timer.elapsed() < 10000) {
+        xvfb.waitForReadyRead(100);
+        output += xvfb.readAllStandardOutput();
+    }
+    return ":" + output.trimmed().toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string(argv[1]) == "--scene")
+        return ostrel::bench::runMovingScene();
+    if (argc > 1 && std::string(argv[1]) == "--record")
+        return recordWithScreenRecorder(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    ::setenv("XDG_DATA_HOME", qPrintable(scratch.path()), 1);  // keep the movies out of the user's folder
+    QProcess xvfb;
+    const std::string display = startXvfb(xvfb);
+    ::setenv("DISPLAY", display.c_str(), 1);
+    QProcess scene;
+    scene.start(QCoreApplication::applicationFilePath(), {"--scene"});
+    scene.waitForStarted();
+    QThread::sleep(1);
+
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const std::string movie = (scratch.path() + "/ffmpeg.mov").toStdString();
+    std::printf("%-10s %-14s %10s %10s %10s %10s\n", "cores", "recorder", "captured", "dropped", "cpu s", "wall s");
+    for (bool pinned : {false, true}) {
+        std::vector<std::string> prefix;
+        if (pinned)
+            prefix = {"taskset", "-c", "0,1"};
+        const char* cores = pinned ? "2 (pinned)" : "all";
+
+        auto ours = prefix;
+        ours.insert(ours.end(), {self, "--record"});
+        const Run recorder = measure(ours);
+        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f\n", cores, "ostrel",
+                    lastNumberAfter(recorder.output, "captured"), lastNumberAfter(recorder.output, "dropped"),
+                    recorder.cpuSeconds, recorder.wallSeconds);
+        std::printf("%35s late ticks of the capture thread: %lld\n", "", lastNumberAfter(recorder.output, "ticks"));
+        if (recorder.output.find("error:") != std::string::npos)
+            std::printf("%s", recorder.output.c_str());
+
+        auto ffmpeg = prefix;
+        ffmpeg.insert(ffmpeg.end(),
+                      {"ffmpeg", "-hide_banner", "-nostdin", "-y", "-f", "x11grab", "-framerate", "60", "-video_size",
+                       "1920x1080", "-draw_mouse", "0", "-i", display, "-t", std::to_string(kSeconds),
+                       "-fps_mode", "passthrough", "-c:v",
+                       "libx264", "-preset", "superfast", "-crf", "18", "-g", "60", "-bf", "0", "-pix_fmt",
+                       "yuv420p", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
+                       "-movflags", "frag_keyframe+empty_moov+default_base_moof", movie});
+        const Run grab = measure(ffmpeg);
+        // Every picture x11grab took is kept as it came (passthrough): the
+        // frame count is what it captured; the rest of the 600 due it missed
+        // while it waited for its encoder.
+        const long long frames = lastNumberAfter(grab.output, "frame=");
+        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f\n", cores, "ffmpeg x11grab", frames,
+                    kSeconds * 60LL - frames, grab.cpuSeconds, grab.wallSeconds);
+    }
+    scene.kill();
+    scene.waitForFinished();
+    xvfb.terminate();
+    xvfb.waitForFinished();
+    return 0;
+}

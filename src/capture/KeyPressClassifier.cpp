@@ -1,0 +1,95 @@
+#include "capture/KeyPressClassifier.h"
+
+#include "platform/x11/InputMonitor.h"
+
+#include <xkbcommon/xkbcommon-keysyms.h>
+
+namespace ostrel {
+
+namespace {
+
+constexpr double kQuietGapSeconds = 0.6;
+
+bool isCombination(uint32_t modifiers)
+{
+    return modifiers & (x11::ControlModifier | x11::AltModifier | x11::SuperModifier);
+}
+
+bool standsApart(const std::vector<RawKey>& keys, size_t i)
+{
+    const bool quietBefore = i == 0 || keys[i].t - keys[i - 1].t >= kQuietGapSeconds;
+    const bool quietAfter = i + 1 == keys.size() || keys[i + 1].t - keys[i].t >= kQuietGapSeconds;
+    return quietBefore && quietAfter;
+}
+
+} // namespace
+
+bool KeyPressClassifier::isNeverTextKey(uint32_t keysym)
+{
+    return keysym == XKB_KEY_Escape || (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F12);
+}
+
+QString KeyPressClassifier::modifierPrefix(uint32_t modifiers)
+{
+    QString prefix;
+    if (modifiers & x11::ControlModifier)
+        prefix += QStringLiteral("⌃");
+    if (modifiers & x11::AltModifier)
+        prefix += QStringLiteral("⌥");
+    if (modifiers & x11::ShiftModifier)
+        prefix += QStringLiteral("⇧");
+    if (modifiers & x11::SuperModifier)
+        prefix += QStringLiteral("⌘");
+    return prefix;
+}
+
+QString KeyPressClassifier::keyName(uint32_t keysym, const QString& characters)
+{
+    switch (keysym) {
+    case XKB_KEY_Return:
+    case XKB_KEY_KP_Enter:
+        return QStringLiteral("↩");
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab:
+        return QStringLiteral("⇥");
+    case XKB_KEY_space:
+        return QStringLiteral("Space");
+    case XKB_KEY_BackSpace:
+        return QStringLiteral("⌫");
+    case XKB_KEY_Escape:
+        return QStringLiteral("⎋");
+    case XKB_KEY_Left:
+        return QStringLiteral("←");
+    case XKB_KEY_Right:
+        return QStringLiteral("→");
+    case XKB_KEY_Down:
+        return QStringLiteral("↓");
+    case XKB_KEY_Up:
+        return QStringLiteral("↑");
+    default:
+        break;
+    }
+    if (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F12)
+        return QStringLiteral("F%1").arg(keysym - XKB_KEY_F1 + 1);
+    return characters.isEmpty() ? QStringLiteral("?") : characters.toUpper();
+}
+
+std::vector<KeyPress> KeyPressClassifier::classify(const std::vector<RawKey>& keys)
+{
+    std::vector<KeyPress> kept;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const RawKey& key = keys[i];
+        const QString name = keyName(key.keysym, key.characters);
+        if (isCombination(key.modifiers)) {
+            kept.push_back({key.t, (modifierPrefix(key.modifiers) + name).toStdString(), std::nullopt});
+            continue;
+        }
+        if (!isNeverTextKey(key.keysym) && !standsApart(keys, i))
+            continue;
+        const QString shift = (key.modifiers & x11::ShiftModifier) ? QStringLiteral("⇧") : QString();
+        kept.push_back({key.t, (shift + name).toStdString(), true});
+    }
+    return kept;
+}
+
+} // namespace ostrel

@@ -1,0 +1,37 @@
+#pragma once
+// Turns the key presses captured during a recording into the few worth
+// showing: combinations with Control, Alt or Super and the never-text keys
+// (Escape, F1 to F12) always; a plain key only when no other key came within
+// 0.6 s before or after it, so fast typing is dropped and a lone Return or
+// arrow survives. Pure functions, any thread.
+
+#include "model/RecordingMetadata.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace ostrel {
+
+// One key press as captured, before classification.
+struct RawKey {
+    double t = 0;            // seconds since sampling began
+    uint32_t keysym = 0;     // X keysym with Shift applied
+    QString characters;      // the keysym's text, empty when it has none
+    uint32_t modifiers = 0;  // x11::ModifierFlag bits
+    bool operator==(const RawKey&) const = default;
+};
+
+class KeyPressClassifier {
+public:
+    static std::vector<KeyPress> classify(const std::vector<RawKey>& keys);
+    // "↩", "⇥", "Space", "⌫", "⎋", arrows, "F1".."F12"; else the characters
+    // upper-cased; "?" when there are none.
+    static QString keyName(uint32_t keysym, const QString& characters);
+    static bool isNeverTextKey(uint32_t keysym);
+    // "⌃", "⌥", "⇧", "⌘" for Control, Alt, Shift, Super, in that order.
+    static QString modifierPrefix(uint32_t modifiers);
+};
+
+} // namespace ostrel

@@ -1,0 +1,614 @@
+#include "capture/ScreenRecorder.h"
+
+#include "platform/desktop/AppSettings.h"
+#include "platform/media/MovieWriter.h"
+#include "platform/x11/AreaSource.h"
+#include "platform/x11/CapturePermissions.h"
+#include "platform/x11/WindowList.h"
+#include "platform/x11/WindowSource.h"
+#include "platform/x11/XConnection.h"
+#include "storage/RecordingStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPromise>
+#include <QThread>
+#include <QThreadPool>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+namespace ostrel {
+
+namespace {
+
+constexpr auto kMovieFinishLimit = std::chrono::seconds(3);
+constexpr auto kActivationWait = std::chrono::milliseconds(350);
+
+// Pixels for a side in points: nearest whole number, halves away from zero,
+// then made even (the encoder's 4:2:0 layout needs even sides).
+int wholeEven(double points, double scale)
+{
+    const long long pixels = std::llround(points * scale);
+    return int(pixels - pixels % 2);
+}
+
+QFuture<void> runOnPool(std::function<void()> work)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        work();
+        promise->finish();
+    });
+    return future;
+}
+
+// The display whose bounds overlap frame most; ties go to the earlier one.
+const x11::DisplayInfo* displayOfFrame(const std::vector<x11::DisplayInfo>& displays, QRect frame)
+{
+    const x11::DisplayInfo* best = nullptr;
+    long long bestArea = -1;
+    for (const x11::DisplayInfo& display : displays) {
+        const QRect overlap = display.bounds.intersected(frame);
+        const long long area = overlap.isEmpty() ? 0 : (long long)overlap.width() * overlap.height();
+        if (area > bestArea) {
+            best = &display;
+            bestArea = area;
+        }
+    }
+    if (!best || !best->bounds.intersects(frame))
+        return nullptr;
+    return best;
+}
+
+// Asks the window manager to raise and focus a window; false without one.
+bool activateWindow(x11::XConnection& connection, const x11::WindowInfo& window)
+{
+    auto check = xcb_get_property_reply(
+        connection.get(),
+        xcb_get_property(connection.get(), 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"),
+                         XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool managed = check && check->type != XCB_ATOM_NONE;
+    free(check);
+    if (!managed || !window.pid)
+        return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window.id;
+    message.type = connection.atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;  // from a pager-like tool: honoured at once
+    xcb_send_event(connection.get(), 0, connection.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection.get());
+    return true;
+}
+
+std::optional<std::string> toStd(const std::optional<QString>& text)
+{
+    return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
+}
+
+} // namespace
+
+struct ScreenRecorder::Resolved {
+    std::unique_ptr<x11::ScreenSource> source;
+    QRectF captureRect;
+    int pointWidth = 0;
+    int pointHeight = 0;
+};
+
+ScreenRecorder::ScreenRecorder(QObject* parent)
+    : QObject(parent)
+{
+}
+
+ScreenRecorder::~ScreenRecorder()
+{
+    cursorTracker_.end();
+    joinFinishers();
+    std::unique_ptr<ScreenCaptureStream> stream;
+    std::shared_ptr<media::MovieWriter> writer;
+    std::unique_ptr<SystemAudioTrack> systemAudio;
+    {
+        std::lock_guard lock(mutex_);
+        stream = std::move(stream_);
+        writer = std::move(writer_);
+        systemAudio = std::move(systemAudio_);
+    }
+    stream.reset();
+    if (systemAudio)
+        systemAudio->finish();
+    if (writer)
+        writer->finish();
+}
+
+// A movie still being finished after its stop stopped waiting.
+void ScreenRecorder::joinFinishers()
+{
+    std::vector<std::thread> finishers;
+    {
+        std::lock_guard lock(mutex_);
+        finishers.swap(finishers_);
+    }
+    for (std::thread& finisher : finishers)
+        finisher.join();
+}
+
+// ---- Published state -------------------------------------------------------
+
+void ScreenRecorder::setSelectedDisplayID(std::optional<uint32_t> id)
+{
+    if (selectedDisplayID_ == id)
+        return;
+    selectedDisplayID_ = id;
+    emit selectedDisplayIDChanged();
+}
+
+void ScreenRecorder::setRecording(bool recording)
+{
+    if (isRecording_ == recording)
+        return;
+    isRecording_ = recording;
+    emit isRecordingChanged(recording);
+}
+
+void ScreenRecorder::setLastError(std::optional<QString> error)
+{
+    if (lastError_ == error)
+        return;
+    lastError_ = std::move(error);
+    emit lastErrorChanged();
+}
+
+void ScreenRecorder::onMain(std::function<void()> work)
+{
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, std::move(work), Qt::BlockingQueuedConnection);
+}
+
+void ScreenRecorder::postToMain(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+QString ScreenRecorder::currentURL() const
+{
+    std::lock_guard lock(mutex_);
+    return currentURL_;
+}
+
+std::optional<QDateTime> ScreenRecorder::captureStartDate() const
+{
+    std::lock_guard lock(mutex_);
+    return captureStartDate_;
+}
+
+std::optional<QString> ScreenRecorder::pendingSystemAudioFile() const
+{
+    std::lock_guard lock(mutex_);
+    return pendingSystemAudioFile_;
+}
+
+std::optional<double> ScreenRecorder::pendingSystemAudioOffset() const
+{
+    std::lock_guard lock(mutex_);
+    return pendingSystemAudioOffset_;
+}
+
+CaptureStatistics ScreenRecorder::statistics() const
+{
+    std::lock_guard lock(mutex_);
+    return stream_ ? stream_->statistics() : lastStatistics_;
+}
+
+void ScreenRecorder::setCaptureSystemAudio(bool capture)
+{
+    std::lock_guard lock(mutex_);
+    captureSystemAudio_ = capture;
+}
+
+void ScreenRecorder::setPendingCompanions(const PendingCompanions& companions)
+{
+    std::lock_guard lock(mutex_);
+    pending_ = companions;
+}
+
+ScreenRecorder::PendingCompanions ScreenRecorder::pendingCompanions() const
+{
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+void ScreenRecorder::setSystemAudioFactory(SystemAudioTrackFactory factory)
+{
+    std::lock_guard lock(mutex_);
+    systemAudioFactory_ = std::move(factory);
+}
+
+// ---- Displays --------------------------------------------------------------
+
+QFuture<void> ScreenRecorder::refreshDisplays()
+{
+    return runOnPool([this] { runRefresh(); });
+}
+
+void ScreenRecorder::runRefresh()
+{
+    std::string error;
+    auto connection = x11::XConnection::open(&error);
+    if (!connection) {
+        onMain([this, error] { setLastError(QString::fromStdString(error)); });
+        return;
+    }
+    auto displays = x11::listDisplays(*connection);
+    onMain([this, displays] {
+        availableDisplays_ = displays;
+        emit availableDisplaysChanged();
+        if (!selectedDisplayID_ && !displays.empty())
+            setSelectedDisplayID(displays.front().id);
+    });
+}
+
+// ---- Start -----------------------------------------------------------------
+
+QFuture<void> ScreenRecorder::start(const CaptureTarget& target)
+{
+    return runOnPool([this, target] { runStart(target); });
+}
+
+void ScreenRecorder::failStart(const QString& error)
+{
+    onMain([this, error] { setLastError(error); });
+}
+
+std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTarget& target, QString* error)
+{
+    std::string problem;
+    auto connection = x11::XConnection::open(&problem);
+    if (!connection || !x11::CapturePermissions::screenCaptureAllowed()) {
+        *error = QString::fromStdString(problem);
+        return std::nullopt;
+    }
+    bool hideDesktop = false;
+    onMain([&hideDesktop] { hideDesktop = AppSettings::boolValue(QStringLiteral("hideDesktopItems")); });
+    // Our own windows (capture bar, overlays, camera preview) never show.
+    const x11::Exclusions exclusions{uint32_t(::getpid()), hideDesktop};
+    const auto displays = x11::listDisplays(*connection);
+    Resolved resolved;
+    if (auto* full = std::get_if<CaptureTarget::FullScreen>(&target.value)) {
+        const x11::DisplayInfo* display = displays.empty() ? nullptr : &displays.front();
+        for (const auto& candidate : displays) {
+            if (candidate.id == full->displayID)
+                display = &candidate;
+        }
+        if (!display) {
+            *error = message(RecorderError::NoDisplay);
+            return std::nullopt;
+        }
+        const int width = display->pixelWidth - display->pixelWidth % 2;
+        const int height = display->pixelHeight - display->pixelHeight % 2;
+        resolved.source = x11::AreaSource::create(display->bounds, width, height, display->id, exclusions, &problem);
+        resolved.captureRect = display->bounds;
+        resolved.pointWidth = display->bounds.width();
+        resolved.pointHeight = display->bounds.height();
+    } else if (auto* region = std::get_if<CaptureTarget::Region>(&target.value)) {
+        auto display = std::find_if(displays.begin(), displays.end(),
+                                    [&](const x11::DisplayInfo& d) { return d.id == region->displayID; });
+        if (display == displays.end()) {
+            *error = message(RecorderError::NoDisplay);
+            return std::nullopt;
+        }
+        const QRectF rect = region->rect.translated(display->bounds.topLeft());
+        const int width = wholeEven(rect.width(), display->scale);
+        const int height = wholeEven(rect.height(), display->scale);
+        const QRect area(int(std::lround(rect.x())), int(std::lround(rect.y())), width, height);
+        resolved.source = x11::AreaSource::create(area, width, height, display->id, exclusions, &problem);
+        resolved.captureRect = rect;
+        resolved.pointWidth = int(region->rect.width());
+        resolved.pointHeight = int(region->rect.height());
+    } else if (auto* window = std::get_if<CaptureTarget::Window>(&target.value)) {
+        auto info = x11::findWindow(*connection, window->windowID);
+        if (!info) {
+            *error = message(RecorderError::NoWindow);
+            return std::nullopt;
+        }
+        const x11::DisplayInfo* display = displayOfFrame(displays, info->frame);
+        if (!display) {
+            *error = message(RecorderError::NoDisplay);
+            return std::nullopt;
+        }
+        const int width = wholeEven(info->frame.width(), display->scale);
+        const int height = wholeEven(info->frame.height(), display->scale);
+        resolved.source = x11::WindowSource::create(info->toplevel, width, height, &problem);
+        resolved.captureRect = info->frame;
+        resolved.pointWidth = info->frame.width();
+        resolved.pointHeight = info->frame.height();
+        if (activateWindow(*connection, *info))
+            std::this_thread::sleep_for(kActivationWait);
+    } else {
+        return std::nullopt;  // devices have their own recorder
+    }
+    if (!resolved.source) {
+        *error = QString::fromStdString(problem);
+        return std::nullopt;
+    }
+    return resolved;
+}
+
+void ScreenRecorder::runStart(const CaptureTarget& target)
+{
+    bool recording = false;
+    onMain([this, &recording] { recording = isRecording_; });
+    {
+        std::lock_guard lock(mutex_);
+        if (recording || starting_ || stopping_)
+            return;
+        starting_ = true;
+    }
+    struct ClearStarting {
+        ScreenRecorder* recorder;
+        ~ClearStarting()
+        {
+            std::lock_guard lock(recorder->mutex_);
+            recorder->starting_ = false;
+        }
+    } clearStarting{this};
+
+    if (std::holds_alternative<CaptureTarget::Device>(target.value))
+        return;
+    joinFinishers();
+    QString error;
+    auto resolved = resolve(target, &error);
+    if (!resolved) {
+        failStart(error);
+        return;
+    }
+    RecordingMetadata meta;
+    meta.displayWidth = resolved->source->width();
+    meta.displayHeight = resolved->source->height();
+    meta.displayPointWidth = resolved->pointWidth;
+    meta.displayPointHeight = resolved->pointHeight;
+
+    const QString folder = RecordingStore::unsavedDirectory();
+    const QString moviePath = QDir(folder).filePath(RecordingStore::movieFileName(QDateTime::currentDateTime()));
+    uint64_t generation = 0;
+    bool withSystemAudio = false;
+    SystemAudioTrackFactory audioFactory;
+    {
+        std::lock_guard lock(mutex_);
+        generation = ++generation_;
+        withSystemAudio = captureSystemAudio_;
+        audioFactory = systemAudioFactory_;
+    }
+    media::MovieSettings settings;
+    settings.width = meta.displayWidth;
+    settings.height = meta.displayHeight;
+    settings.framesPerSecond = framesPerSecond;
+    std::string problem;
+    std::shared_ptr<media::MovieWriter> writer = media::MovieWriter::create(
+        moviePath.toStdString(), settings,
+        [this, generation](const std::string& reason) { writerFailed(generation, reason); }, &problem);
+    if (!writer) {
+        failStart(QString::fromStdString(problem));
+        return;
+    }
+    std::unique_ptr<SystemAudioTrack> systemAudio;
+    std::optional<QString> systemAudioFile;
+    if (withSystemAudio) {
+        const QString audioPath = RecordingStore::systemAudioPath(moviePath);
+        systemAudioFile = QFileInfo(audioPath).fileName();
+        if (audioFactory)
+            systemAudio = audioFactory(audioPath);
+    }
+    auto stream = std::make_unique<ScreenCaptureStream>(
+        std::move(resolved->source), writer, framesPerSecond,
+        [this, generation](const std::string& reason) { streamStopped(generation, reason); });
+    {
+        std::lock_guard finalize(finalizeMutex_);
+        movieFinishedGeneration_.reset();
+    }
+    stream->start();
+    {
+        std::lock_guard lock(mutex_);
+        stream_ = std::move(stream);
+        writer_ = writer;
+        systemAudio_ = std::move(systemAudio);
+        currentURL_ = moviePath;
+        captureStartDate_ = QDateTime::currentDateTime();
+        pending_ = {};
+        pendingSystemAudioFile_ = systemAudioFile;
+        pendingSystemAudioOffset_ = 0.0;
+        pendingMeta_ = meta;
+    }
+    cursorTracker_.begin(resolved->captureRect);
+    onMain([this] {
+        setRecording(true);
+        setLastError(std::nullopt);
+    });
+}
+
+// ---- Failures while recording ----------------------------------------------
+
+void ScreenRecorder::streamStopped(uint64_t generation, const std::string& reason)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+    }
+    // The stream finished the movie before calling here.
+    signalMovieFinished(generation);
+    const QString text = QString::fromStdString(reason);
+    postToMain([this, text] { setLastError(text); });
+    postToMain([this] { setRecording(false); });
+}
+
+void ScreenRecorder::writerFailed(uint64_t generation, const std::string& reason)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+    }
+    const QString text = QStringLiteral("Recording failed: ") + QString::fromStdString(reason);
+    postToMain([this, text] { setLastError(text); });
+    signalMovieFinished(generation);
+    postToMain([this] { setRecording(false); });
+}
+
+// ---- Stop ------------------------------------------------------------------
+
+QFuture<void> ScreenRecorder::stop(bool discard)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            QPromise<void> done;
+            done.start();
+            done.finish();
+            return done.future();
+        }
+        stopping_ = true;
+    }
+    return runOnPool([this, discard] {
+        runStop(discard);
+        std::lock_guard lock(mutex_);
+        stopping_ = false;
+    });
+}
+
+void ScreenRecorder::signalMovieFinished(uint64_t generation)
+{
+    {
+        std::lock_guard lock(finalizeMutex_);
+        movieFinishedGeneration_ = generation;
+    }
+    finalizeWake_.notify_all();
+}
+
+// Finishes the movie on a helper thread and waits for it, at most 3 s. Only
+// the finish of this recording's generation ends this wait.
+bool ScreenRecorder::waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer)
+{
+    {
+        std::lock_guard lock(mutex_);
+        finishers_.emplace_back([this, generation, writer] {
+            writer->finish();
+            signalMovieFinished(generation);
+        });
+    }
+    std::unique_lock lock(finalizeMutex_);
+    return finalizeWake_.wait_for(lock, kMovieFinishLimit,
+                                  [&] { return movieFinishedGeneration_ == generation; });
+}
+
+void ScreenRecorder::runStop(bool discard)
+{
+    std::unique_ptr<ScreenCaptureStream> stream;
+    std::shared_ptr<media::MovieWriter> writer;
+    std::unique_ptr<SystemAudioTrack> systemAudio;
+    QString moviePath;
+    RecordingMetadata meta;
+    uint64_t generation = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!stream_ && currentURL_.isEmpty())
+            return;  // nothing runs: no file, no callback
+        stream = std::move(stream_);
+        writer = std::move(writer_);
+        systemAudio = std::move(systemAudio_);
+        moviePath = currentURL_;
+        generation = generation_;
+    }
+    CursorTracker::Result tracked = cursorTracker_.end();
+    {
+        std::lock_guard lock(mutex_);
+        meta = pendingMeta_;
+        meta.moves = std::move(tracked.moves);
+        meta.clicks = std::move(tracked.clicks);
+        if (!tracked.keys.empty())
+            meta.keys = std::move(tracked.keys);
+        if (!tracked.cursorShapes.empty())
+            meta.cursorShapes = std::move(tracked.cursorShapes);
+        if (!tracked.cursorShapeFrames.empty())
+            meta.cursorShapeFrames = std::move(tracked.cursorShapeFrames);
+        meta.cameraFile = toStd(pending_.pendingCameraFile);
+        meta.cameraOffset = pending_.pendingCameraOffset;
+        meta.audioFile = toStd(pending_.pendingAudioFile);
+        meta.audioOffset = pending_.pendingAudioOffset;
+    }
+    if (stream) {
+        stream->stop();
+        std::lock_guard lock(mutex_);
+        lastStatistics_ = stream->statistics();
+    }
+    if (systemAudio) {
+        const bool completed = systemAudio->finish();
+        systemAudio.reset();
+        std::lock_guard lock(mutex_);
+        if (completed && !discard) {
+            meta.systemAudioFile = toStd(pendingSystemAudioFile_);
+            meta.systemAudioOffset = pendingSystemAudioOffset_;
+        } else if (pendingSystemAudioFile_ && !moviePath.isEmpty()) {
+            QFile::remove(QFileInfo(moviePath).dir().filePath(*pendingSystemAudioFile_));
+        }
+    } else if (discard && !moviePath.isEmpty()) {
+        std::lock_guard lock(mutex_);
+        if (pendingSystemAudioFile_)
+            QFile::remove(QFileInfo(moviePath).dir().filePath(*pendingSystemAudioFile_));
+    }
+    if (writer)
+        waitForMovie(generation, writer);
+    if (!moviePath.isEmpty()) {
+        if (discard) {
+            QFile::remove(moviePath);
+        } else {
+            writeMetadata(moviePath, meta);
+            onMain([this, moviePath] {
+                if (onFinish)
+                    onFinish(moviePath);
+            });
+        }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        currentURL_.clear();
+    }
+    onMain([this] { setRecording(false); });
+}
+
+void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMetadata& metadata)
+{
+    const QFileInfo movie(moviePath);
+    const QString path = movie.dir().filePath(movie.completeBaseName() + QStringLiteral(".json"));
+    QString failure;
+    try {
+        const std::string bytes = metadata.encode();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            failure = file.errorString();
+        else if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
+            failure = file.errorString();
+        if (!failure.isEmpty() && file.isOpen()) {
+            file.close();
+            file.remove();  // a half-written file would read as corrupt
+        }
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    if (!failure.isEmpty())
+        onMain([this, failure] { setLastError(QStringLiteral("Could not save metadata: ") + failure); });
+}
+
+} // namespace ostrel

@@ -1,0 +1,148 @@
+#pragma once
+// Records a whole display, an area of one or one window into an H.264 movie
+// in the unsaved folder, while the cursor tracker records the pointer, clicks,
+// cursor images and keys over the captured rectangle and, when asked, a
+// system-audio track is recorded beside it. The pointer is not drawn into the
+// movie. This process's own windows never appear in it; with the setting
+// "hideDesktopItems" the desktop window is left out too.
+//
+// One instance lives for the whole process. start(), stop() and
+// refreshDisplays() do their work on the thread pool and return a future;
+// published state (isRecording, availableDisplays, selectedDisplayID,
+// lastError) changes on the main thread and announces itself. Those hops
+// block the worker until the main thread runs them, so a caller on the main
+// thread must watch the future (QFutureWatcher or an event loop), never wait
+// on it. Failures never throw: they show as lastError, and a start that did
+// not start leaves currentURL() empty.
+//
+// Stopping waits at most 3 s for the movie to be finished; that limit belongs
+// to the stop that set it, so an earlier stop can never cut a later one
+// short. A stop while another stop runs does nothing.
+
+#include "capture/CursorTracker.h"
+#include "capture/RecorderError.h"
+#include "capture/ScreenCaptureStream.h"
+#include "capture/SystemAudioTrack.h"
+#include "model/CaptureTarget.h"
+#include "model/RecordingMetadata.h"
+#include "platform/x11/DisplayList.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QObject>
+#include <QString>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace ostrel {
+
+namespace media {
+class MovieWriter;
+}
+
+class ScreenRecorder : public QObject {
+    Q_OBJECT
+public:
+    // Companion files that the capture flow hands over before stopping.
+    struct PendingCompanions {
+        std::optional<QString> pendingCameraFile;
+        std::optional<double> pendingCameraOffset;
+        std::optional<QString> pendingAudioFile;
+        std::optional<double> pendingAudioOffset;
+        bool operator==(const PendingCompanions&) const = default;
+    };
+
+    explicit ScreenRecorder(QObject* parent = nullptr);
+    ~ScreenRecorder() override;  // ends a running capture; the movie stays readable
+
+    // Published state, main thread.
+    bool isRecording() const { return isRecording_; }
+    const std::vector<x11::DisplayInfo>& availableDisplays() const { return availableDisplays_; }
+    std::optional<uint32_t> selectedDisplayID() const { return selectedDisplayID_; }
+    void setSelectedDisplayID(std::optional<uint32_t> id);
+    std::optional<QString> lastError() const { return lastError_; }
+
+    // The running recording; any thread.
+    QString currentURL() const;
+    std::optional<QDateTime> captureStartDate() const;
+    std::optional<QString> pendingSystemAudioFile() const;
+    std::optional<double> pendingSystemAudioOffset() const;
+    CaptureStatistics statistics() const;
+
+    // Set by the capture flow while no start or stop runs.
+    void setCaptureSystemAudio(bool capture);
+    void setPendingCompanions(const PendingCompanions& companions);
+    PendingCompanions pendingCompanions() const;
+    void setSystemAudioFactory(SystemAudioTrackFactory factory);
+    // Called on the main thread with the movie's path after a kept recording.
+    std::function<void(const QString&)> onFinish;
+
+    QFuture<void> refreshDisplays();
+    QFuture<void> start(const CaptureTarget& target);
+    QFuture<void> stop(bool discard);
+
+    static constexpr int framesPerSecond = 60;
+
+signals:
+    void isRecordingChanged(bool recording);
+    void availableDisplaysChanged();
+    void selectedDisplayIDChanged();
+    void lastErrorChanged();
+
+private:
+    struct Resolved;
+
+    void runRefresh();
+    void runStart(const CaptureTarget& target);
+    void runStop(bool discard);
+    std::optional<Resolved> resolve(const CaptureTarget& target, QString* error);
+    void failStart(const QString& error);
+    void streamStopped(uint64_t generation, const std::string& reason);
+    void writerFailed(uint64_t generation, const std::string& reason);
+    bool waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer);
+    void signalMovieFinished(uint64_t generation);
+    void writeMetadata(const QString& moviePath, const RecordingMetadata& metadata);
+    void joinFinishers();
+    void onMain(std::function<void()> work);
+    void postToMain(std::function<void()> work);
+    void setRecording(bool recording);
+    void setLastError(std::optional<QString> error);
+
+    // Main thread.
+    bool isRecording_ = false;
+    std::vector<x11::DisplayInfo> availableDisplays_;
+    std::optional<uint32_t> selectedDisplayID_;
+    std::optional<QString> lastError_;
+
+    mutable std::mutex mutex_;  // guards every field below down to finalize
+    bool captureSystemAudio_ = false;
+    SystemAudioTrackFactory systemAudioFactory_;
+    PendingCompanions pending_;
+    QString currentURL_;
+    std::optional<QDateTime> captureStartDate_;
+    std::optional<QString> pendingSystemAudioFile_;
+    std::optional<double> pendingSystemAudioOffset_;
+    std::unique_ptr<ScreenCaptureStream> stream_;
+    std::shared_ptr<media::MovieWriter> writer_;
+    std::unique_ptr<SystemAudioTrack> systemAudio_;
+    RecordingMetadata pendingMeta_;
+    CaptureStatistics lastStatistics_;
+    uint64_t generation_ = 0;  // one per started recording
+    std::vector<std::thread> finishers_;  // threads finishing movies
+    bool starting_ = false;
+    bool stopping_ = false;
+
+    std::mutex finalizeMutex_;  // guards the two fields below
+    std::condition_variable finalizeWake_;
+    std::optional<uint64_t> movieFinishedGeneration_;
+
+    CursorTracker cursorTracker_;
+};
+
+} // namespace ostrel

@@ -1,0 +1,24 @@
+#pragma once
+// What the screen recorder needs of the system-audio writer: something that
+// records the system's audio output into a file from its creation on, and
+// tells at the end whether a complete file exists. The factory makes one for
+// a file path; it may return nullptr when system audio cannot be recorded.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace ostrel {
+
+class SystemAudioTrack {
+public:
+    virtual ~SystemAudioTrack() = default;
+    // Stops recording and completes the file; false when no complete file
+    // exists (nothing was heard, or writing failed). Called once, blocking.
+    virtual bool finish() = 0;
+};
+
+using SystemAudioTrackFactory = std::function<std::unique_ptr<SystemAudioTrack>(const QString& path)>;
+
+} // namespace ostrel

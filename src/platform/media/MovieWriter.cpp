@@ -1,0 +1,339 @@
+#include "platform/media/MovieWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+
+#include <sched.h>
+
+namespace ostrel::media {
+
+namespace {
+
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+// A quarter of the cores this process may run on, one to four: the encoder
+// needs the rest, and on few cores slices waiting for each other make the
+// capture thread late.
+int conversionThreads()
+{
+    cpu_set_t cores;
+    const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+    return std::clamp(available / 4, 1, 4);
+}
+
+SwsContext* makeScaler(int width, int height)
+{
+    SwsContext* scaler = sws_alloc_context();
+    av_opt_set_int(scaler, "srcw", width, 0);
+    av_opt_set_int(scaler, "srch", height, 0);
+    av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
+    av_opt_set_int(scaler, "dstw", width, 0);
+    av_opt_set_int(scaler, "dsth", height, 0);
+    av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    // Sizes match, so the flag only picks the chroma filter: a 2×2 box is the
+    // right average for 4:2:0 and measured faster than bilinear or bicubic.
+    av_opt_set_int(scaler, "sws_flags", SWS_AREA, 0);
+    av_opt_set_int(scaler, "threads", conversionThreads(), 0);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
+        sws_freeContext(scaler);
+        return nullptr;
+    }
+    // Screens are sRGB; the movie says BT.709 in limited range, and is.
+    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    return scaler;
+}
+
+} // namespace
+
+struct MovieWriter::Buffer {
+    AVFrame* picture = av_frame_alloc();
+    ~Buffer() { av_frame_free(&picture); }
+};
+
+// The FFmpeg side; lives on the encoder thread once the writer runs.
+struct MovieWriter::Encoder {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVPacket* packet = nullptr;
+    bool headerWritten = false;
+    bool fileOpen = false;
+
+    ~Encoder()
+    {
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        if (format && fileOpen)
+            avio_closep(&format->pb);
+        avformat_free_context(format);
+    }
+
+    std::string open(const std::string& path, const MovieSettings& settings);
+    int encode(const AVFrame* frame);  // nullptr drains; returns a negative AVERROR on failure
+};
+
+std::string MovieWriter::Encoder::open(const std::string& path, const MovieSettings& settings)
+{
+    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    if (!h264)
+        return "The H.264 encoder is not available.";
+    if (avformat_alloc_output_context2(&format, nullptr, "mov", path.c_str()) < 0)
+        return "Could not create the movie.";
+    codec = avcodec_alloc_context3(h264);
+    codec->width = settings.width;
+    codec->height = settings.height;
+    codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    codec->time_base = AVRational{1, settings.framesPerSecond};
+    codec->framerate = AVRational{settings.framesPerSecond, 1};
+    codec->gop_size = settings.framesPerSecond;
+    codec->max_b_frames = 0;
+    codec->color_range = AVCOL_RANGE_MPEG;
+    codec->color_primaries = AVCOL_PRI_BT709;
+    codec->color_trc = AVCOL_TRC_BT709;
+    codec->colorspace = AVCOL_SPC_BT709;
+    codec->thread_count = 0;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(codec->priv_data, "preset", settings.preset.c_str(), 0);
+    av_opt_set_double(codec->priv_data, "crf", settings.crf, 0);
+    int result = avcodec_open2(codec, h264, nullptr);
+    if (result < 0)
+        return "Could not start the H.264 encoder: " + errorText(result);
+    stream = avformat_new_stream(format, nullptr);
+    avcodec_parameters_from_context(stream->codecpar, codec);
+    stream->time_base = codec->time_base;
+    stream->avg_frame_rate = codec->framerate;
+    result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    if (result < 0)
+        return "Could not create the movie: " + errorText(result);
+    fileOpen = true;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    result = avformat_write_header(format, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        return "Could not write the movie: " + errorText(result);
+    headerWritten = true;
+    avio_flush(format->pb);
+
+    packet = av_packet_alloc();
+    return {};
+}
+
+int MovieWriter::Encoder::encode(const AVFrame* frame)
+{
+    int result = avcodec_send_frame(codec, frame);
+    if (result < 0)
+        return result;
+    while ((result = avcodec_receive_packet(codec, packet)) >= 0) {
+        // Every packet carries its duration, or players misjudge the frame rate.
+        packet->duration = 1;
+        const bool keyframe = packet->flags & AV_PKT_FLAG_KEY;
+        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        packet->stream_index = stream->index;
+        result = av_write_frame(format, packet);
+        av_packet_unref(packet);
+        if (result < 0)
+            return result;
+        if (keyframe) {
+            avio_flush(format->pb);
+            if (format->pb->error < 0)
+                return format->pb->error;
+        }
+    }
+    return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? 0 : result;
+}
+
+std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const MovieSettings& settings,
+                                                 std::function<void(const std::string&)> onFailure,
+                                                 std::string* error)
+{
+    std::unique_ptr<MovieWriter> writer(new MovieWriter);
+    writer->settings_ = settings;
+    writer->onFailure_ = std::move(onFailure);
+    writer->encoder_ = std::make_unique<Encoder>();
+    const std::string problem = writer->encoder_->open(path, settings);
+    if (!problem.empty()) {
+        if (error)
+            *error = problem;
+        return nullptr;
+    }
+    writer->scaler_ = makeScaler(settings.width, settings.height);
+    if (!writer->scaler_) {
+        if (error)
+            *error = "Could not set up the colour conversion.";
+        return nullptr;
+    }
+    // One buffer being filled, one being encoded, the rest waiting.
+    for (int i = 0; i < settings.queueCapacity + 2; ++i) {
+        auto buffer = std::make_unique<Buffer>();
+        AVFrame* picture = buffer->picture;
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = settings.width;
+        picture->height = settings.height;
+        if (av_frame_get_buffer(picture, 0) < 0) {
+            if (error)
+                *error = "Could not allocate a picture.";
+            return nullptr;
+        }
+        picture->color_range = AVCOL_RANGE_MPEG;
+        picture->colorspace = AVCOL_SPC_BT709;
+        picture->color_primaries = AVCOL_PRI_BT709;
+        picture->color_trc = AVCOL_TRC_BT709;
+        writer->free_.push_back(buffer.get());
+        writer->buffers_.push_back(std::move(buffer));
+    }
+    writer->thread_ = std::thread([raw = writer.get()] { raw->run(); });
+    return writer;
+}
+
+MovieWriter::~MovieWriter()
+{
+    finish();
+    sws_freeContext(scaler_);
+}
+
+bool MovieWriter::fill(Buffer* buffer, const uint8_t* bgrx, int stride)
+{
+    AVFrame* source = av_frame_alloc();
+    source->format = AV_PIX_FMT_BGR0;
+    source->width = settings_.width;
+    source->height = settings_.height;
+    // Wrapped, not copied: the pixels belong to the caller.
+    source->buf[0] = av_buffer_create(const_cast<uint8_t*>(bgrx), stride * settings_.height,
+                                      [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    source->data[0] = const_cast<uint8_t*>(bgrx);
+    source->linesize[0] = stride;
+    const int result = sws_scale_frame(scaler_, buffer->picture, source);
+    av_frame_free(&source);
+    return result >= 0;
+}
+
+MovieWriter::Buffer* MovieWriter::acquire()
+{
+    std::lock_guard lock(mutex_);
+    if (free_.empty() || closing_ || failure_ || queue_.size() >= size_t(settings_.queueCapacity)) {
+        ++framesDropped_;
+        return nullptr;
+    }
+    Buffer* buffer = free_.back();
+    free_.pop_back();
+    return buffer;
+}
+
+void MovieWriter::submit(Buffer* buffer, int64_t frameIndex)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (closing_ || failure_) {
+            free_.push_back(buffer);
+            return;
+        }
+        queue_.emplace_back(buffer, frameIndex);
+    }
+    wake_.notify_one();
+}
+
+void MovieWriter::release(Buffer* buffer)
+{
+    std::lock_guard lock(mutex_);
+    free_.push_back(buffer);
+}
+
+std::optional<std::string> MovieWriter::failureText() const
+{
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+void MovieWriter::fail(const std::string& text)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (failure_)
+            return;
+        failure_ = text;
+        for (auto& [buffer, index] : queue_)
+            free_.push_back(buffer);
+        queue_.clear();
+    }
+    if (onFailure_)
+        onFailure_(text);
+}
+
+void MovieWriter::run()
+{
+    Encoder& encoder = *encoder_;
+    for (;;) {
+        std::pair<Buffer*, int64_t> item;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            if (queue_.empty())
+                break;
+            item = queue_.front();
+            queue_.pop_front();
+        }
+        auto [buffer, index] = item;
+        buffer->picture->pts = index;
+        bool failed = false;
+        {
+            std::lock_guard lock(mutex_);
+            failed = failure_.has_value();
+        }
+        const int result = failed ? 0 : encoder.encode(buffer->picture);
+        release(buffer);
+        if (result < 0)
+            fail("Could not write the movie: " + errorText(result));
+        else if (!failed)
+            ++framesWritten_;
+    }
+}
+
+bool MovieWriter::finish()
+{
+    std::lock_guard finishing(finishMutex_);
+    {
+        std::lock_guard lock(mutex_);
+        if (finished_)
+            return *finished_;
+        closing_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable())
+        thread_.join();
+    Encoder& encoder = *encoder_;
+    bool completed = false;
+    if (encoder.headerWritten) {
+        int result = failureText() ? -1 : encoder.encode(nullptr);
+        if (result < 0 && !failureText())
+            fail("Could not write the movie: " + errorText(result));
+        result = av_write_trailer(encoder.format);
+        avio_flush(encoder.format->pb);
+        completed = result >= 0 && encoder.format->pb->error >= 0 && !failureText();
+        if (result < 0 && !failureText())
+            fail("Could not write the movie: " + errorText(result));
+    }
+    if (encoder.fileOpen) {
+        avio_closep(&encoder.format->pb);
+        encoder.fileOpen = false;
+    }
+    std::lock_guard lock(mutex_);
+    finished_ = completed;
+    return completed;
+}
+
+} // namespace ostrel::media

@@ -1,0 +1,107 @@
+#pragma once
+// Encodes 32-bit BGRX pictures into an H.264 QuickTime movie on its own
+// thread. Settings suit an editing source: CRF 18 (sharp text), 4:2:0 with
+// BT.709 matrix, primaries and transfer tags in limited range, a keyframe
+// every second and no B-frames (cheap, exact seeks), written fragmented
+// (one fragment per keyframe behind an empty moov) so that a file whose
+// writer was killed still plays up to its last complete second.
+//
+// Threads: the capture thread calls acquire(), fill() and submit(); they
+// never wait for the encoder. fill() converts the picture to the movie's
+// YUV layout on the capture thread, straight from the grabbed memory, so the
+// encoder thread only encodes. When all buffers are taken (the encoder is
+// behind) acquire() returns null and the picture counts as dropped.
+// finish() may be called from any thread.
+// Failure (a full disk, an encoder error) stops the encoding, keeps what was
+// written, and is reported once through the failure callback on the encoder
+// thread; failureText() holds the text afterwards.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SwsContext;
+
+namespace ostrel::media {
+
+struct MovieSettings {
+    int width = 0;                  // even
+    int height = 0;                 // even
+    int framesPerSecond = 60;
+    int crf = 18;
+    std::string preset = "superfast";
+    int queueCapacity = 6;          // pictures waiting for the encoder
+    bool operator==(const MovieSettings&) const = default;
+};
+
+class MovieWriter {
+public:
+    // One picture in the movie's layout; owned by the writer.
+    struct Buffer;
+
+    // Opens path and writes the movie's header. nullptr with error filled when
+    // the encoder or the file cannot be opened. onFailure may be empty.
+    static std::unique_ptr<MovieWriter> create(const std::string& path, const MovieSettings& settings,
+                                               std::function<void(const std::string&)> onFailure,
+                                               std::string* error);
+    ~MovieWriter();  // finishes the movie if finish() was not called
+    MovieWriter(const MovieWriter&) = delete;
+    MovieWriter& operator=(const MovieWriter&) = delete;
+
+    // A free buffer for the next picture, or null (counted as dropped) when
+    // the encoder is behind or has failed.
+    Buffer* acquire();
+    // Converts width × height BGRX pixels (rows stride bytes apart) into the
+    // buffer. Capture thread only; false when the conversion failed.
+    bool fill(Buffer* buffer, const uint8_t* bgrx, int stride);
+    // Queues a filled buffer as the picture shown at frameIndex (in frames
+    // since the start); indexes must grow.
+    void submit(Buffer* buffer, int64_t frameIndex);
+    // Gives back a buffer without queueing it.
+    void release(Buffer* buffer);
+
+    // Encodes what is queued, writes the end of the file and closes it.
+    // Returns true when the file was completed. Later calls return the first
+    // result at once.
+    bool finish();
+
+    int64_t framesWritten() const { return framesWritten_.load(); }
+    int64_t framesDropped() const { return framesDropped_.load(); }
+    std::optional<std::string> failureText() const;
+
+    struct Encoder;
+
+private:
+    MovieWriter() = default;
+    void run();
+    void fail(const std::string& text);
+
+    std::unique_ptr<Encoder> encoder_;
+    SwsContext* scaler_ = nullptr;     // used by fill(), on the capture thread
+    MovieSettings settings_;
+    std::function<void(const std::string&)> onFailure_;
+    std::vector<std::unique_ptr<Buffer>> buffers_;
+
+    mutable std::mutex mutex_;                // guards the fields down to finished_
+    std::condition_variable wake_;
+    std::vector<Buffer*> free_;
+    std::deque<std::pair<Buffer*, int64_t>> queue_;
+    bool closing_ = false;
+    std::optional<std::string> failure_;
+    std::optional<bool> finished_;
+
+    std::mutex finishMutex_;                  // one finish() at a time
+    std::atomic<int64_t> framesWritten_{0};
+    std::atomic<int64_t> framesDropped_{0};
+    std::thread thread_;
+};
+
+} // namespace ostrel::media

@@ -1,0 +1,207 @@
+#include "platform/x11/AreaSource.h"
+
+#include "platform/x11/DisplayList.h"
+#include "platform/x11/ShmImage.h"
+#include "platform/x11/WindowList.h"
+#include "platform/x11/XConnection.h"
+#include "platform/x11/XReply.h"
+
+#include <xcb/composite.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace ostrel::x11 {
+
+namespace {
+
+constexpr int kFramesBetweenDisplayChecks = 60;
+
+void fillBlack(uint8_t* destination, int stride, QRect rect)
+{
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        std::memset(destination + size_t(y) * stride + size_t(rect.left()) * 4, 0, size_t(rect.width()) * 4);
+}
+
+} // namespace
+
+std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int outputHeight,
+                                               std::optional<uint32_t> displayId, Exclusions exclusions,
+                                               std::string* error)
+{
+    std::unique_ptr<AreaSource> source(new AreaSource);
+    source->connection_ = XConnection::open(error);
+    if (!source->connection_)
+        return nullptr;
+    XConnection& connection = *source->connection_;
+    const QRect root(0, 0, connection.screen()->width_in_pixels, connection.screen()->height_in_pixels);
+    source->area_ = area;
+    source->grabbed_ = area.intersected(root);
+    source->outputWidth_ = outputWidth;
+    source->outputHeight_ = outputHeight;
+    source->displayId_ = displayId;
+    source->exclusions_ = exclusions;
+    source->image_ = ShmImage::create(connection, std::max(1, source->grabbed_.width()),
+                                      std::max(1, source->grabbed_.height()), error);
+    if (!source->image_)
+        return nullptr;
+    if (connection.extensionOpcode(&xcb_composite_id) >= 0) {
+        adopt(xcb_composite_query_version_reply(connection.get(),
+                                                xcb_composite_query_version(connection.get(), 0, 4), nullptr));
+        // Fails harmlessly when a compositing manager already redirects them.
+        xcb_composite_redirect_subwindows(connection.get(), connection.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+    }
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection.get());
+    return source;
+}
+
+AreaSource::~AreaSource()
+{
+    if (connection_ && connection_->isAlive())
+        releasePixmaps();
+    image_.reset();
+}
+
+void AreaSource::releasePixmaps()
+{
+    for (Toplevel& toplevel : toplevels_) {
+        if (toplevel.pixmap)
+            xcb_free_pixmap(connection_->get(), toplevel.pixmap);
+        toplevel.pixmap = 0;
+    }
+}
+
+// Named once per layout: a picture stays valid until the window is resized,
+// unmapped or restacked, and each of those makes the layout dirty.
+uint32_t AreaSource::pixmapOf(Toplevel& toplevel)
+{
+    if (toplevel.pixmap)
+        return toplevel.pixmap;
+    const xcb_pixmap_t pixmap = xcb_generate_id(connection_->get());
+    auto failed = adopt(xcb_request_check(
+        connection_->get(), xcb_composite_name_window_pixmap_checked(connection_->get(), toplevel.window, pixmap)));
+    if (!failed)
+        toplevel.pixmap = pixmap;
+    return toplevel.pixmap;
+}
+
+void AreaSource::readEvents()
+{
+    while (auto event = adopt(xcb_poll_for_event(connection_->get())))
+        toplevelsDirty_ = true;
+}
+
+void AreaSource::refreshToplevels()
+{
+    releasePixmaps();
+    toplevels_.clear();
+    auto background = adopt(xcb_get_property_reply(
+        connection_->get(),
+        xcb_get_property(connection_->get(), 0, connection_->root(), connection_->atom("_XROOTPMAP_ID"),
+                         XCB_ATOM_PIXMAP, 0, 1),
+        nullptr));
+    background_ = background && background->format == 32 && xcb_get_property_value_length(background.get()) == 4
+        ? *static_cast<const uint32_t*>(xcb_get_property_value(background.get()))
+        : 0;
+    for (const WindowInfo& info : listToplevels(*connection_)) {
+        Toplevel toplevel;
+        toplevel.window = info.toplevel;
+        toplevel.rect = info.frame;
+        toplevel.excluded = (exclusions_.ownPid && info.pid == exclusions_.ownPid)
+            || (exclusions_.desktopItems && info.isDesktop);
+        toplevels_.push_back(toplevel);
+    }
+    toplevelsDirty_ = false;
+}
+
+bool AreaSource::displayStillThere()
+{
+    if (!displayId_ || ++framesSinceDisplayCheck_ < kFramesBetweenDisplayChecks)
+        return true;
+    framesSinceDisplayCheck_ = 0;
+    const auto displays = listDisplays(*connection_);
+    return std::any_of(displays.begin(), displays.end(),
+                       [this](const DisplayInfo& display) { return display.id == *displayId_; });
+}
+
+GrabResult AreaSource::grab(const uint8_t** pixels, int* stride)
+{
+    if (!connection_->isAlive()) {
+        error_ = "The X display closed.";
+        return GrabResult::Vanished;
+    }
+    if (!displayStillThere()) {
+        error_ = "The display being recorded was disconnected.";
+        return GrabResult::Vanished;
+    }
+    const QRect output(0, 0, outputWidth_, outputHeight_);
+    const QRect grabbedInOutput = grabbed_.translated(-area_.topLeft()).intersected(output);
+    const bool direct = grabbedInOutput == output && grabbed_.size() == output.size();
+    uint8_t* destination = nullptr;
+    int rowBytes = outputWidth_ * 4;
+    if (direct) {
+        // The whole area is on screen: the shared image is the picture.
+        image_->grab(connection_->root(), grabbed_.x(), grabbed_.y(), grabbed_.width(), grabbed_.height());
+        destination = image_->mutableData();
+    } else {
+        composed_.resize(size_t(rowBytes) * outputHeight_);
+        destination = composed_.data();
+        fillBlack(destination, rowBytes, output);
+        if (!grabbedInOutput.isEmpty() && image_->grab(connection_->root(), grabbed_.x(), grabbed_.y(),
+                                                       grabbed_.width(), grabbed_.height())) {
+            const int sourceStride = grabbed_.width() * 4;
+            for (int y = 0; y < grabbedInOutput.height(); ++y)
+                std::memcpy(destination + size_t(grabbedInOutput.y() + y) * rowBytes
+                                + size_t(grabbedInOutput.x()) * 4,
+                            image_->data() + size_t(y) * sourceStride, size_t(grabbedInOutput.width()) * 4);
+        }
+    }
+    readEvents();
+    if (toplevelsDirty_ && (exclusions_.ownPid || exclusions_.desktopItems))
+        refreshToplevels();
+    for (Toplevel& toplevel : toplevels_) {
+        if (toplevel.excluded && toplevel.rect.intersects(area_))
+            repaint(toplevel.rect.intersected(area_), destination, rowBytes);
+    }
+    *pixels = destination;
+    *stride = rowBytes;
+    return GrabResult::Ok;
+}
+
+void AreaSource::repaint(QRect damaged, uint8_t* destination, int stride)
+{
+    const QRect output(0, 0, outputWidth_, outputHeight_);
+    const QRect inOutput = damaged.translated(-area_.topLeft()).intersected(output);
+    if (inOutput.isEmpty())
+        return;
+    damaged = inOutput.translated(area_.topLeft());
+    fillBlack(destination, stride, inOutput);
+    if (background_)
+        copyFrom(background_, damaged, damaged.topLeft(), destination, stride);
+    for (Toplevel& toplevel : toplevels_) {
+        const QRect part = toplevel.rect.intersected(damaged);
+        if (toplevel.excluded || part.isEmpty())
+            continue;
+        if (const uint32_t pixmap = pixmapOf(toplevel))
+            copyFrom(pixmap, part.translated(-toplevel.rect.topLeft()), part.topLeft(), destination, stride);
+    }
+}
+
+// Copies source (in the drawable's coordinates) to target (root coordinates).
+void AreaSource::copyFrom(uint32_t drawable, QRect source, QPoint target, uint8_t* destination, int stride)
+{
+    auto cookie = xcb_get_image(connection_->get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(source.x()),
+                                int16_t(source.y()), uint16_t(source.width()), uint16_t(source.height()), ~0u);
+    auto reply = adopt(xcb_get_image_reply(connection_->get(), cookie, nullptr));
+    if (!reply || xcb_get_image_data_length(reply.get()) < source.width() * source.height() * 4)
+        return;
+    const uint8_t* pixels = xcb_get_image_data(reply.get());
+    const QPoint origin = target - area_.topLeft();
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(destination + size_t(origin.y() + y) * stride + size_t(origin.x()) * 4,
+                    pixels + size_t(y) * source.width() * 4, size_t(source.width()) * 4);
+}
+
+} // namespace ostrel::x11

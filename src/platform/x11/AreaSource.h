@@ -1,0 +1,79 @@
+#pragma once
+// Captures a rectangle of the root window (a whole display or an area of it)
+// through MIT-SHM, leaving out chosen windows: the rectangle under a left-out
+// window is drawn again from the pictures of the windows below and above it,
+// which Composite keeps for every top-level window (automatic redirection,
+// so no compositing manager is needed), over the desktop background pixmap
+// (_XROOTPMAP_ID) or black. Parts of the rectangle outside the root are black.
+// Every second it checks that its display still exists.
+
+#include "platform/x11/ScreenSource.h"
+
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrel::x11 {
+
+class XConnection;
+class ShmImage;
+
+struct Exclusions {
+    std::optional<uint32_t> ownPid;   // windows whose _NET_WM_PID is this
+    bool desktopItems = false;        // windows of type _NET_WM_WINDOW_TYPE_DESKTOP
+    bool operator==(const Exclusions&) const = default;
+};
+
+class AreaSource : public ScreenSource {
+public:
+    // area is in root coordinates; the output has the given size (the area's
+    // top-left part when the output is smaller). displayId is the display
+    // watched for removal; none watches nothing. nullptr + error on failure.
+    static std::unique_ptr<AreaSource> create(QRect area, int outputWidth, int outputHeight,
+                                              std::optional<uint32_t> displayId, Exclusions exclusions,
+                                              std::string* error);
+    ~AreaSource() override;
+
+    int width() const override { return outputWidth_; }
+    int height() const override { return outputHeight_; }
+    GrabResult grab(const uint8_t** pixels, int* stride) override;
+    std::string errorText() const override { return error_; }
+
+private:
+    struct Toplevel {
+        uint32_t window = 0;
+        QRect rect;
+        bool excluded = false;
+        uint32_t pixmap = 0;  // its Composite picture, named on first use
+    };
+
+    AreaSource() = default;
+    void readEvents();
+    void refreshToplevels();
+    void releasePixmaps();
+    uint32_t pixmapOf(Toplevel& toplevel);
+    bool displayStillThere();
+    void repaint(QRect damaged, uint8_t* destination, int stride);
+    void copyFrom(uint32_t drawable, QRect source, QPoint target, uint8_t* destination, int stride);
+
+    std::unique_ptr<XConnection> connection_;
+    std::unique_ptr<ShmImage> image_;
+    QRect area_;
+    QRect grabbed_;   // area_ clipped to the root
+    int outputWidth_ = 0;
+    int outputHeight_ = 0;
+    std::optional<uint32_t> displayId_;
+    Exclusions exclusions_;
+    std::vector<Toplevel> toplevels_;
+    uint32_t background_ = 0;  // _XROOTPMAP_ID, 0 when the desktop sets none
+    bool toplevelsDirty_ = true;
+    int framesSinceDisplayCheck_ = 0;
+    std::vector<uint8_t> composed_;  // used when the area reaches beyond the root
+    std::string error_;
+};
+
+} // namespace ostrel::x11

@@ -1,0 +1,30 @@
+#pragma once
+// Where a screen recording's pictures come from. A source has a fixed output
+// size chosen when it was made; grab() takes one BGRX picture of that size
+// into memory the source owns (the shared-memory image itself when it can, so
+// nothing is copied). Each source owns its own X connection and is used from
+// one capture thread.
+
+#include <cstdint>
+#include <string>
+
+namespace ostrel::x11 {
+
+enum class GrabResult {
+    Ok,
+    Vanished,   // the display or window is gone for good: errorText() tells
+};
+
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    // Takes the next picture: width() × height() BGRX pixels at *pixels, rows
+    // *stride bytes apart, valid until the next grab(). A picture that cannot
+    // be read this time (a window unmapped for a moment) repeats the last one.
+    virtual GrabResult grab(const uint8_t** pixels, int* stride) = 0;
+    virtual std::string errorText() const = 0;
+};
+
+} // namespace ostrel::x11

@@ -1,0 +1,182 @@
+// The H.264 movie writer: pictures in, a movie FFmpeg reads back as written.
+
+#include "capture/KilledChild.h"
+#include "capture/MovieProbe.h"
+#include "capture/TmpfsMount.h"
+#include "common/TempDir.h"
+
+#include "platform/media/MovieWriter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <thread>
+
+using namespace ostrel;
+using namespace ostrel::media;
+using ostrel::test::MovieProbe;
+
+namespace {
+
+using Picture = std::vector<uint32_t>;  // BGRX, rows packed
+
+Picture halves(int width, int height, uint32_t left, uint32_t right)
+{
+    Picture picture(size_t(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            picture[size_t(y) * width + x] = x < width / 2 ? left : right;
+    }
+    return picture;
+}
+
+Picture noise(int width, int height, std::mt19937& random)
+{
+    Picture picture(size_t(width) * height);
+    for (auto& pixel : picture)
+        pixel = random();
+    return picture;
+}
+
+// Submits a picture, waiting for a free buffer (tests want every frame).
+void submitWaiting(MovieWriter& writer, int64_t index, const Picture& picture, int width)
+{
+    MovieWriter::Buffer* buffer = nullptr;
+    while (!(buffer = writer.acquire())) {
+        if (writer.failureText())
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(writer.fill(buffer, reinterpret_cast<const uint8_t*>(picture.data()), width * 4));
+    writer.submit(buffer, index);
+}
+
+bool near(uint32_t actual, uint32_t expected)
+{
+    return test::coloursNear(actual, expected, 12);
+}
+
+MovieSettings settings(int width, int height)
+{
+    MovieSettings result;
+    result.width = width;
+    result.height = height;
+    return result;
+}
+
+TEST(MovieWriter, WritesEveryFrameAtItsTimeWithEditingFriendlySettings)
+{
+    test::TempDir dir;
+    const QString path = dir.file("movie.mov");
+    auto writer = MovieWriter::create(path.toStdString(), settings(320, 240), {}, nullptr);
+    ASSERT_TRUE(writer);
+    const Picture picture = halves(320, 240, 0xff0000, 0x0000ff);
+    for (int64_t i = 0; i < 150; ++i) {
+        // A gap at 100..104: the picture at 105 shows after five missed ticks.
+        submitWaiting(*writer, i < 100 ? i : i + 5, picture, 320);
+    }
+    EXPECT_TRUE(writer->finish());
+    EXPECT_TRUE(writer->finish());  // again: the same answer
+    EXPECT_EQ(writer->framesWritten(), 150);
+    EXPECT_FALSE(writer->failureText());
+
+    auto probe = MovieProbe::read(path, {{80, 120}, {240, 120}}, {0, -1});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.codec, "h264");
+    EXPECT_EQ(probe.width, 320);
+    EXPECT_EQ(probe.height, 240);
+    EXPECT_EQ(probe.colorPrimaries, 1);  // BT.709
+    EXPECT_EQ(probe.colorTransfer, 1);
+    EXPECT_EQ(probe.colorSpace, 1);
+    ASSERT_EQ(probe.frames.size(), 150u);
+    EXPECT_NEAR(probe.frames[99].seconds, 99 / 60.0, 1e-3);
+    EXPECT_NEAR(probe.frames[100].seconds, 105 / 60.0, 1e-3);
+    int sinceKey = 0;
+    for (const auto& frame : probe.frames) {
+        sinceKey = frame.keyframe ? 0 : sinceKey + 1;
+        EXPECT_LT(sinceKey, 60 + 6) << "a keyframe at least every second";
+    }
+    for (const auto& colours : probe.samples) {
+        ASSERT_EQ(colours.size(), 2u);
+        EXPECT_TRUE(near(colours[0], 0xff0000)) << std::hex << colours[0];
+        EXPECT_TRUE(near(colours[1], 0x0000ff)) << std::hex << colours[1];
+    }
+}
+
+TEST(MovieWriter, DropsAndCountsPicturesWhenNoBufferIsFree)
+{
+    test::TempDir dir;
+    auto writer = MovieWriter::create(dir.file("m.mov").toStdString(), settings(64, 64), {}, nullptr);
+    ASSERT_TRUE(writer);
+    std::vector<MovieWriter::Buffer*> held;
+    while (MovieWriter::Buffer* buffer = writer->acquire())
+        held.push_back(buffer);
+    EXPECT_EQ(held.size(), 8u);  // six waiting, one being filled, one being encoded
+    EXPECT_EQ(writer->framesDropped(), 1);
+    for (auto* buffer : held)
+        writer->release(buffer);
+    EXPECT_NE(writer->acquire(), nullptr);
+}
+
+TEST(MovieWriter, RefusesAFolderThatDoesNotExist)
+{
+    std::string error;
+    auto writer = MovieWriter::create("/nonexistent-folder/m.mov", settings(64, 64), {}, &error);
+    EXPECT_FALSE(writer);
+    EXPECT_NE(error.find("Could not create the movie"), std::string::npos) << error;
+}
+
+TEST(MovieWriter, AFullDiskStopsWritingWithAClearReason)
+{
+    test::TempDir dir;
+    test::TmpfsMount disk(dir.file("small"), 256);
+    if (!disk.ok())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    std::vector<std::string> failures;
+    auto writer = MovieWriter::create(dir.file("small/m.mov").toStdString(), settings(320, 240),
+                                      [&](const std::string& text) { failures.push_back(text); }, nullptr);
+    ASSERT_TRUE(writer);
+    std::mt19937 random(7);
+    for (int64_t i = 0; i < 240 && !writer->failureText(); ++i)
+        submitWaiting(*writer, i, noise(320, 240, random), 320);
+    EXPECT_FALSE(writer->finish());
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "Could not write the movie: No space left on device");
+    EXPECT_EQ(writer->failureText(), failures[0]);
+}
+
+// Run as a separate process by the test below, which kills it.
+TEST(MovieWriterChild, WritesUntilKilled)
+{
+    const QString path = qEnvironmentVariable("OSTREL_MOVIE_CHILD");
+    if (path.isEmpty())
+        GTEST_SKIP() << "only run by KilledWriterLeavesAPlayableMovie";
+    auto writer = MovieWriter::create(path.toStdString(), settings(320, 240), {}, nullptr);
+    ASSERT_TRUE(writer);
+    test::markStarted(path + ".started");
+    const auto start = std::chrono::steady_clock::now();
+    for (int64_t i = 0;; ++i) {
+        submitWaiting(*writer, i, halves(320, 240, uint32_t(i % 256) << 16, 0x00ff00), 320);
+        std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * (i + 1)));
+    }
+}
+
+TEST(MovieWriter, KilledWriterLeavesAPlayableMovie)
+{
+    test::TempDir dir;
+    const QString path = dir.file("killed.mov");
+    ASSERT_TRUE(test::runChildThenKill("MovieWriterChild.*", "OSTREL_MOVIE_CHILD", path, path + ".started", 3000));
+
+    auto probe = MovieProbe::read(path, {{240, 120}}, {-1});
+    ASSERT_TRUE(probe.opened) << "an unfinished file still opens";
+    // Killed 3 s into the movie: all but the last second or two plays.
+    EXPECT_GE(probe.frames.size(), 60u);
+    ASSERT_EQ(probe.samples.size(), 1u);
+    ASSERT_EQ(probe.samples[0].size(), 1u);
+    EXPECT_TRUE(near(probe.samples[0][0], 0x00ff00)) << std::hex << probe.samples[0][0];
+}
+
+} // namespace

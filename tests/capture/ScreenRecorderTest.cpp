@@ -1,0 +1,369 @@
+// The screen recorder on a private Xvfb: a known scene recorded as a display,
+// an area and a covered window, read back from the movie and the metadata.
+
+#include "platform/x11/PrivateXvfb.h"
+
+#include "capture/KilledChild.h"
+#include "capture/MovieProbe.h"
+#include "capture/ScreenRecorder.h"
+#include "capture/TmpfsMount.h"
+#include "storage/RecordingStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <random>
+
+using namespace ostrel;
+using ostrel::test::MovieProbe;
+using ostrel::test::PrivateXvfb;
+namespace keycode = ostrel::test::keycode;
+
+namespace {
+
+constexpr uint32_t kWhite = 0xffffff, kBlue = 0x0000ff, kRed = 0xff0000, kGreen = 0x00ff00, kGrey = 0x808080;
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+bool await(const QFuture<void>& future)
+{
+    return waitUntil([&] { return future.isFinished(); });
+}
+
+void pumpFor(int milliseconds)
+{
+    waitUntil([] { return false; }, milliseconds);
+}
+
+bool near(uint32_t actual, uint32_t expected)
+{
+    return test::coloursNear(actual, expected, 16);
+}
+
+QString metadataPath(const QString& moviePath)
+{
+    QFileInfo movie(moviePath);
+    return movie.dir().filePath(movie.completeBaseName() + ".json");
+}
+
+QStringList unsavedFiles()
+{
+    return QDir(RecordingStore::unsavedDirectory()).entryList(QDir::Files);
+}
+
+class ScreenRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start";
+        desktop = xvfb.createWindow({0, 0, 640, 480}, kWhite);
+        xvfb.setDesktopType(desktop);
+        blue = xvfb.createWindow({100, 100, 200, 150}, kBlue);
+        own = xvfb.createWindow({150, 120, 100, 50}, kRed, uint32_t(::getpid()));  // a capture bar
+        target = xvfb.createWindow({400, 300, 120, 80}, kGreen);
+        xvfb.createWindow({380, 280, 200, 150}, kGrey);  // covers the target
+        recorder.onFinish = [this](const QString& path) { finished.push_back(path); };
+        ASSERT_TRUE(await(recorder.refreshDisplays()));
+        ASSERT_EQ(recorder.availableDisplays().size(), 1u);
+        displayID = recorder.availableDisplays().front().id;
+        EXPECT_EQ(recorder.selectedDisplayID(), displayID);
+    }
+
+    void TearDown() override
+    {
+        for (const QString& name : unsavedFiles())
+            QFile::remove(QDir(RecordingStore::unsavedDirectory()).filePath(name));
+    }
+
+    QString record(const CaptureTarget& target, int milliseconds, const std::function<void()>& during = {})
+    {
+        EXPECT_TRUE(await(recorder.start(target)));
+        const QString path = recorder.currentURL();
+        EXPECT_FALSE(path.isEmpty()) << recorder.lastError().value_or("").toStdString();
+        EXPECT_TRUE(recorder.isRecording());
+        if (during)
+            during();
+        pumpFor(milliseconds);
+        EXPECT_TRUE(await(recorder.stop(false)));
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_TRUE(recorder.currentURL().isEmpty());
+        return path;
+    }
+
+    PrivateXvfb xvfb{640, 480};
+    xcb_window_t desktop = 0, blue = 0, own = 0, target = 0;
+    ScreenRecorder recorder;
+    std::vector<QString> finished;
+    uint32_t displayID = 0;
+};
+
+TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsData)
+{
+    const auto hand = xvfb.createWindow({0, 400, 60, 60}, kWhite);
+    xvfb.setCursor(hand, 58);
+    xvfb.moveTo(600, 20);
+    const QString path = record(CaptureTarget{CaptureTarget::FullScreen{displayID}}, 2000, [&] {
+        ASSERT_TRUE(recorder.captureStartDate());
+        pumpFor(200);
+        xvfb.moveTo(320, 240);
+        pumpFor(100);
+        xvfb.click(1);
+        pumpFor(100);
+        xvfb.click(3);
+        xvfb.keyDown(keycode::ControlLeft);
+        xvfb.tap(keycode::S);
+        xvfb.keyUp(keycode::ControlLeft);
+        pumpFor(100);
+        xvfb.moveTo(30, 430);  // the hand cursor
+        pumpFor(200);
+        xvfb.moveTo(600, 20);
+        recorder.setPendingCompanions({"x camera.mov", 0.25, "x audio.m4a", 0.5});
+    });
+    ASSERT_EQ(finished, std::vector<QString>{path});
+    EXPECT_TRUE(path.startsWith(RecordingStore::unsavedDirectory()));
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith("Ostrel "));
+
+    auto probe = MovieProbe::read(path, {{200, 140}, {120, 110}, {50, 50}, {450, 320}}, {-1});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.width, 640);
+    EXPECT_EQ(probe.height, 480);
+    EXPECT_GE(probe.frames.size(), 110u);  // ~2.6 s at 60 fps
+    EXPECT_LE(probe.frames.size(), 200u);
+    const auto& colours = probe.samples.at(0);
+    ASSERT_EQ(colours.size(), 4u);
+    EXPECT_TRUE(near(colours[0], kBlue)) << "our own window is left out: " << std::hex << colours[0];
+    EXPECT_TRUE(near(colours[1], kBlue)) << std::hex << colours[1];
+    EXPECT_TRUE(near(colours[2], kWhite)) << std::hex << colours[2];
+    EXPECT_TRUE(near(colours[3], kGrey)) << std::hex << colours[3];
+
+    auto meta = RecordingMetadata::read(metadataPath(path));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->version, 2);
+    EXPECT_EQ(meta->displayWidth, 640);
+    EXPECT_EQ(meta->displayHeight, 480);
+    EXPECT_EQ(meta->displayPointWidth, 640);
+    EXPECT_EQ(meta->displayPointHeight, 480);
+    EXPECT_GT(meta->moves.size(), 90u);
+    ASSERT_EQ(meta->clicks.size(), 2u);
+    EXPECT_EQ(meta->clicks[0], (Click{meta->clicks[0].t, 0.5, 0.5, "left"}));
+    EXPECT_EQ(meta->clicks[1].button, "right");
+    ASSERT_TRUE(meta->keys);
+    ASSERT_EQ(meta->keys->size(), 1u);
+    EXPECT_EQ(meta->keys->front().s, "⌃S");
+    ASSERT_TRUE(meta->cursorShapes);
+    EXPECT_EQ(meta->cursorShapes->size(), 2u);
+    ASSERT_TRUE(meta->cursorShapeFrames);
+    EXPECT_EQ(meta->cursorShapeFrames->size(), 3u);
+    EXPECT_EQ(meta->cameraFile, "x camera.mov");
+    EXPECT_EQ(meta->cameraOffset, 0.25);
+    EXPECT_EQ(meta->audioFile, "x audio.m4a");
+    EXPECT_EQ(meta->audioOffset, 0.5);
+    EXPECT_FALSE(meta->systemAudioFile);
+    EXPECT_FALSE(meta->isDeviceRecording);
+    EXPECT_EQ(recorder.pendingSystemAudioOffset(), 0.0);
+    EXPECT_FALSE(recorder.pendingSystemAudioFile());
+    EXPECT_GE(recorder.statistics().framesCaptured, 110);
+}
+
+TEST_F(ScreenRecorderTest, RecordsAnAreaAndACoveredWindow)
+{
+    const QString area = record(CaptureTarget{CaptureTarget::Region{displayID, QRectF(100, 100, 201.4, 150)}}, 800);
+    auto probe = MovieProbe::read(area, {{10, 10}, {195, 140}}, {-1});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.width, 200);  // 201 made even
+    EXPECT_EQ(probe.height, 150);
+    EXPECT_TRUE(near(probe.samples.at(0).at(0), kBlue));
+    auto meta = RecordingMetadata::read(metadataPath(area));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->displayWidth, 200);
+    EXPECT_EQ(meta->displayPointWidth, 201);
+    EXPECT_EQ(meta->displayPointHeight, 150);
+
+    const QString window = record(CaptureTarget{CaptureTarget::Window{target}}, 800);
+    probe = MovieProbe::read(window, {{5, 5}, {60, 40}, {115, 75}}, {0, -1});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.width, 120);
+    EXPECT_EQ(probe.height, 80);
+    for (const auto& colours : probe.samples) {
+        for (uint32_t colour : colours)
+            EXPECT_TRUE(near(colour, kGreen)) << "the covered window itself: " << std::hex << colour;
+    }
+    meta = RecordingMetadata::read(metadataPath(window));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->displayPointWidth, 120);
+    EXPECT_EQ(finished.size(), 2u);
+}
+
+TEST_F(ScreenRecorderTest, StartFailuresShowAsLastError)
+{
+    struct Case {
+        CaptureTarget target;
+        const char* error;
+    };
+    const Case cases[] = {
+        {CaptureTarget{CaptureTarget::Region{displayID + 1000, QRectF(0, 0, 10, 10)}}, "Found no display to record."},
+        {CaptureTarget{CaptureTarget::Window{0x7ffffff}}, "Could not find the window to record."},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(await(recorder.start(c.target)));
+        EXPECT_EQ(recorder.lastError(), QString(c.error));
+        EXPECT_TRUE(recorder.currentURL().isEmpty());
+        EXPECT_FALSE(recorder.isRecording());
+    }
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Device{"video0"}})));
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_TRUE(unsavedFiles().isEmpty());
+
+    // An unknown display for a whole-display target records the first one.
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID + 1000}})));
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_FALSE(recorder.lastError());
+    ASSERT_TRUE(await(recorder.stop(true)));
+}
+
+TEST_F(ScreenRecorderTest, StopsOnceDiscardsCleanlyAndIgnoresASecondStart)
+{
+    ASSERT_TRUE(await(recorder.stop(false)));  // nothing runs
+    EXPECT_TRUE(finished.empty());
+    EXPECT_TRUE(unsavedFiles().isEmpty());
+
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
+    const QString path = recorder.currentURL();
+    pumpFor(1100);  // a second start in the next second would name a new file
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Window{target}})));
+    EXPECT_EQ(recorder.currentURL(), path);
+    EXPECT_EQ(unsavedFiles(), QStringList{QFileInfo(path).fileName()});
+
+    auto discarding = recorder.stop(true);
+    auto second = recorder.stop(false);  // while the first runs: nothing
+    ASSERT_TRUE(await(second));
+    ASSERT_TRUE(await(discarding));
+    EXPECT_TRUE(finished.empty());
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(QFile::exists(metadataPath(path)));
+    EXPECT_TRUE(unsavedFiles().isEmpty());
+    EXPECT_FALSE(recorder.isRecording());
+}
+
+TEST_F(ScreenRecorderTest, AClosedWindowEndsTheRecordingAndKeepsWhatWasWritten)
+{
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Window{target}})));
+    const QString path = recorder.currentURL();
+    pumpFor(1200);
+    xvfb.destroy(target);
+    EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
+    EXPECT_EQ(recorder.lastError(), QString("The window being recorded was closed."));
+    ASSERT_TRUE(await(recorder.stop(false)));
+    EXPECT_EQ(finished, std::vector<QString>{path});
+    auto probe = MovieProbe::read(path);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_GE(probe.frames.size(), 50u);
+    EXPECT_TRUE(RecordingMetadata::read(metadataPath(path)));
+}
+
+TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
+{
+    // A second, virtual monitor over the left half of the screen. (libxcb's
+    // own SetMonitor request is sent malformed, so the xrandr tool makes it.)
+    if (QProcess::execute("xrandr", {"--version"}) != 0)
+        GTEST_SKIP() << "xrandr is not installed";
+    ASSERT_EQ(QProcess::execute("xrandr", {"--setmonitor", "OSTREL-LEFT", "320/80x480/120+0+0", "none"}), 0);
+    ASSERT_TRUE(await(recorder.refreshDisplays()));
+    ASSERT_EQ(recorder.availableDisplays().size(), 2u);
+    const auto left = std::find_if(recorder.availableDisplays().begin(), recorder.availableDisplays().end(),
+                                   [](const x11::DisplayInfo& d) { return d.name == "OSTREL-LEFT"; });
+    ASSERT_NE(left, recorder.availableDisplays().end());
+
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{left->id}})));
+    const QString path = recorder.currentURL();
+    pumpFor(500);
+    ASSERT_EQ(QProcess::execute("xrandr", {"--delmonitor", "OSTREL-LEFT"}), 0);
+    EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
+    EXPECT_EQ(recorder.lastError(), QString("The display being recorded was disconnected."));
+    ASSERT_TRUE(await(recorder.stop(false)));
+    auto probe = MovieProbe::read(path);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.width, 320);
+    EXPECT_GE(probe.frames.size(), 20u);
+}
+
+TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
+{
+    test::TmpfsMount disk(RecordingStore::unsavedDirectory(), 700);
+    if (!disk.ok())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    // Noise does not compress: every keyframe costs a few hundred kilobytes.
+    const auto noise = xvfb.createWindow({0, 0, 640, 480}, 0);
+    std::mt19937 random(3);
+    std::vector<uint32_t> strip(640 * 40);
+    xcb_gcontext_t gc = xcb_generate_id(xvfb.connection());
+    xcb_create_gc(xvfb.connection(), gc, noise, 0, nullptr);
+    for (int y = 0; y < 480; y += 40) {
+        for (auto& pixel : strip)
+            pixel = random();
+        xcb_put_image(xvfb.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, noise, gc, 640, 40, 0, int16_t(y), 0, 24,
+                      uint32_t(strip.size() * 4), reinterpret_cast<const uint8_t*>(strip.data()));
+    }
+    xvfb.sync();
+
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
+    const QString path = recorder.currentURL();
+    ASSERT_FALSE(path.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 10000));
+    EXPECT_EQ(recorder.lastError(), QString("Recording failed: Could not write the movie: No space left on device"));
+    ASSERT_TRUE(await(recorder.stop(false)));
+    EXPECT_TRUE(recorder.lastError()->startsWith("Could not save metadata: ")) << recorder.lastError()->toStdString();
+    EXPECT_FALSE(QFile::exists(metadataPath(path))) << "no half-written metadata";
+    EXPECT_EQ(finished, std::vector<QString>{path});
+    auto probe = MovieProbe::read(path);
+    ASSERT_TRUE(probe.opened) << "what was written stays readable";
+    EXPECT_GE(probe.frames.size(), 1u);
+}
+
+// Run in a child process by the test below, which kills it mid-recording.
+TEST(ScreenRecorderChild, RecordsUntilKilled)
+{
+    const QString folder = qEnvironmentVariable("OSTREL_RECORDER_CHILD");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "only run by AKilledRecordingStaysPlayable";
+    ::setenv("XDG_DATA_HOME", folder.toUtf8().constData(), 1);
+    ScreenRecorder recorder;
+    ASSERT_TRUE(await(recorder.refreshDisplays()));
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{*recorder.selectedDisplayID()}})));
+    ASSERT_FALSE(recorder.currentURL().isEmpty());
+    test::markStarted(folder + "/started");
+    pumpFor(60000);
+}
+
+TEST_F(ScreenRecorderTest, AKilledRecordingStaysPlayable)
+{
+    const QString folder = QDir::tempPath() + "/killed-recording";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(test::runChildThenKill("ScreenRecorderChild.*", "OSTREL_RECORDER_CHILD", folder, folder + "/started",
+                                       3000));
+    const QDir unsaved(folder + "/Ostrel/Unsaved");
+    const QStringList movies = unsaved.entryList({"*.mov"}, QDir::Files);
+    ASSERT_EQ(movies.size(), 1);
+    auto probe = MovieProbe::read(unsaved.filePath(movies.front()), {{120, 110}}, {-1});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_GE(probe.frames.size(), 60u) << "killed 3 s in: playable up to a second or two before";
+    EXPECT_TRUE(near(probe.samples.at(0).at(0), kBlue));
+    QDir(folder).removeRecursively();
+}
+
+} // namespace

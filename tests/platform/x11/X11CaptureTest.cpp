@@ -1,0 +1,197 @@
+// Displays, windows, SHM and Composite capture and raw input on a private Xvfb.
+
+#include "platform/x11/PrivateXvfb.h"
+
+#include "platform/x11/AreaSource.h"
+#include "platform/x11/DisplayList.h"
+#include "platform/x11/InputMonitor.h"
+#include "platform/x11/WindowList.h"
+#include "platform/x11/WindowSource.h"
+#include "platform/x11/XConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <vector>
+
+using namespace ostrel;
+using namespace ostrel::x11;
+using ostrel::test::PrivateXvfb;
+
+namespace {
+
+constexpr uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kWhite = 0xffffff;
+
+class X11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start";
+        connection = XConnection::open(nullptr);
+        ASSERT_TRUE(connection);
+    }
+
+    uint32_t pixel(const std::vector<uint8_t>& picture, int width, int x, int y) const
+    {
+        const uint8_t* p = picture.data() + (size_t(y) * width + x) * 4;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    }
+
+    std::vector<uint8_t> grab(ScreenSource& source)
+    {
+        const uint8_t* pixels = nullptr;
+        int stride = 0;
+        EXPECT_EQ(source.grab(&pixels, &stride), GrabResult::Ok);
+        EXPECT_EQ(stride, source.width() * 4);
+        return std::vector<uint8_t>(pixels, pixels + size_t(stride) * source.height());
+    }
+
+    PrivateXvfb xvfb{640, 480};
+    std::unique_ptr<XConnection> connection;
+};
+
+TEST_F(X11Test, ListsTheScreenAsOneDisplay)
+{
+    auto displays = listDisplays(*connection);
+    ASSERT_EQ(displays.size(), 1u);
+    EXPECT_EQ(displays[0].bounds, QRect(0, 0, 640, 480));
+    EXPECT_EQ(displays[0].pixelWidth, 640);
+    EXPECT_DOUBLE_EQ(displays[0].scale, 1.0);
+    EXPECT_NE(displays[0].id, 0u);
+}
+
+TEST_F(X11Test, ListsWindowsBottomFirstWithPidTitleAndDesktopType)
+{
+    const auto desktop = xvfb.createWindow({0, 0, 640, 480}, kBlue, 4242, "Desktop");
+    xvfb.setDesktopType(desktop);
+    const auto editor = xvfb.createWindow({10, 20, 100, 50}, kRed, std::nullopt, "Editor");
+    auto windows = listWindows(*connection);
+    ASSERT_EQ(windows.size(), 2u);
+    EXPECT_EQ(windows[0].id, desktop);
+    EXPECT_TRUE(windows[0].isDesktop);
+    EXPECT_EQ(windows[0].pid, 4242u);
+    EXPECT_EQ(windows[1].id, editor);
+    EXPECT_EQ(windows[1].title, "Editor");
+    EXPECT_EQ(windows[1].frame, QRect(10, 20, 100, 50));
+    EXPECT_FALSE(windows[1].pid);
+    EXPECT_TRUE(findWindow(*connection, editor));
+    xvfb.destroy(editor);
+    EXPECT_FALSE(findWindow(*connection, editor));
+}
+
+TEST_F(X11Test, AreaCaptureLeavesOutOwnAndDesktopWindows)
+{
+    const auto desktop = xvfb.createWindow({0, 0, 640, 480}, kWhite);
+    xvfb.setDesktopType(desktop);
+    xvfb.createWindow({100, 100, 200, 100}, kBlue);
+    // Ours, over the blue window's right half and the desktop beside it.
+    xvfb.createWindow({200, 120, 200, 40}, kRed, uint32_t(::getpid()));
+    xvfb.createWindow({250, 130, 20, 20}, kGreen);  // someone else's, above ours
+
+    auto source = AreaSource::create({80, 80, 400, 200}, 400, 200, std::nullopt, {uint32_t(::getpid()), false}, nullptr);
+    ASSERT_TRUE(source);
+    auto picture = grab(*source);
+    EXPECT_EQ(pixel(picture, 400, 150 - 80, 130 - 80), kBlue);
+    EXPECT_EQ(pixel(picture, 400, 220 - 80, 125 - 80), kBlue);   // under our window
+    EXPECT_EQ(pixel(picture, 400, 350 - 80, 125 - 80), kWhite);  // under ours, beside the blue one
+    EXPECT_EQ(pixel(picture, 400, 255 - 80, 135 - 80), kGreen);  // above ours stays
+
+    auto hidingDesktop = AreaSource::create({80, 80, 400, 200}, 400, 200, std::nullopt,
+                                            {uint32_t(::getpid()), true}, nullptr);
+    picture = grab(*hidingDesktop);
+    EXPECT_EQ(pixel(picture, 400, 350 - 80, 125 - 80), 0u);  // no desktop: black
+    EXPECT_EQ(pixel(picture, 400, 10, 10), 0u);
+    EXPECT_EQ(pixel(picture, 400, 150 - 80, 130 - 80), kBlue);
+}
+
+TEST_F(X11Test, AreaBeyondTheScreenIsBlack)
+{
+    xvfb.createWindow({0, 0, 640, 480}, kGreen);
+    auto source = AreaSource::create({600, 440, 80, 60}, 80, 60, std::nullopt, {}, nullptr);
+    ASSERT_TRUE(source);
+    auto picture = grab(*source);
+    EXPECT_EQ(pixel(picture, 80, 10, 10), kGreen);
+    EXPECT_EQ(pixel(picture, 80, 70, 10), 0u);
+    EXPECT_EQ(pixel(picture, 80, 10, 50), 0u);
+}
+
+TEST_F(X11Test, WindowCaptureSeesACoveredWindowAndReportsItsEnd)
+{
+    const auto target = xvfb.createWindow({50, 50, 120, 80}, kGreen);
+    auto source = WindowSource::create(target, 120, 80, nullptr);
+    ASSERT_TRUE(source);
+    xvfb.createWindow({40, 40, 200, 200}, kRed);  // covers it entirely
+    xvfb.sync();
+    auto picture = grab(*source);
+    EXPECT_EQ(pixel(picture, 120, 5, 5), kGreen);
+    EXPECT_EQ(pixel(picture, 120, 115, 75), kGreen);
+
+    xvfb.destroy(target);
+    const uint8_t* pixels = nullptr;
+    int stride = 0;
+    EXPECT_EQ(source->grab(&pixels, &stride), GrabResult::Vanished);
+    EXPECT_EQ(source->errorText(), "The window being recorded was closed.");
+}
+
+TEST_F(X11Test, InputMonitorReportsClicksKeysAndCursorChanges)
+{
+    auto monitor = InputMonitor::create(nullptr);
+    ASSERT_TRUE(monitor);
+    std::vector<MouseButton> clicks;
+    std::vector<KeyEvent> keys;
+    int cursorChanges = 0;
+    InputMonitor::Handlers handlers;
+    handlers.click = [&](MouseButton button) { clicks.push_back(button); };
+    handlers.key = [&](const KeyEvent& key) { keys.push_back(key); };
+    handlers.cursorChanged = [&] { ++cursorChanges; };
+
+    const auto window = xvfb.createWindow({300, 300, 100, 100}, kBlue);
+    xvfb.setCursor(window, 58);  // a hand
+    xvfb.moveTo(20, 30);
+    EXPECT_EQ(monitor->pointer(), QPoint(20, 30));
+    xvfb.click(1);
+    xvfb.click(3);
+    xvfb.click(2);  // middle: not reported
+    xvfb.keyDown(test::keycode::ShiftLeft);
+    xvfb.keyDown(test::keycode::A);
+    xvfb.keyDown(test::keycode::A);  // held: autorepeat
+    xvfb.keyUp(test::keycode::A);
+    xvfb.keyUp(test::keycode::ShiftLeft);
+    xvfb.keyDown(test::keycode::ControlLeft);
+    xvfb.tap(test::keycode::S);
+    xvfb.keyUp(test::keycode::ControlLeft);
+    xvfb.moveTo(350, 350);
+    test::sleepMs(100);
+    ASSERT_TRUE(monitor->dispatch(handlers));
+
+    EXPECT_EQ(clicks, (std::vector<MouseButton>{MouseButton::Left, MouseButton::Right}));
+    // Shift, A (once), Control, S.
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[1].characters, "A");
+    EXPECT_EQ(keys[1].modifiers, uint32_t(ShiftModifier));
+    EXPECT_EQ(keys[3].characters, "s");
+    EXPECT_EQ(keys[3].modifiers, uint32_t(ControlModifier));
+    EXPECT_GE(cursorChanges, 1);
+    auto image = monitor->cursorImage();
+    ASSERT_TRUE(image);
+    EXPECT_GT(image->width, 0);
+    EXPECT_EQ(image->argb.size(), image->width * image->height * 4);
+}
+
+TEST_F(X11Test, OwnWindowsAreRecognisedUnderThePointerAndInFocus)
+{
+    auto monitor = InputMonitor::create(nullptr);
+    ASSERT_TRUE(monitor);
+    const auto own = xvfb.createWindow({0, 0, 100, 100}, kRed, uint32_t(::getpid()));
+    xvfb.createWindow({200, 0, 100, 100}, kBlue, 1);
+    xvfb.moveTo(50, 50);
+    EXPECT_TRUE(monitor->pointerOverWindowOf(uint32_t(::getpid())));
+    xvfb.moveTo(250, 50);
+    EXPECT_FALSE(monitor->pointerOverWindowOf(uint32_t(::getpid())));
+    xcb_set_input_focus(xvfb.connection(), XCB_INPUT_FOCUS_PARENT, own, XCB_CURRENT_TIME);
+    xvfb.sync();
+    EXPECT_TRUE(monitor->focusInWindowOf(uint32_t(::getpid())));
+}
+
+} // namespace
