@@ -12,17 +12,41 @@ constexpr int maximumDepth = 64;
     throw JsonDecodeError(std::string(what) + ": " + std::string(problem));
 }
 
+// Brackets are counted outside strings before parsing, so that the parse
+// itself needs no per-value callback: the library's callback parser rescans
+// an array at the end of every object in it, which makes a metadata file of
+// an hour's pointer samples take seconds instead of milliseconds.
+void checkDepth(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maximumDepth)
+                throw JsonDecodeError("document nested too deeply");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+}
+
 } // namespace
 
 nlohmann::json parseJson(std::string_view text)
 {
-    auto limitDepth = [](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
-        if (depth > maximumDepth)
-            throw JsonDecodeError("document nested too deeply");
-        return true;
-    };
+    checkDepth(text);
     try {
-        return nlohmann::json::parse(text.begin(), text.end(), limitDepth);
+        return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& error) {
         throw JsonDecodeError(error.what());
     }
