@@ -32,21 +32,21 @@ bool ffmpeg(const QStringList& arguments)
 
 } // namespace
 
-bool writeTone(const QString& path, const ToneSpec& spec)
+bool writeTone(const QString& path, const ToneRecipe& recipe)
 {
-    const double amplitude = std::pow(10.0, spec.peakDb / 20.0);
+    const double amplitude = std::pow(10.0, recipe.peakDb / 20.0);
     // One expression per channel, so every channel carries the full level.
     const QString channel = QStringLiteral("%1*sin(2*PI*%2*t)*lt(t\\,%3)")
                                 .arg(amplitude, 0, 'g', 10)
-                                .arg(spec.frequencyHz)
-                                .arg(spec.seconds);
+                                .arg(recipe.frequencyHz)
+                                .arg(recipe.seconds);
     QStringList channels;
-    for (int index = 0; index < spec.channels; ++index)
+    for (int index = 0; index < recipe.channels; ++index)
         channels << channel;
     const QString tone = QStringLiteral("aevalsrc=%1:s=%2:d=%3")
                              .arg(channels.join('|'))
-                             .arg(spec.sampleRate)
-                             .arg(spec.seconds + spec.silenceAfterSeconds);
+                             .arg(recipe.sampleRate)
+                             .arg(recipe.seconds + recipe.silenceAfterSeconds);
     return ffmpeg({"-f", "lavfi", "-i", tone, "-c:a", "pcm_s16le", path});
 }
 

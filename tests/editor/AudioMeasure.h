@@ -8,7 +8,7 @@
 
 namespace ostrel::test {
 
-struct ToneSpec {
+struct ToneRecipe {
     double frequencyHz = 1000;
     double peakDb = -40;  // peak level against full scale
     double seconds = 1.0;
@@ -18,7 +18,7 @@ struct ToneSpec {
 };
 
 // Writes a sine tone as 16-bit WAV; returns false when ffmpeg fails.
-bool writeTone(const QString& path, const ToneSpec& spec);
+bool writeTone(const QString& path, const ToneRecipe& recipe);
 // Writes pink noise at about -12 dBFS peak.
 bool writeNoise(const QString& path, double seconds, int sampleRate);
 

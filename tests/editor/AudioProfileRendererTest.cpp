@@ -22,7 +22,7 @@
 namespace ostrel {
 namespace {
 
-using test::ToneSpec;
+using test::ToneRecipe;
 
 QString cacheFolder()
 {
@@ -45,21 +45,21 @@ QString await(QFuture<QString> future)
 
 class AudioProfileRendererTest : public ::testing::Test {
 protected:
-    QString tone(const QString& name, const ToneSpec& spec)
+    QString tone(const QString& name, const ToneRecipe& recipe)
     {
         const QString path = dir.file(name);
-        EXPECT_TRUE(test::writeTone(path, spec)) << name.toStdString();
+        EXPECT_TRUE(test::writeTone(path, recipe)) << name.toStdString();
         return path;
     }
 
     // Level change in dB of a tone rendered through profile, measured on the
     // left channel away from the edges.
-    double gainDb(AudioProfile profile, const ToneSpec& spec)
+    double gainDb(AudioProfile profile, const ToneRecipe& recipe)
     {
-        const QString source = tone(QStringLiteral("tone-%1.wav").arg(++count), spec);
+        const QString source = tone(QStringLiteral("tone-%1.wav").arg(++count), recipe);
         const QString output = AudioProfileRenderer::renderedURL(source, profile);
-        const double before = spec.peakDb - 3.0103; // the RMS of a sine
-        const double after = test::rmsDb(test::decode(output).at(0), spec.sampleRate, 0.3, spec.seconds - 0.1);
+        const double before = recipe.peakDb - 3.0103; // the RMS of a sine
+        const double after = test::rmsDb(test::decode(output).at(0), recipe.sampleRate, 0.3, recipe.seconds - 0.1);
         return after - before;
     }
 
@@ -130,8 +130,8 @@ TEST_F(AudioProfileRendererTest, WritesAacAt160Kilobits)
 
 TEST_F(AudioProfileRendererTest, OnlyCinematicLeavesAReverbTail)
 {
-    const ToneSpec spec {.frequencyHz = 500, .peakDb = -20, .seconds = 0.5, .silenceAfterSeconds = 0.5};
-    const QString source = tone(QStringLiteral("burst.wav"), spec);
+    const ToneRecipe recipe {.frequencyHz = 500, .peakDb = -20, .seconds = 0.5, .silenceAfterSeconds = 0.5};
+    const QString source = tone(QStringLiteral("burst.wav"), recipe);
     auto tailDb = [&](AudioProfile profile) {
         return test::rmsDb(test::decode(AudioProfileRenderer::renderedURL(source, profile)).at(0), 48000, 0.6, 0.9);
     };

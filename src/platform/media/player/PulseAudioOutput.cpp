@@ -104,8 +104,8 @@ bool PulseAudioOutput::begin(int sampleRate, int channels)
         failed_ = true;
         return false;
     }
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), uint8_t(channels)};
-    stream_ = pa_stream_new(connection_->context(), "Playback", &spec, nullptr);
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), uint8_t(channels)};
+    stream_ = pa_stream_new(connection_->context(), "Playback", &sampleFormat, nullptr);
     if (!stream_) {
         failed_ = true;
         return false;
@@ -115,7 +115,7 @@ bool PulseAudioOutput::begin(int sampleRate, int channels)
     pa_stream_set_write_callback(stream_, onStreamWrite, connection_.get());
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferSeconds * 1e6), &spec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferSeconds * 1e6), &sampleFormat));
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);

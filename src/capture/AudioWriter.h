@@ -1,0 +1,48 @@
+#pragma once
+// Writes the microphone's sound into the companion file "<base> audio.m4a":
+// mono AAC at 48 000 Hz and 128 kbit/s, whatever the microphone delivers
+// (converted with swresample). The file is created by the first chunk that
+// arrives after setPendingPath(), whatever it holds; its time zero is that
+// chunk's capture time less the encoder's lead-in. Fragmented, so what was
+// written survives a crash or a full disk.
+//
+// Threads: every call and field belongs to the microphone's serial capture
+// queue; nothing here locks. onFirstSample runs on that queue; log lines go
+// through CaptureLog.
+// Failure: a file that cannot be created is skipped silently; a failed write
+// is logged once ("audio: writer FAILED: ..."); the end reports false.
+
+#include "platform/media/AacFileWriter.h"
+#include "platform/media/AudioChunk.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ostrel {
+
+class AudioWriter {
+public:
+    static constexpr media::AudioEncoder::Settings kSettings{48000, 1, 128000};
+
+    void captureOutput(const media::AudioChunk& chunk);
+    // completion(true) exactly when the file was finished completely; runs
+    // on the capture queue.
+    void endRecordingSync(std::function<void(bool finished)> completion);
+    void setPendingPath(std::optional<QString> path) { pendingPath_ = std::move(path); }
+
+    // The wall-clock date at which the file's time zero was captured.
+    std::function<void(const QDateTime& date)> onFirstSample;
+
+private:
+    std::unique_ptr<media::AacFileWriter> writer_;
+    bool failed_ = false;
+    std::optional<QString> pendingPath_;
+    bool sessionStarted_ = false;
+    bool loggedFailure_ = false;
+};
+
+} // namespace ostrel

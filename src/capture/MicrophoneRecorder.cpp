@@ -1,0 +1,118 @@
+#include "capture/MicrophoneRecorder.h"
+
+namespace ostrel {
+namespace {
+
+// About four seconds of 20 ms chunks.
+constexpr std::size_t kMaxQueuedChunks = 200;
+
+} // namespace
+
+media::DeviceList listMicrophones(QString* error)
+{
+    media::DeviceList microphones;
+    const std::shared_ptr<PulseConnection> connection = PulseConnection::open(audioClientName(), error);
+    if (!connection)
+        return microphones;
+    for (const PulseSourceInfo& source : connection->sources()) {
+        if (source.isMonitor)
+            continue;
+        media::DeviceInfo device;
+        device.uniqueID = source.name;
+        device.name = source.description;
+        device.kind = media::DeviceKind::Microphone;
+        device.inputFormat = QStringLiteral("pulse");
+        device.url = source.name;
+        device.hardwarePath = source.sysfsPath;
+        microphones.push_back(device);
+    }
+    return microphones;
+}
+
+CompanionRecorder::Backend MicrophoneRecorder::systemBackend()
+{
+    Backend backend;
+    backend.listDevices = [] { return listMicrophones(nullptr); };
+    backend.permission = [](const media::DeviceInfo&) { return PermissionStatus::Authorized; };
+    return backend;
+}
+
+MicrophoneRecorder::MicrophoneRecorder(Backend backend, QObject* parent)
+    : CompanionRecorder(std::move(backend), QStringLiteral("audioDeviceID"), QStringLiteral("audio"), parent)
+{
+    writer_.onFirstSample = [this](const QDateTime& date) { firstWritten(date); };
+    watchDevices();
+}
+
+MicrophoneRecorder::~MicrophoneRecorder()
+{
+    if (connection_)
+        connection_->setChangeHandler({});
+    source_.reset();
+    captureQueue_.drain();
+}
+
+void MicrophoneRecorder::watchDevices()
+{
+    QString error;
+    connection_ = PulseConnection::open(audioClientName(), &error);
+    if (!connection_) {
+        setLastError(error);
+        return;
+    }
+    // Runs on the audio connection's thread: hand the refresh to ours.
+    connection_->setChangeHandler([this] {
+        QMetaObject::invokeMethod(this, [this] {
+            if (!isRecording())
+                refreshDevices();
+        }, Qt::QueuedConnection);
+    });
+}
+
+void MicrophoneRecorder::arm()
+{
+    const std::optional<media::DeviceInfo> device = selectedDevice();
+    if (!device)
+        return;
+    source_.reset();
+    QString error;
+    auto onChunk = [this](media::AudioChunk chunk) {
+        if (captureQueue_.pending() > kMaxQueuedChunks)
+            return;
+        captureQueue_.post([this, chunk = std::move(chunk)] { writer_.captureOutput(chunk); });
+    };
+    auto onFailure = [this](const QString& message) {
+        QMetaObject::invokeMethod(this, [this, message] { setLastError(message); }, Qt::QueuedConnection);
+    };
+    source_ = AudioSource::open(connection_, device->url, onChunk, onFailure, &error);
+    setLastError(source_ ? QString() : error);
+    isSessionRunning_ = true;
+}
+
+void MicrophoneRecorder::disarm()
+{
+    if (!source_ && !isSessionRunning_)
+        return;
+    source_.reset();
+    isSessionRunning_ = false;
+}
+
+void MicrophoneRecorder::setLastError(const QString& message)
+{
+    if (lastError_ == message)
+        return;
+    lastError_ = message;
+    emit lastErrorChanged();
+}
+
+void MicrophoneRecorder::postPendingPath(const QString& path)
+{
+    captureQueue_.post([this, path] { writer_.setPendingPath(path); });
+}
+
+void MicrophoneRecorder::postEndRecording(std::function<void(bool finished)> completion)
+{
+    captureQueue_.post([this, completion = std::move(completion)] { writer_.endRecordingSync(completion); });
+}
+
+} // namespace ostrel

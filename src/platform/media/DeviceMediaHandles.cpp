@@ -1,0 +1,31 @@
+#include "platform/media/DeviceMediaHandles.h"
+
+namespace ostrel::media {
+
+QString mediaError(const QString& what, int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QStringLiteral("%1: %2").arg(what, QString::fromUtf8(text));
+}
+
+int encodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet,
+                const std::function<bool(AVPacket*)>& sink)
+{
+    int code = avcodec_send_frame(encoder, frame);
+    if (code < 0 && code != AVERROR_EOF)
+        return code;
+    for (;;) {
+        code = avcodec_receive_packet(encoder, packet);
+        if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+            return 0;
+        if (code < 0)
+            return code;
+        const bool kept = sink(packet);
+        av_packet_unref(packet);
+        if (!kept)
+            return 1;
+    }
+}
+
+} // namespace ostrel::media

@@ -1,0 +1,76 @@
+#pragma once
+// Small helpers for the capture tests: waiting on the event loop, catching
+// log lines, lavfi stand-ins for cameras and capture devices, synthetic frames.
+
+#include "capture/CaptureLog.h"
+#include "platform/media/DeviceInfo.h"
+#include "platform/media/DeviceMediaHandles.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <functional>
+
+namespace ostrel::test {
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+inline void spin(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+// Collects the capture log's lines while it lives.
+class LogCatcher {
+public:
+    LogCatcher()
+    {
+        CaptureLog::setSink([this](const QString& line) { lines.append(line); });
+    }
+    ~LogCatcher() { CaptureLog::setSink({}); }
+    int count(const QString& line) const { return int(lines.count(line)); }
+    QStringList lines;
+};
+
+// A device that is FFmpeg's lavfi test source (graph) in place of a V4L2 node.
+inline media::DeviceInfo lavfiDevice(const QString& id, const QString& graph,
+                                     media::DeviceKind kind = media::DeviceKind::Camera)
+{
+    media::DeviceInfo device;
+    device.uniqueID = id;
+    device.name = id;
+    device.kind = kind;
+    device.inputFormat = QStringLiteral("lavfi");
+    device.url = graph;
+    return device;
+}
+
+// A BGRA picture of the given size, filled with one grey.
+inline media::SharedFrame bgraFrame(int width, int height, int grey = 128)
+{
+    AVFrame* frame = av_frame_alloc();
+    frame->format = AV_PIX_FMT_BGRA;
+    frame->width = width;
+    frame->height = height;
+    av_frame_get_buffer(frame, 0);
+    for (int y = 0; y < height; ++y)
+        memset(frame->data[0] + y * frame->linesize[0], grey, std::size_t(width) * 4);
+    return media::SharedFrame(frame, [](const AVFrame* f) {
+        AVFrame* owned = const_cast<AVFrame*>(f);
+        av_frame_free(&owned);
+    });
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,172 @@
+#include "capture/CaptureClock.h"
+#include "capture/MicrophoneRecorder.h"
+
+#include "CaptureTestSupport.h"
+#include "MediaProbe.h"
+#include "TonePlayer.h"
+#include "common/TempDir.h"
+#include "platform/desktop/AppSettings.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace ostrel;
+
+namespace {
+
+// Loads a module into the test's audio server for the fixture's life.
+class PulseModule {
+public:
+    explicit PulseModule(const QStringList& arguments)
+    {
+        QProcess pactl;
+        pactl.start("pactl", QStringList{"load-module"} + arguments);
+        pactl.waitForFinished();
+        index_ = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
+    }
+    ~PulseModule()
+    {
+        if (!index_.isEmpty())
+            QProcess::execute("pactl", {"unload-module", index_});
+    }
+    bool loaded() const { return !index_.isEmpty(); }
+
+private:
+    QString index_;
+};
+
+class MicrophoneRecorderTest : public ::testing::Test {
+protected:
+    void SetUp() override { AppSettings::remove("audioDeviceID"); }
+
+    static bool stopAndWait(CompanionRecorder& recorder)
+    {
+        bool done = false;
+        recorder.stopRecording([&done] { done = true; });
+        return test::waitUntil([&done] { return done; });
+    }
+
+    test::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(MicrophoneRecorderTest, ListsMicrophonesButNoMonitors)
+{
+    MicrophoneRecorder recorder;
+    recorder.refreshDevices();
+    bool sawSine = false;
+    for (const media::DeviceInfo& device : recorder.devices()) {
+        EXPECT_FALSE(device.uniqueID.endsWith(".monitor")) << device.uniqueID.toStdString();
+        sawSine = sawSine || device.uniqueID == "ostrel_microphone";
+    }
+    EXPECT_TRUE(sawSine);
+}
+
+TEST_F(MicrophoneRecorderTest, RecordsTheSineSourceAsMonoAac)
+{
+    test::LogCatcher log;
+    MicrophoneRecorder recorder;
+    recorder.refreshDevices();
+    recorder.select(QStringLiteral("ostrel_microphone"));
+    EXPECT_EQ(AppSettings::value("audioDeviceID").toString(), "ostrel_microphone");
+    ASSERT_TRUE(recorder.isSessionRunning());
+    ASSERT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+    const QString path = dir.file("Ostrel 2024-03-05 14.07.09 audio.m4a");
+    recorder.startRecording(path);
+    // The sine source delivers its sound in blocks of two seconds.
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.isRecording(); }));
+    ASSERT_TRUE(stopAndWait(recorder));
+    recorder.disarm();
+
+    const auto audio = test::probeAudio(path);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->codec, "aac");
+    EXPECT_EQ(audio->sampleRate, 48000);
+    EXPECT_EQ(audio->channels, 1);
+    EXPECT_NEAR(audio->bitRate, 128000, 128000 * 0.25);
+    EXPECT_GT(audio->seconds(), 0.8);
+    EXPECT_NEAR(test::frequencyHz(*audio, 0.2, 0.7), 440, 10); // the sine source's tone
+    EXPECT_TRUE(log.lines.contains("audio: startRecording → Ostrel 2024-03-05 14.07.09 audio.m4a"));
+    EXPECT_TRUE(log.lines.contains("audio: first sample written"));
+    EXPECT_TRUE(log.lines.contains("audio: stop — file ready"));
+}
+
+TEST_F(MicrophoneRecorderTest, TheFirstSampleDateIsTrue)
+{
+    // A microphone that hears what is played into a sink of its own.
+    PulseModule feed({"module-null-sink", "sink_name=capav_mic_feed"});
+    PulseModule microphone({"module-remap-source", "master=capav_mic_feed.monitor", "source_name=capav_mic"});
+    ASSERT_TRUE(feed.loaded() && microphone.loaded());
+    MicrophoneRecorder recorder;
+    ASSERT_TRUE(test::waitUntil([&] {
+        recorder.refreshDevices();
+        return bool(recorder.selectedDevice()) || std::any_of(recorder.devices().begin(), recorder.devices().end(),
+                                                          [](const auto& d) { return d.uniqueID == "capav_mic"; });
+    }));
+    recorder.select(QStringLiteral("capav_mic"));
+    const QString path = dir.file("t audio.m4a");
+    recorder.startRecording(path);
+    auto tone = std::async(std::launch::async, [] { return test::playToneBurst("capav_mic_feed", 0.6, 0.4); });
+    ASSERT_TRUE(test::waitUntil([&] { return tone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const std::optional<std::int64_t> toneNs = tone.get();
+    ASSERT_TRUE(toneNs);
+    const QDateTime toneDate = wallDateOf(*toneNs);
+    ASSERT_TRUE(stopAndWait(recorder));
+    ASSERT_TRUE(recorder.recordStartDate());
+
+    const auto audio = test::probeAudio(path);
+    ASSERT_TRUE(audio);
+    const double onset = test::onsetSeconds(*audio, 0.1f);
+    ASSERT_GT(onset, 0.2);
+    const double heardAtMs = double(recorder.recordStartDate()->msecsTo(toneDate)) - onset * 1000;
+    EXPECT_NEAR(heardAtMs, 0, 50);
+}
+
+TEST_F(MicrophoneRecorderTest, StopsWithoutSamplesAndEdges)
+{
+    test::LogCatcher log;
+    MicrophoneRecorder recorder;
+    recorder.refreshDevices();
+    recorder.disarm(); // never armed: nothing
+    recorder.startRecording(dir.file("n audio.m4a")); // no microphone chosen: no line, nothing
+    EXPECT_FALSE(recorder.currentURL());
+    recorder.select(QStringLiteral("ostrel_microphone"));
+    recorder.disarm();
+    QCoreApplication::processEvents();
+    log.lines.clear();
+    recorder.startRecording(dir.file("m audio.m4a"));
+    ASSERT_TRUE(stopAndWait(recorder));
+    EXPECT_EQ(log.lines, QStringList({"audio: startRecording → m audio.m4a", "audio: stop — file MISSING"}));
+    EXPECT_FALSE(QFile::exists(dir.file("m audio.m4a")));
+
+    AppSettings::setValue("audioDeviceID", "gone");
+    MicrophoneRecorder other;
+    other.refreshDevices();
+    EXPECT_FALSE(other.selectedDeviceID());
+    EXPECT_FALSE(AppSettings::contains("audioDeviceID"));
+}
+
+TEST_F(MicrophoneRecorderTest, NoAudioServerGivesAClearErrorAndNoCrash)
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/ostrel-no-server");
+    {
+        MicrophoneRecorder recorder;
+        recorder.refreshDevices();
+        EXPECT_TRUE(recorder.devices().empty());
+        EXPECT_TRUE(recorder.lastError().startsWith("The audio server is not available"))
+            << recorder.lastError().toStdString();
+        QString error;
+        EXPECT_FALSE(AudioSource::openSystemAudio(nullptr, {}, {}, &error));
+        EXPECT_TRUE(error.startsWith("The audio server is not available"));
+    }
+    if (saved.isEmpty())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+}

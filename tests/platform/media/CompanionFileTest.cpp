@@ -1,0 +1,211 @@
+// The companion files' writers: an unfinished file still plays, a killed
+// writer keeps what it wrote, and the sound of a movie can be taken out.
+
+#include "platform/media/AacFileWriter.h"
+#include "platform/media/AudioTrackExtractor.h"
+#include "platform/media/DeviceMovieWriter.h"
+
+#include "common/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ostrel;
+using namespace ostrel::media;
+
+namespace {
+
+struct StreamFacts {
+    QString codec;
+    int packets = 0;
+    double seconds = 0; // sum of packet durations
+    double streamSeconds = 0;
+    std::vector<long> timesMs; // presentation times
+};
+
+// What the first stream of a type holds, read packet by packet.
+std::optional<StreamFacts> streamFacts(const QString& path, AVMediaType type)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return std::nullopt;
+    InputContextPtr input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0)
+        return std::nullopt;
+    const int index = av_find_best_stream(raw, type, -1, -1, nullptr, 0);
+    if (index < 0)
+        return std::nullopt;
+    StreamFacts facts;
+    facts.streamSeconds = raw->streams[index]->duration * av_q2d(raw->streams[index]->time_base);
+    facts.codec = QString::fromUtf8(avcodec_get_name(raw->streams[index]->codecpar->codec_id));
+    PacketPtr packet = makePacket();
+    while (av_read_frame(raw, packet.get()) >= 0) {
+        if (packet->stream_index == index) {
+            ++facts.packets;
+            facts.seconds += packet->duration * av_q2d(raw->streams[index]->time_base);
+            facts.timesMs.push_back(std::lround(packet->pts * av_q2d(raw->streams[index]->time_base) * 1000));
+        }
+        av_packet_unref(packet.get());
+    }
+    return facts;
+}
+
+std::vector<float> tone(int frames, int channels)
+{
+    std::vector<float> samples(std::size_t(frames * channels));
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            samples[std::size_t(i * channels + c)] = 0.3f * float(std::sin(i * 0.05));
+    return samples;
+}
+
+FramePtr picture(int width, int height)
+{
+    FramePtr frame = makeFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    av_frame_get_buffer(frame.get(), 0);
+    for (int plane = 0; plane < 3; ++plane)
+        memset(frame->data[plane], 100, std::size_t(frame->linesize[plane] * (plane ? height / 2 : height)));
+    return frame;
+}
+
+// A 64 × 48 movie, with stereo sound at 48 kHz when asked for.
+std::unique_ptr<DeviceMovieWriter> smallMovie(const QString& path, bool withSound = false)
+{
+    DeviceMovieWriter::Settings settings;
+    settings.width = 64;
+    settings.height = 48;
+    if (withSound)
+        settings.audio = AudioEncoder::Settings{48000, 2, 128000};
+    return DeviceMovieWriter::create(path, settings, nullptr);
+}
+
+// Writes three seconds of sound and pictures, then dies without finishing.
+[[noreturn]] void writeAndDie(const QString& audioPath, const QString& moviePath)
+{
+    auto audio = AacFileWriter::create(audioPath, {48000, 2, 128000}, nullptr);
+    DeviceMovieWriter::Settings settings;
+    settings.width = 160;
+    settings.height = 90;
+    auto movie = DeviceMovieWriter::create(moviePath, settings, nullptr);
+    if (!audio || !movie)
+        _exit(1);
+    const std::vector<float> second = tone(48000, 2);
+    FramePtr frame = picture(160, 90);
+    for (int s = 0; s < 3; ++s) {
+        audio->write(second.data(), 48000, 48000, 2);
+        for (int f = 0; f < 30; ++f)
+            movie->writeVideo(frame.get(), (s * 30 + f) * 1'000'000'000LL / 30);
+    }
+    ::kill(::getpid(), SIGKILL);
+    _exit(2);
+}
+
+} // namespace
+
+TEST(CompanionFileTest, AKilledWriterKeepsWhatItWrote)
+{
+    test::TempDir dir;
+    const QString audioPath = dir.file("k audio.m4a");
+    const QString moviePath = dir.file("k camera.mov");
+    const pid_t child = ::fork();
+    if (child == 0)
+        writeAndDie(audioPath, moviePath);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const auto audio = streamFacts(audioPath, AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->codec, "aac");
+    EXPECT_GE(audio->seconds, 1.9); // every whole one-second fragment
+    const auto video = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->codec, "h264");
+    EXPECT_GE(video->packets, 60);
+}
+
+TEST(CompanionFileTest, PicturesKeepTheirOwnTimes)
+{
+    test::TempDir dir;
+    const QString path = dir.file("vfr.mov");
+    auto movie = smallMovie(path);
+    ASSERT_TRUE(movie);
+    FramePtr frame = picture(64, 48);
+    const std::int64_t timesMs[] = {0, 40, 50, 200, 210, 400};
+    for (std::int64_t ms : timesMs)
+        EXPECT_TRUE(movie->writeVideo(frame.get(), ms * 1'000'000));
+    EXPECT_FALSE(movie->writeVideo(frame.get(), 400'000'000)); // does not advance
+    ASSERT_TRUE(movie->finish());
+    const auto video = streamFacts(path, AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(video->timesMs, std::vector<long>({0, 40, 50, 200, 210, 400}));
+    // Each picture lasts until the next; the last one a nominal frame.
+    EXPECT_NEAR(video->streamSeconds, 0.4 + 1.0 / 30, 0.002);
+}
+
+TEST(CompanionFileTest, TheSoundOfAMovieIsTakenOutWhole)
+{
+    test::TempDir dir;
+    const QString moviePath = dir.file("m.mov");
+    auto movie = smallMovie(moviePath, true);
+    ASSERT_TRUE(movie);
+    FramePtr frame = picture(64, 48);
+    const std::vector<float> sound = tone(48000, 2);
+    for (int f = 0; f < 30; ++f)
+        movie->writeVideo(frame.get(), f * 1'000'000'000LL / 30);
+    EXPECT_TRUE(movie->writeAudio(sound.data(), 48000, 48000, 2));
+    ASSERT_TRUE(movie->finish());
+
+    QString error;
+    const QString soundPath = dir.file("m device.m4a");
+    ASSERT_TRUE(AudioTrackExtractor::extract(moviePath, soundPath, &error)) << error.toStdString();
+    const auto original = streamFacts(moviePath, AVMEDIA_TYPE_AUDIO);
+    const auto extracted = streamFacts(soundPath, AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(original && extracted);
+    EXPECT_EQ(extracted->codec, "aac");
+    EXPECT_EQ(extracted->packets, original->packets);
+    EXPECT_FALSE(streamFacts(soundPath, AVMEDIA_TYPE_VIDEO));
+}
+
+TEST(CompanionFileTest, NoSoundOrNoMovieMeansNoSoundFile)
+{
+    test::TempDir dir;
+    const QString moviePath = dir.file("silent.mov");
+    auto movie = smallMovie(moviePath);
+    FramePtr frame = picture(64, 48);
+    movie->writeVideo(frame.get(), 0);
+    ASSERT_TRUE(movie->finish());
+    QString error;
+    const QString soundPath = dir.file("silent device.m4a");
+    EXPECT_FALSE(AudioTrackExtractor::extract(moviePath, soundPath, &error));
+    EXPECT_EQ(error, "The movie has no sound.");
+    EXPECT_FALSE(QFile::exists(soundPath));
+    dir.write("corrupt.mov", "this is not a movie");
+    EXPECT_FALSE(AudioTrackExtractor::extract(dir.file("corrupt.mov"), soundPath, &error));
+    EXPECT_TRUE(error.startsWith("Could not open the movie: ")) << error.toStdString();
+}
+
+TEST(CompanionFileTest, FilesThatCannotBeCreatedSaySo)
+{
+    QString error;
+    EXPECT_FALSE(AacFileWriter::create("/nonexistent/a.m4a", {48000, 1, 128000}, &error));
+    EXPECT_TRUE(error.startsWith("Could not create the audio file: ")) << error.toStdString();
+    EXPECT_FALSE(AacFileWriter::create("/tmp/x.m4a", {0, 1, 128000}, &error));
+    EXPECT_EQ(error, "Unusable audio format: 0 Hz, 1 channels");
+    DeviceMovieWriter::Settings settings;
+    EXPECT_FALSE(DeviceMovieWriter::create("/tmp/x.mov", settings, &error));
+    EXPECT_EQ(error, "Could not create the movie: the picture is 0 × 0");
+}
+
+namespace {
+const bool quietLibraries = (av_log_set_level(AV_LOG_FATAL), true);
+} // namespace
