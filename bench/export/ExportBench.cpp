@@ -11,6 +11,7 @@
 #include "export/ExportPipeline.h"
 #include "export/GifEncoder.h"
 #include "export/GpuFrameRenderer.h"
+#include "export/ComposerSceneBuilder.h"
 #include "export/PlainSceneBuilder.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cmath>
 #include <cstdio>
 
 extern "C" {
@@ -71,9 +73,14 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
             ExportPipeline::run(
                 input, output, settings,
                 [&](const ExportRenderSize& size) {
-                    return GpuFrameRenderer::create(device, size.canvas, settings.fps, [&](MetalCompositor&) {
-                        return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, false);
-                    });
+                    return GpuFrameRenderer::create(
+                        device, size.canvas, settings.fps,
+                        [&](MetalCompositor& compositor) -> std::unique_ptr<ExportSceneBuilder> {
+                            if (!settings.composer)
+                                return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, false);
+                            return std::make_unique<ComposerSceneBuilder>(
+                                ComposerSceneBuilder::Inputs{*settings.composer, settings.fps, false, {}, 0}, compositor);
+                        });
                 },
                 [](double) {}, {}, &run.statistics);
         } catch (const ExportFailure& failure) {
@@ -108,6 +115,51 @@ void printRun(const char* name, const Run& run, double floor)
     std::printf("  stage fps: decode %.1f, compose %.1f, encode %.1f; sound %.2f s\n",
                 fps(s.decodedFrames, s.decodingSeconds), fps(s.writtenFrames, s.composingSeconds),
                 fps(s.writtenFrames, s.encodingSeconds), s.soundSeconds);
+}
+
+// A pointer circling the screen with a click every two seconds.
+std::shared_ptr<const CursorTrack> circlingPointer(double seconds)
+{
+    RecordingMetadata metadata;
+    metadata.displayWidth = kWidth;
+    metadata.displayHeight = kHeight;
+    metadata.displayPointWidth = kWidth;
+    for (double t = 0; t < seconds; t += 1.0 / 120)
+        metadata.moves.push_back({t, 0.5 + 0.3 * std::cos(t), 0.5 + 0.3 * std::sin(t)});
+    for (double t = 1; t < seconds; t += 2)
+        metadata.clicks.push_back({t, 0.5 + 0.3 * std::cos(t), 0.5 + 0.3 * std::sin(t), "left"});
+    return CursorTrack::fromMetadata(metadata);
+}
+
+// The default look: the recording on its canvas with the pointer.
+FrameComposer defaultLook(const ExportSettings& settings, double seconds)
+{
+    FrameComposer composer;
+    composer.canvasSize = settings.canvasSize;
+    composer.videoSize = QSizeF(kWidth, kHeight);
+    composer.clips = settings.clips;
+    composer.track = circlingPointer(seconds);
+    composer.cursorVisible = true;
+    return composer;
+}
+
+// Everything a styled export carries: gradient, padding, rounded corners,
+// shadow, click ripples, and a faded entry and exit in holds.
+FrameComposer fullLook(const ExportSettings& settings, double seconds)
+{
+    FrameComposer composer = defaultLook(settings, seconds);
+    composer.bgTop = {0.2f, 0.3f, 0.8f, 1};
+    composer.bgBottom = {0.8f, 0.3f, 0.5f, 1};
+    composer.bgAngle = 30;
+    composer.paddingFraction = 0.06;
+    composer.cornerRadiusPx = 24;
+    composer.shadowOpacity = 0.5;
+    composer.shadowSoftnessFraction = 0.04;
+    composer.clickHighlight = true;
+    composer.enterHold = composer.exitHold = true;
+    composer.enterAnimation = composer.exitAnimation = CardAnimationType::Fade;
+    composer.enterDuration = composer.exitDuration = 0.5;
+    return composer;
 }
 
 } // namespace
@@ -147,12 +199,17 @@ int main(int argc, char** argv)
     settings.clips = {clip};
     settings.audioTracks = {{microphone, 0, 1}};
     settings.bitrate = kBitrate;
+    settings.composer = defaultLook(settings, seconds);
     printRun("export, default look", exportMovie(source, dir.filePath("default.mp4"), settings), floor);
+    settings.composer = fullLook(settings, seconds);
+    printRun("export, full look", exportMovie(source, dir.filePath("full.mp4"), settings), floor);
+    settings.composer = defaultLook(settings, seconds);
 
     ExportSettings gif = settings;
     gif.canvasSize = QSizeF(640, 360);
     gif.fps = 15;
     gif.audioTracks.clear();
+    gif.composer->canvasSize = gif.canvasSize;
     const Run movieStage = exportMovie(source, dir.filePath("gif-stage.mp4"), gif);
     printRun("GIF movie stage", movieStage, 0);
     QElapsedTimer timer;

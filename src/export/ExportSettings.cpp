@@ -12,7 +12,21 @@ ExportLayout ExportSettings::layout() const
     pauses.reserve(dwells.size());
     for (const Dwell& dwell : dwells)
         pauses.push_back({dwell.time, dwell.duration});
-    return ExportLayout::make(ranges, pauses, enterHold, exitHold);
+    return ExportLayout::make(ranges, pauses, enterHold(), exitHold());
+}
+
+double ExportSettings::enterHold() const
+{
+    if (!composer || !composer->enterHold || composer->enterAnimation == CardAnimationType::None)
+        return 0;
+    return composer->enterDuration;
+}
+
+double ExportSettings::exitHold() const
+{
+    if (!composer || !composer->exitHold || composer->exitAnimation == CardAnimationType::None)
+        return 0;
+    return composer->exitDuration;
 }
 
 } // namespace ostrel

@@ -6,6 +6,7 @@
 #include "export/AudioMux.h"
 #include "export/ExportFormat.h"
 #include "export/ExportLayout.h"
+#include "compose/FrameComposer.h"
 #include "model/Clip.h"
 #include "model/Dwell.h"
 
@@ -30,11 +31,14 @@ struct ExportSettings {
     std::vector<ExportAudioTrack> audioTracks;
     bool alwaysPointerCursor = false;
     std::optional<std::int64_t> bitrate; // H.264 only
-    // The card's enter and exit holds (seconds; 0 = none), from the composer's
-    // hold switches, animations and durations.
-    double enterHold = 0;
-    double exitHold = 0;
+    // The editor's state for every frame, taken when the export starts; with
+    // none the recording simply fills the canvas.
+    std::optional<FrameComposer> composer;
 
+    // The card's enter and exit holds in seconds: the animation's duration
+    // when its hold is on and it animates at all; 0 otherwise.
+    double enterHold() const;
+    double exitHold() const;
     // Where the clips, holds and dwells land on the output axis.
     ExportLayout layout() const;
 };

@@ -1,5 +1,6 @@
 #include "export/VideoExporter.h"
 
+#include "export/ComposerSceneBuilder.h"
 #include "export/ExportError.h"
 #include "export/ExportPipeline.h"
 #include "export/GifEncoder.h"
@@ -39,6 +40,18 @@ std::pair<StageEnd, QString> outcomeOf(Work&& work)
     }
 }
 
+// The export's scenes: the editor's look from its composer, or the plain
+// recording when the settings carry none.
+std::unique_ptr<ExportSceneBuilder> sceneBuilder(const ExportSettings& settings, const ExportRenderSize& size,
+                                                 MetalCompositor& compositor)
+{
+    if (!settings.composer)
+        return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, codecHasAlpha(settings.codec));
+    ComposerSceneBuilder::Inputs inputs{*settings.composer, settings.fps, settings.alwaysPointerCursor,
+                                        settings.cameraPath, settings.cameraOffset};
+    return std::make_unique<ComposerSceneBuilder>(std::move(inputs), compositor);
+}
+
 // The GL context is made here on the main thread (X11 surfaces are made
 // there) and handed to the worker, which composes every frame with it.
 ExportRendererFactory gpuRenderers(const ExportSettings& settings, QThread* worker)
@@ -47,11 +60,9 @@ ExportRendererFactory gpuRenderers(const ExportSettings& settings, QThread* work
     if (!device)
         return [](const ExportRenderSize&) { return std::unique_ptr<ExportFrameRenderer>(); };
     device->moveToThread(worker);
-    const int fps = settings.fps;
-    const bool transparent = codecHasAlpha(settings.codec);
-    return [device, fps, transparent](const ExportRenderSize& size) -> std::unique_ptr<ExportFrameRenderer> {
-        return GpuFrameRenderer::create(device, size.canvas, fps, [&](MetalCompositor&) {
-            return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, transparent);
+    return [device, settings](const ExportRenderSize& size) -> std::unique_ptr<ExportFrameRenderer> {
+        return GpuFrameRenderer::create(device, size.canvas, settings.fps, [&](MetalCompositor& compositor) {
+            return sceneBuilder(settings, size, compositor);
         });
     };
 }

@@ -96,8 +96,10 @@ TEST_F(ExportPipelineTest, HoldsDwellsAndSoundStayTogether)
     dwell.time = 2.0;
     dwell.duration = 0.5;
     settings.dwells = {dwell};
-    settings.enterHold = 0.5;
-    settings.exitHold = 0.5;
+    settings.composer.emplace();
+    settings.composer->enterHold = settings.composer->exitHold = true;
+    settings.composer->enterAnimation = settings.composer->exitAnimation = CardAnimationType::Fade;
+    settings.composer->enterDuration = settings.composer->exitDuration = 0.5;
     settings.audioTracks = {{sound, 0, 1}};
     settings.fileType = ExportFileType::Mov;
     const QString output = dir.file("held.mov");

@@ -94,6 +94,43 @@ TEST_F(GpuExportTest, ExporterComposesOnTheGpu)
     EXPECT_LT(later.blue(), 40);
 }
 
+TEST_F(GpuExportTest, TheComposerLookAndItsEnterHold)
+{
+    // A padded card on a green background, faded in over a 0.5 s hold.
+    FrameComposer composer;
+    composer.canvasSize = QSizeF(64, 48);
+    composer.videoSize = QSizeF(64, 48);
+    composer.clips = settings.clips;
+    composer.bgTop = composer.bgBottom = {0, 1, 0, 1};
+    composer.paddingFraction = 0.1;
+    composer.enterHold = true;
+    composer.enterAnimation = CardAnimationType::Fade;
+    composer.enterDuration = 0.5;
+    settings.composer = composer;
+    VideoExporter exporter;
+    std::optional<bool> written;
+    QEventLoop loop;
+    QObject::connect(&exporter, &VideoExporter::finished, [&](bool ok) {
+        written = ok;
+        loop.quit();
+    });
+    const QString output = dir.file("look.mp4");
+    exporter.exportMovie(recording, output, settings);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(written, true) << exporter.errorMessage().value_or("").toStdString();
+    const auto frames = test::decodeVideo(output);
+    ASSERT_EQ(frames.size(), 15u + 60u);
+    // The padding shows the background; the card fades in during the hold.
+    const QColor corner = frames[30].second.pixelColor(1, 1);
+    EXPECT_GT(corner.green(), 200);
+    EXPECT_LT(corner.red(), 40);
+    const QColor fading = frames[3].second.pixelColor(32, 24);
+    const QColor shown = frames[15].second.pixelColor(32, 24);
+    EXPECT_GT(shown.blue(), 200);
+    EXPECT_LT(fading.blue(), shown.blue() - 40);
+}
+
 TEST_F(GpuExportTest, TransparentCanvasBecomesProResAlpha)
 {
     settings.codec = ExportCodec::ProRes4444;
