@@ -65,6 +65,21 @@ protected:
         settings.clips = {clipOf(1, 3)};
     }
 
+    // Runs a movie export with the exporter's own GPU set-up; its result, or none after 60 s.
+    std::optional<bool> exportAndWait(VideoExporter& exporter, const QString& output)
+    {
+        std::optional<bool> written;
+        QEventLoop loop;
+        QObject::connect(&exporter, &VideoExporter::finished, [&](bool ok) {
+            written = ok;
+            loop.quit();
+        });
+        exporter.exportMovie(recording, output, settings);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return written;
+    }
+
     test::TempDir dir;
     QString recording;
     ExportSettings settings;
@@ -73,17 +88,8 @@ protected:
 TEST_F(GpuExportTest, ExporterComposesOnTheGpu)
 {
     VideoExporter exporter;
-    std::optional<bool> written;
-    QEventLoop loop;
-    QObject::connect(&exporter, &VideoExporter::finished, [&](bool ok) {
-        written = ok;
-        loop.quit();
-    });
     const QString output = dir.file("gpu.mp4");
-    exporter.exportMovie(recording, output, settings);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_EQ(written, true) << exporter.errorMessage().value_or("").toStdString();
+    ASSERT_EQ(exportAndWait(exporter, output), true) << exporter.errorMessage().value_or("").toStdString();
     const auto frames = test::decodeVideo(output);
     ASSERT_EQ(frames.size(), 60u);
     const QColor first = frames[0].second.pixelColor(32, 24);
@@ -108,17 +114,8 @@ TEST_F(GpuExportTest, TheComposerLookAndItsEnterHold)
     composer.enterDuration = 0.5;
     settings.composer = composer;
     VideoExporter exporter;
-    std::optional<bool> written;
-    QEventLoop loop;
-    QObject::connect(&exporter, &VideoExporter::finished, [&](bool ok) {
-        written = ok;
-        loop.quit();
-    });
     const QString output = dir.file("look.mp4");
-    exporter.exportMovie(recording, output, settings);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_EQ(written, true) << exporter.errorMessage().value_or("").toStdString();
+    ASSERT_EQ(exportAndWait(exporter, output), true) << exporter.errorMessage().value_or("").toStdString();
     const auto frames = test::decodeVideo(output);
     ASSERT_EQ(frames.size(), 15u + 60u);
     // The padding shows the background; the card fades in during the hold.
