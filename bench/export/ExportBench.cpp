@@ -1,0 +1,221 @@
+// Export benchmark: a 20 s 1920×1080 60 fps recording with moving content, a
+// pointer track with clicks and a microphone track is exported to MP4 with
+// the default look, and the same source is transcoded by the ffmpeg command
+// with the same encoder, preset and bit rate (the floor). Prints both times,
+// their ratio and the exporter's frames per second per stage; then the same
+// for the full look and for a GIF. Needs an X display for GL (Xvfb).
+//
+// Usage: export_bench [seconds, default 20]
+
+#include "export/ExportError.h"
+#include "export/ExportPipeline.h"
+#include "export/GifEncoder.h"
+#include "export/GpuFrameRenderer.h"
+#include "export/ComposerSceneBuilder.h"
+#include "export/PlainSceneBuilder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cmath>
+#include <cstdio>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+using namespace ostrel;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kFps = 60;
+constexpr std::int64_t kBitrate = 12'000'000;
+
+bool ffmpeg(const QStringList& arguments, double* seconds = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start("ffmpeg", QStringList{"-y", "-v", "error", "-nostdin"} + arguments);
+    const bool ok = process.waitForFinished(-1) && process.exitCode() == 0;
+    if (seconds)
+        *seconds = timer.elapsed() / 1000.0;
+    return ok;
+}
+
+struct Run {
+    double seconds = 0;
+    ExportPipeline::Statistics statistics;
+    QString error;
+};
+
+// Runs the pipeline on a thread of its own that owns the GL context, as the exporter does.
+Run exportMovie(const QString& input, const QString& output, const ExportSettings& settings)
+{
+    Run run;
+    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
+    if (!device) {
+        run.error = "no GL context (is DISPLAY set?)";
+        return run;
+    }
+    QElapsedTimer timer;
+    QThread* worker = QThread::create([&] {
+        try {
+            ExportPipeline::run(
+                input, output, settings,
+                [&](const ExportRenderSize& size) {
+                    return GpuFrameRenderer::create(
+                        device, size.canvas, settings.fps,
+                        [&](MetalCompositor& compositor) -> std::unique_ptr<ExportSceneBuilder> {
+                            if (!settings.composer)
+                                return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, false);
+                            return std::make_unique<ComposerSceneBuilder>(
+                                ComposerSceneBuilder::Inputs{*settings.composer, settings.fps, false, {}, 0}, compositor);
+                        });
+                },
+                [](double) {}, {}, &run.statistics);
+        } catch (const ExportFailure& failure) {
+            run.error = failure.message();
+        } catch (const std::exception& error) {
+            run.error = error.what();
+        }
+        device.reset();
+    });
+    device->moveToThread(worker);
+    timer.start();
+    worker->start();
+    while (!worker->wait(20))
+        QCoreApplication::processEvents();
+    run.seconds = timer.elapsed() / 1000.0;
+    delete worker;
+    return run;
+}
+
+void printRun(const char* name, const Run& run, double floor)
+{
+    if (!run.error.isEmpty()) {
+        std::printf("%-22s failed: %s\n", name, qPrintable(run.error));
+        return;
+    }
+    const auto& s = run.statistics;
+    auto fps = [](long long frames, double seconds) { return seconds > 0 ? frames / seconds : 0.0; };
+    std::printf("%-22s %7.2f s", name, run.seconds);
+    if (floor > 0)
+        std::printf("  (%.2f× the floor)", run.seconds / floor);
+    std::printf("\n  frames: %lld decoded, %lld written\n", s.decodedFrames, s.writtenFrames);
+    std::printf("  stage fps: decode %.1f, compose %.1f, encode %.1f; sound %.2f s\n",
+                fps(s.decodedFrames, s.decodingSeconds), fps(s.writtenFrames, s.composingSeconds),
+                fps(s.writtenFrames, s.encodingSeconds), s.soundSeconds);
+}
+
+// A pointer circling the screen with a click every two seconds.
+std::shared_ptr<const CursorTrack> circlingPointer(double seconds)
+{
+    RecordingMetadata metadata;
+    metadata.displayWidth = kWidth;
+    metadata.displayHeight = kHeight;
+    metadata.displayPointWidth = kWidth;
+    for (double t = 0; t < seconds; t += 1.0 / 120)
+        metadata.moves.push_back({t, 0.5 + 0.3 * std::cos(t), 0.5 + 0.3 * std::sin(t)});
+    for (double t = 1; t < seconds; t += 2)
+        metadata.clicks.push_back({t, 0.5 + 0.3 * std::cos(t), 0.5 + 0.3 * std::sin(t), "left"});
+    return CursorTrack::fromMetadata(metadata);
+}
+
+// The default look: the recording on its canvas with the pointer.
+FrameComposer defaultLook(const ExportSettings& settings, double seconds)
+{
+    FrameComposer composer;
+    composer.canvasSize = settings.canvasSize;
+    composer.videoSize = QSizeF(kWidth, kHeight);
+    composer.clips = settings.clips;
+    composer.track = circlingPointer(seconds);
+    composer.cursorVisible = true;
+    return composer;
+}
+
+// Everything a styled export carries: gradient, padding, rounded corners,
+// shadow, click ripples, and a faded entry and exit in holds.
+FrameComposer fullLook(const ExportSettings& settings, double seconds)
+{
+    FrameComposer composer = defaultLook(settings, seconds);
+    composer.bgTop = {0.2f, 0.3f, 0.8f, 1};
+    composer.bgBottom = {0.8f, 0.3f, 0.5f, 1};
+    composer.bgAngle = 30;
+    composer.paddingFraction = 0.06;
+    composer.cornerRadiusPx = 24;
+    composer.shadowOpacity = 0.5;
+    composer.shadowSoftnessFraction = 0.04;
+    composer.clickHighlight = true;
+    composer.enterHold = composer.exitHold = true;
+    composer.enterAnimation = composer.exitAnimation = CardAnimationType::Fade;
+    composer.enterDuration = composer.exitDuration = 0.5;
+    return composer;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    av_log_set_level(AV_LOG_ERROR);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    QTemporaryDir dir;
+    const QString source = dir.filePath("recording.mp4");
+    const QString microphone = dir.filePath("microphone.m4a");
+    std::printf("making a %.0f s %dx%d %d fps source…\n", seconds, kWidth, kHeight, kFps);
+    if (!ffmpeg({"-f", "lavfi", "-i", QString("testsrc2=s=%1x%2:r=%3:d=%4").arg(kWidth).arg(kHeight).arg(kFps).arg(seconds),
+                 "-c:v", "libx264", "-preset", "veryfast", "-g", "60", "-pix_fmt", "yuv420p", source})
+        || !ffmpeg({"-f", "lavfi", "-i", QString("sine=f=440:r=48000:d=%1").arg(seconds), "-c:a", "aac", microphone})) {
+        std::fprintf(stderr, "could not make the source\n");
+        return 1;
+    }
+
+    double floor = 0;
+    if (!ffmpeg({"-i", source, "-i", microphone, "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset",
+                 "veryfast", "-b:v", QString::number(kBitrate), "-c:a", "aac", "-movflags", "+faststart",
+                 dir.filePath("floor.mp4")},
+                &floor)) {
+        std::fprintf(stderr, "the ffmpeg floor failed\n");
+        return 1;
+    }
+    std::printf("%-22s %7.2f s\n", "ffmpeg floor", floor);
+
+    ExportSettings settings;
+    settings.canvasSize = QSizeF(kWidth, kHeight);
+    settings.fps = kFps;
+    Clip clip;
+    clip.start = 0;
+    clip.end = seconds;
+    settings.clips = {clip};
+    settings.audioTracks = {{microphone, 0, 1}};
+    settings.bitrate = kBitrate;
+    settings.composer = defaultLook(settings, seconds);
+    printRun("export, default look", exportMovie(source, dir.filePath("default.mp4"), settings), floor);
+    settings.composer = fullLook(settings, seconds);
+    printRun("export, full look", exportMovie(source, dir.filePath("full.mp4"), settings), floor);
+    settings.composer = defaultLook(settings, seconds);
+
+    ExportSettings gif = settings;
+    gif.canvasSize = QSizeF(640, 360);
+    gif.fps = 15;
+    gif.audioTracks.clear();
+    gif.composer->canvasSize = gif.canvasSize;
+    const Run movieStage = exportMovie(source, dir.filePath("gif-stage.mp4"), gif);
+    printRun("GIF movie stage", movieStage, 0);
+    QElapsedTimer timer;
+    timer.start();
+    const bool written = videoToGif(dir.filePath("gif-stage.mp4"), dir.filePath("out.gif"), 15, {});
+    std::printf("%-22s %7.2f s (%s, %lld KB)\n", "GIF encoding 640x360", timer.elapsed() / 1000.0,
+                written ? "written" : "failed", (long long)QFileInfo(dir.filePath("out.gif")).size() / 1024);
+    return 0;
+}

@@ -1,0 +1,260 @@
+#include "export/AudioTrackRenderer.h"
+
+#include "export/ExportError.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <QStringList>
+
+namespace ostrel {
+
+namespace {
+
+AVChannelLayout stereoLayout()
+{
+    return AV_CHANNEL_LAYOUT_STEREO;
+}
+
+// atempo takes 0.5 … 100 per instance; slower speeds chain several.
+QString tempoChain(double speed)
+{
+    QStringList steps;
+    while (speed < 0.5) {
+        steps << QStringLiteral("atempo=0.5");
+        speed /= 0.5;
+    }
+    steps << QStringLiteral("atempo=%1").arg(speed, 0, 'f', 6);
+    return steps.join(',');
+}
+
+} // namespace
+
+QByteArray AudioTrackRenderer::bufferArguments()
+{
+    return QStringLiteral("sample_rate=%1:sample_fmt=fltp:channel_layout=stereo:time_base=1/%1").arg(kSampleRate).toUtf8();
+}
+
+std::unique_ptr<AudioTrackRenderer> AudioTrackRenderer::open(const QString& path, double offset,
+                                                             std::vector<AudioPiece> pieces)
+{
+    std::unique_ptr<AudioTrackRenderer> track(new AudioTrackRenderer);
+    track->input_ = openInput(path);
+    if (!track->input_)
+        return {};
+    track->stream_ = av_find_best_stream(track->input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (track->stream_ < 0)
+        return {};
+    const AVStream* stream = track->input_->streams[track->stream_];
+    track->decoder_ = openDecoder(stream, 1);
+    if (!track->decoder_)
+        return {};
+    if (stream->duration > 0)
+        track->fileDuration_ = stream->duration * av_q2d(stream->time_base);
+    else if (track->input_->duration > 0)
+        track->fileDuration_ = double(track->input_->duration) / AV_TIME_BASE;
+    AVChannelLayout stereo = stereoLayout();
+    if (swr_alloc_set_opts2(&track->resampler_, &stereo, AV_SAMPLE_FMT_FLTP, kSampleRate,
+                            &track->decoder_->ch_layout, track->decoder_->sample_fmt, track->decoder_->sample_rate, 0,
+                            nullptr) < 0
+        || swr_init(track->resampler_) < 0)
+        return {};
+    track->fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
+    track->packet_ = makePacket();
+    track->frame_ = makeFrame();
+    track->converted_ = makeFrame();
+    track->place(pieces, offset);
+    return track;
+}
+
+AudioTrackRenderer::~AudioTrackRenderer()
+{
+    swr_free(&resampler_);
+    if (fifo_)
+        av_audio_fifo_free(fifo_);
+}
+
+void AudioTrackRenderer::place(const std::vector<AudioPiece>& pieces, double offset)
+{
+    for (const AudioPiece& piece : pieces) {
+        const double fileStart = std::max(0.0, piece.sourceStart - offset);
+        const double fileEnd = std::min(piece.sourceEnd - offset, fileDuration_);
+        if (fileEnd <= fileStart)
+            continue;
+        const double leadIn = fileStart - (piece.sourceStart - offset);
+        const double outputStart = piece.outputStart + (leadIn > 0.001 ? leadIn / piece.speed : 0.0);
+        Placement placement;
+        placement.outputSample = std::llround(outputStart * kSampleRate);
+        placement.samples = std::llround((fileEnd - fileStart) / piece.speed * kSampleRate);
+        placement.fileStart = fileStart;
+        placement.fileEnd = fileEnd;
+        placement.speed = piece.speed;
+        if (placement.samples > 0)
+            placements_.push_back(placement);
+    }
+}
+
+void AudioTrackRenderer::startPiece(const Placement& piece)
+{
+    active_ = true;
+    sourceDone_ = false;
+    remaining_ = piece.samples;
+    toSkip_ = std::max(0LL, position_ - piece.outputSample);
+    av_audio_fifo_reset(fifo_);
+    const AVStream* stream = input_->streams[stream_];
+    const int64_t target = int64_t(piece.fileStart / av_q2d(stream->time_base));
+    av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD);
+    avcodec_flush_buffers(decoder_.get());
+    swr_init(resampler_);
+    decodedSample_ = -1;
+    tempo_.reset();
+    if (std::fabs(piece.speed - 1.0) > 0.001) {
+        tempo_ = std::make_unique<FilterChain>(true, std::vector<QByteArray>{bufferArguments()}, tempoChain(piece.speed).toUtf8(),
+                                               std::vector<int>{AV_SAMPLE_FMT_FLTP}, "Audio speed");
+    }
+}
+
+void AudioTrackRenderer::pushStretched(AVFrame* frame)
+{
+    if (!tempo_) {
+        if (frame)
+            av_audio_fifo_write(fifo_, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
+        return;
+    }
+    tempo_->push(0, frame);
+    FramePtr out = makeFrame();
+    while (tempo_->pull(out.get())) {
+        av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out->extended_data), out->nb_samples);
+        av_frame_unref(out.get());
+    }
+}
+
+bool AudioTrackRenderer::refill()
+{
+    if (sourceDone_)
+        return false;
+    const Placement& piece = placements_[next_ - 1];
+    const AVStream* stream = input_->streams[stream_];
+    const long long firstSample = std::llround(piece.fileStart * kSampleRate);
+    const long long endSample = std::llround(piece.fileEnd * kSampleRate);
+    const int before = av_audio_fifo_size(fifo_);
+    while (av_audio_fifo_size(fifo_) == before) {
+        int received = avcodec_receive_frame(decoder_.get(), frame_.get());
+        if (received == AVERROR(EAGAIN)) {
+            const int read = av_read_frame(input_.get(), packet_.get());
+            if (read < 0) {
+                avcodec_send_packet(decoder_.get(), nullptr);
+            } else {
+                if (packet_->stream_index == stream_)
+                    avcodec_send_packet(decoder_.get(), packet_.get());
+                av_packet_unref(packet_.get());
+            }
+            continue;
+        }
+        if (received < 0) {
+            sourceDone_ = true;
+            if (tempo_)
+                pushStretched(nullptr);
+            return av_audio_fifo_size(fifo_) > before;
+        }
+        // Where this frame's first sample lies, in 48 kHz samples of the file.
+        if (decodedSample_ < 0 && frame_->best_effort_timestamp != AV_NOPTS_VALUE)
+            decodedSample_ = std::llround(frame_->best_effort_timestamp * av_q2d(stream->time_base) * kSampleRate);
+        if (decodedSample_ < 0)
+            decodedSample_ = firstSample;
+        converted_->ch_layout = stereoLayout();
+        converted_->sample_rate = kSampleRate;
+        converted_->format = AV_SAMPLE_FMT_FLTP;
+        const int converted = swr_convert_frame(resampler_, converted_.get(), frame_.get());
+        av_frame_unref(frame_.get());
+        if (converted < 0 || converted_->nb_samples <= 0) {
+            av_frame_unref(converted_.get());
+            continue;
+        }
+        long long start = decodedSample_;
+        long long count = converted_->nb_samples;
+        decodedSample_ += count;
+        // Keep only [firstSample, endSample).
+        long long dropFront = std::clamp(firstSample - start, 0LL, count);
+        long long keep = std::clamp(endSample - (start + dropFront), 0LL, count - dropFront);
+        if (keep > 0) {
+            for (int channel = 0; channel < 2; ++channel)
+                converted_->extended_data[channel] += dropFront * sizeof(float);
+            converted_->nb_samples = int(keep);
+            converted_->pts = start + dropFront;
+            pushStretched(converted_.get());
+            for (int channel = 0; channel < 2; ++channel)
+                converted_->extended_data[channel] -= dropFront * sizeof(float);
+        }
+        av_frame_unref(converted_.get());
+        if (start + count >= endSample) {
+            sourceDone_ = true;
+            if (tempo_)
+                pushStretched(nullptr);
+            return av_audio_fifo_size(fifo_) > before;
+        }
+    }
+    return true;
+}
+
+void AudioTrackRenderer::silence(float* left, float* right, int count)
+{
+    std::fill_n(left, count, 0.0f);
+    std::fill_n(right, count, 0.0f);
+    position_ += count;
+}
+
+void AudioTrackRenderer::read(float* left, float* right, int count)
+{
+    int produced = 0;
+    while (produced < count) {
+        const int wanted = count - produced;
+        if (!active_) {
+            if (next_ >= placements_.size()) {
+                silence(left + produced, right + produced, wanted);
+                return;
+            }
+            const Placement& piece = placements_[next_];
+            if (position_ < piece.outputSample) {
+                const int gap = int(std::min<long long>(wanted, piece.outputSample - position_));
+                silence(left + produced, right + produced, gap);
+                produced += gap;
+                continue;
+            }
+            ++next_;
+            startPiece(piece);
+        }
+        if (remaining_ <= 0) {
+            active_ = false;
+            continue;
+        }
+        if (av_audio_fifo_size(fifo_) == 0 && !refill()) {
+            // The file ran out early: the rest of the piece is silence.
+            const int gap = int(std::min<long long>(wanted, remaining_));
+            silence(left + produced, right + produced, gap);
+            produced += gap;
+            remaining_ -= gap;
+            continue;
+        }
+        if (toSkip_ > 0) {
+            const int dropped = int(std::min<long long>(toSkip_, av_audio_fifo_size(fifo_)));
+            av_audio_fifo_drain(fifo_, dropped);
+            toSkip_ -= dropped;
+            remaining_ -= dropped;
+            continue;
+        }
+        const int take = int(std::min<long long>({(long long)wanted, remaining_, (long long)av_audio_fifo_size(fifo_)}));
+        void* planes[2] = {left + produced, right + produced};
+        av_audio_fifo_read(fifo_, planes, take);
+        produced += take;
+        remaining_ -= take;
+        position_ += take;
+    }
+}
+
+} // namespace ostrel

@@ -1,0 +1,80 @@
+#pragma once
+// One audio track laid out on the export's output axis: the stretches of the
+// recording that the export shows (ExportLayout::audioPieces), taken from the
+// track's file (file time = recording time − offset), time-stretched with
+// the pitch kept (libavfilter's atempo) where a clip plays at another speed,
+// and silence everywhere else (holds, dwells, gaps, before and after the
+// file). Output: 48 kHz stereo float planes, pulled in blocks.
+//
+// Thread: one thread. Failure: open() yields nothing for a file without a
+// readable audio stream (the track is skipped); later decoding problems end
+// that piece early in silence; filter failures throw ExportFailure.
+
+#include "export/ExportLayout.h"
+#include "export/FfmpegHandles.h"
+#include "export/FilterChain.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libswresample/swresample.h>
+}
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace ostrel {
+
+class AudioTrackRenderer {
+public:
+    static constexpr int kSampleRate = 48000;
+    // The abuffer arguments of this output format.
+    static QByteArray bufferArguments();
+
+    static std::unique_ptr<AudioTrackRenderer> open(const QString& path, double offset,
+                                                    std::vector<AudioPiece> pieces);
+    ~AudioTrackRenderer();
+
+    // Fills `count` samples of both channels at the current output position.
+    void read(float* left, float* right, int count);
+
+private:
+    struct Placement {
+        long long outputSample = 0; // where the piece starts on the output axis
+        long long samples = 0;      // its length there
+        double fileStart = 0;       // seconds of the file
+        double fileEnd = 0;
+        double speed = 1;
+    };
+
+    AudioTrackRenderer() = default;
+    void place(const std::vector<AudioPiece>& pieces, double offset);
+    void startPiece(const Placement& piece);
+    // Decodes (and stretches) more of the current piece into the fifo; false when it has no more.
+    bool refill();
+    void pushStretched(AVFrame* frame);
+    void silence(float* left, float* right, int count);
+
+    InputFormatPtr input_;
+    CodecContextPtr decoder_;
+    int stream_ = -1;
+    double fileDuration_ = 0;
+    SwrContext* resampler_ = nullptr;
+    AVAudioFifo* fifo_ = nullptr;
+    std::unique_ptr<FilterChain> tempo_; // atempo for a piece at another speed
+    PacketPtr packet_;
+    FramePtr frame_;
+    FramePtr converted_;
+
+    std::vector<Placement> placements_;
+    std::size_t next_ = 0;
+    bool active_ = false;
+    bool sourceDone_ = false;
+    long long remaining_ = 0;  // samples of the active piece still to hand out
+    long long toSkip_ = 0;     // leading samples of the active piece to drop
+    long long decodedSample_ = 0; // first sample of the file range still to drop up to (file samples)
+    long long position_ = 0;   // output samples handed out
+};
+
+} // namespace ostrel

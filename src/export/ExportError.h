@@ -1,0 +1,57 @@
+#pragma once
+// The export's own failures with the exact texts the user sees, and the two
+// exceptions that end an export run: ExportFailure (any failure, ours or a
+// library's, carried as its message) and ExportCancelled (the user stopped
+// it; never shown as an error).
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace ostrel {
+
+class ExportError {
+public:
+    enum class Code {
+        GpuFailed,
+        NoVideoTrack,
+        EmptyTrim,
+        WriterFailed,
+        ReaderFailed,
+        MetalUnavailable,
+        PixelBufferFailed,
+    };
+
+    ExportError(Code code) : code_(code) {}
+    static ExportError gpuFailed(QString detail);
+
+    Code code() const { return code_; }
+    const QString& detail() const { return detail_; }
+    QString message() const;
+
+    bool operator==(const ExportError&) const = default;
+
+private:
+    Code code_;
+    QString detail_; // GpuFailed only
+};
+
+// Thrown by every export stage; message() is what the user sees.
+class ExportFailure : public std::runtime_error {
+public:
+    explicit ExportFailure(const ExportError& error);
+    // A library's own failure, shown with its own text.
+    explicit ExportFailure(const QString& message);
+
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+class ExportCancelled : public std::runtime_error {
+public:
+    ExportCancelled() : std::runtime_error("export cancelled") {}
+};
+
+} // namespace ostrel

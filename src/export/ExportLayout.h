@@ -1,0 +1,89 @@
+#pragma once
+// Where everything of one export lands on the output time axis, computed once
+// from the editor's clips and dwells and the card's hold lengths: the kept
+// clips in picture order, the output length, the ordered dwells, the total
+// output duration that progress is measured against, and the pieces of source
+// sound laid out on the same axis as the picture (holds and dwells are
+// silence in the sound, so the two stay in sync).
+//
+// Pure value; no failure. Times are seconds: clip and dwell times on the
+// recording, output times on the exported movie.
+
+#include <optional>
+#include <vector>
+
+namespace ostrel {
+
+// One of the editor's clips as the export reads it.
+struct ClipRange {
+    double start = 0;
+    double end = 0;
+    std::optional<double> speed; // absent plays at 1
+
+    bool operator==(const ClipRange&) const = default;
+};
+
+struct DwellPause {
+    double time = 0;     // source second whose frame is frozen
+    double duration = 0; // output seconds the pause lasts
+
+    bool operator==(const DwellPause&) const = default;
+};
+
+struct KeptClip {
+    double start = 0;
+    double end = 0;
+    double speed = 1;       // effective: at least 0.01
+    double outputStart = 0; // sum of the output lengths of the clips before it
+
+    double outputLength() const { return (end - start) / speed; }
+    bool operator==(const KeptClip&) const = default;
+};
+
+// A stretch of one audio file's recording time placed on the output axis.
+struct AudioPiece {
+    double sourceStart = 0; // recording seconds
+    double sourceEnd = 0;
+    double speed = 1;
+    double outputStart = 0; // output seconds
+
+    bool operator==(const AudioPiece&) const = default;
+};
+
+struct ExportLayout {
+    std::vector<KeptClip> clips;     // length > 0.01 s, by start (stable)
+    std::vector<DwellPause> dwells;  // by time (stable)
+    double outputLength = 0;         // L: the clips' output lengths
+    double enterHold = 0;            // E
+    double exitHold = 0;             // X
+    double dwellTotal = 0;           // every dwell's duration
+
+    static ExportLayout make(const std::vector<ClipRange>& clips, const std::vector<DwellPause>& dwells,
+                             double enterHold, double exitHold);
+
+    static double effectiveSpeed(const std::optional<double>& speed);
+    // True when there is nothing worth exporting (no kept clip, or L <= 0.05 s).
+    bool isEmpty() const;
+    // L + E + X + all dwells: the divisor of every progress report.
+    double totalDuration() const { return outputLength + enterHold + exitHold + dwellTotal; }
+    // min(1, pts / total), 0 for an empty total.
+    double progressAt(double pts) const;
+    // The grid schedule needs neither holds nor dwells.
+    bool usesGrid() const { return dwells.empty() && enterHold <= 0 && exitHold <= 0; }
+
+    // The kept clip a dwell first falls due in: the first whose end lies
+    // after the dwell's time (within 0.5 ms); none after the last clip.
+    std::optional<std::size_t> dwellClip(const DwellPause& dwell) const;
+    // The recording's sound in output order: each clip split at its dwells,
+    // shifted by the enter hold and the dwells before it.
+    std::vector<AudioPiece> audioPieces() const;
+    // Output length with the holds and the dwells that are reached.
+    double writtenDuration() const;
+};
+
+// nearest(x): halves away from zero.
+long long nearestCount(double value);
+// max(1, nearest(fps × seconds)): the frames of a hold or a dwell.
+long long holdFrameCount(int fps, double seconds);
+
+} // namespace ostrel

@@ -1,0 +1,219 @@
+#include "export/ExportPipeline.h"
+
+#include "export/AudioMux.h"
+#include "export/BoundedQueue.h"
+#include "export/ExportError.h"
+#include "export/MovieFrameReader.h"
+#include "export/MovieWriter.h"
+#include "export/ReplacingFile.h"
+
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::size_t kQueueFrames = 3;
+
+// The first failure of any stage; the others are stopped through `stop`.
+class FirstFailure {
+public:
+    explicit FirstFailure(CancelToken stop) : stop_(std::move(stop)) {}
+
+    void record(std::exception_ptr error)
+    {
+        std::lock_guard lock(mutex_);
+        if (!error_)
+            error_ = error;
+        stop_.cancel();
+    }
+    // Rethrows the recorded failure (a cancellation ranks below any other).
+    void rethrow()
+    {
+        std::lock_guard lock(mutex_);
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    CancelToken stop_;
+    std::mutex mutex_;
+    std::exception_ptr error_; // guarded by mutex_
+};
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+class ReaderSource : public ExportFrameSource {
+public:
+    ReaderSource(MovieFrameReader& reader, ExportPipeline::Statistics& statistics)
+        : reader_(reader), statistics_(statistics)
+    {
+    }
+    std::optional<SourceFrame> next() override
+    {
+        const Clock::time_point start = Clock::now();
+        std::optional<MovieFrameReader::Frame> frame = reader_.next();
+        statistics_.decodingSeconds += secondsSince(start);
+        if (!frame)
+            return std::nullopt;
+        ++statistics_.decodedFrames;
+        return SourceFrame{frame->image, frame->pts};
+    }
+
+private:
+    MovieFrameReader& reader_;
+    ExportPipeline::Statistics& statistics_;
+};
+
+class QueueSink : public ExportFrameSink {
+public:
+    QueueSink(BoundedQueue<OutputFrame>& queue, const CancelToken& stop) : queue_(queue), stop_(stop) {}
+    void writeFrame(const OutputFrame& frame) override
+    {
+        if (!queue_.push(frame))
+            stop_.throwIfCancelled();
+    }
+
+private:
+    BoundedQueue<OutputFrame>& queue_;
+    const CancelToken& stop_;
+};
+
+std::unique_ptr<MovieFrameReader> openRecording(const QString& input)
+{
+    MovieFrameReader::OpenStatus status = MovieFrameReader::OpenStatus::Unreadable;
+    std::unique_ptr<MovieFrameReader> reader = MovieFrameReader::open(input, &status);
+    if (status == MovieFrameReader::OpenStatus::NoVideoTrack)
+        throw ExportFailure(ExportError(ExportError::Code::NoVideoTrack));
+    if (!reader)
+        throw ExportFailure(ExportError(ExportError::Code::ReaderFailed));
+    return reader;
+}
+
+} // namespace
+
+void ExportPipeline::run(const QString& input, const QString& output, const ExportSettings& settings,
+                         const ExportRendererFactory& makeRenderer, const Progress& onProgress,
+                         const CancelToken& cancel, Statistics* statistics)
+{
+    Statistics ignored;
+    Statistics& stats = statistics ? *statistics : ignored;
+    std::unique_ptr<MovieFrameReader> reader = openRecording(input);
+    const ExportLayout layout = settings.layout();
+    if (layout.isEmpty())
+        throw ExportFailure(ExportError(ExportError::Code::EmptyTrim));
+    reader->setRange(layout.clips.front().start, layout.clips.back().end);
+    const QSize canvas(int(settings.canvasSize.width()), int(settings.canvasSize.height()));
+    const int fps = std::max(1, settings.fps);
+
+    ReplacingFile movie(output);
+    MovieWriterSettings writing;
+    writing.path = movie.temporaryPath();
+    writing.fileType = settings.fileType;
+    writing.codec = settings.codec;
+    writing.width = canvas.width();
+    writing.height = canvas.height();
+    writing.fps = fps;
+    writing.bitrate = settings.bitrate;
+    MovieWriter writer(writing);
+
+    std::unique_ptr<ExportFrameRenderer> renderer = makeRenderer({canvas, reader->size()});
+    if (!renderer)
+        throw ExportFailure(ExportError(ExportError::Code::MetalUnavailable));
+
+    const CancelToken stop = cancel.child();
+    FirstFailure failure(stop);
+    BoundedQueue<OutputFrame> frames(kQueueFrames);
+    BoundedQueue<RenderedFrame> pictures(kQueueFrames);
+    double lastPts = -1;
+
+    std::jthread decoding([&] {
+        try {
+            ReaderSource source(*reader, stats);
+            QueueSink sink(frames, stop);
+            ExportTimeline(layout, fps, sink, stop).run(source);
+            stop.throwIfCancelled();
+            if (reader->failed())
+                throw ExportFailure(ExportError(ExportError::Code::ReaderFailed).message() + " (" + reader->error() + ")");
+            frames.close();
+        } catch (...) {
+            failure.record(std::current_exception());
+            frames.abort();
+        }
+    });
+    std::jthread encoding([&] {
+        try {
+            while (std::optional<RenderedFrame> picture = pictures.pop()) {
+                stop.throwIfCancelled();
+                const VideoImage& image = *picture->image;
+                const std::uint8_t* top = picture->bottomUp ? image.row(image.height() - 1) : image.data();
+                const Clock::time_point start = Clock::now();
+                writer.write(top, picture->bottomUp ? -image.stride() : image.stride(), picture->pts);
+                stats.encodingSeconds += secondsSince(start);
+                lastPts = picture->pts;
+                onProgress(layout.progressAt(picture->pts));
+            }
+            stop.throwIfCancelled();
+        } catch (...) {
+            failure.record(std::current_exception());
+            pictures.abort();
+            frames.abort();
+        }
+    });
+    try {
+        while (std::optional<OutputFrame> frame = frames.pop()) {
+            stop.throwIfCancelled();
+            const Clock::time_point start = Clock::now();
+            RenderedFrame picture = renderer->render(*frame);
+            stats.composingSeconds += secondsSince(start);
+            if (!pictures.push(std::move(picture)))
+                break;
+        }
+        pictures.close();
+    } catch (...) {
+        failure.record(std::current_exception());
+        frames.abort();
+        pictures.abort();
+    }
+    decoding.join();
+    encoding.join();
+    renderer.reset();
+    cancel.throwIfCancelled();
+    failure.rethrow();
+
+    if (writer.framesWritten() == 0 && lastPts < 0)
+        throw ExportFailure(ExportError(ExportError::Code::ReaderFailed));
+    const Clock::time_point flushing = Clock::now();
+    writer.finish();
+    stats.encodingSeconds += secondsSince(flushing);
+    stats.writtenFrames = writer.framesWritten();
+    if (writer.framesWritten() == 0)
+        throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
+
+    const double duration = lastPts + 1.0 / fps;
+    if (!settings.audioTracks.empty()) {
+        ReplacingFile withSound(output);
+        const Clock::time_point mixing = Clock::now();
+        const bool mixed =
+            muxAudio(settings.audioTracks, layout, movie.temporaryPath(), withSound.temporaryPath(), duration, cancel);
+        stats.soundSeconds = secondsSince(mixing);
+        if (mixed) {
+            withSound.commit();
+            onProgress(1.0);
+            return;
+        }
+    }
+    cancel.throwIfCancelled();
+    movie.commit();
+    onProgress(1.0);
+}
+
+} // namespace ostrel

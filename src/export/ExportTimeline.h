@@ -1,0 +1,77 @@
+#pragma once
+// The frame loop of a movie export: takes the recording's decoded frames in
+// presentation order and decides every output frame: which picture it shows,
+// at which recording time its scene is composed (absTime) and when it is
+// presented (pts). Two schedules:
+//  - grid (no dwell, no hold): frame o at o ÷ fps shows the newest decoded
+//    frame at the recording time that maps to it;
+//  - samples (otherwise): each decoded frame inside a kept clip becomes a
+//    frame at its own output time, thinned to one per frame interval, with
+//    the enter hold, the dwells and the exit hold inserted.
+//
+// Runs on the caller's thread, reading the source strictly forward. Sink
+// errors propagate; cancellation is tested once per decoded sample and per
+// generated frame, also through long stretches of skipped samples.
+
+#include "export/CancelToken.h"
+#include "export/ExportLayout.h"
+#include "export/VideoImage.h"
+
+#include <optional>
+
+namespace ostrel {
+
+struct SourceFrame {
+    VideoImageRef image; // may be empty: such samples are skipped
+    double pts = 0;      // recording seconds
+};
+
+// The decoded recording, limited to the kept clips' span.
+class ExportFrameSource {
+public:
+    virtual ~ExportFrameSource() = default;
+    // The next frame in presentation order; none when exhausted.
+    virtual std::optional<SourceFrame> next() = 0;
+};
+
+struct OutputFrame {
+    VideoImageRef image;
+    double absTime = 0; // recording seconds the scene is composed at
+    double pts = 0;     // output seconds
+    std::optional<double> enterOverride;
+    std::optional<double> exitOverride;
+};
+
+// Where output frames go (composition and encoding). writeFrame returns when
+// the frame is accepted; it throws to end the export.
+class ExportFrameSink {
+public:
+    virtual ~ExportFrameSink() = default;
+    virtual void writeFrame(const OutputFrame& frame) = 0;
+};
+
+class ExportTimeline {
+public:
+    ExportTimeline(const ExportLayout& layout, int fps, ExportFrameSink& sink, CancelToken cancel);
+
+    // Returns the number of frames written.
+    long long run(ExportFrameSource& source);
+
+private:
+    long long runGrid(ExportFrameSource& source);
+    long long runSamples(ExportFrameSource& source);
+    std::optional<std::size_t> clipForSample(double pts) const;
+    void write(const VideoImageRef& image, double absTime, double pts, std::optional<double> enter,
+               std::optional<double> exit);
+    // The hold: frames with the card's enter (fadeIn) or exit animation played over one picture.
+    void writeHold(const VideoImageRef& image, double absTime, double startPts, double duration, bool fadeIn);
+
+    const ExportLayout& layout_;
+    int fps_;
+    ExportFrameSink& sink_;
+    CancelToken cancel_;
+    double lastWrittenPts_ = -1;
+    long long written_ = 0;
+};
+
+} // namespace ostrel

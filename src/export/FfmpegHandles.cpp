@@ -1,0 +1,74 @@
+#include "export/FfmpegHandles.h"
+
+#include "export/ExportError.h"
+
+extern "C" {
+#include <libavutil/error.h>
+}
+
+namespace ostrel {
+
+void OutputFormatDeleter::operator()(AVFormatContext* context) const
+{
+    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
+        avio_closep(&context->pb);
+    avformat_free_context(context);
+}
+
+FramePtr makeFrame()
+{
+    FramePtr frame(av_frame_alloc());
+    if (!frame)
+        throw std::bad_alloc();
+    return frame;
+}
+
+PacketPtr makePacket()
+{
+    PacketPtr packet(av_packet_alloc());
+    if (!packet)
+        throw std::bad_alloc();
+    return packet;
+}
+
+QString ffmpegErrorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+int checkFfmpeg(int code, const char* what)
+{
+    if (code < 0)
+        throw ExportFailure(QString::fromUtf8(what) + QStringLiteral(": ") + ffmpegErrorText(code));
+    return code;
+}
+
+InputFormatPtr openInput(const QString& path)
+{
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return {};
+    InputFormatPtr input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return {};
+    return input;
+}
+
+CodecContextPtr openDecoder(const AVStream* stream, int threads)
+{
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return {};
+    CodecContextPtr context(avcodec_alloc_context3(codec));
+    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
+        return {};
+    context->thread_count = threads;
+    context->pkt_timebase = stream->time_base;
+    if (avcodec_open2(context.get(), codec, nullptr) < 0)
+        return {};
+    return context;
+}
+
+} // namespace ostrel

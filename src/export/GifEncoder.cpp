@@ -1,0 +1,109 @@
+#include "export/GifEncoder.h"
+
+#include "export/ExportError.h"
+#include "export/EncodedStreamFile.h"
+#include "export/FfmpegHandles.h"
+#include "export/FilterChain.h"
+#include "export/GifLocalPalettes.h"
+#include "export/MovieFrameReader.h"
+#include "export/ReplacingFile.h"
+
+#include <QFile>
+
+namespace ostrel {
+
+namespace {
+
+// Per frame: a palette from its own pixels, then the frame mapped onto it.
+FilterChain paletteChain(QSize size, int fps)
+{
+    const QByteArray source = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/%4:pixel_aspect=1/1")
+                                  .arg(size.width())
+                                  .arg(size.height())
+                                  .arg(int(AV_PIX_FMT_RGBA))
+                                  .arg(fps)
+                                  .toUtf8();
+    return FilterChain(false, {source},
+                       "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1",
+                       {AV_PIX_FMT_PAL8}, "GIF palette");
+}
+
+std::unique_ptr<EncodedStreamFile> openGif(const QString& path, QSize size, int fps)
+{
+    EncodedStreamFile::Setup setup;
+    setup.path = path;
+    setup.format = "gif";
+    setup.codec = avcodec_find_encoder(AV_CODEC_ID_GIF);
+    setup.configure = [&](AVCodecContext& encoder) {
+        encoder.width = size.width();
+        encoder.height = size.height();
+        encoder.pix_fmt = AV_PIX_FMT_PAL8;
+        encoder.time_base = {1, fps};
+        encoder.framerate = {fps, 1};
+    };
+    av_dict_set(&setup.muxOptions, "loop", "0", 0); // forever
+    setup.what = "Couldn't write the GIF";
+    return std::make_unique<EncodedStreamFile>(std::move(setup));
+}
+
+} // namespace
+
+bool videoToGif(const QString& movie, const QString& output, int fps, const CancelToken& cancel)
+{
+    const int rate = fps < 2 ? 1 : fps;
+    std::unique_ptr<MovieFrameReader> reader = MovieFrameReader::open(movie);
+    if (!reader)
+        return false;
+    const QSize size = reader->size();
+    ReplacingFile file(output);
+    const WorkFile encodedFile(ReplacingFile::besideDestination(output, QStringLiteral("gif")));
+    const QString& encoded = encodedFile.path();
+    FilterChain palette = paletteChain(size, rate);
+    std::unique_ptr<EncodedStreamFile> gif;
+    long long written = 0;
+    FramePtr input = makeFrame();
+    FramePtr paletted = makeFrame();
+    long long pushed = 0;
+    auto drain = [&] {
+        while (palette.pull(paletted.get())) {
+            if (!gif)
+                gif = openGif(encoded, size, rate);
+            paletted->pts = written++;
+            gif->encode(paletted.get(), [](AVPacket& packet) { packet.duration = 1; });
+            av_frame_unref(paletted.get());
+        }
+    };
+    while (std::optional<MovieFrameReader::Frame> frame = reader->next()) {
+        cancel.throwIfCancelled();
+        if (!frame->image || frame->image->width() != size.width() || frame->image->height() != size.height())
+            continue;
+        input->format = AV_PIX_FMT_RGBA;
+        input->width = size.width();
+        input->height = size.height();
+        input->buf[0] = av_buffer_ref(frame->image->buffer());
+        input->data[0] = frame->image->data();
+        input->linesize[0] = frame->image->stride();
+        input->pts = pushed++;
+        palette.push(0, input.get());
+        av_frame_unref(input.get());
+        drain();
+    }
+    if (reader->failed())
+        throw ExportFailure(QStringLiteral("Could not read the recording. (%1)").arg(reader->error()));
+    palette.push(0, nullptr);
+    drain();
+    if (!gif || written == 0)
+        return false;
+    gif->finish();
+    gif.reset();
+    QFile from(encoded);
+    QFile to(file.temporaryPath());
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly) || !moveGlobalPaletteToFrames(from, to)
+        || !to.flush())
+        throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
+    to.close();
+    file.commit();
+    return true;
+}
+
+} // namespace ostrel

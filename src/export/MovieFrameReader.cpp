@@ -1,0 +1,188 @@
+#include "export/MovieFrameReader.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace ostrel {
+
+namespace {
+// Bands converted in parallel per picture.
+constexpr int kBands = 4;
+} // namespace
+
+std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, OpenStatus* status)
+{
+    auto setStatus = [&](OpenStatus value) {
+        if (status)
+            *status = value;
+    };
+    std::unique_ptr<MovieFrameReader> reader(new MovieFrameReader);
+    reader->input_ = openInput(path);
+    if (!reader->input_) {
+        setStatus(OpenStatus::Unreadable);
+        return {};
+    }
+    reader->stream_ = av_find_best_stream(reader->input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (reader->stream_ < 0) {
+        setStatus(OpenStatus::NoVideoTrack);
+        return {};
+    }
+    const AVStream* stream = reader->input_->streams[reader->stream_];
+    reader->decoder_ = openDecoder(stream);
+    if (!reader->decoder_ || reader->decoder_->width <= 0 || reader->decoder_->height <= 0) {
+        setStatus(OpenStatus::Unreadable);
+        return {};
+    }
+    reader->timeBase_ = stream->time_base;
+    reader->packet_ = makePacket();
+    reader->frame_ = makeFrame();
+    reader->beforeStart_ = makeFrame();
+    for (unsigned i = 0; i < reader->input_->nb_streams; ++i) {
+        if (int(i) != reader->stream_)
+            reader->input_->streams[i]->discard = AVDISCARD_ALL;
+    }
+    setStatus(OpenStatus::Opened);
+    return reader;
+}
+
+MovieFrameReader::~MovieFrameReader()
+{
+    av_buffer_pool_uninit(&pool_);
+}
+
+void MovieFrameReader::setRange(double start, double end)
+{
+    rangeStart_ = start;
+    rangeEnd_ = end;
+    const int64_t target = int64_t((start - 0.0005) / av_q2d(timeBase_));
+    if (start > 0 && av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD) >= 0)
+        avcodec_flush_buffers(decoder_.get());
+}
+
+double MovieFrameReader::secondsOf(const AVFrame& frame) const
+{
+    int64_t pts = frame.best_effort_timestamp;
+    if (pts == AV_NOPTS_VALUE)
+        pts = frame.pts;
+    if (pts == AV_NOPTS_VALUE)
+        return 0;
+    return double(pts) * av_q2d(timeBase_);
+}
+
+bool MovieFrameReader::shownAt(const AVFrame& frame, double t) const
+{
+    double duration = frame.pkt_duration > 0 ? frame.pkt_duration * av_q2d(timeBase_) : 0;
+    if (duration <= 0) {
+        const AVRational rate = input_->streams[stream_]->avg_frame_rate;
+        duration = rate.num > 0 ? av_q2d(av_inv_q(rate)) : 0.1;
+    }
+    return secondsOf(frame) + duration > t;
+}
+
+bool MovieFrameReader::decodeNext()
+{
+    while (!ended_) {
+        const int received = avcodec_receive_frame(decoder_.get(), frame_.get());
+        if (received >= 0)
+            return true;
+        if (received == AVERROR_EOF) {
+            ended_ = true;
+            break;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            error_ = ffmpegErrorText(received);
+            ended_ = true;
+            break;
+        }
+        if (draining_) {
+            ended_ = true;
+            break;
+        }
+        const int read = av_read_frame(input_.get(), packet_.get());
+        if (read < 0) {
+            if (read != AVERROR_EOF)
+                error_ = ffmpegErrorText(read);
+            draining_ = true;
+            avcodec_send_packet(decoder_.get(), nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_) {
+            const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+                error_ = ffmpegErrorText(sent);
+        }
+        av_packet_unref(packet_.get());
+    }
+    return false;
+}
+
+MovieFrameReader::Frame MovieFrameReader::convert(const AVFrame& frame)
+{
+    const int width = frame.width;
+    const int height = frame.height;
+    const int stride = FFALIGN(width * 4, 64);
+    if (!pool_)
+        pool_ = av_buffer_pool_init(std::size_t(stride) * height, nullptr);
+    AVBufferRef* buffer = av_buffer_pool_get(pool_);
+    if (!buffer)
+        throw std::bad_alloc();
+    auto image = std::make_shared<VideoImage>(buffer, width, height, stride);
+    if (!scaler_ || scaledFormat_ != frame.format || scaledSize_ != QSize(width, height)) {
+        scaler_ = BandScaler::create(width, height, AVPixelFormat(frame.format), AV_PIX_FMT_RGBA, kBands);
+        scaledFormat_ = frame.format;
+        scaledSize_ = QSize(width, height);
+    }
+    if (scaler_) {
+        BandScaler::Colour colour;
+        colour.sourceMatrix = frame.colorspace;
+        if (colour.sourceMatrix == AVCOL_SPC_UNSPECIFIED || colour.sourceMatrix == AVCOL_SPC_RGB)
+            colour.sourceMatrix = height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+        colour.sourceFullRange = frame.color_range == AVCOL_RANGE_JPEG;
+        std::uint8_t* const planes[4] = {image->data(), nullptr, nullptr, nullptr};
+        const int strides[4] = {stride, 0, 0, 0};
+        scaler_->convert(frame.data, frame.linesize, planes, strides, colour);
+    }
+    return {image, secondsOf(frame)};
+}
+
+std::optional<MovieFrameReader::Frame> MovieFrameReader::next()
+{
+    if (pending_) {
+        std::optional<Frame> frame = std::move(pending_);
+        pending_.reset();
+        return frame;
+    }
+    while (decodeNext()) {
+        const double pts = secondsOf(*frame_);
+        if (pts >= rangeEnd_) {
+            av_frame_unref(frame_.get());
+            ended_ = true;
+            break;
+        }
+        if (pts < rangeStart_ - 0.0005) {
+            // Kept undecoded-to-RGBA: only the last one before the start is shown.
+            av_frame_unref(beforeStart_.get());
+            av_frame_move_ref(beforeStart_.get(), frame_.get());
+            continue;
+        }
+        Frame frame = convert(*frame_);
+        av_frame_unref(frame_.get());
+        if (beforeStart_->buf[0] && pts > rangeStart_ + 0.0005) {
+            // The frame on screen at the range's start began before it.
+            pending_ = std::move(frame);
+            frame = convert(*beforeStart_);
+        }
+        av_frame_unref(beforeStart_.get());
+        return frame;
+    }
+    if (beforeStart_->buf[0] && shownAt(*beforeStart_, rangeStart_)) {
+        Frame frame = convert(*beforeStart_);
+        av_frame_unref(beforeStart_.get());
+        return frame;
+    }
+    return std::nullopt;
+}
+
+} // namespace ostrel

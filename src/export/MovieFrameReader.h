@@ -1,0 +1,74 @@
+#pragma once
+// Reads a movie's first video track strictly forward and hands out its frames
+// as RGBA images with their presentation times in seconds. With a range it
+// seeks once to the key frame before the range's start, and hands out the
+// frame showing at the start (which may begin before it) and every later
+// frame that begins before the range's end.
+//
+// Thread: one thread at a time. Failure: open() yields nothing for a file
+// that cannot be opened or has no decodable video track; next() yields
+// nothing at the end and after a decoding error, which failed() then reports
+// with FFmpeg's text.
+
+#include "export/BandScaler.h"
+#include "export/FfmpegHandles.h"
+#include "export/VideoImage.h"
+
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
+namespace ostrel {
+
+class MovieFrameReader {
+public:
+    struct Frame {
+        VideoImageRef image;
+        double pts = 0; // seconds of the movie's own timeline
+    };
+
+    enum class OpenStatus { Opened, Unreadable, NoVideoTrack };
+    static std::unique_ptr<MovieFrameReader> open(const QString& path, OpenStatus* status = nullptr);
+    ~MovieFrameReader();
+
+    QSize size() const { return {decoder_->width, decoder_->height}; }
+    // Limits reading to [start, end) seconds and seeks before start.
+    void setRange(double start, double end);
+    std::optional<Frame> next();
+    bool failed() const { return !error_.isEmpty(); }
+    const QString& error() const { return error_; }
+
+private:
+    MovieFrameReader() = default;
+    // The next decoded frame of the track, any time; none at the end or on error.
+    bool decodeNext();
+    Frame convert(const AVFrame& frame);
+    double secondsOf(const AVFrame& frame) const;
+    // Whether the frame is still on screen at t (the last frame of the movie).
+    bool shownAt(const AVFrame& frame, double t) const;
+
+    InputFormatPtr input_;
+    CodecContextPtr decoder_;
+    int stream_ = -1;
+    AVRational timeBase_{1, 1};
+    PacketPtr packet_;
+    FramePtr frame_;
+    std::unique_ptr<BandScaler> scaler_;
+    int scaledFormat_ = -1;
+    QSize scaledSize_;
+    AVBufferPool* pool_ = nullptr;
+    bool draining_ = false;
+    bool ended_ = false;
+    double rangeStart_ = -1e300;
+    double rangeEnd_ = 1e300;
+    FramePtr beforeStart_;          // the newest decoded frame that begins before the range
+    std::optional<Frame> pending_;  // handed out by the next call
+    QString error_;
+};
+
+} // namespace ostrel

@@ -1,0 +1,44 @@
+#include "export/ReplacingFile.h"
+
+#include "export/ExportError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <cstdio>
+
+namespace ostrel {
+
+QString ReplacingFile::besideDestination(const QString& destination, const QString& suffix)
+{
+    const QFileInfo info(destination);
+    return info.absoluteDir().filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + "." + suffix);
+}
+
+ReplacingFile::ReplacingFile(const QString& destination)
+    : destination_(destination), temporary_(besideDestination(destination, QFileInfo(destination).suffix()))
+{
+}
+
+ReplacingFile::~ReplacingFile()
+{
+    if (!committed_)
+        QFile::remove(temporary_);
+}
+
+void ReplacingFile::commit()
+{
+    // rename(2) replaces the destination in one step.
+    if (std::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(destination_).constData()) != 0)
+        throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
+    committed_ = true;
+}
+
+WorkFile::~WorkFile()
+{
+    QFile::remove(path_);
+}
+
+} // namespace ostrel

@@ -1,0 +1,29 @@
+#include "export/ExportError.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+TEST(ExportErrorTest, Messages)
+{
+    using Code = ExportError::Code;
+    const std::pair<Code, const char*> cases[] = {
+        {Code::NoVideoTrack, "The file has no video track."},
+        {Code::EmptyTrim, "The clip range is empty."},
+        {Code::WriterFailed, "Couldn't write the export file."},
+        {Code::ReaderFailed, "Could not read the recording."},
+        {Code::MetalUnavailable, "Metal is not available."},
+        {Code::PixelBufferFailed, "Couldn't create the pixel buffer."},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(ExportError(code).message(), QString::fromUtf8(text));
+    EXPECT_EQ(ExportError::gpuFailed("device lost").message(),
+              "Rendering failed on the GPU (device lost). Close other tabs or apps using the GPU and try again.");
+    EXPECT_EQ(ExportError::gpuFailed("").message(),
+              "Rendering failed on the GPU (). Close other tabs or apps using the GPU and try again.");
+    EXPECT_EQ(ExportFailure(ExportError(Code::EmptyTrim)).message(), "The clip range is empty.");
+}
+
+} // namespace
+} // namespace ostrel

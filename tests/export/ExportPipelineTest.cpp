@@ -1,0 +1,176 @@
+// The pipeline end to end with FFmpeg on generated recordings and a plain
+// CPU renderer: what the movie holds, where its sound lies, each error, and
+// that the destination changes only when an export completes.
+
+#include "MediaFixtures.h"
+#include "PlainRenderer.h"
+#include "common/TempDir.h"
+#include "export/ExportError.h"
+#include "export/ExportPipeline.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+Clip clip(double start, double end)
+{
+    Clip clip;
+    clip.start = start;
+    clip.end = end;
+    return clip;
+}
+
+class ExportPipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        recording = dir.file("recording.mp4");
+        // 1 s each: red, blue, green, yellow.
+        ASSERT_TRUE(test::makeColourMovie(recording, {"red", "blue", "green", "yellow"}, 64, 48, 30, 4.0));
+        settings.canvasSize = QSizeF(32.9, 24.2);
+        settings.fps = 30;
+        settings.clips = {clip(1, 3)};
+    }
+
+    void exportTo(const QString& output, const CancelToken& cancel = {})
+    {
+        ExportPipeline::run(recording, output, settings, test::PlainRenderer::factory(),
+                            [this](double value) { progress.push_back(value); }, cancel);
+    }
+
+    QString failureOf(const QString& output)
+    {
+        try {
+            exportTo(output);
+        } catch (const ExportFailure& failure) {
+            return failure.message();
+        }
+        return {};
+    }
+
+    test::TempDir dir;
+    QString recording;
+    ExportSettings settings;
+    std::vector<double> progress;
+};
+
+QColor colourAt(const std::vector<std::pair<double, QImage>>& frames, std::size_t index)
+{
+    return frames.at(index).second.pixelColor(frames[index].second.width() / 2, frames[index].second.height() / 2);
+}
+
+TEST_F(ExportPipelineTest, GridExportOfAClipRange)
+{
+    const QString output = dir.file("clip.mp4");
+    exportTo(output);
+    const test::MediaProbe probe = test::probe(output);
+    ASSERT_TRUE(probe.video);
+    EXPECT_EQ(probe.video->codec, "h264");
+    EXPECT_EQ(probe.video->width, 32);
+    EXPECT_EQ(probe.video->height, 24);
+    EXPECT_EQ(probe.video->packets, 60);
+    EXPECT_DOUBLE_EQ(probe.video->averageFrameRate, 30);
+    EXPECT_FALSE(probe.audio);
+    const auto frames = test::decodeVideo(output);
+    ASSERT_EQ(frames.size(), 60u);
+    EXPECT_GT(colourAt(frames, 0).blue(), 200);
+    EXPECT_GT(colourAt(frames, 45).green(), 100);
+    EXPECT_LT(colourAt(frames, 45).red(), 60);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2u);
+}
+
+TEST_F(ExportPipelineTest, HoldsDwellsAndSoundStayTogether)
+{
+    const QString sound = dir.file("mic.m4a");
+    ASSERT_TRUE(test::makeBeepAudio(sound, 4.0, {1.5, 2.5}));
+    settings.clips = {clip(2, 3), clip(1, 2)};
+    Dwell dwell;
+    dwell.time = 2.0;
+    dwell.duration = 0.5;
+    settings.dwells = {dwell};
+    settings.composer.emplace();
+    settings.composer->enterHold = settings.composer->exitHold = true;
+    settings.composer->enterAnimation = settings.composer->exitAnimation = CardAnimationType::Fade;
+    settings.composer->enterDuration = settings.composer->exitDuration = 0.5;
+    settings.audioTracks = {{sound, 0, 1}};
+    settings.fileType = ExportFileType::Mov;
+    const QString output = dir.file("held.mov");
+    exportTo(output);
+
+    const test::MediaProbe probe = test::probe(output);
+    ASSERT_TRUE(probe.video);
+    ASSERT_TRUE(probe.audio);
+    // 15 enter + 60 clip + 15 dwell + 15 exit frames.
+    EXPECT_EQ(probe.video->packets, 105);
+    const auto frames = test::decodeVideo(output);
+    ASSERT_EQ(frames.size(), 105u);
+    EXPECT_NEAR(frames[15].first, 0.5, 0.002);  // first clip frame after the enter hold
+    EXPECT_GT(colourAt(frames, 15).blue(), 200);
+    // The dwell freezes the first green frame (t = 2.0) at 1.5 s for 0.5 s.
+    EXPECT_NEAR(frames[45].first, 1.5, 0.002);
+    EXPECT_GT(colourAt(frames, 45).green(), 100);
+    EXPECT_NEAR(frames[60].first, 2.0, 0.002);
+    // Beeps at recording 1.5 and 2.5 land at 0.5 + 0.5 and 0.5 + 1.5 + 0.5.
+    const std::vector<double> found = test::onsets(test::decodeAudioMono(output));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[0], 1.0, 0.03);
+    EXPECT_NEAR(found[1], 2.5, 0.03);
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3u);
+}
+
+TEST_F(ExportPipelineTest, ErrorsLeaveTheDestinationAlone)
+{
+    const QString output = dir.file("keep.mp4");
+    dir.write("keep.mp4", "previous export");
+    settings.clips = {clip(1, 1.02), clip(2, 2.025)};
+    EXPECT_EQ(failureOf(output), "The clip range is empty.");
+    settings.clips = {clip(10, 12)}; // beyond the recording: no frame
+    EXPECT_EQ(failureOf(output), "Could not read the recording.");
+    const QString sound = dir.file("sound.m4a");
+    ASSERT_TRUE(test::makeBeepAudio(sound, 1.0, {0.5}));
+    recording = sound;
+    EXPECT_EQ(failureOf(output), "The file has no video track.");
+    recording = dir.write("garbage.mp4", QByteArray(4000, 'x'));
+    EXPECT_EQ(failureOf(output), "Could not read the recording.");
+    EXPECT_EQ(test::readAll(output), "previous export");
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.mp4", "*.m4a", "*.mov"}, QDir::Files).size(), 4u);
+}
+
+TEST_F(ExportPipelineTest, AFailedReplaceIsAnError)
+{
+    // A folder in the destination's place cannot be replaced by the movie.
+    const QString output = dir.file("taken.mp4");
+    ASSERT_TRUE(QDir(dir.path()).mkpath("taken.mp4/inside"));
+    EXPECT_EQ(failureOf(output), "Couldn't write the export file.");
+    EXPECT_TRUE(QFileInfo(output).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"recording.mp4"});
+}
+
+TEST_F(ExportPipelineTest, CancellationKeepsTheOldFile)
+{
+    const QString output = dir.file("keep.mp4");
+    dir.write("keep.mp4", "previous export");
+    CancelToken cancel;
+    int reports = 0;
+    EXPECT_THROW(ExportPipeline::run(recording, output, settings, test::PlainRenderer::factory(),
+                                     [&](double) {
+                                         if (++reports == 5)
+                                             cancel.cancel();
+                                     },
+                                     cancel),
+                 ExportCancelled);
+    EXPECT_EQ(test::readAll(output), "previous export");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2u);
+}
+
+} // namespace
+} // namespace ostrel

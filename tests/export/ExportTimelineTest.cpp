@@ -1,0 +1,254 @@
+// The frame loop with a fake decoded recording and a sink that records what
+// it is given: grid counts and source times, thinning, holds, dwells and
+// their placement, cancellation.
+
+#include "export/ExportError.h"
+#include "export/ExportTimeline.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace ostrel {
+namespace {
+
+// Frames every `interval` seconds from `first` to before `until`; each image
+// is distinct so the sink can tell which sample a frame shows.
+class FakeSource : public ExportFrameSource {
+public:
+    FakeSource(double first, double until, double interval) : time_(first), until_(until), interval_(interval) {}
+    std::optional<SourceFrame> next() override
+    {
+        if (time_ >= until_ - 1e-9)
+            return std::nullopt;
+        SourceFrame frame{VideoImage::allocate(1, 1), time_};
+        times_[frame.image.get()] = time_;
+        ++index_;
+        time_ = first() + index_ * interval_;
+        return frame;
+    }
+    double first() const { return until_ < 0 ? 0 : start_; }
+    double timeOf(const VideoImageRef& image) const { return times_.at(image.get()); }
+    int read() const { return index_; }
+
+    double start_ = 0;
+
+private:
+    double time_;
+    double until_;
+    double interval_;
+    int index_ = 0;
+    std::map<const VideoImage*, double> times_;
+};
+
+FakeSource makeSource(double first, double until, double interval)
+{
+    FakeSource source(first, until, interval);
+    source.start_ = first;
+    return source;
+}
+
+struct RecordingSink : ExportFrameSink {
+    std::vector<OutputFrame> frames;
+    void writeFrame(const OutputFrame& frame) override { frames.push_back(frame); }
+};
+
+ExportLayout layoutOf(std::vector<ClipRange> clips, std::vector<DwellPause> dwells = {}, double enter = 0,
+                      double exit = 0)
+{
+    return ExportLayout::make(clips, dwells, enter, exit);
+}
+
+TEST(ExportLayoutTest, KeepsSortsAndMeasuresClips)
+{
+    const ExportLayout layout = layoutOf({{5, 8, std::nullopt}, {1, 3, 0.0}, {9, 9.01, std::nullopt}, {10, 10.011, 1.0}});
+    ASSERT_EQ(layout.clips.size(), 3u);
+    EXPECT_EQ(layout.clips[0].start, 1);
+    EXPECT_DOUBLE_EQ(layout.clips[0].speed, 0.01);
+    EXPECT_DOUBLE_EQ(layout.clips[1].outputStart, 200.0);
+    EXPECT_NEAR(layout.outputLength, 203.011, 1e-9);
+
+    EXPECT_TRUE(layoutOf({}).isEmpty());
+    EXPECT_TRUE(layoutOf({{0, 0.025, std::nullopt}, {1, 1.025, std::nullopt}}).isEmpty());
+    EXPECT_FALSE(layoutOf({{0, 0.03, std::nullopt}, {1, 1.03, std::nullopt}}).isEmpty());
+}
+
+TEST(ExportLayoutTest, ProgressAndCounts)
+{
+    const ExportLayout layout = layoutOf({{0, 8, std::nullopt}}, {{4, 1}}, 0.5, 0.5);
+    EXPECT_DOUBLE_EQ(layout.totalDuration(), 10.0);
+    EXPECT_DOUBLE_EQ(layout.progressAt(2.0), 0.2);
+    EXPECT_DOUBLE_EQ(layout.progressAt(12.0), 1.0);
+    struct Case { int fps; double seconds; long long frames; };
+    for (const Case& c : {Case{30, 1.51, 45}, Case{30, 1.0167, 31}, Case{30, 0.01, 1}, Case{1, 2.5, 3},
+                          Case{1, 2.4, 2}, Case{30, 0.5, 15}})
+        EXPECT_EQ(holdFrameCount(c.fps, c.seconds), c.frames) << c.fps << " × " << c.seconds;
+}
+
+TEST(ExportLayoutTest, SoundLeavesRoomForHoldsAndDwells)
+{
+    // Enter hold 1 s, clip 0–4 with a dwell of 2 s at 1.5, clip 10–14 at
+    // speed 2 with a dwell at 12 s; a dwell after the last clip is not reached.
+    const ExportLayout layout =
+        layoutOf({{10, 14, 2.0}, {0, 4, std::nullopt}}, {{12, 0.5}, {1.5, 2}, {30, 3}}, 1.0, 0.5);
+    const std::vector<AudioPiece> expected{
+        {0, 1.5, 1, 1.0}, {1.5, 4, 1, 4.5}, {10, 12, 2, 7.0}, {12, 14, 2, 8.5}};
+    EXPECT_EQ(layout.audioPieces(), expected);
+    EXPECT_DOUBLE_EQ(layout.writtenDuration(), 1.0 + 6.0 + 2.5 + 0.5);
+}
+
+TEST(ExportTimelineTest, GridFrameCounts)
+{
+    struct Case { double length; int fps; long long frames; };
+    for (const Case& c : {Case{2.0, 60, 120}, Case{2.5, 1, 3}, Case{2.4, 1, 2}, Case{0.3, 1, 1}}) {
+        const ExportLayout layout = layoutOf({{0, c.length, std::nullopt}});
+        FakeSource source = makeSource(0, c.length, 1.0 / 120);
+        RecordingSink sink;
+        ExportTimeline(layout, c.fps, sink, {}).run(source);
+        ASSERT_EQ((long long)sink.frames.size(), c.frames) << c.length << " s at " << c.fps;
+        for (std::size_t o = 0; o < sink.frames.size(); ++o)
+            EXPECT_DOUBLE_EQ(sink.frames[o].pts, double(o) / c.fps);
+    }
+}
+
+TEST(ExportTimelineTest, GridMapsClipsAndSpeeds)
+{
+    const ExportLayout layout = layoutOf({{0, 1, std::nullopt}, {10, 11, 2.0}});
+    // 60 fps recording from 0 to 11 s (the reader covers the kept span).
+    FakeSource source = makeSource(0, 11, 1.0 / 60);
+    RecordingSink sink;
+    ExportTimeline(layout, 30, sink, {}).run(source);
+    ASSERT_EQ(sink.frames.size(), 45u);
+    EXPECT_NEAR(sink.frames[29].absTime, 29.0 / 30, 1e-9);
+    EXPECT_NEAR(source.timeOf(sink.frames[29].image), 29.0 / 30, 1e-9);
+    EXPECT_DOUBLE_EQ(sink.frames[30].absTime, 10.0);
+    EXPECT_NEAR(source.timeOf(sink.frames[30].image), 10.0, 1e-9);
+    EXPECT_NEAR(source.timeOf(sink.frames[44].image), 10.0 + 14.0 / 30 * 2, 1e-9);
+}
+
+TEST(ExportTimelineTest, GridShowsFirstFrameBeforeItsTime)
+{
+    const ExportLayout layout = layoutOf({{0, 1, std::nullopt}});
+    FakeSource source = makeSource(0.02, 1, 1.0 / 30);
+    RecordingSink sink;
+    ExportTimeline(layout, 30, sink, {}).run(source);
+    ASSERT_EQ(sink.frames.size(), 30u);
+    EXPECT_NEAR(source.timeOf(sink.frames[0].image), 0.02, 1e-9);
+    EXPECT_EQ(sink.frames[0].image, sink.frames[1].image);
+}
+
+TEST(ExportTimelineTest, SamplesAreThinnedToTheFrameRate)
+{
+    struct Case { double sourceInterval; int fps; std::size_t frames; };
+    for (const Case& c : {Case{1.0 / 60, 30, 30}, Case{1.0 / 30, 60, 30}, Case{1.0 / 30, 30, 30}}) {
+        // A dwell beyond the clip forces the sample schedule without adding frames.
+        const ExportLayout layout = layoutOf({{0, 1, std::nullopt}}, {{5, 1}});
+        FakeSource source = makeSource(0, 1, c.sourceInterval);
+        RecordingSink sink;
+        ExportTimeline(layout, c.fps, sink, {}).run(source);
+        EXPECT_EQ(sink.frames.size(), c.frames) << c.sourceInterval << " at " << c.fps;
+        for (std::size_t i = 1; i < sink.frames.size(); ++i)
+            EXPECT_GT(sink.frames[i].pts, sink.frames[i - 1].pts);
+    }
+}
+
+TEST(ExportTimelineTest, DwellFreezesItsFrameAndShiftsTheRest)
+{
+    const ExportLayout layout = layoutOf({{0, 10, std::nullopt}}, {{4.0, 2.0}});
+    FakeSource source = makeSource(0, 10, 1.0 / 30);
+    RecordingSink sink;
+    ExportTimeline(layout, 30, sink, {}).run(source);
+    ASSERT_EQ(sink.frames.size(), 300u + 60u);
+    // Samples 0 … 120 (P = 4.0) come first; then 60 dwell frames at 4.0 …
+    const OutputFrame& firstDwell = sink.frames[120];
+    EXPECT_NEAR(firstDwell.pts, 4.0, 1e-9);
+    EXPECT_DOUBLE_EQ(firstDwell.absTime, 4.0);
+    EXPECT_NEAR(sink.frames[179].pts, 4.0 + 59.0 / 30, 1e-9);
+    EXPECT_EQ(sink.frames[179].image, firstDwell.image);
+    EXPECT_NEAR(sink.frames[180].pts, 6.0, 1e-9);   // the ordinary frame of P = 4.0
+    EXPECT_NEAR(sink.frames[181].pts, 6.0 + 1.0 / 30, 1e-9);
+}
+
+TEST(ExportTimelineTest, DwellsDueTogetherAreWrittenInOrder)
+{
+    const ExportLayout layout = layoutOf({{0, 10, std::nullopt}}, {{4.02, 1.0}, {4.01, 0.5}});
+    FakeSource source = makeSource(0, 5, 1.0 / 30);
+    RecordingSink sink;
+    ExportTimeline(layout, 30, sink, {}).run(source);
+    // Sample 121 (P ≈ 4.0333) carries both: 15 frames from 4.01, then 30 from 4.02 + 0.5.
+    EXPECT_DOUBLE_EQ(sink.frames[121].absTime, 4.01);
+    EXPECT_NEAR(sink.frames[121].pts, 4.01, 1e-9);
+    EXPECT_DOUBLE_EQ(sink.frames[136].absTime, 4.02);
+    EXPECT_NEAR(sink.frames[136].pts, 4.52, 1e-9);
+    EXPECT_NEAR(sink.frames[166].pts, 121.0 / 30 + 1.5, 1e-9);
+}
+
+TEST(ExportTimelineTest, EnterAndExitHolds)
+{
+    const ExportLayout layout = layoutOf({{0, 10, std::nullopt}}, {{2, 2.0}}, 1.0, 0.5);
+    FakeSource source = makeSource(0, 10, 1.0 / 30);
+    RecordingSink sink;
+    ExportTimeline(layout, 30, sink, {}).run(source);
+    ASSERT_EQ(sink.frames.size(), 30u + 300u + 60u + 15u);
+    for (int j = 0; j < 30; ++j) {
+        EXPECT_NEAR(sink.frames[j].pts, j / 30.0, 1e-9);
+        EXPECT_NEAR(*sink.frames[j].enterOverride, (j + 1) / 30.0, 1e-9);
+        EXPECT_FALSE(sink.frames[j].exitOverride);
+    }
+    EXPECT_NEAR(sink.frames[30].pts, 1.0, 1e-9);
+    for (int j = 0; j < 15; ++j) {
+        const OutputFrame& frame = sink.frames[390 + j];
+        EXPECT_NEAR(frame.pts, 13.0 + j / 30.0, 1e-9);
+        EXPECT_NEAR(*frame.exitOverride, 1.0 - (j + 1) / 15.0, 1e-9);
+        EXPECT_NEAR(frame.absTime, 299.0 / 30, 1e-9);
+    }
+}
+
+TEST(ExportTimelineTest, DwellReachedInALaterClipNeverGoesBack)
+{
+    // The dwell lies in the gap between the clips: it freezes the first frame
+    // of the second clip after everything already written.
+    const ExportLayout layout = layoutOf({{0, 2, std::nullopt}, {5, 7, std::nullopt}}, {{3.0, 1.0}});
+    FakeSource source = makeSource(0, 7, 1.0 / 30);
+    RecordingSink sink;
+    ExportTimeline(layout, 30, sink, {}).run(source);
+    ASSERT_EQ(sink.frames.size(), 60u + 30u + 60u);
+    for (std::size_t i = 1; i < sink.frames.size(); ++i)
+        ASSERT_GT(sink.frames[i].pts, sink.frames[i - 1].pts) << i;
+    EXPECT_NEAR(sink.frames[60].pts, 2.0, 1e-9);
+    EXPECT_NEAR(source.timeOf(sink.frames[60].image), 5.0, 1e-9);
+    EXPECT_NEAR(sink.frames[90].pts, 3.0, 1e-9);
+}
+
+TEST(ExportTimelineTest, NothingInsideTheClipsWritesNothing)
+{
+    const ExportLayout layout = layoutOf({{0, 2, std::nullopt}}, {{1, 1}}, 1.0, 1.0);
+    FakeSource source = makeSource(3, 4, 1.0 / 30);
+    RecordingSink sink;
+    EXPECT_EQ(ExportTimeline(layout, 30, sink, {}).run(source), 0);
+    EXPECT_TRUE(sink.frames.empty());
+}
+
+TEST(ExportTimelineTest, CancellationIsSeenWhileSkipping)
+{
+    // Every sample lies outside the clip, so no frame is ever written; the
+    // loop must still stop at the next sample once cancelled.
+    struct CancellingSource : ExportFrameSource {
+        CancelToken token;
+        int read = 0;
+        std::optional<SourceFrame> next() override
+        {
+            if (++read == 5)
+                token.cancel();
+            return SourceFrame{VideoImage::allocate(1, 1), 100.0 + read};
+        }
+    } source;
+    const ExportLayout layout = layoutOf({{0, 2, std::nullopt}}, {{1, 1}});
+    RecordingSink sink;
+    EXPECT_THROW(ExportTimeline(layout, 30, sink, source.token).run(source), ExportCancelled);
+    EXPECT_EQ(source.read, 5);
+}
+
+} // namespace
+} // namespace ostrel

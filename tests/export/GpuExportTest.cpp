@@ -1,0 +1,174 @@
+// Exports composed on the GPU (Mesa under Xvfb): the picture through the
+// compositor, and a transparent canvas kept as ProRes alpha. Skipped without
+// an X display (Qt's offscreen platform has no GL).
+
+#include "MediaFixtures.h"
+#include "common/TempDir.h"
+#include "export/ExportPipeline.h"
+#include "export/GpuFrameRenderer.h"
+#include "export/VideoExporter.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+Clip clipOf(double start, double end)
+{
+    Clip clip;
+    clip.start = start;
+    clip.end = end;
+    return clip;
+}
+
+// A small card in the middle of a clear canvas.
+class InsetCard : public ExportSceneBuilder {
+public:
+    InsetCard(QSize canvas, QSize video)
+    {
+        const float w = float(canvas.width());
+        const float h = float(canvas.height());
+        uniforms_.canvasSize = {w, h};
+        uniforms_.frameCenter = {w / 2, h / 2};
+        uniforms_.frameHalfSize = {w / 4, h / 4};
+        uniforms_.focus = {w / 2, h / 2};
+        uniforms_.cropSize = {1, 1};
+        uniforms_.videoSize = {float(video.width()), float(video.height())};
+        uniforms_.bgNone = 1;
+    }
+    MetalCompositor::Sample scene(double, std::optional<double>, std::optional<double>) override
+    {
+        return {uniforms_, {}, 0};
+    }
+    bool motionBlurred(double) const override { return false; }
+    GpuTextureRef background() const override { return {}; }
+
+private:
+    Uniforms uniforms_;
+};
+
+class GpuExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() == "offscreen")
+            GTEST_SKIP() << "no X display for GL";
+        recording = dir.file("recording.mp4");
+        ASSERT_TRUE(test::makeColourMovie(recording, {"red", "blue", "green"}, 64, 48, 30, 3.0));
+        settings.canvasSize = QSizeF(64, 48);
+        settings.fps = 30;
+        settings.clips = {clipOf(1, 3)};
+    }
+
+    // Runs a movie export with the exporter's own GPU set-up; its result, or none after 60 s.
+    std::optional<bool> exportAndWait(VideoExporter& exporter, const QString& output)
+    {
+        std::optional<bool> written;
+        QEventLoop loop;
+        QObject::connect(&exporter, &VideoExporter::finished, [&](bool ok) {
+            written = ok;
+            loop.quit();
+        });
+        exporter.exportMovie(recording, output, settings);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return written;
+    }
+
+    test::TempDir dir;
+    QString recording;
+    ExportSettings settings;
+};
+
+TEST_F(GpuExportTest, ExporterComposesOnTheGpu)
+{
+    VideoExporter exporter;
+    const QString output = dir.file("gpu.mp4");
+    ASSERT_EQ(exportAndWait(exporter, output), true) << exporter.errorMessage().value_or("").toStdString();
+    const auto frames = test::decodeVideo(output);
+    ASSERT_EQ(frames.size(), 60u);
+    const QColor first = frames[0].second.pixelColor(32, 24);
+    EXPECT_GT(first.blue(), 200);
+    EXPECT_LT(first.red(), 40);
+    const QColor later = frames[45].second.pixelColor(10, 10);
+    EXPECT_GT(later.green(), 100);
+    EXPECT_LT(later.blue(), 40);
+}
+
+TEST_F(GpuExportTest, TheComposerLookAndItsEnterHold)
+{
+    // A padded card on a green background, faded in over a 0.5 s hold.
+    FrameComposer composer;
+    composer.canvasSize = QSizeF(64, 48);
+    composer.videoSize = QSizeF(64, 48);
+    composer.clips = settings.clips;
+    composer.bgTop = composer.bgBottom = {0, 1, 0, 1};
+    composer.paddingFraction = 0.1;
+    composer.enterHold = true;
+    composer.enterAnimation = CardAnimationType::Fade;
+    composer.enterDuration = 0.5;
+    settings.composer = composer;
+    VideoExporter exporter;
+    const QString output = dir.file("look.mp4");
+    ASSERT_EQ(exportAndWait(exporter, output), true) << exporter.errorMessage().value_or("").toStdString();
+    const auto frames = test::decodeVideo(output);
+    ASSERT_EQ(frames.size(), 15u + 60u);
+    // The padding shows the background; the card fades in during the hold.
+    const QColor corner = frames[30].second.pixelColor(1, 1);
+    EXPECT_GT(corner.green(), 200);
+    EXPECT_LT(corner.red(), 40);
+    const QColor fading = frames[3].second.pixelColor(32, 24);
+    const QColor shown = frames[15].second.pixelColor(32, 24);
+    EXPECT_GT(shown.blue(), 200);
+    EXPECT_LT(fading.blue(), shown.blue() - 40);
+}
+
+TEST_F(GpuExportTest, TransparentCanvasBecomesProResAlpha)
+{
+    settings.codec = ExportCodec::ProRes4444;
+    settings.fileType = ExportFileType::Mov;
+    settings.clips = {clipOf(0, 0.5)};
+    const QString output = dir.file("alpha.mov");
+    // The device is made here (the GUI thread) and moved to the exporting thread.
+    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
+    ASSERT_TRUE(device);
+    std::exception_ptr failure;
+    QThread* worker = QThread::create([&] {
+        try {
+            ExportPipeline::run(
+                recording, output, settings,
+                [&](const ExportRenderSize& size) {
+                    return GpuFrameRenderer::create(device, size.canvas, 30, [&](MetalCompositor&) {
+                        return std::make_unique<InsetCard>(size.canvas, size.video);
+                    });
+                },
+                [](double) {}, {});
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        device.reset();
+    });
+    device->moveToThread(worker);
+    worker->start();
+    while (!worker->wait(10))
+        QCoreApplication::processEvents();
+    delete worker;
+    ASSERT_FALSE(failure);
+    const test::MediaProbe probe = test::probe(output);
+    ASSERT_TRUE(probe.video);
+    EXPECT_EQ(probe.video->codec, "prores");
+    const auto frames = test::decodeVideo(output);
+    ASSERT_EQ(frames.size(), 15u);
+    EXPECT_LT(frames[0].second.pixelColor(2, 2).alpha(), 5);
+    const QColor centre = frames[0].second.pixelColor(32, 24);
+    EXPECT_GT(centre.alpha(), 250);
+    EXPECT_GT(centre.red(), 200);
+}
+
+} // namespace
+} // namespace ostrel

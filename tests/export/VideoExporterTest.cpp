@@ -1,0 +1,137 @@
+// The front end's published state through movie and GIF exports, failures
+// and cancellation in either stage, with a plain CPU renderer.
+
+#include "MediaFixtures.h"
+#include "PlainRenderer.h"
+#include "common/TempDir.h"
+#include "export/VideoExporter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace ostrel {
+namespace {
+
+class VideoExporterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        recording = dir.file("recording.mp4");
+        ASSERT_TRUE(test::makeColourMovie(recording, {"red", "blue"}, 64, 48, 20, 2.0));
+        Clip clip;
+        clip.start = 0;
+        clip.end = 2;
+        settings.clips = {clip};
+        settings.canvasSize = QSizeF(48, 36);
+        settings.fps = 20;
+        exporter.setRendererSetup([](const ExportSettings&, QThread*) { return test::PlainRenderer::factory(); });
+        QObject::connect(&exporter, &VideoExporter::isExportingChanged,
+                         [this](bool exporting) { exportingChanges.push_back(exporting); });
+    }
+
+    // Waits for finished(); the result, or none after 30 s.
+    std::optional<bool> waitFinished()
+    {
+        std::optional<bool> result;
+        QEventLoop loop;
+        auto connection = QObject::connect(&exporter, &VideoExporter::finished, [&](bool written) {
+            result = written;
+            loop.quit();
+        });
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QObject::disconnect(connection);
+        // Let the last queued progress reports arrive.
+        QCoreApplication::processEvents();
+        return result;
+    }
+
+    QStringList gifWorkFiles() const
+    {
+        return QDir(QDir::tempPath() + "/ostrel-" + QString::number(getuid()) + "/export").entryList(QDir::Files);
+    }
+
+    test::TempDir dir;
+    QString recording;
+    ExportSettings settings;
+    VideoExporter exporter;
+    std::vector<bool> exportingChanges;
+};
+
+TEST_F(VideoExporterTest, MovieExportPublishesProgressAndEnds)
+{
+    const QString output = dir.file("movie.mp4");
+    exporter.exportMovie(recording, output, settings);
+    EXPECT_TRUE(exporter.isExporting());
+    EXPECT_EQ(waitFinished(), true);
+    EXPECT_FALSE(exporter.isExporting());
+    EXPECT_DOUBLE_EQ(exporter.progress(), 1.0);
+    EXPECT_FALSE(exporter.errorMessage());
+    EXPECT_EQ(exportingChanges, (std::vector<bool>{true, false}));
+    EXPECT_EQ(test::probe(output).video->packets, 40);
+
+    // The next export starts from 0 and shows its failure.
+    settings.clips.front().end = 0.02;
+    std::vector<double> reported;
+    QObject::connect(&exporter, &VideoExporter::progressChanged, [&](double value) { reported.push_back(value); });
+    exporter.exportMovie(recording, output, settings);
+    EXPECT_EQ(waitFinished(), false);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(reported.front(), 0.0);
+    EXPECT_EQ(exporter.errorMessage(), QString("The clip range is empty."));
+    EXPECT_EQ(test::probe(output).video->packets, 40);
+}
+
+TEST_F(VideoExporterTest, GifExportWritesTheGifAndCleansUp)
+{
+    const QString output = dir.file("loop.gif");
+    exporter.exportGif(recording, output, settings);
+    EXPECT_EQ(waitFinished(), true);
+    EXPECT_FALSE(exporter.errorMessage());
+    EXPECT_TRUE(test::readAll(output).startsWith("GIF89a"));
+    EXPECT_EQ(exportingChanges, (std::vector<bool>{true, false, true, false}));
+    EXPECT_TRUE(gifWorkFiles().isEmpty());
+}
+
+TEST_F(VideoExporterTest, CancellingEitherStageLeavesNothingAndNoMessage)
+{
+    const QString output = dir.file("loop.gif");
+    dir.write("loop.gif", "previous");
+    exporter.exportGif(recording, output, settings);
+    exporter.cancel();
+    EXPECT_EQ(waitFinished(), false);
+    EXPECT_FALSE(exporter.errorMessage());
+    EXPECT_EQ(test::readAll(output), "previous");
+    EXPECT_TRUE(gifWorkFiles().isEmpty());
+
+    // Cancel as soon as the GIF stage begins.
+    auto connection = QObject::connect(&exporter, &VideoExporter::isExportingChanged, [this](bool exporting) {
+        if (exporting && exportingChanges.size() >= 4)
+            exporter.cancel();
+    });
+    exporter.exportGif(recording, output, settings);
+    EXPECT_EQ(waitFinished(), false);
+    QObject::disconnect(connection);
+    EXPECT_FALSE(exporter.errorMessage());
+    EXPECT_EQ(test::readAll(output), "previous");
+    EXPECT_TRUE(gifWorkFiles().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2u);
+}
+
+TEST_F(VideoExporterTest, MovieStageFailureOfAGifShowsItsOwnMessage)
+{
+    exporter.exportGif(dir.file("missing.mp4"), dir.file("x.gif"), settings);
+    EXPECT_EQ(waitFinished(), false);
+    EXPECT_EQ(exporter.errorMessage(), QString("Could not read the recording."));
+    EXPECT_FALSE(QFile::exists(dir.file("x.gif")));
+}
+
+} // namespace
+} // namespace ostrel
