@@ -8,13 +8,6 @@ extern "C" {
 
 namespace ostrel {
 
-void OutputFormatDeleter::operator()(AVFormatContext* context) const
-{
-    if (context->pb && !(context->oformat->flags & AVFMT_NOFILE))
-        avio_closep(&context->pb);
-    avformat_free_context(context);
-}
-
 FramePtr makeFrame()
 {
     FramePtr frame(av_frame_alloc());
@@ -33,9 +26,7 @@ PacketPtr makePacket()
 
 QString ffmpegErrorText(int code)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
+    return QString::fromStdString(media::averrorText(code));
 }
 
 int checkFfmpeg(int code, const char* what)

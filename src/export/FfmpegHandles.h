@@ -1,5 +1,5 @@
 #pragma once
-// RAII owners of the FFmpeg objects the export uses, and the conversion of an
+// The FFmpeg owners the export uses, and the conversion of an
 // FFmpeg status code into an ExportFailure that keeps the library's own text.
 
 extern "C" {
@@ -9,42 +9,26 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "platform/media/FfmpegHandles.h"
+
 #include <QString>
 
 #include <memory>
 
 namespace ostrel {
 
-struct InputFormatDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct OutputFormatDeleter {
-    void operator()(AVFormatContext* context) const;
-};
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct SwsDeleter {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-struct FilterGraphDeleter {
-    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
-};
+// The owners themselves are the media library's; these names are the ones
+// the export code reads best with.
+using InputFormatPtr = media::InputContextPtr;
+using OutputFormatPtr = media::OutputContextPtr;
+using CodecContextPtr = media::CodecContextPtr;
+using FramePtr = media::FramePtr;
+using PacketPtr = media::PacketPtr;
+using SwsPtr = media::ScalerPtr;
+using FilterGraphPtr = media::FilterGraphPtr;
 
-using InputFormatPtr = std::unique_ptr<AVFormatContext, InputFormatDeleter>;
-using OutputFormatPtr = std::unique_ptr<AVFormatContext, OutputFormatDeleter>;
-using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
-using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
-using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
-using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
-using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
-
+// Like the media library's, but throw std::bad_alloc instead of returning
+// nothing.
 FramePtr makeFrame();
 PacketPtr makePacket();
 
