@@ -1,5 +1,8 @@
 #include "export/ComposerSceneBuilder.h"
 
+#include "compose/AnnotationChip.h"
+#include "compose/TextSpriteCache.h"
+
 #include "export/ExportCursorSprites.h"
 #include "export/VideoTextureUpload.h"
 
@@ -8,23 +11,6 @@
 #include <algorithm>
 
 namespace ostrel {
-
-namespace {
-
-Qt::Alignment qtAlignment(AnnotationAlign alignment)
-{
-    switch (alignment) {
-    case AnnotationAlign::Left:
-        return Qt::AlignLeft;
-    case AnnotationAlign::Right:
-        return Qt::AlignRight;
-    case AnnotationAlign::Center:
-        break;
-    }
-    return Qt::AlignHCenter;
-}
-
-} // namespace
 
 ComposerSceneBuilder::ComposerSceneBuilder(Inputs inputs, MetalCompositor& compositor)
     : inputs_(std::move(inputs)), compositor_(compositor)
@@ -63,39 +49,12 @@ bool ComposerSceneBuilder::motionBlurred(double absTime) const
 
 QString ComposerSceneBuilder::annotationKey(const AnnotationItem& item)
 {
-    const char* alignment = item.alignment == AnnotationAlign::Left ? "left"
-        : item.alignment == AnnotationAlign::Right                   ? "right"
-                                                                     : "center";
-    return QString::fromLatin1(alignment) + '\t' + (item.light ? "true" : "false") + '\t'
-        + QString::fromStdString(item.text);
+    return TextSpriteCache::annotationKey(item.alignment, item.light, QString::fromStdString(item.text));
 }
 
 OverlayUniforms ComposerSceneBuilder::annotationPlacement(const AnnotationItem& item, QSizeF sprite, QSizeF canvas)
 {
-    const double k = canvas.height() * 0.05 * item.sizeScale * std::max(0.01, item.scale) / 59.0;
-    const double w = std::max(1.0, k * sprite.width());
-    const double h = std::max(1.0, k * sprite.height());
-    double x = item.center.x();
-    if (item.anchorH == AnnotationAnchorH::Center)
-        x -= w * 0.5;
-    else if (item.anchorH == AnnotationAnchorH::Right)
-        x -= w;
-    double y = item.center.y();
-    if (item.anchorV == AnnotationAnchorV::Center)
-        y -= h * 0.5;
-    else if (item.anchorV == AnnotationAnchorV::Bottom)
-        y -= h;
-    OverlayUniforms uniforms;
-    uniforms.canvasSize = {float(canvas.width()), float(canvas.height())};
-    uniforms.origin = {float(x), float(y)};
-    uniforms.size = {float(w), float(h)};
-    uniforms.opacity = float(item.opacity);
-    uniforms.progress = 0;
-    uniforms.maskToContent = 1;
-    uniforms.linearBlend = 0;
-    uniforms.chipRadius = float(item.radius);
-    uniforms.chipLight = item.light ? 1 : 0;
-    return uniforms;
+    return AnnotationChip::overlay(item, canvas, nullptr, sprite.toSize()).uniforms;
 }
 
 std::optional<MetalCompositor::KeystrokeSprite> ComposerSceneBuilder::sprite(const QString& key, const QString& text,
@@ -143,7 +102,7 @@ MetalCompositor::Sample ComposerSceneBuilder::scene(double absTime, std::optiona
         }
     }
     for (const AnnotationItem& item : composer.annotationItems(absTime)) {
-        const auto made = sprite(annotationKey(item), QString::fromStdString(item.text), qtAlignment(item.alignment),
+        const auto made = sprite(annotationKey(item), QString::fromStdString(item.text), TextSpriteCache::qtAlignment(item.alignment),
                                  item.light);
         if (!made)
             continue;
