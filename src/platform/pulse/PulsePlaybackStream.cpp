@@ -38,9 +38,9 @@ std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::open(std::shared_ptr<P
     result->connection_ = connection;
     result->channels_ = channels;
     result->sampleRate_ = sampleRate;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), uint8_t(channels)};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(sampleRate), uint8_t(channels)};
     PulseLock lock(*connection);
-    result->stream_ = pa_stream_new(connection->context(), "Ostrel playback", &spec, nullptr);
+    result->stream_ = pa_stream_new(connection->context(), "Ostrel playback", &sampleFormat, nullptr);
     if (!result->stream_)
         return fail(QStringLiteral("Could not play sound"));
     pa_stream_set_state_callback(result->stream_, &wakeConnection, connection.get());
@@ -49,7 +49,7 @@ std::unique_ptr<PulsePlaybackStream> PulsePlaybackStream::open(std::shared_ptr<P
     }, connection.get());
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
-    attributes.tlength = uint32_t(pa_usec_to_bytes(40000, &spec));
+    attributes.tlength = uint32_t(pa_usec_to_bytes(40000, &sampleFormat));
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);

@@ -39,8 +39,8 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::open(std::shared_ptr<Pulse
         format.sampleRate = info->sampleRate;
     if (format.channels <= 0)
         format.channels = info->channels;
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
-    if (!pa_sample_spec_valid(&spec)) {
+    pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, uint32_t(format.sampleRate), uint8_t(format.channels)};
+    if (!pa_sample_spec_valid(&sampleFormat)) {
         setError(QStringLiteral("The audio device \"%1\" has an unusable format.").arg(sourceName));
         return nullptr;
     }
@@ -53,8 +53,8 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::open(std::shared_ptr<Pulse
 
     PulseLock lock(*connection);
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    result->stream_ = pa_stream_new(connection->context(), "Ostrel recording", &spec, &map);
+    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+    result->stream_ = pa_stream_new(connection->context(), "Ostrel recording", &sampleFormat, &map);
     if (!result->stream_) {
         setError(QStringLiteral("Could not record from the audio device: %1").arg(serverError(*connection)));
         return nullptr;
@@ -67,7 +67,7 @@ std::unique_ptr<PulseRecordStream> PulseRecordStream::open(std::shared_ptr<Pulse
     attributes.tlength = uint32_t(-1);
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
-    attributes.fragsize = uint32_t(pa_usec_to_bytes(20000, &spec));
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(20000, &sampleFormat));
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
                                          | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_DONT_MOVE);
     const QByteArray source = sourceName.toUtf8();
