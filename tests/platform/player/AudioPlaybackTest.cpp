@@ -79,12 +79,12 @@ public:
         if (!connection_)
             return;
         PulsePlaybackConnection::Lock lock(*connection_);
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 48000, 2};
-        stream_ = pa_stream_new(connection_->context(), "Monitor", &spec, nullptr);
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
+        stream_ = pa_stream_new(connection_->context(), "Monitor", &sampleFormat, nullptr);
         pa_stream_set_read_callback(stream_, onRead, this);
         pa_buffer_attr attributes{};
         attributes.maxlength = uint32_t(-1);
-        attributes.fragsize = uint32_t(pa_usec_to_bytes(10000, &spec));
+        attributes.fragsize = uint32_t(pa_usec_to_bytes(10000, &sampleFormat));
         pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attributes,
                                  PA_STREAM_ADJUST_LATENCY);
     }
