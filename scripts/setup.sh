@@ -6,10 +6,11 @@ set -euo pipefail
 
 OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OSTREL_BUILD="${OSTREL_BUILD:-$OSTREL_ROOT/build}"
+OSTREL_CMAKE_ARGS=(${OSTREL_CMAKE_ARGS[@]+"${OSTREL_CMAKE_ARGS[@]}"})
 
 OSTREL_PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins
+  build-essential cmake ninja-build pkg-config clang ccache
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins qt6-svg-dev
   libgl-dev libegl-dev libgl1-mesa-dri
   nlohmann-json3-dev libgtest-dev libgmock-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
@@ -37,8 +38,12 @@ ostrel_install_packages() {
 ostrel_build() {
   local generator=()
   [ -f "$OSTREL_BUILD/CMakeCache.txt" ] || generator=(-G Ninja)
-  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$OSTREL_BUILD" --parallel "$(nproc)"
+  # ccache lets several work trees (and repeated clean builds) share objects.
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" "${generator[@]}" "${launcher[@]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "${OSTREL_CMAKE_ARGS[@]}" >/dev/null
+  cmake --build "$OSTREL_BUILD" --parallel "${OSTREL_BUILD_JOBS:-$(nproc)}"
 }
 
 ostrel_install_packages
