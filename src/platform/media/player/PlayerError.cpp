@@ -1,5 +1,9 @@
 #include "platform/media/player/PlayerError.h"
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 namespace ostrel::player {
 
 QString message(PlayerError error)
@@ -9,8 +13,17 @@ QString message(PlayerError error)
         return QStringLiteral("The media file could not be opened.");
     case PlayerError::noPlayableStream:
         return QStringLiteral("The media file has no video or audio that can be played.");
+    case PlayerError::damaged:
+        return QStringLiteral("The media file is damaged: part of it cannot be played.");
     }
     return {};
+}
+
+QString message(PlayerError error, int ffmpegError)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(ffmpegError, text, sizeof text);
+    return message(error) + QStringLiteral(" (") + QString::fromUtf8(text) + QLatin1Char(')');
 }
 
 }  // namespace ostrel::player
