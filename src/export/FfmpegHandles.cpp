@@ -36,13 +36,16 @@ int checkFfmpeg(int code, const char* what)
     return code;
 }
 
-InputFormatPtr openInput(const QString& path)
+InputFormatPtr openInput(const QString& path, int* error)
 {
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return {};
-    InputFormatPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    int status = avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr);
+    InputFormatPtr input(status < 0 ? nullptr : raw);
+    if (input)
+        status = avformat_find_stream_info(input.get(), nullptr);
+    if (error)
+        *error = status < 0 ? status : 0;
+    if (status < 0)
         return {};
     return input;
 }

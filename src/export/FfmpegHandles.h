@@ -38,8 +38,9 @@ QString ffmpegErrorText(int code);
 // returns code otherwise.
 int checkFfmpeg(int code, const char* what);
 
-// Opens a media file for reading (nothing when it cannot be opened or probed).
-InputFormatPtr openInput(const QString& path);
+// Opens a media file for reading (nothing when it cannot be opened or probed,
+// with FFmpeg's error code in `error` when given).
+InputFormatPtr openInput(const QString& path, int* error = nullptr);
 // A decoder for a stream of an open input, with automatic threading.
 // Nothing when the codec is unknown or refuses to open.
 CodecContextPtr openDecoder(const AVStream* stream, int threads = 0);

@@ -40,7 +40,7 @@ int audioStartDamage(const QString& path)
         return AVERROR_INVALIDDATA;
     media::FramePtr frame(av_frame_alloc());
     for (int damaged = 0; damaged < audioProbePackets;) {
-        switch (decoder->next(frame.get())) {
+        switch (decoder->decode(frame.get())) {
         case StreamDecoder::Outcome::decoded:
             return 0;
         case StreamDecoder::Outcome::damaged:

@@ -1,8 +1,6 @@
 #include "platform/media/player/PlayerError.h"
 
-extern "C" {
-#include <libavutil/error.h>
-}
+#include "platform/media/FfmpegHandles.h"
 
 namespace ostrel::player {
 
@@ -21,9 +19,8 @@ QString message(PlayerError error)
 
 QString message(PlayerError error, int ffmpegError)
 {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(ffmpegError, text, sizeof text);
-    return message(error) + QStringLiteral(" (") + QString::fromUtf8(text) + QLatin1Char(')');
+    return message(error) + QStringLiteral(" (")
+           + QString::fromStdString(media::averrorText(ffmpegError)) + QLatin1Char(')');
 }
 
 }  // namespace ostrel::player

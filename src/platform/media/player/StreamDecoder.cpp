@@ -45,7 +45,7 @@ void StreamDecoder::seekBefore(double seconds)
     inputEnded_ = false;
 }
 
-StreamDecoder::Outcome StreamDecoder::next(AVFrame* frame)
+StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
 {
     for (;;) {
         const int received = avcodec_receive_frame(codec_.get(), frame);
@@ -85,6 +85,14 @@ StreamDecoder::Outcome StreamDecoder::next(AVFrame* frame)
             return Outcome::damaged;
         }
     }
+}
+
+bool StreamDecoder::next(AVFrame* frame)
+{
+    Outcome outcome = decode(frame);
+    while (outcome == Outcome::damaged)
+        outcome = decode(frame);
+    return outcome == Outcome::decoded;
 }
 
 std::optional<double> StreamDecoder::keyframeBefore(double seconds) const

@@ -33,7 +33,10 @@ public:
     };
     // Decodes the next frame into `frame`. A file cut short ends at its last
     // complete sample, without damage.
-    Outcome next(AVFrame* frame);
+    Outcome decode(AVFrame* frame);
+    // decode() passing over damage: false at the end. For callers that take
+    // whatever decodes; the others decode() and report the damage.
+    bool next(AVFrame* frame);
     // FFmpeg's error code of the latest `damaged` outcome (0 before any).
     int damage() const { return damage_; }
 

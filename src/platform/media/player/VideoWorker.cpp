@@ -202,7 +202,7 @@ void VideoWorker::performSeek(double seconds)
 // Damaged packets on the way are reported and passed over.
 bool VideoWorker::decodeOne(double presentSeconds)
 {
-    StreamDecoder::Outcome outcome = decoder_.next(decoded_.get());
+    StreamDecoder::Outcome outcome = decoder_.decode(decoded_.get());
     while (outcome == StreamDecoder::Outcome::damaged) {
         if (!damageReported_ && onDamage_) {
             damageReported_ = true;
@@ -210,7 +210,7 @@ bool VideoWorker::decodeOne(double presentSeconds)
         }
         if (seekPending())
             return true;  // the seek or the quit comes first; nothing decoded
-        outcome = decoder_.next(decoded_.get());
+        outcome = decoder_.decode(decoded_.get());
     }
     if (outcome == StreamDecoder::Outcome::ended) {
         std::lock_guard lock(mutex_);
