@@ -33,9 +33,9 @@ constexpr int audioProbePackets = 48;
 // FFmpeg's error when the file's audio yields no frame from its first
 // packets though they are damaged (a stream whose every packet is corrupt
 // would otherwise play as silence); 0 when a frame decodes or nothing fails.
-int audioStartDamage(const QString& path)
+int audioStartDamage(media::InputContextPtr format)
 {
-    auto decoder = StreamDecoder::open(path.toStdString(), AVMEDIA_TYPE_AUDIO, 1);
+    auto decoder = StreamDecoder::open(std::move(format), AVMEDIA_TYPE_AUDIO, 1);
     if (!decoder)
         return AVERROR_INVALIDDATA;
     media::FramePtr frame(av_frame_alloc());
@@ -76,13 +76,13 @@ std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QStr
         info.frameRate = rate.den > 0 ? av_q2d(rate) : 0;
     }
     info.hasAudio = audio >= 0 && decodable(raw->streams[audio]);
+    info.durationSeconds = fileDuration(raw);
     if (info.hasAudio) {
-        info.audioDamage = audioStartDamage(path);
+        info.audioDamage = audioStartDamage(std::move(format));
         info.hasAudio = info.audioDamage == 0;
     }
     if (!info.hasVideo && !info.hasAudio)
         return info.audioDamage ? PlayerError::damaged : PlayerError::noPlayableStream;
-    info.durationSeconds = fileDuration(raw);
     return std::shared_ptr<MediaItem>(new MediaItem(path, info));
 }
 

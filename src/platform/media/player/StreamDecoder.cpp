@@ -9,13 +9,21 @@ namespace ostrel::player {
 std::optional<StreamDecoder> StreamDecoder::open(const std::string& path, AVMediaType type,
                                                  int threadCount)
 {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
         return std::nullopt;
+    media::InputContextPtr format(opened);
+    if (avformat_find_stream_info(opened, nullptr) < 0)
+        return std::nullopt;
+    return open(std::move(format), type, threadCount);
+}
+
+std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, AVMediaType type,
+                                                 int threadCount)
+{
     StreamDecoder decoder;
-    decoder.format_.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0)
-        return std::nullopt;
+    AVFormatContext* raw = format.get();
+    decoder.format_ = std::move(format);
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(raw, type, -1, -1, &codec, 0);
     if (index < 0 || !codec)

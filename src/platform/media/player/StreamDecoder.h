@@ -16,6 +16,9 @@ public:
     // be opened or has no such stream with a usable decoder.
     static std::optional<StreamDecoder> open(const std::string& path, AVMediaType type,
                                              int threadCount);
+    // The same on a file already opened and probed (taken over).
+    static std::optional<StreamDecoder> open(media::InputContextPtr format, AVMediaType type,
+                                             int threadCount);
 
     StreamDecoder(StreamDecoder&&) = default;
     StreamDecoder& operator=(StreamDecoder&&) = default;
