@@ -1,6 +1,7 @@
 #include "editor/AacFileWriter.h"
 
 #include "editor/AudioRenderError.h"
+#include "platform/media/FfmpegError.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>

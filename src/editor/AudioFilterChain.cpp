@@ -1,6 +1,7 @@
 #include "editor/AudioFilterChain.h"
 
 #include "editor/AudioRenderError.h"
+#include "platform/media/FfmpegError.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>

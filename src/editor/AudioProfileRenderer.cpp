@@ -7,6 +7,7 @@
 #include "editor/RoomReverb.h"
 #include "editor/SharedRenders.h"
 #include "platform/desktop/PrivateFolder.h"
+#include "platform/media/FfmpegError.h"
 #include "storage/DebugDiag.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "export/FfmpegHandles.h"
 
 #include "export/ExportError.h"
+#include "platform/media/FfmpegError.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -22,11 +23,6 @@ PacketPtr makePacket()
     if (!packet)
         throw std::bad_alloc();
     return packet;
-}
-
-QString ffmpegErrorText(int code)
-{
-    return QString::fromStdString(media::averrorText(code));
 }
 
 int checkFfmpeg(int code, const char* what)

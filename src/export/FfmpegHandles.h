@@ -32,8 +32,6 @@ using FilterGraphPtr = media::FilterGraphPtr;
 FramePtr makeFrame();
 PacketPtr makePacket();
 
-// FFmpeg's text for a status code.
-QString ffmpegErrorText(int code);
 // Throws ExportFailure("<what>: <FFmpeg's text>") when code is negative;
 // returns code otherwise.
 int checkFfmpeg(int code, const char* what);

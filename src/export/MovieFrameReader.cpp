@@ -1,5 +1,7 @@
 #include "export/MovieFrameReader.h"
 
+#include "platform/media/FfmpegError.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
