@@ -3,7 +3,7 @@
 #include "export/AudioTrackRenderer.h"
 #include "export/EncodedStreamFile.h"
 #include "export/ExportError.h"
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 #include "export/FilterChain.h"
 #include "export/ReplacingFile.h"
 
@@ -65,8 +65,8 @@ void mixInto(std::vector<std::unique_ptr<AudioTrackRenderer>>& tracks, const std
     std::unique_ptr<EncodedStreamFile> aac = openAac(path);
     long long encoded = 0;
     const long long total = std::max(1LL, std::llround(durationSeconds * kRate));
-    FramePtr block = makeFrame();
-    FramePtr mixed = makeFrame();
+    media::FramePtr block = allocateFrame();
+    media::FramePtr mixed = allocateFrame();
     auto drain = [&] {
         while (mix.pull(mixed.get())) {
             mixed->pts = encoded;
@@ -100,8 +100,8 @@ void mixInto(std::vector<std::unique_ptr<AudioTrackRenderer>>& tracks, const std
 // Picture and sound copied packet by packet into one file, in time order.
 void remux(const QString& movie, const QString& sound, const QString& output)
 {
-    InputFormatPtr video = openInput(movie);
-    InputFormatPtr audio = openInput(sound);
+    media::InputContextPtr video = openInput(movie);
+    media::InputContextPtr audio = openInput(sound);
     if (!video || !audio)
         throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
     const int videoIndex = av_find_best_stream(video.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -112,7 +112,7 @@ void remux(const QString& movie, const QString& sound, const QString& output)
     const QByteArray name = QFile::encodeName(output);
     AVFormatContext* raw = nullptr;
     checkFfmpeg(avformat_alloc_output_context2(&raw, nullptr, nullptr, name.constData()), "Couldn't write the export file");
-    OutputFormatPtr out(raw);
+    media::OutputContextPtr out(raw);
     AVFormatContext* inputs[2] = {video.get(), audio.get()};
     const int indexes[2] = {videoIndex, audioIndex};
     AVStream* streams[2] = {};
@@ -132,7 +132,7 @@ void remux(const QString& movie, const QString& sound, const QString& output)
     av_dict_free(&options);
     checkFfmpeg(header, "Couldn't write the export file");
 
-    PacketPtr packets[2] = {makePacket(), makePacket()};
+    media::PacketPtr packets[2] = {allocatePacket(), allocatePacket()};
     bool has[2] = {false, false};
     bool done[2] = {false, false};
     auto fetch = [&](int i) {

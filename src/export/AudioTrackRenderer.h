@@ -11,7 +11,7 @@
 // that piece early in silence; filter failures throw ExportFailure.
 
 #include "export/ExportLayout.h"
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 #include "export/FilterChain.h"
 
 extern "C" {
@@ -56,16 +56,16 @@ private:
     void pushStretched(AVFrame* frame);
     void silence(float* left, float* right, int count);
 
-    InputFormatPtr input_;
-    CodecContextPtr decoder_;
+    media::InputContextPtr input_;
+    media::CodecContextPtr decoder_;
     int stream_ = -1;
     double fileDuration_ = 0;
-    SwrContext* resampler_ = nullptr;
-    AVAudioFifo* fifo_ = nullptr;
+    media::ResamplerPtr resampler_;
+    media::AudioFifoPtr fifo_;
     std::unique_ptr<FilterChain> tempo_; // atempo for a piece at another speed
-    PacketPtr packet_;
-    FramePtr frame_;
-    FramePtr converted_;
+    media::PacketPtr packet_;
+    media::FramePtr frame_;
+    media::FramePtr converted_;
 
     std::vector<Placement> placements_;
     std::size_t next_ = 0;

@@ -8,7 +8,7 @@
 // Thread: one thread. Failure: throws ExportFailure with `what` and
 // FFmpeg's text when a filter is unknown or the graph does not configure.
 
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 
 #include <QByteArray>
 
@@ -30,7 +30,7 @@ public:
     AVFilterContext* sink() { return sink_; }
 
 private:
-    FilterGraphPtr graph_;
+    media::FilterGraphPtr graph_;
     std::vector<AVFilterContext*> sources_;
     AVFilterContext* sink_ = nullptr;
     const char* what_;

@@ -2,7 +2,7 @@
 
 #include "export/ExportError.h"
 #include "export/EncodedStreamFile.h"
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 #include "export/FilterChain.h"
 #include "export/GifLocalPalettes.h"
 #include "export/MovieFrameReader.h"
@@ -61,8 +61,8 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
     FilterChain palette = paletteChain(size, rate);
     std::unique_ptr<EncodedStreamFile> gif;
     long long written = 0;
-    FramePtr input = makeFrame();
-    FramePtr paletted = makeFrame();
+    media::FramePtr input = allocateFrame();
+    media::FramePtr paletted = allocateFrame();
     long long pushed = 0;
     auto drain = [&] {
         while (palette.pull(paletted.get())) {

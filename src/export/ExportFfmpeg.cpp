@@ -1,25 +1,21 @@
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 
 #include "export/ExportError.h"
 #include "platform/media/FfmpegError.h"
 
-extern "C" {
-#include <libavutil/error.h>
-}
-
 namespace ostrel {
 
-FramePtr makeFrame()
+media::FramePtr allocateFrame()
 {
-    FramePtr frame(av_frame_alloc());
+    media::FramePtr frame(av_frame_alloc());
     if (!frame)
         throw std::bad_alloc();
     return frame;
 }
 
-PacketPtr makePacket()
+media::PacketPtr allocatePacket()
 {
-    PacketPtr packet(av_packet_alloc());
+    media::PacketPtr packet(av_packet_alloc());
     if (!packet)
         throw std::bad_alloc();
     return packet;
@@ -32,23 +28,23 @@ int checkFfmpeg(int code, const char* what)
     return code;
 }
 
-InputFormatPtr openInput(const QString& path)
+media::InputContextPtr openInput(const QString& path)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return {};
-    InputFormatPtr input(raw);
+    media::InputContextPtr input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return {};
     return input;
 }
 
-CodecContextPtr openDecoder(const AVStream* stream, int threads)
+media::CodecContextPtr openDecoder(const AVStream* stream, int threads)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return {};
-    CodecContextPtr context(avcodec_alloc_context3(codec));
+    media::CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
         return {};
     context->thread_count = threads;
