@@ -16,6 +16,8 @@ namespace ostrel {
 
 namespace {
 
+constexpr const char* kSpeedStep = "Audio speed";
+
 AVChannelLayout stereoLayout()
 {
     return AV_CHANNEL_LAYOUT_STEREO;
@@ -113,8 +115,11 @@ void AudioTrackRenderer::startPiece(const Placement& piece)
     decodedSample_ = -1;
     tempo_.reset();
     if (std::fabs(piece.speed - 1.0) > 0.001) {
-        tempo_ = std::make_unique<FilterChain>(true, std::vector<QByteArray>{bufferArguments()}, tempoChain(piece.speed).toUtf8(),
-                                               std::vector<int>{AV_SAMPLE_FMT_FLTP}, "Audio speed");
+        media::FilterGraph::Settings settings;
+        settings.sourceArguments = {bufferArguments().toStdString()};
+        settings.description = tempoChain(piece.speed).toStdString();
+        settings.sinkFormats = {AV_SAMPLE_FMT_FLTP};
+        tempo_ = openFilterGraph(settings, kSpeedStep);
     }
 }
 
@@ -125,9 +130,9 @@ void AudioTrackRenderer::pushStretched(AVFrame* frame)
             av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
         return;
     }
-    tempo_->push(0, frame);
+    checkFfmpeg(tempo_->push(0, frame), kSpeedStep);
     media::FramePtr out = allocateFrame();
-    while (tempo_->pull(out.get())) {
+    while (checkFfmpeg(tempo_->pull(out.get()), kSpeedStep) > 0) {
         av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out->extended_data), out->nb_samples);
         av_frame_unref(out.get());
     }

@@ -12,7 +12,6 @@
 
 #include "export/ExportLayout.h"
 #include "export/ExportFfmpeg.h"
-#include "export/FilterChain.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -62,7 +61,7 @@ private:
     double fileDuration_ = 0;
     media::ResamplerPtr resampler_;
     media::AudioFifoPtr fifo_;
-    std::unique_ptr<FilterChain> tempo_; // atempo for a piece at another speed
+    std::unique_ptr<media::FilterGraph> tempo_; // atempo for a piece at another speed
     media::PacketPtr packet_;
     media::FramePtr frame_;
     media::FramePtr converted_;

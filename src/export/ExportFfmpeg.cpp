@@ -28,6 +28,15 @@ int checkFfmpeg(int code, const char* what)
     return code;
 }
 
+std::unique_ptr<media::FilterGraph> openFilterGraph(const media::FilterGraph::Settings& settings, const char* what)
+{
+    media::FilterGraph::Failure failure;
+    std::unique_ptr<media::FilterGraph> graph = media::FilterGraph::create(settings, &failure);
+    if (!graph)
+        checkFfmpeg(failure.code < 0 ? failure.code : AVERROR_UNKNOWN, what);
+    return graph;
+}
+
 media::InputContextPtr openInput(const QString& path)
 {
     AVFormatContext* raw = nullptr;

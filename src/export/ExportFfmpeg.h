@@ -9,8 +9,11 @@ extern "C" {
 }
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/FilterGraph.h"
 
 #include <QString>
+
+#include <memory>
 
 namespace ostrel {
 
@@ -22,6 +25,10 @@ media::PacketPtr allocatePacket();
 // Throws ExportFailure("<what>: <FFmpeg's text>") when code is negative;
 // returns code otherwise.
 int checkFfmpeg(int code, const char* what);
+
+// A configured filter graph; throws ExportFailure("<what>: <FFmpeg's text>")
+// when it cannot be built.
+std::unique_ptr<media::FilterGraph> openFilterGraph(const media::FilterGraph::Settings& settings, const char* what);
 
 // Opens a media file for reading (nothing when it cannot be opened or probed).
 media::InputContextPtr openInput(const QString& path);
