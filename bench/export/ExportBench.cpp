@@ -75,7 +75,7 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
                 [&](const ExportRenderSize& size) {
                     return GpuFrameRenderer::create(
                         device, size.canvas, settings.fps,
-                        [&](MetalCompositor& compositor) -> std::unique_ptr<ExportSceneBuilder> {
+                        [&](GlCompositor& compositor) -> std::unique_ptr<ExportSceneBuilder> {
                             if (!settings.composer)
                                 return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, false);
                             return std::make_unique<ComposerSceneBuilder>(

@@ -3,9 +3,9 @@
 // the zoom segments and building the camera track. Prints each figure and the
 // peak memory; the whole load should stay under half a second.
 
-#include "compose/CameraTrack.h"
-#include "compose/CursorTrack.h"
-#include "compose/ZoomSegmentGenerator.h"
+#include "compose/tracks/CameraTrack.h"
+#include "compose/tracks/CursorTrack.h"
+#include "compose/tracks/ZoomSegmentGenerator.h"
 #include "editor/EditorModel.h"
 
 #include <sys/resource.h>

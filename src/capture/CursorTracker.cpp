@@ -2,7 +2,7 @@
 
 #include "platform/x11/CapturePermissions.h"
 #include "platform/x11/InputMonitor.h"
-#include "storage/DebugDiag.h"
+#include "platform/desktop/DebugDiag.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -36,8 +36,8 @@ FrameComposer EditorModel::makeComposer(QSizeF canvasSize, QSizeF videoSize)
         f.bgTop = f.bgBottom = Float4{0, 0, 0, 0};
         break;
     }
-    if (bgType_ == BackgroundType::Image && !bgImageURL_.isEmpty())
-        f.bgImageURL = QUrl::fromLocalFile(bgImageURL_);
+    if (bgType_ == BackgroundType::Image && !bgImagePath_.isEmpty())
+        f.bgImagePath = QUrl::fromLocalFile(bgImagePath_);
     f.bgImageSize = bgImageSize_;
     f.bgAngle = bgAngle_;
     f.clips = clips_;
@@ -69,7 +69,7 @@ FrameComposer EditorModel::makeComposer(QSizeF canvasSize, QSizeF videoSize)
             f.annotations.push_back(annotation);
     }
     f.masks = masks_;
-    f.cameraOn = cameraOn_ && !cameraURL.isEmpty();
+    f.cameraOn = cameraOn_ && !cameraPath.isEmpty();
     f.cameraAnchor = cameraAnchor_;
     f.cameraPadding = cameraPadding_;
     f.cameraShape = cameraShape_;

@@ -36,8 +36,8 @@ EditorSettings EditorModel::captureSettings() const
     s.showKeystrokes = showKeystrokes_;
     s.positionX = positionX_;
     s.positionY = positionY_;
-    if (!bgImageURL_.isEmpty())
-        s.bgImagePath = bgImageURL_.toStdString();
+    if (!bgImagePath_.isEmpty())
+        s.bgImagePath = bgImagePath_.toStdString();
     s.bgType = bgType_;
     s.bgAngle = bgAngle_;
     s.bgImageBlurPx = bgImageBlurPx_;
@@ -86,7 +86,7 @@ void EditorModel::apply(const EditorSettings& s, ApplyScope scope)
     setBgBottom(colorFromPacked(s.bgBottomHex));
     setBgColor(colorFromPacked(s.bgColorHex.value_or(fallbackBackgroundHex)));
     setBackgroundImage(s.bgImagePath ? QString::fromStdString(*s.bgImagePath) : QString());
-    setBgType(s.bgType.value_or(bgImageURL_.isEmpty() ? BackgroundType::Gradient : BackgroundType::Image));
+    setBgType(s.bgType.value_or(bgImagePath_.isEmpty() ? BackgroundType::Gradient : BackgroundType::Image));
     setBgAngle(s.bgAngle.value_or(0));
     setBgImageBlurPx(s.bgImageBlurPx.value_or(0));
     setPaddingFraction(s.paddingFraction);

@@ -6,7 +6,7 @@
 #include "export/AudioMux.h"
 #include "export/ExportFormat.h"
 #include "export/ExportLayout.h"
-#include "compose/FrameComposer.h"
+#include "compose/composer/FrameComposer.h"
 #include "model/Clip.h"
 #include "model/Dwell.h"
 

@@ -51,7 +51,7 @@ TEST(EditorModelComposer, BackgroundByType)
         EXPECT_NEAR(c.z, sand.z, 1e-4);
         EXPECT_EQ(c.w, 1);
     }
-    EXPECT_FALSE(f.bgImageURL);
+    EXPECT_FALSE(f.bgImagePath);
     EXPECT_FALSE(f.bgTransparent);
     EXPECT_EQ(f.bgImageSize, QSizeF(4, 4));
 
@@ -59,18 +59,18 @@ TEST(EditorModelComposer, BackgroundByType)
     f = model.makeComposer(canvas, video);
     EXPECT_EQ(f.bgTop, (Float4{1, 0, 0, 1}));
     EXPECT_EQ(f.bgBottom, (Float4{0, 1, 0, 1}));
-    EXPECT_FALSE(f.bgImageURL);
+    EXPECT_FALSE(f.bgImagePath);
 
     model.setBgType(BackgroundType::Image);
     f = model.makeComposer(canvas, video);
-    EXPECT_EQ(f.bgImageURL, QUrl::fromLocalFile(dir.file("bg.png")));
+    EXPECT_EQ(f.bgImagePath, QUrl::fromLocalFile(dir.file("bg.png")));
 
     model.setBgType(BackgroundType::None);
     f = model.makeComposer(canvas, video);
     EXPECT_EQ(f.bgTop, (Float4{0, 0, 0, 0}));
     EXPECT_EQ(f.bgBottom, (Float4{0, 0, 0, 0}));
     EXPECT_TRUE(f.bgTransparent);
-    EXPECT_FALSE(f.bgImageURL);
+    EXPECT_FALSE(f.bgImagePath);
 
     model.setFrameColor(QColor());
     EXPECT_EQ(model.makeComposer(canvas, video).frameColor, (Float4{0, 0, 0, 1}));
@@ -121,7 +121,7 @@ TEST(EditorModelComposer, SharesTracksAndCopiesValues)
 {
     EditorModel model;
     model.cursorTrack = smallTrack();
-    model.cameraURL = "/tmp/camera.mov";
+    model.cameraPath = "/tmp/camera.mov";
     model.cameraAspect = 0.75;
     model.setZoomSegments({ZoomSegment{QUuid::createUuid(), 0, 1}});
     model.setClips({Clip{QUuid::createUuid(), 0, 2, 1.5}});

@@ -52,7 +52,7 @@ AudioTrack trackOf(AudioTrackKind kind)
 {
     AudioTrack track;
     track.kind = kind;
-    track.url = "/tmp/a.m4a";
+    track.path = "/tmp/a.m4a";
     return track;
 }
 
@@ -76,7 +76,7 @@ TEST(EditorModelSettings, RequiredFieldsAppliedInRestoreScope)
     EXPECT_EQ(packedColor(model.bgColor()), 0x2C2C2Eu);
     EXPECT_EQ(packedColor(model.bgTop()), 0x112233u);
     EXPECT_EQ(model.bgType(), BackgroundType::Gradient);
-    EXPECT_TRUE(model.bgImageURL().isEmpty());
+    EXPECT_TRUE(model.bgImagePath().isEmpty());
     EXPECT_DOUBLE_EQ(model.cornerRadiusPx(), 48);
     EXPECT_EQ(model.shadowOffsetYFraction(), 0.02);
     for (const double value : {model.bgAngle(), model.bgImageBlurPx(), model.shadowOffsetXFraction(),
@@ -153,7 +153,7 @@ TEST(EditorModelSettings, MissingPictureFallsBackToGradientUnlessTypeIsNamed)
     s.bgType = BackgroundType::Image;
     model.apply(s, EditorModel::ApplyScope::Preset);
     EXPECT_EQ(model.bgType(), BackgroundType::Image);
-    EXPECT_TRUE(model.bgImageURL().isEmpty());
+    EXPECT_TRUE(model.bgImagePath().isEmpty());
 }
 
 TEST(EditorModelSettings, CaptureThenApplyRoundTrips)
@@ -398,7 +398,7 @@ protected:
     void SetUp() override
     {
         model.setClock([this] { return now; });
-        model.externalUndoManager = &stack;
+        model.externalUndoStack = &stack;
     }
 
     double now = 1000;
@@ -475,7 +475,7 @@ TEST_F(EditorModelUndo, WithoutAnUndoStackNothingIsRegistered)
 {
     {
         QUndoStack shortLived;
-        model.externalUndoManager = &shortLived;
+        model.externalUndoStack = &shortLived;
     }
     model.setPaddingFraction(0.2);
     now += 1;

@@ -19,7 +19,7 @@ AudioTrack trackOf(AudioTrackKind kind)
 {
     AudioTrack track;
     track.kind = kind;
-    track.url = "/tmp/x.m4a";
+    track.path = "/tmp/x.m4a";
     return track;
 }
 
@@ -177,14 +177,14 @@ TEST(EditorModelState, BackgroundImageNeedsAReadablePicture)
 
     EditorModel model;
     model.setBackgroundImage(path);
-    EXPECT_EQ(model.bgImageURL(), path);
+    EXPECT_EQ(model.bgImagePath(), path);
     EXPECT_EQ(model.bgImageSize(), QSizeF(8, 4));
 
     const QString notAPicture = dir.write("bg.jpg", "not an image");
     for (const QString& bad : {QString(), dir.file("missing.png"), notAPicture}) {
         model.setBackgroundImage(path);
         model.setBackgroundImage(bad);
-        EXPECT_TRUE(model.bgImageURL().isEmpty()) << bad.toStdString();
+        EXPECT_TRUE(model.bgImagePath().isEmpty()) << bad.toStdString();
         EXPECT_EQ(model.bgImageSize(), QSizeF(0, 0));
     }
 }
