@@ -5,9 +5,9 @@
 //   --parts  also times the looks with one feature left out at a time
 //   --save   writes one PNG per case into FOLDER
 
+#include "compose/compositor/GlCompositor.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
-#include "compose/compositor/GlCompositor.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

@@ -7,11 +7,11 @@
 //
 // Usage: export_bench [seconds, default 20]
 
+#include "export/ComposerSceneBuilder.h"
 #include "export/ExportError.h"
 #include "export/ExportPipeline.h"
 #include "export/GifEncoder.h"
 #include "export/GpuFrameRenderer.h"
-#include "export/ComposerSceneBuilder.h"
 #include "export/PlainSceneBuilder.h"
 
 #include <QCoreApplication>

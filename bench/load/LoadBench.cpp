@@ -232,7 +232,7 @@ int main()
     watch.start();
     const auto snapshotStart = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kSnapshots; ++frame)
-        keep(model.makeComposer(kCanvas, kVideo).cursorScale);
+        keep(model.makeComposer(kCanvas, kVideo).cursorSize);
     const double snapshotMicroseconds = std::chrono::duration<double, std::micro>(
         std::chrono::steady_clock::now() - snapshotStart).count() / kSnapshots;
     watch.stop("600 snapshots", std::to_string(snapshotMicroseconds).substr(0, 5) + " us a snapshot (target under 20)");

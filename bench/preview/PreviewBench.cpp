@@ -65,7 +65,7 @@ FrameComposer defaultLook(QSizeF canvas, QSizeF video, double duration)
     c.cornerRadiusPx = 12;
     c.shadowOpacity = 0.35;
     c.shadowSoftnessFraction = 0.04;
-    c.shadowOffsetYFraction = 0.01;
+    c.shadowOffsetY = 0.01;
     c.bgTop = {0.36f, 0.42f, 0.95f, 1};
     c.bgBottom = {0.85f, 0.45f, 0.75f, 1};
     c.bgAngle = 45;

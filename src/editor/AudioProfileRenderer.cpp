@@ -6,8 +6,8 @@
 #include "editor/AudioRenderError.h"
 #include "editor/RoomReverb.h"
 #include "editor/SharedRenders.h"
-#include "platform/desktop/PrivateFolder.h"
 #include "platform/desktop/DebugDiag.h"
+#include "platform/desktop/PrivateFolder.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -18,9 +18,9 @@
 // No operation reports an error: unreadable metadata or pictures, missing
 // companion files and values that name no case all fall back to defaults.
 
+#include "compose/composer/FrameComposer.h"
 #include "compose/tracks/CameraTrack.h"
 #include "compose/tracks/CursorTrack.h"
-#include "compose/composer/FrameComposer.h"
 #include "editor/AudioTrack.h"
 #include "model/Annotation.h"
 #include "model/BezierCurve.h"
@@ -101,11 +101,11 @@ public:
     OSTREL_EDITOR_PROPERTY(double, positionX, setPositionX) = 0;
     OSTREL_EDITOR_PROPERTY(double, positionY, setPositionY) = 0;
     OSTREL_EDITOR_PROPERTY(double, shadowOpacity, setShadowOpacity) = 0.15;
-    OSTREL_EDITOR_PROPERTY(std::uint32_t, shadowTintHex, setShadowTintHex) = 0;
-    OSTREL_EDITOR_PROPERTY(double, shadowSpreadFraction, setShadowSpreadFraction) = 0;
+    OSTREL_EDITOR_PROPERTY(std::uint32_t, shadowColorHex, setShadowColorHex) = 0;
+    OSTREL_EDITOR_PROPERTY(double, shadowSpread, setShadowSpread) = 0;
     OSTREL_EDITOR_PROPERTY(double, shadowSoftnessFraction, setShadowSoftnessFraction) = 0.048;
-    OSTREL_EDITOR_PROPERTY(double, shadowOffsetXFraction, setShadowOffsetXFraction) = 0;
-    OSTREL_EDITOR_PROPERTY(double, shadowOffsetYFraction, setShadowOffsetYFraction) = 0.012;
+    OSTREL_EDITOR_PROPERTY(double, shadowOffsetX, setShadowOffsetX) = 0;
+    OSTREL_EDITOR_PROPERTY(double, shadowOffsetY, setShadowOffsetY) = 0.012;
     OSTREL_EDITOR_PROPERTY(bool, shadowOn, setShadowOn) = true;
     OSTREL_EDITOR_PROPERTY(OutputAspect, outputAspect, setOutputAspect) = OutputAspect::Auto;
     OSTREL_EDITOR_PROPERTY(double, customAspectW, setCustomAspectWValue) = 16;
@@ -171,8 +171,8 @@ public:
     OSTREL_EDITOR_PROPERTY(double, cropTop, setCropTop) = 0;
     OSTREL_EDITOR_PROPERTY(double, cropBottom, setCropBottom) = 0;
     OSTREL_EDITOR_PROPERTY(bool, isDeviceRecording, setIsDeviceRecording) = false;
-    OSTREL_EDITOR_PROPERTY(double, zoom, setZoom) = 1.0;
-    OSTREL_EDITOR_PROPERTY(QPointF, focus, setFocus) = QPointF(0.5, 0.5);
+    OSTREL_EDITOR_PROPERTY(double, manualZoom, setManualZoom) = 1.0;
+    OSTREL_EDITOR_PROPERTY(QPointF, manualFocus, setManualFocus) = QPointF(0.5, 0.5);
     OSTREL_EDITOR_PROPERTY(bool, autoZoomEnabled, setAutoZoomEnabled) = true;
     OSTREL_EDITOR_PROPERTY(double, autoZoomLevel, setAutoZoomLevel) = 1.8;
 
@@ -202,8 +202,8 @@ public:
 
     // ---- Plain fields, set by the editor view and by loading
     QPointer<QUndoStack> externalUndoStack; // the tab's; never owned
-    double videoDuration = 0;                 // seconds of the screen movie
-    QString projectPath;                       // the package, empty when never saved
+    double videoDuration = 0;               // seconds of the screen movie
+    QString projectPath;                    // the package, empty when never saved
     std::optional<ProjectState> lastSavedState;
     std::optional<double> enterProgressOverride;
     std::optional<double> exitProgressOverride;

@@ -27,11 +27,11 @@ ComposerSceneBuilder::ComposerSceneBuilder(Inputs inputs, GlCompositor& composit
 
 void ComposerSceneBuilder::loadBackground()
 {
-    const std::optional<QUrl>& url = inputs_.composer.bgImagePath;
-    if (!url)
+    const std::optional<QString>& path = inputs_.composer.bgImagePath;
+    if (!path)
         return;
     // Texels are used as stored: colour conversion is the shaders' business.
-    const QImage image(url->isLocalFile() ? url->toLocalFile() : url->toString());
+    const QImage image(*path);
     if (image.isNull())
         return;
     background_ = compositor_.device().createTexture(image);

@@ -1,10 +1,10 @@
 #include "preview/GlPreviewCoordinator.h"
 
 #include "compose/compositor/AnnotationChip.h"
+#include "platform/desktop/DebugDiag.h"
 #include "preview/MotionBlurSampling.h"
 #include "preview/PreviewClearColor.h"
 #include "preview/PreviewDiagnostics.h"
-#include "platform/desktop/DebugDiag.h"
 
 #include <QOpenGLExtraFunctions>
 

@@ -15,9 +15,9 @@
 #include "compose/compositor/BackgroundImageCache.h"
 #include "compose/compositor/CursorSpriteCache.h"
 #include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/TextSpriteCache.h"
 #include "preview/PlayerFrameTap.h"
 #include "preview/PreviewEditor.h"
-#include "compose/compositor/TextSpriteCache.h"
 #include "preview/VideoFrameTexture.h"
 
 #include <QColor>

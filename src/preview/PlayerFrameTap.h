@@ -7,8 +7,8 @@
 //
 // The player is not owned and must outlive the tap. Thread: the main thread,
 // with the uploader's context current.
-#include "preview/VideoFrameTexture.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "preview/VideoFrameTexture.h"
 
 #include <QSize>
 

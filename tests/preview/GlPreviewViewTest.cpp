@@ -4,8 +4,8 @@
 // camera, pause and first-frame rules hold.
 #include "preview/GlPreviewView.h"
 
-#include "compose/support/ComposerFixture.h"
 #include "common/TempDir.h"
+#include "compose/support/ComposerFixture.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>

@@ -3,10 +3,10 @@
 // diagnostics lines.
 #include "compose/compositor/AnnotationChip.h"
 #include "compose/compositor/BackgroundImageCache.h"
+#include "compose/compositor/TextSpriteCache.h"
 #include "preview/MotionBlurSampling.h"
 #include "preview/PreviewClearColor.h"
 #include "preview/PreviewDiagnostics.h"
-#include "compose/compositor/TextSpriteCache.h"
 
 #include <gtest/gtest.h>
 
@@ -123,12 +123,12 @@ TEST(TextSpriteCacheTest, AFailedCaptionIsRememberedAFailedAnnotationIsRetried)
 
 TEST(BackgroundImageCacheTest, ReusesWithinHalfAPixelOfSigma)
 {
-    const QUrl url = QUrl::fromLocalFile("/pictures/a.png");
-    const BackgroundImageCache::Entry entry{url, 4.0f, nullptr};
-    EXPECT_TRUE(BackgroundImageCache::reusable(entry, url, 4.4f));
-    EXPECT_TRUE(BackgroundImageCache::reusable(entry, url, 3.6f));
-    EXPECT_FALSE(BackgroundImageCache::reusable(entry, url, 4.5f));
-    EXPECT_FALSE(BackgroundImageCache::reusable(entry, QUrl::fromLocalFile("/pictures/b.png"), 4.0f));
+    const QString path = "/pictures/a.png";
+    const BackgroundImageCache::Entry entry{path, 4.0f, nullptr};
+    EXPECT_TRUE(BackgroundImageCache::reusable(entry, path, 4.4f));
+    EXPECT_TRUE(BackgroundImageCache::reusable(entry, path, 3.6f));
+    EXPECT_FALSE(BackgroundImageCache::reusable(entry, path, 4.5f));
+    EXPECT_FALSE(BackgroundImageCache::reusable(entry, "/pictures/b.png", 4.0f));
 }
 
 TEST(AnnotationChipTest, AnchorsPlaceTheNamedEdgeAtThePoint)

@@ -15,14 +15,14 @@
 // is a time on the source movie in seconds; the output time (clips back to
 // back at their speeds, without dwells) is derived here.
 
-#include "compose/tracks/CameraTrack.h"
 #include "compose/composer/CursorSprite.h"
-#include "compose/tracks/CursorTrack.h"
 #include "compose/composer/FrameComposerResults.h"
 #include "compose/composer/GpuVector.h"
 #include "compose/composer/OverlayDraw.h"
 #include "compose/composer/OverlayUniforms.h"
 #include "compose/composer/Uniforms.h"
+#include "compose/tracks/CameraTrack.h"
+#include "compose/tracks/CursorTrack.h"
 #include "model/Annotation.h"
 #include "model/BezierCurve.h"
 #include "model/CardEasing.h"
@@ -34,7 +34,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QUrl>
+#include <QString>
 #include <QUuid>
 
 #include <array>
@@ -60,7 +60,7 @@ struct FrameComposer {
     QSizeF videoSize{0, 0};             // source screen video
     Float4 bgTop{0, 0, 0, 1};           // sRGB-encoded red, green, blue 0…1 and alpha
     Float4 bgBottom{0, 0, 0, 1};
-    std::optional<QUrl> bgImagePath;
+    std::optional<QString> bgImagePath; // a local image file
     QSizeF bgImageSize{0, 0};           // zero when there is no image
     double bgAngle = 0;                 // gradient angle, degrees
     std::vector<Clip> clips;            // in timeline order
@@ -110,8 +110,8 @@ struct FrameComposer {
     bool tiltRestWhenIdle = true;
     double tiltIdleDelay = 2.0;         // seconds
     bool tiltGlare = false;
-    double shadowSpreadFraction = 0;    // × the shorter canvas side
-    Float3 shadowTintRGB{0, 0, 0};
+    double shadowSpread = 0;            // × the shorter canvas side
+    Float3 shadowColor{0, 0, 0};
     bool cameraMotionOn = false;        // take the camera path's per-segment tilt
     Float3 glareLightDir{-0.45f, -0.65f, 0.62f};
     double glareGloss = 28;             // 28 is neutral
@@ -124,21 +124,21 @@ struct FrameComposer {
     double cornerRadiusPx = 0;          // video pixels
     double shadowOpacity = 0;           // 0…1
     double shadowSoftnessFraction = 0;  // × the shorter canvas side
-    double shadowOffsetXFraction = 0;
-    double shadowOffsetYFraction = 0;
+    double shadowOffsetX = 0;
+    double shadowOffsetY = 0;
     double cropLeft = 0;                // fraction of the video cut off at each side
     double cropRight = 0;
     double cropTop = 0;
     double cropBottom = 0;
     double insetPx = 0;                 // video pixels, may be negative
     Float4 frameColor{0, 0, 0, 1};      // same encoding as bgTop
-    bool autoZoom = false;              // not read by the composer's operations
-    double autoLevel = 1.5;             // not read by the composer's operations
+    bool autoZoomEnabled = false;       // not read by the composer's operations
+    double autoZoomLevel = 1.5;         // not read by the composer's operations
     double manualZoom = 1;              // used when there is no camera track
     QPointF manualFocus{0.5, 0.5};      // fractions of the crop rectangle
     bool cursorVisible = false;
     CursorStyle cursorStyle = CursorStyle::Arrow;
-    double cursorScale = 1;
+    double cursorSize = 1;
     double cursorSmoothing = 0;         // × 0.25 is the Gaussian sigma in seconds
     bool clickHighlight = false;
     bool hideIdleCursor = false;

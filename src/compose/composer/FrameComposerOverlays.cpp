@@ -131,7 +131,7 @@ void appendPointer(const FrameComposer& composer, const FrameView& view, double 
     const auto q = screenPoint(composer, view, *position, kPointerMargin);
     if (!q)
         return;
-    const double scale = pointScale * composer.cursorScale;
+    const double scale = pointScale * composer.cursorSize;
     if (composer.cursorStyle == CursorStyle::Dot) {
         const double diameter = kDotDiameterPoints * scale;
         draws.push_back(overlayDraw(OverlayDraw::Kind::dotBlur, composer.canvasSize,
@@ -231,7 +231,7 @@ QSizeF FrameComposer::pinnedGap(const Annotation& annotation) const
 {
     if (!annotation.pinToCursor.value_or(false))
         return {0, 0};
-    const double gap = canvasSize.height() * 0.018 * std::max(0.5, cursorScale);
+    const double gap = canvasSize.height() * 0.018 * std::max(0.5, cursorSize);
     double x = 0;
     if (annotation.anchorH)
         x = *annotation.anchorH == AnnotationAnchorH::Left ? -gap : *annotation.anchorH == AnnotationAnchorH::Right ? gap : 0;

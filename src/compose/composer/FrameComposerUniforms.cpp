@@ -120,7 +120,7 @@ Uniforms FrameComposer::uniforms(double t) const
         geo.origin.y() + geo.size.height() * 0.5 + effect.offset.height() * height);
     u.frameHalfSize = float2(geo.size.width() * 0.5 * effect.scale, geo.size.height() * 0.5 * effect.scale);
     u.focus = float2(cam.focus.x(), cam.focus.y());
-    u.shadowOffset = float2(shadowOffsetXFraction * shorter, shadowOffsetYFraction * shorter);
+    u.shadowOffset = float2(shadowOffsetX * shorter, shadowOffsetY * shorter);
     u.cropOrigin = float2(window.x(), window.y());
     u.cropSize = float2(window.width(), window.height());
     fillBackgroundImage(*this, u);
@@ -144,7 +144,7 @@ Uniforms FrameComposer::uniforms(double t) const
         u.tiltInv1 = float4(pose->inverse[1], 0);
         u.tiltInv2 = float4(pose->inverse[2], 0);
     }
-    u.shadowTint = {shadowTintRGB[0], shadowTintRGB[1], shadowTintRGB[2], float(shadowSpreadFraction * shorter)};
+    u.shadowTint = {shadowColor[0], shadowColor[1], shadowColor[2], float(shadowSpread * shorter)};
     fillGlare(*this, pose, u);
     return u;
 }

@@ -3,8 +3,8 @@
 // order; the compositor draws chips after every other overlay.
 
 #include "compose/composer/CameraExtraUniforms.h"
-#include "compose/gpu/GpuTexture.h"
 #include "compose/composer/OverlayUniforms.h"
+#include "compose/gpu/GpuTexture.h"
 
 #include <optional>
 

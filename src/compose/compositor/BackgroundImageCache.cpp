@@ -6,23 +6,20 @@
 
 namespace ostrel {
 
-bool BackgroundImageCache::reusable(const Entry& entry, const QUrl& url, float sigma)
+bool BackgroundImageCache::reusable(const Entry& entry, const QString& path, float sigma)
 {
-    return entry.url == url && std::abs(entry.sigma - sigma) < 0.5f;
+    return entry.path == path && std::abs(entry.sigma - sigma) < 0.5f;
 }
 
-GpuTextureRef BackgroundImageCache::texture(const std::optional<QUrl>& url, float sigma, GlCompositor& compositor)
+GpuTextureRef BackgroundImageCache::texture(const std::optional<QString>& path, float sigma, GlCompositor& compositor)
 {
-    if (!url) {
+    if (!path) {
         entry_.reset();
         return nullptr;
     }
-    if (entry_ && reusable(*entry_, *url, sigma))
+    if (entry_ && reusable(*entry_, *path, sigma))
         return entry_->texture;
-    // Only local files: a background never reaches out to the network.
-    if (!url->isLocalFile())
-        return nullptr;
-    const QImage image(url->toLocalFile());
+    const QImage image(*path);
     if (image.isNull())
         return nullptr;
     GpuTextureRef texture = compositor.device().createTexture(image);
@@ -32,7 +29,7 @@ GpuTextureRef BackgroundImageCache::texture(const std::optional<QUrl>& url, floa
         if (GpuTextureRef blurred = compositor.blurredImageTexture(texture, sigma))
             texture = blurred;
     }
-    entry_ = Entry{*url, sigma, texture};
+    entry_ = Entry{*path, sigma, texture};
     return texture;
 }
 

@@ -8,7 +8,7 @@
 // Thread: the thread that owns the compositor's context, with it current.
 #include "compose/compositor/GlCompositor.h"
 
-#include <QUrl>
+#include <QString>
 
 #include <optional>
 
@@ -17,15 +17,15 @@ namespace ostrel {
 class BackgroundImageCache {
 public:
     struct Entry {
-        QUrl url;
+        QString path;
         float sigma = 0;
         GpuTextureRef texture;
     };
 
-    static bool reusable(const Entry& entry, const QUrl& url, float sigma);
+    static bool reusable(const Entry& entry, const QString& path, float sigma);
 
-    // The texture for the image at url (a local file) blurred by sigma.
-    GpuTextureRef texture(const std::optional<QUrl>& url, float sigma, GlCompositor& compositor);
+    // The texture for the image file at path blurred by sigma.
+    GpuTextureRef texture(const std::optional<QString>& path, float sigma, GlCompositor& compositor);
     const std::optional<Entry>& entry() const { return entry_; }
 
 private:

@@ -1,13 +1,12 @@
 #include "compose/compositor/FrameSnapshot.h"
 
+#include "compose/compositor/GlCompositor.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
-#include "compose/compositor/GlCompositor.h"
 #include "platform/media/FfmpegHandles.h"
 #include "platform/media/player/StreamDecoder.h"
 
 #include <QByteArray>
-#include <QUrl>
 
 #include <algorithm>
 #include <cmath>
@@ -121,7 +120,7 @@ GpuTextureRef backgroundTexture(const FrameComposer& composer, GlCompositor& com
 {
     if (!composer.bgImagePath)
         return nullptr;
-    const QImage image(composer.bgImagePath->toLocalFile());
+    const QImage image(*composer.bgImagePath);
     if (image.isNull())
         return nullptr;
     GpuTextureRef texture = compositor.device().createTexture(image);

@@ -2,10 +2,10 @@
 
 #include "compose/compositor/ArrowCursorImage.h"
 #include "compose/compositor/GaussianBlur.h"
-#include "compose/gpu/GpuRenderTexture.h"
 #include "compose/compositor/KeystrokeImage.h"
 #include "compose/compositor/SceneConstants.h"
 #include "compose/compositor/ShaderLibrary.h"
+#include "compose/gpu/GpuRenderTexture.h"
 
 #include <QImage>
 #include <QOpenGLExtraFunctions>

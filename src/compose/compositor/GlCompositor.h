@@ -25,10 +25,10 @@
 // chips out (chip backdrop). Missing textures read as opaque black.
 
 #include "compose/composer/CursorSprite.h"
-#include "compose/gpu/GpuDevice.h"
 #include "compose/composer/OverlayDraw.h"
-#include "compose/gpu/RenderTarget.h"
 #include "compose/composer/Uniforms.h"
+#include "compose/gpu/GpuDevice.h"
+#include "compose/gpu/RenderTarget.h"
 
 #include <QByteArray>
 #include <QRect>

@@ -97,7 +97,7 @@ TEST(FrameComposerOverlays, DotAndCursorSprites)
     FrameComposer composer = pointerComposer();
     composer.clickHighlight = false;
     composer.cursorStyle = CursorStyle::Dot;
-    composer.cursorScale = 1.5;
+    composer.cursorSize = 1.5;
     auto draws = composer.overlays(1, {});
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].kind, OverlayDraw::Kind::dotBlur);
@@ -105,7 +105,7 @@ TEST(FrameComposerOverlays, DotAndCursorSprites)
     EXPECT_EQ(draws[0].uniforms.origin, (Float2{960 - 39, 540 - 39}));
 
     composer.cursorStyle = CursorStyle::Arrow;
-    composer.cursorScale = 1;
+    composer.cursorSize = 1;
     CursorSpriteSet sprites;
     EXPECT_TRUE(composer.overlays(1, sprites).empty()); // no sprite, no pointer
     sprites.arrow = sprite({12, 20}, {1, 2});
@@ -216,7 +216,7 @@ TEST(FrameComposerOverlays, PinnedAnnotationsSitBesideThePointer)
     EXPECT_EQ(items[0].anchorH, AnnotationAnchorH::Right);
     EXPECT_EQ(items[0].anchorV, AnnotationAnchorV::Bottom);
 
-    composer.cursorScale = 0.2; // the gap uses at least half the size
+    composer.cursorSize = 0.2; // the gap uses at least half the size
     EXPECT_NEAR(composer.pinnedGap(a).width(), -9.72, 1e-9);
 
     // The editor's live drag offset of that annotation.

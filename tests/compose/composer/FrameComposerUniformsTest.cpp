@@ -35,10 +35,10 @@ TEST(FrameComposerUniforms, SceneRecordFromTheLook)
     composer.paddingFraction = 0.05;
     composer.cornerRadiusPx = 20;
     composer.insetPx = 10;
-    composer.shadowOffsetXFraction = 0.01;
+    composer.shadowOffsetX = 0.01;
     composer.shadowSoftnessFraction = 0;
-    composer.shadowSpreadFraction = 0.02;
-    composer.shadowTintRGB = {0.2f, 0.4f, 0.6f};
+    composer.shadowSpread = 0.02;
+    composer.shadowColor = {0.2f, 0.4f, 0.6f};
     composer.bgAngle = 90;
     composer.bgTransparent = true;
     composer.continuousCorners = false;
@@ -69,7 +69,7 @@ TEST(FrameComposerUniforms, SceneRecordFromTheLook)
 TEST(FrameComposerUniforms, BackgroundImageCoversTheCanvas)
 {
     FrameComposer composer = plainComposer();
-    composer.bgImagePath = QUrl::fromLocalFile("/backgrounds/wide.png");
+    composer.bgImagePath = "/backgrounds/wide.png";
     composer.bgImageSize = {3000, 1000};
     Uniforms u = composer.uniforms(0);
     EXPECT_EQ(u.hasBgImage, 1);

@@ -1,8 +1,8 @@
 // Stills of a generated 64 × 36 clip: red for its first second, green for its second.
 
+#include "common/TempDir.h"
 #include "compose/support/ComposerFixture.h"
 #include "compose/support/GlTestSupport.h"
-#include "common/TempDir.h"
 
 #include "compose/compositor/FrameSnapshot.h"
 
@@ -80,7 +80,7 @@ TEST_F(FrameSnapshotRender, ComposesTheFrameWithoutTheCameraBubble)
         composer.cameraOn = true; // never part of a still
         composer.cameraAnchor = CameraAnchor::TopLeft;
         composer.cameraShape = CameraShape::Square;
-        composer.bgImagePath = QUrl::fromLocalFile(dir.file("unreadable.png"));
+        composer.bgImagePath = dir.file("unreadable.png");
         composer.bgImageSize = {100, 100};
         composer.showKeystrokes = true;
         composer.keyPresses = {KeyPress{1.0, "⌘K", std::nullopt}};

@@ -2,8 +2,8 @@
 
 #include "compose/compositor/ArrowCursorImage.h"
 #include "compose/compositor/GaussianBlur.h"
-#include "compose/compositor/KeystrokeImage.h"
 #include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/KeystrokeImage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // 1920 × 1080 video edge to edge, one clip of 10 s, and camera tracks with
 // one fixed-focus segment.
 
-#include "compose/tracks/CameraTrack.h"
 #include "compose/composer/FrameComposer.h"
+#include "compose/tracks/CameraTrack.h"
 
 #include <QColor>
 

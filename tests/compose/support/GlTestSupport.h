@@ -3,9 +3,9 @@
 // helpers to render a small canvas and read it back. GL tests skip with a
 // message when there is no X display (Qt's offscreen platform has no GL).
 
+#include "compose/compositor/GlCompositor.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
-#include "compose/compositor/GlCompositor.h"
 
 #include <QColor>
 #include <QImage>
