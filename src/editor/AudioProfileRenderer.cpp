@@ -6,9 +6,9 @@
 #include "editor/AudioRenderError.h"
 #include "editor/RoomReverb.h"
 #include "editor/SharedRenders.h"
+#include "platform/desktop/DebugDiag.h"
 #include "platform/desktop/PrivateFolder.h"
 #include "platform/media/FfmpegError.h"
-#include "storage/DebugDiag.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,11 +99,11 @@ void renderInto(AudioDecoder& decoder, const std::string& effects, RoomReverb& r
 
 } // namespace
 
-QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, AudioProfile profile)
+QFuture<QString> AudioProfileRenderer::processedPath(const QString& source, AudioProfile profile)
 {
     if (profile == AudioProfile::Original)
         return QtFuture::makeReadyFuture(source);
-    const QString cacheFile = cacheURL(source, profile);
+    const QString cacheFile = cachePath(source, profile);
     if (!cacheFile.isEmpty() && QFileInfo::exists(cacheFile))
         return QtFuture::makeReadyFuture(cacheFile);
 
@@ -112,7 +112,7 @@ QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, Audio
     promise->start();
     QThreadPool::globalInstance()->start(QRunnable::create([promise, source, profile] {
         try {
-            promise->addResult(renderedURL(source, profile));
+            promise->addResult(renderedPath(source, profile));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -121,17 +121,17 @@ QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, Audio
     return future;
 }
 
-QString AudioProfileRenderer::renderedURL(const QString& source, AudioProfile profile)
+QString AudioProfileRenderer::renderedPath(const QString& source, AudioProfile profile)
 {
     if (profile == AudioProfile::Original)
         return source;
-    const QString cacheFile = cacheURL(source, profile);
+    const QString cacheFile = cachePath(source, profile);
     throwIfEmpty(cacheFile);
     SharedRenders::instance().run(cacheFile, [&] { render(source, profile, cacheFile); });
     return cacheFile;
 }
 
-QString AudioProfileRenderer::cacheURL(const QString& source, AudioProfile profile)
+QString AudioProfileRenderer::cachePath(const QString& source, AudioProfile profile)
 {
     const QString folder = PrivateFolder::temporary(kCacheFolderName);
     if (folder.isEmpty())

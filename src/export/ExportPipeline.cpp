@@ -127,7 +127,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
 
     std::unique_ptr<ExportFrameRenderer> renderer = makeRenderer({canvas, reader->size()});
     if (!renderer)
-        throw ExportFailure(ExportError(ExportError::Code::MetalUnavailable));
+        throw ExportFailure(ExportError(ExportError::Code::OpenGlUnavailable));
 
     const CancelToken stop = cancel.child();
     FirstFailure failure(stop);
