@@ -1,5 +1,6 @@
 #include "export/MovieFrameReader.h"
 
+#include "platform/media/FfmpegError.h"
 #include "platform/media/ReadableEnd.h"
 
 extern "C" {
@@ -39,9 +40,9 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
     }
     reader->timeBase_ = stream->time_base;
     reader->readableEnd_ = media::readableEndTimestamp(reader->input_.get(), reader->input_->streams[reader->stream_]);
-    reader->packet_ = makePacket();
-    reader->frame_ = makeFrame();
-    reader->beforeStart_ = makeFrame();
+    reader->packet_ = allocatePacket();
+    reader->frame_ = allocateFrame();
+    reader->beforeStart_ = allocateFrame();
     for (unsigned i = 0; i < reader->input_->nb_streams; ++i) {
         if (int(i) != reader->stream_)
             reader->input_->streams[i]->discard = AVDISCARD_ALL;

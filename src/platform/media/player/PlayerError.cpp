@@ -1,6 +1,6 @@
 #include "platform/media/player/PlayerError.h"
 
-#include "platform/media/FfmpegHandles.h"
+#include "platform/media/FfmpegError.h"
 
 namespace ostrel::player {
 
@@ -19,8 +19,7 @@ QString message(PlayerError error)
 
 QString message(PlayerError error, int ffmpegError)
 {
-    return message(error) + QStringLiteral(" (")
-           + QString::fromStdString(media::averrorText(ffmpegError)) + QLatin1Char(')');
+    return message(error) + QStringLiteral(" (") + ffmpegErrorText(ffmpegError) + QLatin1Char(')');
 }
 
 }  // namespace ostrel::player
