@@ -222,7 +222,7 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
     player.setVolume(std::nanf(""));
     EXPECT_EQ(player.volume(), 0.0f);
 
-    if (!PulsePlaybackConnection::shared())
+    if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
     std::vector<float> peaks;
     for (float volume : {1.0f, 1.9f}) {

@@ -3,7 +3,7 @@
 #include "common/TempDir.h"
 
 #include "platform/media/player/MediaPlayer.h"
-#include "platform/media/player/PulsePlaybackConnection.h"
+#include "platform/pulse/PulseConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +95,7 @@ TEST(DamagedMedia, CorruptSoundIsNotPlayedAsSilence)
 // Damage in the middle of the sound is reported while it plays.
 TEST(DamagedMedia, DamageInTheMiddleOfTheSoundIsReported)
 {
-    if (!PulsePlaybackConnection::shared())
+    if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
     test::TempDir dir;
     const QString path = test::damagePackets(
