@@ -2,6 +2,8 @@
 
 #include "editor/EditorModel.h"
 
+#include "model/ControlRanges.h"
+
 #include <cmath>
 
 namespace ostrel {
@@ -128,8 +130,11 @@ ProjectState EditorModel::captureProject() const
     return p;
 }
 
-void EditorModel::restoreProject(const ProjectState& state)
+void EditorModel::restoreProject(const ProjectState& stored)
 {
+    // A project file is outside input: every number is held to what its
+    // control allows before it reaches the model.
+    const ProjectState state = boundedToControls(stored);
     apply(state.settings, ApplyScope::Restore);
     restoreNonStyle(state);
 }
@@ -200,7 +205,7 @@ void EditorModel::restoreNonStyle(const ProjectState& s)
     setCameraOn(s.cameraOn.value_or(true));
     setCameraAnchor(rawOr(s.cameraAnchor, CameraAnchor::BottomRight));
     const double padding = s.cameraPadding.value_or(40);
-    setCameraPadding(padding < 1 ? padding * paddingReferenceHeight : padding);
+    setCameraPadding(ControlRanges::cameraPadding.clamp(padding < 1 ? padding * paddingReferenceHeight : padding));
     setCameraShape(rawOr(s.cameraShape, CameraShape::Original));
     setCameraSize(s.cameraSize.value_or(0.24));
     setCameraRadiusPx(s.cameraRadiusPx.value_or(24));

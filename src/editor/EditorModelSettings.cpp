@@ -3,6 +3,7 @@
 #include "editor/EditorModel.h"
 
 #include "editor/EditorColor.h"
+#include "model/ControlRanges.h"
 
 namespace ostrel {
 namespace {
@@ -19,7 +20,8 @@ EditorSettings EditorModel::captureSettings() const
     s.bgBottomHex = packedColor(bgBottom_);
     s.bgColorHex = packedColor(bgColor_);
     s.frameColorHex = packedColor(frameColor_);
-    s.frameColorAlpha = colorOpacity(frameColor_);
+    s.frameColorAlpha = frameColorOpacity_ && frameColorOpacity_->color == frameColor_ ? frameColorOpacity_->opacity
+                                                                                          : colorOpacity(frameColor_);
     s.shadowColorHex = shadowTintHex_;
     s.paddingFraction = paddingFraction_;
     s.setCornerRadiusPx(cornerRadiusPx_);
@@ -80,8 +82,11 @@ EditorSettings EditorModel::captureSettings() const
     return s;
 }
 
-void EditorModel::apply(const EditorSettings& s, ApplyScope scope)
+void EditorModel::apply(const EditorSettings& stored, ApplyScope scope)
 {
+    // A preset or project file is outside input: every number is held to
+    // what its control allows.
+    const EditorSettings s = boundedToControls(stored);
     setBgTop(colorFromPacked(s.bgTopHex));
     setBgBottom(colorFromPacked(s.bgBottomHex));
     setBgColor(colorFromPacked(s.bgColorHex.value_or(fallbackBackgroundHex)));
@@ -108,7 +113,9 @@ void EditorModel::apply(const EditorSettings& s, ApplyScope scope)
     setInsetPx(s.resolvedInsetPx());
     setPositionX(s.positionX.value_or(0));
     setPositionY(s.positionY.value_or(0));
-    setFrameColor(colorFromPacked(s.frameColorHex.value_or(0), s.frameColorAlpha.value_or(0)));
+    const double frameOpacity = s.frameColorAlpha.value_or(0);
+    setFrameColor(colorFromPacked(s.frameColorHex.value_or(0), frameOpacity));
+    frameColorOpacity_ = StoredOpacity{frameColor_, frameOpacity};
 
     // Absent fields keep the current value, assigned again so observers see
     // every step.
