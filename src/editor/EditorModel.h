@@ -311,6 +311,9 @@ private:
     void checkpointForUndo();
     void registerSnapshot(ProjectState snapshot);
     void restoreSnapshot(const ProjectState& snapshot);
+    // apply and restoreProject without holding numbers to the controls.
+    void applyExactly(const EditorSettings& settings, ApplyScope scope);
+    void restoreExactly(const ProjectState& state);
     void restoreNonStyle(const ProjectState& state);
     void restoreAudioTrack(const AudioTrackState& stored);
     template <class Change>

@@ -134,8 +134,12 @@ void EditorModel::restoreProject(const ProjectState& stored)
 {
     // A project file is outside input: every number is held to what its
     // control allows before it reaches the model.
-    const ProjectState state = boundedToControls(stored);
-    apply(state.settings, ApplyScope::Restore);
+    restoreExactly(boundedToControls(stored));
+}
+
+void EditorModel::restoreExactly(const ProjectState& state)
+{
+    applyExactly(state.settings, ApplyScope::Restore);
     restoreNonStyle(state);
 }
 
@@ -205,7 +209,7 @@ void EditorModel::restoreNonStyle(const ProjectState& s)
     setCameraOn(s.cameraOn.value_or(true));
     setCameraAnchor(rawOr(s.cameraAnchor, CameraAnchor::BottomRight));
     const double padding = s.cameraPadding.value_or(40);
-    setCameraPadding(ControlRanges::cameraPadding.clamp(padding < 1 ? padding * paddingReferenceHeight : padding));
+    setCameraPadding(padding < 1 ? padding * paddingReferenceHeight : padding);
     setCameraShape(rawOr(s.cameraShape, CameraShape::Original));
     setCameraSize(s.cameraSize.value_or(0.24));
     setCameraRadiusPx(s.cameraRadiusPx.value_or(24));

@@ -86,7 +86,11 @@ void EditorModel::apply(const EditorSettings& stored, ApplyScope scope)
 {
     // A preset or project file is outside input: every number is held to
     // what its control allows.
-    const EditorSettings s = boundedToControls(stored);
+    applyExactly(boundedToControls(stored), scope);
+}
+
+void EditorModel::applyExactly(const EditorSettings& s, ApplyScope scope)
+{
     setBgTop(colorFromPacked(s.bgTopHex));
     setBgBottom(colorFromPacked(s.bgBottomHex));
     setBgColor(colorFromPacked(s.bgColorHex.value_or(fallbackBackgroundHex)));

@@ -88,6 +88,15 @@ private:
     const CancelToken& stop_;
 };
 
+// A timeline whose frames cannot be counted (a length that is not a number,
+// or one of 1e308 s) would be cut to a frame or two and reported as done.
+bool isEndless(const ExportLayout& layout, int fps)
+{
+    constexpr double maximumFrames = 1e9; // over six months at 60 frames a second
+    const auto countable = [fps](double seconds) { return seconds * fps <= maximumFrames; };
+    return !countable(layout.totalDuration()) || !countable(layout.writtenDuration());
+}
+
 // A movie that lacks more than half of its timeline, and more than the
 // frames a recording cut short by a crash loses, did not export.
 bool isFarShorter(double writtenSeconds, double timelineSeconds)
@@ -119,13 +128,11 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     const ExportLayout layout = settings.layout();
     if (layout.isEmpty())
         throw ExportFailure(ExportError(ExportError::Code::EmptyTrim));
-    // A length that is not a number would be cut to a frame or two, and
-    // reported as done.
-    if (!std::isfinite(layout.totalDuration()) || !std::isfinite(layout.writtenDuration()))
+    const int fps = std::max(1, settings.fps);
+    if (isEndless(layout, fps))
         throw ExportFailure(ExportError(ExportError::Code::EndlessTimeline));
     reader->setRange(layout.clips.front().start, layout.clips.back().end);
     const QSize canvas(int(settings.canvasSize.width()), int(settings.canvasSize.height()));
-    const int fps = std::max(1, settings.fps);
 
     ReplacingFile movie(output);
     MovieWriterSettings writing;

@@ -344,7 +344,8 @@ TEST(CameraTrack, LengthIsBoundedByTheVideo)
     const CameraTrack camera = cameraOf({broken, endless, infinite}, 10.0);
     EXPECT_EQ(camera.size(), 12u * 60 + 2);
     EXPECT_NEAR(camera.evaluate(5.0).zoom, 2.0, 1e-9);
-    EXPECT_EQ(cameraOf({endless}, nan).size(), marginOnly);
+    // An unknown duration: the segment decides.
+    EXPECT_EQ(cameraOf({segment(1.0, 30.0, 2.0)}, nan).size(), 30u * 60 + 2);
 }
 
 namespace {

@@ -77,7 +77,9 @@ TEST(FrameSnapshotDecode, HonoursTheColourTags)
     for (const Case& c : std::vector<Case>{
              {"bt709", "bt709", "tv"}, {"bt709", "bt709", "pc"}, {"bt601", "smpte170m", "tv"}}) {
         const QString path = dir.file(QStringLiteral("%1-%2.mp4").arg(c.colorspace, c.range));
-        const QString filter = QStringLiteral("format=rgb24,scale=out_color_matrix=%1:out_range=%2,format=yuv420p")
+        // Exact rounding, so that the file holds the colour to a level.
+        const QString filter = QStringLiteral("format=gbrp,scale=out_color_matrix=%1:out_range=%2:flags=accurate_rnd+"
+                                              "full_chroma_int+full_chroma_inp,format=yuv420p")
                                    .arg(c.matrix, c.range);
         QProcess ffmpeg;
         ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x3366CC:s=64x36:r=10:d=1",

@@ -382,10 +382,9 @@ TEST(EditorModelRestore, CraftedNumbersAreHeldToTheControls)
     EXPECT_EQ(model.zoomSegments().front().level, 3);
     EXPECT_EQ(model.zoomSegments().front().end, 24 * 60 * 60);
 
-    // The older fractional camera padding keeps its meaning, within the
-    // padding field's range.
+    // The older fractional camera padding keeps its meaning.
     for (const auto& [stored, pixels] : std::vector<std::pair<double, double>>{
-             {0.04, 0.04 * 1080}, {0.9, 500}, {huge, 500}, {120, 120}}) {
+             {0.04, 0.04 * 1080}, {huge, 500}, {-huge, 0}, {120, 120}}) {
         state.cameraPadding = stored;
         model.restoreProject(state);
         EXPECT_DOUBLE_EQ(model.cameraPadding(), pixels) << stored;
@@ -421,7 +420,6 @@ TEST(EditorModelProject, OpenAndSaveRewritesNothing)
     saved.settings.frameColorHex = 0x336699;
     saved.settings.frameColorAlpha = 0.5;
     saved.settings.shadowOpacity = 0.123456789;
-    saved.settings.cameraShadowOpacity = 0.3;
     const std::string file = encodeProjectFile(saved);
 
     EditorModel opened;

@@ -170,10 +170,13 @@ TEST_F(ExportPipelineTest, ATimelineTheMovieCannotFillFails)
              s.composer->enterDuration = huge;
          },
          endless},
-        {"endless clip", [&](ExportSettings& s) { s.clips = {clip(1, huge)}; },
-         "The export ended after 3.0 s of the "},
-        {"clip far past the recording", [&](ExportSettings& s) { s.clips = {clip(1, 20)}; },
-         "The export ended after 3.0 s of the 19.0 s the timeline lasts."},
+        {"endless clip", [&](ExportSettings& s) { s.clips = {clip(1, huge)}; }, endless},
+        {"clip far past the recording",
+         [&](ExportSettings& s) {
+             s.clips = {clip(1, 20)};
+             s.dwells = {Dwell{QUuid::createUuid(), 2, 0.5}};
+         },
+         "The export ended after 3.5 s of the 19.5 s the timeline lasts."},
     };
     for (const Case& c : cases) {
         settings = ExportSettings{};
@@ -191,7 +194,9 @@ TEST_F(ExportPipelineTest, ATimelineTheMovieCannotFillFails)
     settings.canvasSize = QSizeF(32, 24);
     settings.fps = 30;
     settings.clips = {clip(2, 5)};
+    settings.dwells = {Dwell{QUuid::createUuid(), 3, 0.5}};
     EXPECT_EQ(failureOf(output), QString());
+    EXPECT_NEAR(test::probe(output).video->packets, 75, 1);
 }
 
 TEST_F(ExportPipelineTest, AFailedReplaceIsAnError)

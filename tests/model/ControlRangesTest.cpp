@@ -13,7 +13,7 @@ using namespace ostrel;
 namespace {
 
 constexpr double huge = 1e308;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Every number of the record set to value.
 ProjectState craftedState(double value)
@@ -56,7 +56,7 @@ ProjectState craftedState(double value)
 
 TEST(ControlRanges, HugeNumbersTakeTheTopOfTheirRange)
 {
-    for (const double value : {huge, nan}) {
+    for (const double value : {huge, notANumber}) {
         const ProjectState p = boundedToControls(craftedState(value));
         const bool finite = std::isfinite(value);
         const EditorSettings& s = p.settings;
