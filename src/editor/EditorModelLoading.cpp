@@ -3,7 +3,7 @@
 
 #include "editor/EditorModel.h"
 
-#include "compose/ZoomSegmentGenerator.h"
+#include "compose/tracks/ZoomSegmentGenerator.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/media/player/MediaItem.h"
 
@@ -48,21 +48,21 @@ void EditorModel::loadRecording(const Recording& recording)
 {
     // The camera path is bounded by this duration once it is known.
     double seconds = 0;
-    const auto item = player::MediaItem::open(recording.url);
+    const auto item = player::MediaItem::open(recording.moviePath);
     if (const auto* opened = std::get_if<player::MediaItemPtr>(&item)) {
         const double probed = (*opened)->info().durationSeconds;
         if (std::isfinite(probed) && probed > 0)
             seconds = std::max(0.01, probed);
     }
     videoDuration = seconds;
-    loadMetadata(recording.metadataURL());
+    loadMetadata(recording.metadataPath());
 }
 
 void EditorModel::loadMetadata(const QString& metadataPath)
 {
     cursorTrack.reset();
     keyPresses.clear();
-    cameraURL.clear();
+    cameraPath.clear();
     setAudioTracks({});
 
     resetTiltAndGlare();
@@ -99,7 +99,7 @@ void EditorModel::applyRecordingMetadata(const RecordingMetadata& metadata, cons
             continue;
         AudioTrack track;
         track.kind = companion.kind;
-        track.url = path;
+        track.path = path;
         track.offset = companion.offset->value_or(0);
         tracks.push_back(track);
     }
@@ -119,7 +119,7 @@ void EditorModel::applyRecordingMetadata(const RecordingMetadata& metadata, cons
 
     const QString camera = RecordingMetadata::companionPath(folder, metadata.cameraFile);
     if (!camera.isEmpty()) {
-        cameraURL = camera;
+        cameraPath = camera;
         cameraOffset = metadata.cameraOffset.value_or(0);
     }
 
