@@ -97,7 +97,7 @@ protected:
     QString record(const CaptureTarget& target, int milliseconds, const std::function<void()>& during = {})
     {
         EXPECT_TRUE(await(recorder.start(target)));
-        const QString path = recorder.currentURL();
+        const QString path = recorder.currentPath();
         EXPECT_FALSE(path.isEmpty()) << recorder.lastError().value_or("").toStdString();
         EXPECT_TRUE(recorder.isRecording());
         if (during)
@@ -105,7 +105,7 @@ protected:
         pumpFor(milliseconds);
         EXPECT_TRUE(await(recorder.stop(false)));
         EXPECT_FALSE(recorder.isRecording());
-        EXPECT_TRUE(recorder.currentURL().isEmpty());
+        EXPECT_TRUE(recorder.currentPath().isEmpty());
         return path;
     }
 
@@ -265,7 +265,7 @@ TEST_F(ScreenRecorderTest, StartFailuresShowAsLastError)
     for (const Case& c : cases) {
         ASSERT_TRUE(await(recorder.start(c.target)));
         EXPECT_EQ(recorder.lastError(), QString(c.error));
-        EXPECT_TRUE(recorder.currentURL().isEmpty());
+        EXPECT_TRUE(recorder.currentPath().isEmpty());
         EXPECT_FALSE(recorder.isRecording());
     }
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Device{"video0"}})));
@@ -286,10 +286,10 @@ TEST_F(ScreenRecorderTest, StopsOnceDiscardsCleanlyAndIgnoresASecondStart)
     EXPECT_TRUE(unsavedFiles().isEmpty());
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
-    const QString path = recorder.currentURL();
+    const QString path = recorder.currentPath();
     pumpFor(1100);  // a second start in the next second would name a new file
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Window{target}})));
-    EXPECT_EQ(recorder.currentURL(), path);
+    EXPECT_EQ(recorder.currentPath(), path);
     EXPECT_EQ(unsavedFiles(), QStringList{QFileInfo(path).fileName()});
 
     auto discarding = recorder.stop(true);
@@ -353,7 +353,7 @@ TEST_F(ScreenRecorderTest, AMovieThatNeverFinishesStillGetsItsMetadataAndCutsNoL
         EXPECT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
         const int64_t before = recorder.statistics().framesCaptured;
         EXPECT_TRUE(waitUntil([&] { return recorder.statistics().framesCaptured >= before + 10; }));
-        return recorder.currentURL();
+        return recorder.currentPath();
     };
 
     // The first movie never reports its end: stop gives up waiting after
@@ -407,7 +407,7 @@ TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
     ASSERT_NE(left, recorder.availableDisplays().end());
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{left->id}})));
-    const QString path = recorder.currentURL();
+    const QString path = recorder.currentPath();
     pumpFor(500);
     ASSERT_EQ(QProcess::execute("xrandr", {"--delmonitor", "OSTREL-LEFT"}), 0);
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
@@ -439,7 +439,7 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
     xvfb.sync();
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
-    const QString path = recorder.currentURL();
+    const QString path = recorder.currentPath();
     ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 10000));
     EXPECT_EQ(recorder.lastError(), QString("Recording failed: Could not write the movie: No space left on device"));
@@ -462,7 +462,7 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
     ScreenRecorder recorder;
     ASSERT_TRUE(await(recorder.refreshDisplays()));
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{*recorder.selectedDisplayID()}})));
-    ASSERT_FALSE(recorder.currentURL().isEmpty());
+    ASSERT_FALSE(recorder.currentPath().isEmpty());
     test::markStarted(folder + "/started");
     pumpFor(60000);
 }
