@@ -42,7 +42,7 @@ struct Click {
 
 struct KeyPress {
     double t = 0;
-    std::string s;             // modifier symbols then the key's name, e.g. "⌘S"
+    std::string s;             // see KeyCaption, e.g. "Ctrl+S"
     std::optional<bool> simple; // true without Control, Alt or Super; writers never write false
     bool operator==(const KeyPress&) const = default;
 };
