@@ -1,0 +1,31 @@
+#include "TestWindow.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+namespace ostrel {
+
+TestWindow::TestWindow(int width)
+    : column_(new QVBoxLayout(this))
+{
+    column_->setContentsMargins(20, 20, 20, 20);
+    column_->setSpacing(12);
+    column_->setAlignment(Qt::AlignTop);
+    resize(width, 400);
+    show();
+    activateWindow();
+    QTest::qWaitForWindowActive(this);
+}
+
+void TestWindow::settle()
+{
+    column_->activate();
+    QCoreApplication::processEvents();
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 5000);
+}
+
+} // namespace ostrel
