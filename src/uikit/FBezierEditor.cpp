@@ -6,6 +6,7 @@
 #include "uikit/Theme.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>

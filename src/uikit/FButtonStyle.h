@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QSizePolicy>
 
 class QAbstractButton;

@@ -9,6 +9,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+#include <cmath>
+
 namespace ostrel {
 
 namespace {
@@ -118,8 +121,14 @@ QRectF FSegmented::pillRect() const
 {
     if (selectedIndex() < 0 || options_.empty())
         return {};
-    const qreal slot = qreal(width()) / qreal(options_.size());
-    return {slot * pill_->value(), 0, slot, qreal(height())};
+    // Between two segments while sliding, on a segment's own pixels at rest.
+    const double position = std::clamp(pill_->value(), 0.0, double(options_.size() - 1));
+    const int from = int(std::floor(position));
+    const int to = std::min(from + 1, int(options_.size()) - 1);
+    const double along = position - from;
+    const QRectF a = segmentRect(from);
+    const QRectF b = segmentRect(to);
+    return {a.left() + (b.left() - a.left()) * along, 0, a.width() + (b.width() - a.width()) * along, qreal(height())};
 }
 
 QSize FSegmented::sizeHint() const

@@ -10,7 +10,7 @@ FieldBox::FieldBox(FFieldJoin join, QWidget* parent)
     : QWidget(parent)
     , join_(join)
 {
-    setFixedHeight(height);
+    setFixedHeight(boxHeight);
 }
 
 void FieldBox::setJoin(FFieldJoin join)

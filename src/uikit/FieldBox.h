@@ -11,7 +11,7 @@ namespace ostrel {
 class FieldBox : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int height = 26;
+    static constexpr int boxHeight = 26;
     static constexpr qreal radius = 9;
 
     explicit FieldBox(FFieldJoin join, QWidget* parent = nullptr);

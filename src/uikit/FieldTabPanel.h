@@ -6,6 +6,8 @@
 // With Ctrl, Alt or Meta held, or when no field of the order is being
 // edited, the key passes on. The panel owns this object. Main thread only.
 
+#include "uikit/FieldFocusOrder.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -13,7 +15,6 @@ class QWidget;
 
 namespace ostrel {
 
-class FieldFocusOrder;
 
 class FieldTabPanel : public QObject {
     Q_OBJECT

@@ -7,6 +7,8 @@
 // editing and claims itself. Outside a panel nothing is reported and the
 // field is never targeted. The stop is the field's child. Main thread only.
 
+#include "uikit/FieldFocusOrder.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
@@ -17,7 +19,6 @@ class QWidget;
 
 namespace ostrel {
 
-class FieldFocusOrder;
 
 class FieldTabStop : public QObject {
     Q_OBJECT

@@ -98,6 +98,8 @@ void NumberEntryBox::resizeEvent(QResizeEvent* event)
 
 void NumberEntryBox::edit(double value)
 {
+    if (value == value_)
+        return;
     value_ = value;
     update();
     emit valueEdited(value);

@@ -25,9 +25,9 @@ QString formatRounded(double value, int decimals)
         return QStringLiteral("\u2013");
     decimals = std::clamp(decimals, 0, 15);
     const double factor = std::pow(10.0, decimals);
-    double rounded = std::round(value * factor) / factor;
-    if (!std::isfinite(rounded))
-        rounded = value;
+    // Beyond 2^53 a double holds no fraction to round, and scaling would
+    // only add error.
+    double rounded = std::abs(value) >= 9007199254740992.0 ? value : std::round(value * factor) / factor;
     rounded += 0.0; // -0 shows as 0
     if (rounded == std::round(rounded))
         return QString::number(rounded, 'f', 0);

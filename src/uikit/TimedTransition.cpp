@@ -2,6 +2,8 @@
 
 #include "uikit/AnimationClock.h"
 
+#include <QPointF>
+
 #include <algorithm>
 
 namespace ostrel {

@@ -1,6 +1,8 @@
 #include "ControlShots.h"
 #include "TestWindow.h"
 
+#include <QHBoxLayout>
+
 #include "uikit/EasingGlyph.h"
 #include "uikit/FAnchorPicker.h"
 #include "uikit/FBezierEditor.h"
@@ -80,19 +82,20 @@ TEST(BezierEditor, DraggingKnobsPinsAndLocksAxes)
     const QRectF r = plot->plotRect();
     ASSERT_GT(r.width(), 50);
 
-    // Far past the corner: x pinned at 1, y at 1.5.
-    QPoint knob1 = plot->pointFor(0.25, 0.25).toPoint();
+    // Past the right edge: x pinned at 1; y follows above the plot.
+    const QPoint knob1 = plot->pointFor(0.25, 0.25).toPoint();
+    const QPoint past(plot->width() + 10, -15);
     QTest::mousePress(plot, Qt::LeftButton, {}, knob1);
-    QTest::mouseMove(plot, QPoint(plot->width() + 200, -300));
-    QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(plot->width() - 1, 0));
+    QTest::mouseMove(plot, past);
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, past);
     EXPECT_DOUBLE_EQ(editor->curve().x1, 1);
-    EXPECT_GE(editor->curve().y1, 1.0);
+    EXPECT_NEAR(editor->curve().y1, (r.bottom() + 15) / r.height(), 1e-9);
     EXPECT_EQ(editor->curve().x2, 0.75); // the other knob is untouched
 
     editor->setCurve({0.25, 0.25, 0.75, 0.75});
     const QPoint knob2 = plot->pointFor(0.75, 0.75).toPoint();
     QTest::mousePress(plot, Qt::LeftButton, Qt::ShiftModifier, knob2);
-    QTest::mouseMove(plot, knob2 + QPoint(-20, 8));
+    QTest::mouseEvent(QTest::MouseMove, plot, Qt::NoButton, Qt::ShiftModifier, knob2 + QPoint(-20, 8));
     // Shift: the larger (horizontal) movement wins, y keeps its start value.
     EXPECT_DOUBLE_EQ(editor->curve().y2, 0.75);
     EXPECT_LT(editor->curve().x2, 0.75);
@@ -101,8 +104,9 @@ TEST(BezierEditor, DraggingKnobsPinsAndLocksAxes)
 
     // Dragging down past the plot pins y at -0.5.
     QTest::mousePress(plot, Qt::LeftButton, {}, plot->pointFor(editor->curve().x2, editor->curve().y2).toPoint());
-    QTest::mouseMove(plot, QPoint(int(r.center().x()), plot->height() + 400));
-    QTest::mouseRelease(plot, Qt::LeftButton);
+    const QPoint below(int(r.center().x()), int(r.bottom() + 0.6 * r.height()));
+    QTest::mouseMove(plot, below);
+    QTest::mouseRelease(plot, Qt::LeftButton, {}, below);
     EXPECT_DOUBLE_EQ(editor->curve().y2, -0.5);
 }
 

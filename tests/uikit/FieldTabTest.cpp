@@ -116,20 +116,27 @@ TEST(FieldTab, DisabledFieldsLeaveTheOrderUnlessBeingEdited)
     p.below->setEnabled(true);
     EXPECT_TRUE(p.order->isRegistered(p.below->valueBox()->tabStop()->id()));
 
-    // Disabling the field being edited keeps it in the order.
+    // A disabled field cannot go on taking typing: disabling the field being
+    // edited commits it, and it leaves the order like any disabled field.
+    p.left->box()->textField()->selectAll();
+    QTest::keyClicks(p.left->box()->textField(), QStringLiteral("33"));
     p.left->setEnabled(false);
-    EXPECT_TRUE(p.order->isRegistered(p.left->box()->tabStop()->id()));
+    EXPECT_FALSE(p.left->box()->isEditing());
+    EXPECT_DOUBLE_EQ(p.left->value(), 33);
+    EXPECT_FALSE(p.order->isRegistered(p.left->box()->tabStop()->id()));
+    EXPECT_EQ(p.order->current(), std::nullopt);
 }
 
 TEST(FieldTab, FieldsOutsideAPanelTakeNoPart)
 {
     TestWindow window;
     auto* field = window.add(scrub());
+    window.add(new QLineEdit);
     EXPECT_EQ(field->box()->tabStop()->order(), nullptr);
     QTest::mouseClick(field->box(), Qt::LeftButton, {}, QPoint(20, 13));
     EXPECT_TRUE(field->box()->isEditing());
     QTest::keyClick(field->box()->textField(), Qt::Key_Tab);
-    EXPECT_TRUE(waitUntil([&] { return !field->box()->isEditing(); })); // focus left: committed
+    EXPECT_TRUE(waitUntil([&] { return !field->box()->isEditing(); })); // Qt's focus chain moved on: committed
 }
 
 TEST(FieldTab, SingleFieldKeepsEditing)

@@ -37,10 +37,11 @@ TEST(InlineTextField, EndsOnReturnFocusChangeAndClickOutsideOnce)
     EXPECT_FALSE(field->isEditing());
     EXPECT_EQ(commits.count(), 1);
 
-    // A right click outside ends nothing.
+    // A right click outside (on the window's background, which takes no
+    // focus) ends nothing.
     field->setFocus();
     ASSERT_TRUE(waitUntil([&] { return field->isEditing(); }));
-    QTest::mouseClick(button, Qt::RightButton);
+    QTest::mouseClick(&window, Qt::RightButton, {}, QPoint(window.width() - 5, window.height() - 5));
     EXPECT_TRUE(field->isEditing());
     // 1 px outside the field ends editing; the click still reaches the button.
     QTest::mouseClick(button, Qt::LeftButton);

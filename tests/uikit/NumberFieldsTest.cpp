@@ -46,7 +46,7 @@ void typeInto(NumberEntryBox* box, const QString& text)
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(20, box->height() / 2));
     ASSERT_TRUE(box->isEditing());
     ASSERT_TRUE(waitUntil([&] { return box->textField()->hasFocus(); }));
-    box->textField()->selectAll();
+    box->textField()->clear();
     QTest::keyClicks(box->textField(), text);
 }
 
@@ -209,7 +209,7 @@ TEST(NumberFields, TypedTextStartsWhereTheNumberWasDrawn)
     NoInsetTextField* text = box->textField();
     text->setCursorPosition(0);
     // The caret before the first character sits at the box's text inset.
-    EXPECT_NEAR(text->mapTo(box, text->cursorRect().center()).x(), NumberEntryBox::padding, 1.5);
+    EXPECT_NEAR(text->mapTo(box, text->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()).x(), NumberEntryBox::padding, 1.5);
 }
 
 TEST(NumberFields, Screenshots)

@@ -14,7 +14,8 @@ TestWindow::TestWindow(int width)
     resize(width, 400);
     show();
     activateWindow();
-    QTest::qWaitForWindowActive(this);
+    if (!QTest::qWaitForWindowActive(this))
+        qWarning("test window did not become active");
 }
 
 void TestWindow::settle()
