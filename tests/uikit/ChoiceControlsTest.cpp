@@ -1,7 +1,6 @@
 #include "ControlShots.h"
 #include "TestWindow.h"
 
-#include "uikit/AnimationClock.h"
 #include "uikit/EasingGlyph.h"
 #include "uikit/FDropdown.h"
 #include "uikit/FSegmented.h"
@@ -15,13 +14,6 @@
 
 namespace ostrel {
 namespace {
-
-// Animations read this clock in tests; they move only when told.
-struct ManualAnimationTime {
-    qint64 nowMs = 1000;
-    ManualAnimationTime() { AnimationClock::setSourceForTesting([this] { return nowMs; }); }
-    ~ManualAnimationTime() { AnimationClock::setSourceForTesting({}); }
-};
 
 std::vector<FSegmented::Option> sizes()
 {

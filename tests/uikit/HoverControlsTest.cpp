@@ -1,7 +1,6 @@
 #include "ControlShots.h"
 #include "TestWindow.h"
 
-#include "uikit/AnimationClock.h"
 #include "uikit/FButton.h"
 #include "uikit/FButtonStyle.h"
 #include "uikit/FHover.h"
@@ -20,12 +19,6 @@
 
 namespace ostrel {
 namespace {
-
-struct ManualAnimationTime {
-    qint64 nowMs = 5000;
-    ManualAnimationTime() { AnimationClock::setSourceForTesting([this] { return nowMs; }); }
-    ~ManualAnimationTime() { AnimationClock::setSourceForTesting({}); }
-};
 
 void pointAt(QWidget* widget)
 {

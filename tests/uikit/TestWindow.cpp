@@ -1,5 +1,7 @@
 #include "TestWindow.h"
 
+#include "uikit/AnimationClock.h"
+
 #include <QCoreApplication>
 #include <QTest>
 
@@ -22,6 +24,16 @@ void TestWindow::settle()
 {
     column_->activate();
     QCoreApplication::processEvents();
+}
+
+ManualAnimationTime::ManualAnimationTime()
+{
+    AnimationClock::setSourceForTesting([this] { return nowMs; });
+}
+
+ManualAnimationTime::~ManualAnimationTime()
+{
+    AnimationClock::setSourceForTesting({});
 }
 
 bool waitUntil(const std::function<bool()>& condition)

@@ -3,7 +3,10 @@
 // widget tests that click, type and take focus.
 
 #include <QVBoxLayout>
+#include <QtGlobal>
 #include <QWidget>
+
+#include <functional>
 
 namespace ostrel {
 
@@ -23,6 +26,14 @@ public:
 
 private:
     QVBoxLayout* column_;
+};
+
+// Puts a clock of its own under the kit's animations for its lifetime;
+// they move only when the test moves nowMs.
+struct ManualAnimationTime {
+    qint64 nowMs = 1000;
+    ManualAnimationTime();
+    ~ManualAnimationTime();
 };
 
 // Runs the event loop until `condition` holds or a generous limit passes.
