@@ -181,7 +181,10 @@ QString ColorText::rgbText(const QColor& color)
     const QColor rgb = srgbOrInvalid(color);
     if (!rgb.isValid())
         return QStringLiteral("RGB(0, 0, 0)");
-    auto truncated = [](float channel) { return int(double(channel) * 255.0); };
+    // Channels are stored in 16 bits and read back as float, so an exact
+    // 125/255 reads as 124.99999; the allowance keeps whole values whole
+    // while 0.5 still truncates to 127.
+    auto truncated = [](float channel) { return int(double(channel) * 255.0 + 1e-3); };
     return QStringLiteral("RGB(%1, %2, %3)")
         .arg(truncated(rgb.redF()))
         .arg(truncated(rgb.greenF()))

@@ -15,9 +15,15 @@
 
 // The icons live in this static library's resources; the linker keeps them
 // only when something names them.
-static void initUikitIcons()
+static void registerUikitIcons()
 {
     Q_INIT_RESOURCE(uikit_icons);
+}
+
+static void initUikitIcons()
+{
+    static const bool registered = (registerUikitIcons(), true);
+    Q_UNUSED(registered);
 }
 
 namespace ostrel {
@@ -32,11 +38,7 @@ QSvgRenderer* renderer(const QString& name)
 {
     static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
     static QSet<QString> missing;
-    static bool initialised = false;
-    if (!initialised) {
-        initUikitIcons();
-        initialised = true;
-    }
+    initUikitIcons();
     if (auto found = cache.constFind(name); found != cache.constEnd())
         return found->get();
     if (missing.contains(name))

@@ -10,16 +10,24 @@ namespace {
 
 class QtKitTimer : public KitTimer {
 public:
-    QtKitTimer(int ms, bool repeat, std::function<void()> action)
+    QtKitTimer(int ms, bool repeat, std::function<void()> action) : timer_(new QTimer)
     {
-        timer_.setSingleShot(!repeat);
-        timer_.setInterval(ms);
-        QObject::connect(&timer_, &QTimer::timeout, [action = std::move(action)] { action(); });
-        timer_.start();
+        timer_->setSingleShot(!repeat);
+        timer_->setInterval(ms);
+        QObject::connect(timer_, &QTimer::timeout, [action = std::move(action)] { action(); });
+        timer_->start();
+    }
+    // A ticket is often dropped from inside its own action, while the timer
+    // is still delivering timeout(): the timer goes later, not now.
+    ~QtKitTimer() override
+    {
+        timer_->stop();
+        QObject::disconnect(timer_, nullptr, nullptr, nullptr);
+        timer_->deleteLater();
     }
 
 private:
-    QTimer timer_;
+    QTimer* timer_;
 };
 
 class QtKitClock : public KitClock {

@@ -72,6 +72,7 @@ void TooltipPanel::setContent(const QString& text, const std::optional<QString>&
     longForm_ = isLongText(text);
     const QSizeF size = panelSize(text, shortcut);
     setFixedSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
+    updateMask();
     update();
 }
 
@@ -89,13 +90,18 @@ qreal TooltipPanel::bubbleRadius() const { return longForm_ ? kLongRadius : bubb
 void TooltipPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    updateMask();
+}
+
+void TooltipPanel::updateMask()
+{
     // Without a compositor the transparent margin would show as a dark box:
     // cut the window to the bubble instead.
-    if (!composited_) {
-        QPainterPath path;
-        path.addRoundedRect(bubbleRect(), bubbleRadius(), bubbleRadius());
-        setMask(QRegion(path.toFillPolygon().toPolygon()));
-    }
+    if (composited_)
+        return;
+    QPainterPath path;
+    path.addRoundedRect(bubbleRect(), bubbleRadius(), bubbleRadius());
+    setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
 void TooltipPanel::paintEvent(QPaintEvent*)

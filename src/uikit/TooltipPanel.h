@@ -37,6 +37,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateMask();
     QRectF bubbleRect() const;
     qreal bubbleRadius() const;
 

@@ -66,6 +66,9 @@ TEST(ColorText, TextsWrittenBack)
     EXPECT_EQ(ColorText::hexText(half), "8000FF") << "hex rounds";
     EXPECT_EQ(ColorText::rgbText(half), "RGB(127, 0, 255)") << "RGB truncates";
     EXPECT_EQ(ColorText::alphaPercent(half), 40);
+    for (int channel = 0; channel <= 255; ++channel) // whole channels survive storage
+        ASSERT_EQ(ColorText::rgbText(QColor(channel, channel, 255 - channel)),
+                  QStringLiteral("RGB(%1, %1, %2)").arg(channel).arg(255 - channel));
     EXPECT_EQ(ColorText::alphaPercent(QColor::fromRgbF(0, 0, 0, 0.005f)), 1) << "halves away from zero";
     EXPECT_EQ(ColorText::hexText(QColor::fromRgb(0, 0x0A, 0x0B)), "000A0B");
     EXPECT_EQ(ColorText::hexText(QColor()), "000000") << "an unconvertible colour shows black";

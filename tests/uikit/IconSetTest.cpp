@@ -42,11 +42,10 @@ TEST(IconSet, EveryIconRendersTintedInk)
 TEST(IconSet, FilledIconsKeepTheirKnockedOutMark)
 {
     // The tick inside "checkmark.circle.fill" stays a hole, not tint.
-    const QImage image = IconSet::pixmap("checkmark.circle.fill", QSize(48, 48), Qt::black).toImage();
     const QImage disc = IconSet::pixmap("checkmark.circle.fill", QSize(48, 48), Qt::black).toImage();
-    EXPECT_LT(inkedPixels(image), 48 * 48 * 3 / 4);
-    EXPECT_EQ(qAlpha(disc.pixel(4, 24)), 0); // outside the disc
+    EXPECT_EQ(qAlpha(disc.pixel(1, 1)), 0);     // outside the disc
     EXPECT_GT(qAlpha(disc.pixel(24, 10)), 200); // the disc above the tick
+    EXPECT_LT(qAlpha(disc.pixel(21, 31)), 60);  // the tick's corner is a hole
 }
 
 TEST(IconSet, MissingNameDrawsAPlaceholder)

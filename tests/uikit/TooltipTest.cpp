@@ -89,11 +89,11 @@ protected:
     {
         controller().setClock(&clock);
         controller().setPointerSource([this] { return pointer; });
-        window.resize(300, 200);
+        window.resize(500, 200);
         first = new QWidget(&window);
-        first->setGeometry(20, 20, 40, 30);
+        first->setGeometry(200, 20, 40, 30);
         second = new QWidget(&window);
-        second->setGeometry(100, 20, 40, 30);
+        second->setGeometry(300, 20, 40, 30);
         window.show();
     }
     void TearDown() override
