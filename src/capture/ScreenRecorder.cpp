@@ -8,6 +8,7 @@
 #include "platform/x11/WindowList.h"
 #include "platform/x11/WindowSource.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XReply.h"
 #include "storage/RecordingStore.h"
 
 #include <QDir>
@@ -71,13 +72,12 @@ const x11::DisplayInfo* displayOfFrame(const std::vector<x11::DisplayInfo>& disp
 // Asks the window manager to raise and focus a window; false without one.
 bool activateWindow(x11::XConnection& connection, const x11::WindowInfo& window)
 {
-    auto check = xcb_get_property_reply(
+    const x11::XReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
         connection.get(),
         xcb_get_property(connection.get(), 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"),
                          XCB_ATOM_WINDOW, 0, 1),
-        nullptr);
+        nullptr));
     const bool managed = check && check->type != XCB_ATOM_NONE;
-    free(check);
     if (!managed || !window.pid)
         return false;
     xcb_client_message_event_t message{};

@@ -1,6 +1,6 @@
 #include "editor/AudioProfileRenderer.h"
 
-#include "editor/AacFileWriter.h"
+#include "editor/RenderedAacFile.h"
 #include "editor/AudioDecoder.h"
 #include "editor/AudioFilterChain.h"
 #include "editor/AudioRenderError.h"
@@ -8,6 +8,7 @@
 #include "editor/SharedRenders.h"
 #include "platform/desktop/DebugDiag.h"
 #include "platform/desktop/PrivateFolder.h"
+#include "platform/media/FfmpegError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,7 +73,7 @@ void throwIfEmpty(const QString& cacheFile)
             QStringLiteral("The private folder for processed audio cannot be made."));
 }
 
-void renderInto(AudioDecoder& decoder, const std::string& effects, RoomReverb& reverb, AacFileWriter& writer)
+void renderInto(AudioDecoder& decoder, const std::string& effects, RoomReverb& reverb, RenderedAacFile& writer)
 {
     AudioFilterChain chain(decoder.codec(), effects, writer.frameSize());
     media::FramePtr block(av_frame_alloc());
@@ -160,7 +161,7 @@ void AudioProfileRenderer::render(const QString& source, AudioProfile profile, c
             QStringLiteral("Cannot create a file beside \u201c%1\u201d: %2").arg(destination, partial.errorString()));
     partial.close();
     {
-        AacFileWriter writer(partial.fileName(), decoder.sampleRate());
+        RenderedAacFile writer(partial.fileName(), decoder.sampleRate());
         RoomReverb reverb(reverbSettings, decoder.sampleRate());
         renderInto(decoder, filterDescription(eq, dynamics), reverb, writer);
     }

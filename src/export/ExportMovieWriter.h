@@ -15,7 +15,7 @@
 
 #include "export/ExportFormat.h"
 #include "export/BandScaler.h"
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 
 #include <memory>
 
@@ -28,7 +28,7 @@
 
 namespace ostrel {
 
-struct MovieWriterSettings {
+struct ExportMovieSettings {
     QString path;
     ExportFileType fileType = ExportFileType::Mp4;
     ExportCodec codec = ExportCodec::H264;
@@ -41,12 +41,12 @@ struct MovieWriterSettings {
 
 class EncodedStreamFile;
 
-class MovieWriter {
+class ExportMovieWriter {
 public:
-    explicit MovieWriter(const MovieWriterSettings& settings);
-    ~MovieWriter();
-    MovieWriter(const MovieWriter&) = delete;
-    MovieWriter& operator=(const MovieWriter&) = delete;
+    explicit ExportMovieWriter(const ExportMovieSettings& settings);
+    ~ExportMovieWriter();
+    ExportMovieWriter(const ExportMovieWriter&) = delete;
+    ExportMovieWriter& operator=(const ExportMovieWriter&) = delete;
 
     // rows points at the top row; stride may be negative (rows stored bottom-up).
     // Colour is premultiplied RGBA.
@@ -61,14 +61,14 @@ private:
     void convert(const std::uint8_t* rows, int stride, AVFrame& frame);
     void submit(AVFrame* frame);
 
-    MovieWriterSettings settings_;
+    ExportMovieSettings settings_;
     int width_ = 0;
     int height_ = 0;
     AVRational timeBase_{1, 600};
     std::unique_ptr<EncodedStreamFile> file_;
     std::unique_ptr<BandScaler> scaler_;
     std::vector<std::uint8_t> unpremultiplied_;
-    FramePtr held_; // the newest frame, encoded once the next one tells its duration
+    media::FramePtr held_; // the newest frame, encoded once the next one tells its duration
     bool hasHeld_ = false;
     std::int64_t lastTick_ = -1;
     std::deque<std::pair<std::int64_t, std::int64_t>> durations_; // (pts, duration) of submitted frames

@@ -2,7 +2,8 @@
 // Encodes planar-float stereo frames with FFmpeg's native AAC encoder at
 // 160 kbit/s into an M4A file at the given sample rate. The file is complete
 // only after finish() returned; a writer destroyed before that leaves a
-// partial file behind, which the caller removes.
+// partial file behind, which the caller removes. (Recordings, which must
+// survive a crash, are written fragmented by media::AacFileWriter instead.)
 // Throws AudioRenderError: format (a rate AAC cannot carry), outputFile (the
 // file cannot be created), process (encoding), write (writing or finishing).
 // Owns its handles; use from one thread at a time.
@@ -13,11 +14,11 @@
 
 namespace ostrel {
 
-class AacFileWriter {
+class RenderedAacFile {
 public:
     static constexpr int64_t kBitRate = 160000;
 
-    AacFileWriter(const QString& path, int sampleRate);
+    RenderedAacFile(const QString& path, int sampleRate);
 
     // Samples per frame the encoder takes; every frame but the last must hold this many.
     int frameSize() const { return encoder_->frame_size; }

@@ -1,32 +1,24 @@
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 
 #include "export/ExportError.h"
-
-extern "C" {
-#include <libavutil/error.h>
-}
+#include "platform/media/FfmpegError.h"
 
 namespace ostrel {
 
-FramePtr makeFrame()
+media::FramePtr allocateFrame()
 {
-    FramePtr frame(av_frame_alloc());
+    media::FramePtr frame(av_frame_alloc());
     if (!frame)
         throw std::bad_alloc();
     return frame;
 }
 
-PacketPtr makePacket()
+media::PacketPtr allocatePacket()
 {
-    PacketPtr packet(av_packet_alloc());
+    media::PacketPtr packet(av_packet_alloc());
     if (!packet)
         throw std::bad_alloc();
     return packet;
-}
-
-QString ffmpegErrorText(int code)
-{
-    return QString::fromStdString(media::averrorText(code));
 }
 
 int checkFfmpeg(int code, const char* what)
@@ -36,23 +28,32 @@ int checkFfmpeg(int code, const char* what)
     return code;
 }
 
-InputFormatPtr openInput(const QString& path)
+std::unique_ptr<media::FilterGraph> openFilterGraph(const media::FilterGraph::Settings& settings, const char* what)
+{
+    media::FilterGraph::Failure failure;
+    std::unique_ptr<media::FilterGraph> graph = media::FilterGraph::create(settings, &failure);
+    if (!graph)
+        checkFfmpeg(failure.code < 0 ? failure.code : AVERROR_UNKNOWN, what);
+    return graph;
+}
+
+media::InputContextPtr openInput(const QString& path)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return {};
-    InputFormatPtr input(raw);
+    media::InputContextPtr input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return {};
     return input;
 }
 
-CodecContextPtr openDecoder(const AVStream* stream, int threads)
+media::CodecContextPtr openDecoder(const AVStream* stream, int threads)
 {
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return {};
-    CodecContextPtr context(avcodec_alloc_context3(codec));
+    media::CodecContextPtr context(avcodec_alloc_context3(codec));
     if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
         return {};
     context->thread_count = threads;

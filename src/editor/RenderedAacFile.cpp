@@ -1,6 +1,7 @@
-#include "editor/AacFileWriter.h"
+#include "editor/RenderedAacFile.h"
 
 #include "editor/AudioRenderError.h"
+#include "platform/media/FfmpegError.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -22,7 +23,7 @@ bool supportsRate(const AVCodec* codec, int sampleRate)
 
 } // namespace
 
-AacFileWriter::AacFileWriter(const QString& path, int sampleRate)
+RenderedAacFile::RenderedAacFile(const QString& path, int sampleRate)
     : path_(path)
     , packet_(av_packet_alloc())
 {
@@ -43,7 +44,7 @@ AacFileWriter::AacFileWriter(const QString& path, int sampleRate)
     open(path);
 }
 
-void AacFileWriter::open(const QString& path)
+void RenderedAacFile::open(const QString& path)
 {
     AVFormatContext* raw = nullptr;
     avformat_alloc_output_context2(&raw, nullptr, "ipod", nullptr);
@@ -69,14 +70,14 @@ void AacFileWriter::open(const QString& path)
             QStringLiteral("Cannot write \u201c%1\u201d: %2").arg(path, ffmpegErrorText(code)));
 }
 
-void AacFileWriter::write(AVFrame* frame)
+void RenderedAacFile::write(AVFrame* frame)
 {
     frame->pts = samplesWritten_;
     samplesWritten_ += frame->nb_samples;
     send(frame);
 }
 
-void AacFileWriter::finish()
+void RenderedAacFile::finish()
 {
     send(nullptr);
     if (int code = av_write_trailer(output_.get()); code < 0)
@@ -87,7 +88,7 @@ void AacFileWriter::finish()
             QStringLiteral("Cannot finish \u201c%1\u201d: %2").arg(path_, ffmpegErrorText(code)));
 }
 
-void AacFileWriter::send(AVFrame* frame)
+void RenderedAacFile::send(AVFrame* frame)
 {
     int code = avcodec_send_frame(encoder_.get(), frame);
     while (code >= 0) {

@@ -3,7 +3,7 @@
 
 #include "MediaFixtures.h"
 #include "common/TempDir.h"
-#include "export/MovieWriter.h"
+#include "export/ExportMovieWriter.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
@@ -27,7 +27,7 @@ std::vector<std::uint8_t> solid(int width, int height, std::array<std::uint8_t, 
 TEST(MovieWriterTest, H264OnAGridHasTheRightRateTagsAndBitRate)
 {
     test::TempDir dir;
-    MovieWriterSettings settings;
+    ExportMovieSettings settings;
     settings.path = dir.file("grid.mp4");
     settings.width = 161; // odd sides are trimmed for 4:2:0
     settings.height = 91;
@@ -35,7 +35,7 @@ TEST(MovieWriterTest, H264OnAGridHasTheRightRateTagsAndBitRate)
     settings.bitrate = 400000;
     const auto red = solid(161, 91, {230, 20, 20, 255});
     {
-        MovieWriter writer(settings);
+        ExportMovieWriter writer(settings);
         for (int i = 0; i < 60; ++i)
             writer.write(red.data(), 161 * 4, i / 30.0);
         writer.finish();
@@ -65,7 +65,7 @@ TEST(MovieWriterTest, H264OnAGridHasTheRightRateTagsAndBitRate)
 TEST(MovieWriterTest, UnevenTimesAreKeptAndNeverRepeat)
 {
     test::TempDir dir;
-    MovieWriterSettings settings;
+    ExportMovieSettings settings;
     settings.path = dir.file("uneven.mov");
     settings.fileType = ExportFileType::Mov;
     settings.width = 64;
@@ -73,7 +73,7 @@ TEST(MovieWriterTest, UnevenTimesAreKeptAndNeverRepeat)
     settings.fps = 60;
     const auto grey = solid(64, 64, {128, 128, 128, 255});
     {
-        MovieWriter writer(settings);
+        ExportMovieWriter writer(settings);
         for (double t : {0.0, 0.5, 0.5, 0.51, 1.0})
             writer.write(grey.data(), 64 * 4, t);
         writer.finish();
@@ -90,7 +90,7 @@ TEST(MovieWriterTest, UnevenTimesAreKeptAndNeverRepeat)
 TEST(MovieWriterTest, ProResKeepsAlpha)
 {
     test::TempDir dir;
-    MovieWriterSettings settings;
+    ExportMovieSettings settings;
     settings.path = dir.file("alpha.mov");
     settings.fileType = ExportFileType::Mov;
     settings.codec = ExportCodec::ProRes4444;
@@ -106,7 +106,7 @@ TEST(MovieWriterTest, ProResKeepsAlpha)
             p[3] = 255;
         }
     {
-        MovieWriter writer(settings);
+        ExportMovieWriter writer(settings);
         for (int i = 0; i < 3; ++i)
             writer.write(pixels.data(), 64 * 4, i / 30.0);
         writer.finish();

@@ -1,4 +1,4 @@
-#include "export/MovieWriter.h"
+#include "export/ExportMovieWriter.h"
 
 #include "export/BandScaler.h"
 #include "export/EncodedStreamFile.h"
@@ -34,7 +34,7 @@ void setColourTags(AVCodecContext& context)
 
 } // namespace
 
-MovieWriter::MovieWriter(const MovieWriterSettings& settings) : settings_(settings)
+ExportMovieWriter::ExportMovieWriter(const ExportMovieSettings& settings) : settings_(settings)
 {
     const bool h264 = settings.codec == ExportCodec::H264;
     width_ = h264 ? settings.width & ~1 : settings.width;
@@ -70,17 +70,17 @@ MovieWriter::MovieWriter(const MovieWriterSettings& settings) : settings_(settin
     scaler_ = BandScaler::create(width_, height_, AV_PIX_FMT_RGBA, file_->encoder().pix_fmt, kBands);
     if (!scaler_)
         throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
-    held_ = makeFrame();
+    held_ = allocateFrame();
 }
 
-MovieWriter::~MovieWriter() = default;
+ExportMovieWriter::~ExportMovieWriter() = default;
 
-long long MovieWriter::framesWritten() const
+long long ExportMovieWriter::framesWritten() const
 {
     return file_->packets();
 }
 
-void MovieWriter::convert(const std::uint8_t* rows, int stride, AVFrame& frame)
+void ExportMovieWriter::convert(const std::uint8_t* rows, int stride, AVFrame& frame)
 {
     if (codecHasAlpha(settings_.codec)) {
         // ProRes stores straight alpha; the compositor gives premultiplied colour.
@@ -110,9 +110,9 @@ void MovieWriter::convert(const std::uint8_t* rows, int stride, AVFrame& frame)
     scaler_->convert(source, sourceStride, frame.data, frame.linesize, colour);
 }
 
-void MovieWriter::write(const std::uint8_t* rows, int stride, double pts)
+void ExportMovieWriter::write(const std::uint8_t* rows, int stride, double pts)
 {
-    FramePtr frame = makeFrame();
+    media::FramePtr frame = allocateFrame();
     frame->format = file_->encoder().pix_fmt;
     frame->width = width_;
     frame->height = height_;
@@ -135,7 +135,7 @@ void MovieWriter::write(const std::uint8_t* rows, int stride, double pts)
     hasHeld_ = true;
 }
 
-void MovieWriter::submit(AVFrame* frame)
+void ExportMovieWriter::submit(AVFrame* frame)
 {
     file_->encode(frame, [this](AVPacket& packet) {
         const auto known = std::find_if(durations_.begin(), durations_.end(),
@@ -147,7 +147,7 @@ void MovieWriter::submit(AVFrame* frame)
     });
 }
 
-void MovieWriter::finish()
+void ExportMovieWriter::finish()
 {
     if (finished_)
         return;
