@@ -203,9 +203,9 @@ TEST(EditorModelSettings, EveryStoredLookSettingSurvivesApplyAndCapture)
     s.paddingFraction = 0.07;
     s.setCornerRadiusPx(31);
     s.shadowOpacity = 0.45;
-    s.shadowSoftnessFraction = 0.09;
+    s.shadowSoftnessFraction = 0.07;
     s.setShadowOffset(0.03, -0.02);
-    s.shadowSpread = 0.04;
+    s.shadowSpread = 0.02;
     s.shadowColorHex = 0x223344;
     s.outputAspect = OutputAspect::Custom;
     s.customAspectW = 5;
@@ -231,7 +231,7 @@ TEST(EditorModelSettings, EveryStoredLookSettingSurvivesApplyAndCapture)
     s.cameraMirror = false;
     s.cameraContinuousCorners = false;
     s.cameraShadowOpacity = 0.6;
-    s.cameraShadowSoftness = 0.2;
+    s.cameraShadowSoftness = 0.07;
     s.cameraShadowX = 0.05;
     s.cameraShadowY = -0.05;
     s.cursorVisible = false;
