@@ -22,6 +22,10 @@ if [ "${1:-}" = "--sanitize" ]; then
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
   )
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
+  # Memory errors and undefined behaviour fail the run; leak checking at exit
+  # is left off because the GL driver and font libraries keep their caches
+  # until the process ends, which is noise rather than a fault of ours.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
