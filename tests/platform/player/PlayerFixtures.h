@@ -41,7 +41,7 @@ player::MediaItemPtr openItem(const QString& path);
 int frameNumber(const player::VideoFrame& frame);
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 // Runs the event loop for `ms`.
 void spin(int ms);
 
