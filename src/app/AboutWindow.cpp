@@ -39,6 +39,7 @@ std::optional<QString> nonEmpty(const char* text)
 
 QPixmap appLogo(int size, qreal ratio)
 {
+    shell::ensureResources();
     QSvgRenderer renderer(QStringLiteral(":/ostrel/ostrel.svg"));
     QPixmap pixmap(QSize(size, size) * ratio);
     pixmap.setDevicePixelRatio(ratio);

@@ -8,6 +8,8 @@
 #include "storage/RecordingStore.h"
 
 #include <QFileInfo>
+#include <QMainWindow>
+
 #include <QPointer>
 #include <QWidget>
 

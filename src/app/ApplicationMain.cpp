@@ -3,6 +3,7 @@
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/PendingCaptureFlow.h"
+#include "app/ShellButtons.h"
 #include "app/SingleInstance.h"
 #include "app/WidgetSaveDialogs.h"
 #include "platform/desktop/AppSettings.h"
@@ -22,6 +23,7 @@ int runApplication(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("ostrel"));
+    shell::ensureResources();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/ostrel/ostrel.svg")));
 
     QStringList files;

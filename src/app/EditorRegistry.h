@@ -9,6 +9,8 @@
 #include "storage/Recording.h"
 
 #include <QHash>
+#include <QList>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>

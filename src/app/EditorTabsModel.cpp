@@ -4,6 +4,8 @@
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 
+#include <algorithm>
+
 namespace ostrel {
 
 QString EditorTabsModel::Tab::title() const
@@ -62,8 +64,10 @@ void EditorTabsModel::appendEmptyTab()
     setSelected(tabs_.last().id);
 }
 
-void EditorTabsModel::close(const QUuid& id)
+void EditorTabsModel::close(const QUuid& tabID)
 {
+    // A copy: the caller's id may live in the tab being removed.
+    const QUuid id = tabID;
     const auto it = std::find_if(tabs_.begin(), tabs_.end(), [&](const Tab& tab) { return tab.id == id; });
     if (it == tabs_.end())
         return;

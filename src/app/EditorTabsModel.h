@@ -40,7 +40,7 @@ public:
     void openOrSelect(const Recording& recording);
     // Removes the tab; a removed selected tab passes the selection to its
     // right neighbour, else its left one, else none.
-    void close(const QUuid& id);
+    void close(const QUuid& tabID);
     void select(const QUuid& id);
     // The tab showing oldID now shows the package at projectPath.
     void projectCreated(const QString& oldID, const QString& projectPath);

@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace ostrel {
 
 EditorWindowController::EditorWindowController(AppServices& services)

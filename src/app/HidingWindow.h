@@ -11,6 +11,7 @@
 namespace ostrel {
 
 class HidingWindow : public QMainWindow {
+    Q_OBJECT
 public:
     using QMainWindow::QMainWindow;
     std::function<void()> afterClose;

@@ -10,6 +10,8 @@
 #include <xcb/xinput.h>
 
 #include <cerrno>
+#include <cstdlib>
+
 #include <fcntl.h>
 #include <unistd.h>
 

@@ -163,7 +163,7 @@ void PermissionsList::rebuild()
         const Status status = model_.status(text.kind);
         if (!first) {
             QWidget* old = trailing_.at(index);
-            const bool same = (status == Status::Granted && qobject_cast<GrantedMark*>(old))
+            const bool same = (status == Status::Granted && dynamic_cast<GrantedMark*>(old))
                 || (status != Status::Granted && qobject_cast<QPushButton*>(old)
                     && static_cast<QPushButton*>(old)->text()
                         == (status == Status::Denied ? QStringLiteral("Open Settings") : QStringLiteral("Grant")));

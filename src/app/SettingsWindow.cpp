@@ -156,7 +156,7 @@ SettingsView* SettingsWindow::view()
 
 QPoint SettingsWindow::placement(const QRect& anchor, const QSize& size, const std::optional<QRect>& available)
 {
-    QPoint origin = anchor.center() - QPoint(size.width() / 2, size.height() / 2);
+    QPoint origin = anchor.topLeft() + QPoint((anchor.width() - size.width()) / 2, (anchor.height() - size.height()) / 2);
     if (available) {
         origin.setX(std::min(std::max(origin.x(), available->left()), available->right() + 1 - size.width()));
         origin.setY(std::min(std::max(origin.y(), available->top()), available->bottom() + 1 - size.height()));

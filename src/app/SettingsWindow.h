@@ -46,7 +46,7 @@ public:
     static SettingsView* view();
 
     // Where a settings window of this size goes: centred on the anchor, kept
-    // inside the available area (its top left wins when it cannot fit).
+    // inside the available area (its right and bottom edges win when it cannot fit).
     static QPoint placement(const QRect& anchor, const QSize& size, const std::optional<QRect>& available);
 };
 

@@ -6,7 +6,22 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+// The icons are compiled into this static library; register them before use.
+static void registerShellResources()
+{
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(app);
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
+
 namespace ostrel::shell {
+
+void ensureResources()
+{
+    registerShellResources();
+}
 
 QPushButton* primaryButton(const QString& text, QWidget* parent)
 {
@@ -38,6 +53,7 @@ QString withShortcut(const QString& title, const QKeySequence& shortcut)
 
 QPixmap logoMark(int width, const QColor& colour, qreal devicePixelRatio)
 {
+    ensureResources();
     QSvgRenderer renderer(QStringLiteral(":/ostrel/ostrel-logo.svg"));
     const QSizeF natural = renderer.defaultSize();
     const int height = qRound(width * natural.height() / natural.width());

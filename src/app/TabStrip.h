@@ -4,6 +4,8 @@
 // when dragged.
 
 #include <QWidget>
+#include <QUuid>
+
 
 #include <functional>
 

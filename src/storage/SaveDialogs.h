@@ -5,6 +5,7 @@
 // Main thread only; every call blocks until the user has answered.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 

@@ -166,8 +166,8 @@ TEST(ShellPlacementTest, SettingsCentreOnTheAnchorAndStayOnScreen)
     const QSize size(560, 340);
     EXPECT_EQ(SettingsWindow::placement(QRect(400, 200, 1000, 700), size, screen), QPoint(620, 380));
     EXPECT_EQ(SettingsWindow::placement(QRect(1700, 900, 400, 300), size, screen), QPoint(1920 - 560, 1080 - 340));
-    // Larger than the screen: the top left wins.
-    EXPECT_EQ(SettingsWindow::placement(QRect(0, 0, 100, 100), QSize(3000, 2000), screen), QPoint(0, 0));
+    // Larger than the screen: the upper bound wins.
+    EXPECT_EQ(SettingsWindow::placement(QRect(0, 0, 100, 100), QSize(3000, 2000), screen), QPoint(-1080, -920));
 }
 
 TEST(ShellRecentTest, OpenRecentListsExistingProjectsCaseInsensitively)

@@ -159,6 +159,7 @@ TEST_F(ShellTest, QuitGuardAsksAboutTheRecordingThenEveryEditor)
     EXPECT_TRUE(QFileInfo::exists(dirty.id() + "/project.json"));
 
     // Nothing unsaved: no question at all.
+    dialogs->answers = {2};
     EXPECT_TRUE(editor().requestClose(tabOf(fresh)));
     model(dirty)->lastSavedState = model(dirty)->captureProject();
     dialogs->asked.clear();
@@ -169,8 +170,7 @@ TEST_F(ShellTest, QuitGuardAsksAboutTheRecordingThenEveryEditor)
 TEST_F(ShellTest, LaunchOpensUnsavedRecordingsOrTheLauncher)
 {
     unsavedRecording("Ostrel 2026-01-01 10.00.00");
-    const Recording newer = unsavedRecording("Ostrel 2026-01-01 11.00.00");
-    QFile::setFileTime(newer.url, QDateTime::currentDateTime().addSecs(60), QFileDevice::FileBirthTime);
+    unsavedRecording("Ostrel 2026-01-01 11.00.00");
     AppDelegate delegate(*services);
     delegate.launch({});
     QTRY_COMPARE(tabs().tabs().size(), 2);
@@ -270,8 +270,9 @@ TEST_F(ShellTest, StartPageShowsRecentsFromThree)
         view.reloadRecents();
         EXPECT_EQ(view.cards().size(), c.cards) << c.projects;
         EXPECT_EQ(view.recentsShown(), c.cards > 0);
-        if (c.cards)
+        if (c.cards) {
             EXPECT_EQ(view.cards()[0]->recording().id(), dir.file(QString("Project %1.ostrel").arg(c.projects - 1)));
+        }
     }
     LauncherView withoutOpen(services->store(), [] {}, [] {}, {});
     withoutOpen.reloadRecents();

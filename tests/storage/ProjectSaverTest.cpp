@@ -55,10 +55,10 @@ struct SaverTest : ::testing::Test {
     {
         const QString folder = RecordingStore::unsavedDirectory();
         const QString movie = folder + "/" + base + ".mov";
-        for (const QString& suffix : {".mov", ".json", " camera.mov", " audio.m4a", " system.m4a", " device.m4a"}) {
+        for (const char* suffix : {".mov", ".json", " camera.mov", " audio.m4a", " system.m4a", " device.m4a"}) {
             QFile file(folder + "/" + base + suffix);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(suffix == QStringLiteral(".json") ? QByteArray("{}") : QByteArray("media"));
+            file.write(QString::fromLatin1(suffix) == QStringLiteral(".json") ? QByteArray("{}") : QByteArray("media"));
         }
         return Recording{movie, std::nullopt};
     }

@@ -35,7 +35,7 @@ public:
         panelFolders.append(folder);
         if (paths.empty())
             return std::nullopt;
-        auto path = paths.front();
+        const std::optional<QString> path = std::move(paths.front());
         paths.pop_front();
         return path;
     }
