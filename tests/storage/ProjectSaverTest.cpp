@@ -178,12 +178,13 @@ TEST_F(SaverTest, SavingIntoAPackageWritesStateAndBaseline)
     EXPECT_EQ(editor.baseline, editor.current);
     EXPECT_TRUE(dialogs->asked.isEmpty());
 
-    // A package that cannot be written reports and keeps the baseline.
-    QFile::setPermissions(package, QFile::ReadOwner | QFile::ExeOwner);
-    editor.current.trimEnd = 10.0;
-    EXPECT_FALSE(ProjectSaver::saveInteractively(editor, ProjectPackage::recording(package)));
-    QFile::setPermissions(package, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A package that cannot be written reports and keeps the baseline
+    // (root writes anywhere, so only as another user).
     if (::geteuid() != 0) {
+        QFile::setPermissions(package, QFile::ReadOwner | QFile::ExeOwner);
+        editor.current.trimEnd = 10.0;
+        EXPECT_FALSE(ProjectSaver::saveInteractively(editor, ProjectPackage::recording(package)));
+        QFile::setPermissions(package, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         ASSERT_EQ(dialogs->told.size(), 1);
         EXPECT_TRUE(dialogs->told[0].startsWith("Could not save the project: "));
         EXPECT_EQ(editor.baseline->trimEnd, 9.0);
