@@ -74,7 +74,8 @@ QSize TabItem::sizeHint() const
 {
     QFont titleFont = font();
     titleFont.setPixelSize(11);
-    const int text = QFontMetrics(titleFont).horizontalAdvance(title_);
+    titleFont.setWeight(QFont::Medium); // the wider of the two weights
+    const int text = QFontMetrics(titleFont).horizontalAdvance(title_) + 4;
     const int width = leadingInset + text + 8 + spacing + closeSize + trailingInset;
     return {std::clamp(width, minimumWidth, maximumWidth), height};
 }
