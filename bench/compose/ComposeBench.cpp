@@ -5,9 +5,9 @@
 //   --parts  also times the looks with one feature left out at a time
 //   --save   writes one PNG per case into FOLDER
 
-#include "compose/GpuDevice.h"
-#include "compose/GpuFramebuffer.h"
-#include "compose/MetalCompositor.h"
+#include "compose/compositor/GlCompositor.h"
+#include "compose/gpu/GpuDevice.h"
+#include "compose/gpu/GpuFramebuffer.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -131,7 +131,7 @@ struct Case {
 
 // Runs the cases in turns, so that a machine busy with other work slows
 // them alike, and gives each case's median.
-std::vector<double> medianMilliseconds(MetalCompositor& compositor, const std::vector<Case>& cases)
+std::vector<double> medianMilliseconds(GlCompositor& compositor, const std::vector<Case>& cases)
 {
     for (int i = 0; i < 3; ++i)
         for (const Case& c : cases)
@@ -174,7 +174,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No OpenGL 3.3 core context (is DISPLAY an X display?)\n");
         return 1;
     }
-    auto compositor = MetalCompositor::create(device);
+    auto compositor = GlCompositor::create(device);
     auto target = GpuFramebuffer::create({width, height});
     if (!compositor || !target) {
         std::fprintf(stderr, "The compositor could not be made\n");
@@ -188,9 +188,9 @@ int main(int argc, char** argv)
     QImage cameraImage(640, 480, QImage::Format_ARGB32_Premultiplied);
     cameraImage.fill(QColor(180, 140, 120));
     const GpuTextureRef camera = device->createTexture(cameraImage);
-    const auto cursor = MetalCompositor::makeCursorSprite(*device);
-    const auto keystroke = MetalCompositor::makeKeystrokeSprite(QStringLiteral("⌘ Shift 4"), Qt::AlignHCenter, false, *device);
-    const auto annotation = MetalCompositor::makeKeystrokeSprite(QStringLiteral("Click Export"), Qt::AlignLeft, true, *device);
+    const auto cursor = GlCompositor::makeCursorSprite(*device);
+    const auto keystroke = GlCompositor::makeKeystrokeSprite(QStringLiteral("⌘ Shift 4"), Qt::AlignHCenter, false, *device);
+    const auto annotation = GlCompositor::makeKeystrokeSprite(QStringLiteral("Click Export"), Qt::AlignLeft, true, *device);
     const RenderTarget out = target->target();
 
     // The floor: the video copied into the target through the sampler.
@@ -263,7 +263,7 @@ int main(int argc, char** argv)
     noteChip.uniforms.chipLight = 1;
     fullOverlays.push_back(noteChip);
 
-    std::vector<MetalCompositor::Sample> samples;
+    std::vector<GlCompositor::Sample> samples;
     for (int i = 0; i < 8; ++i) {
         Uniforms u = defaultLook();
         u.zoom = 1.4f + 0.01f * i;

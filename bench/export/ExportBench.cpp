@@ -7,11 +7,11 @@
 //
 // Usage: export_bench [seconds, default 20]
 
+#include "export/ComposerSceneBuilder.h"
 #include "export/ExportError.h"
 #include "export/ExportPipeline.h"
 #include "export/GifEncoder.h"
 #include "export/GpuFrameRenderer.h"
-#include "export/ComposerSceneBuilder.h"
 #include "export/PlainSceneBuilder.h"
 
 #include <QCoreApplication>
@@ -75,7 +75,7 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
                 [&](const ExportRenderSize& size) {
                     return GpuFrameRenderer::create(
                         device, size.canvas, settings.fps,
-                        [&](MetalCompositor& compositor) -> std::unique_ptr<ExportSceneBuilder> {
+                        [&](GlCompositor& compositor) -> std::unique_ptr<ExportSceneBuilder> {
                             if (!settings.composer)
                                 return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, false);
                             return std::make_unique<ComposerSceneBuilder>(

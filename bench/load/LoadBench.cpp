@@ -3,9 +3,9 @@
 // the zoom segments and building the camera track. Prints each figure and the
 // peak memory; the whole load should stay under half a second.
 
-#include "compose/CameraTrack.h"
-#include "compose/CursorTrack.h"
-#include "compose/ZoomSegmentGenerator.h"
+#include "compose/tracks/CameraTrack.h"
+#include "compose/tracks/CursorTrack.h"
+#include "compose/tracks/ZoomSegmentGenerator.h"
 #include "editor/EditorModel.h"
 
 #include <sys/resource.h>
@@ -232,7 +232,7 @@ int main()
     watch.start();
     const auto snapshotStart = std::chrono::steady_clock::now();
     for (int frame = 0; frame < kSnapshots; ++frame)
-        keep(model.makeComposer(kCanvas, kVideo).cursorScale);
+        keep(model.makeComposer(kCanvas, kVideo).cursorSize);
     const double snapshotMicroseconds = std::chrono::duration<double, std::micro>(
         std::chrono::steady_clock::now() - snapshotStart).count() / kSnapshots;
     watch.stop("600 snapshots", std::to_string(snapshotMicroseconds).substr(0, 5) + " us a snapshot (target under 20)");

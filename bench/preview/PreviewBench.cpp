@@ -5,9 +5,9 @@
 // CPU and uploaded as RGBA. Needs an X display with GL 3.3 and the ffmpeg
 // command (the movie is generated with a lavfi source).
 // Usage: preview_bench [--seconds N]
-#include "compose/GpuFramebuffer.h"
-#include "compose/MetalPreviewView.h"
-#include "compose/VideoFrameTexture.h"
+#include "compose/gpu/GpuFramebuffer.h"
+#include "preview/GlPreviewView.h"
+#include "preview/VideoFrameTexture.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -65,7 +65,7 @@ FrameComposer defaultLook(QSizeF canvas, QSizeF video, double duration)
     c.cornerRadiusPx = 12;
     c.shadowOpacity = 0.35;
     c.shadowSoftnessFraction = 0.04;
-    c.shadowOffsetYFraction = 0.01;
+    c.shadowOffsetY = 0.01;
     c.bgTop = {0.36f, 0.42f, 0.95f, 1};
     c.bgBottom = {0.85f, 0.45f, 0.75f, 1};
     c.bgAngle = 45;
@@ -94,7 +94,7 @@ void measureRedraw(player::MediaPlayer& player)
     auto device = GpuDevice::createOffscreen();
     if (!device)
         return;
-    auto coordinator = MetalPreviewCoordinator::create(device, &player, nullptr, defaultEditor(player.durationSeconds()));
+    auto coordinator = GlPreviewCoordinator::create(device, &player, nullptr, defaultEditor(player.durationSeconds()));
     auto target = GpuFramebuffer::create(QSize(1280, 720));
     if (!coordinator || !target)
         return;
@@ -117,7 +117,7 @@ void measureRedraw(player::MediaPlayer& player)
 
 void measurePreview(player::MediaPlayer& player, int seconds)
 {
-    MetalPreviewView view(&player, nullptr, defaultEditor(player.durationSeconds()));
+    GlPreviewView view(&player, nullptr, defaultEditor(player.durationSeconds()));
     view.resize(1280, 720);
     view.show();
     QDeadlineTimer exposed(5000);
@@ -142,7 +142,7 @@ void measurePreview(player::MediaPlayer& player, int seconds)
     player.pause();
     std::printf("preview 1280x720, default look, 1080p60 source playing: %.1f redraws/s (target %d), "
                 "%.1f source frames decoded/s, CPU %.0f %% of one core (%.2f cores)\n",
-                frames / elapsed, MetalPreviewView::framesPerSecond, (player.decodedFrames() - startDecoded) / elapsed,
+                frames / elapsed, GlPreviewView::framesPerSecond, (player.decodedFrames() - startDecoded) / elapsed,
                 100 * cpu / elapsed, cpu / elapsed);
 }
 

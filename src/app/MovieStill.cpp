@@ -1,6 +1,6 @@
 #include "app/MovieStill.h"
 
-#include "compose/FrameSnapshot.h"
+#include "compose/compositor/FrameSnapshot.h"
 
 #include <QHash>
 #include <QPointer>

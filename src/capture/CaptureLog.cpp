@@ -1,6 +1,6 @@
 #include "capture/CaptureLog.h"
 
-#include "storage/DebugDiag.h"
+#include "platform/desktop/DebugDiag.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -99,7 +99,7 @@ void CompanionRecorder::startRecording(const QString& path)
         logStartWithoutDevice();
         return;
     }
-    currentURL_ = path;
+    currentPath_ = path;
     recordStartDate_.reset();
     QFile::remove(path);
     CaptureLog::log(QStringLiteral("%1: startRecording → %2").arg(logTag_, QFileInfo(path).fileName()));
@@ -118,7 +118,7 @@ void CompanionRecorder::firstWritten(const QDateTime& date)
 
 void CompanionRecorder::stopRecording(std::function<void()> done)
 {
-    if (!currentURL_) {
+    if (!currentPath_) {
         if (done)
             done();
         return;
@@ -137,7 +137,7 @@ void CompanionRecorder::finishStop(bool fileReady)
     CaptureLog::log(QStringLiteral("%1: stop — file %2")
                         .arg(logTag_, fileReady ? QStringLiteral("ready") : QStringLiteral("MISSING")));
     setIsRecording(false);
-    currentURL_.reset();
+    currentPath_.reset();
     emit recordingStopped(fileReady);
     std::vector<std::function<void()>> waiters;
     waiters.swap(stopWaiters_);
@@ -147,7 +147,7 @@ void CompanionRecorder::finishStop(bool fileReady)
 
 void CompanionRecorder::discardRecording(std::function<void()> done)
 {
-    const std::optional<QString> url = currentURL_;
+    const std::optional<QString> url = currentPath_;
     stopRecording([url, done = std::move(done)] {
         if (url)
             QFile::remove(*url);

@@ -44,7 +44,7 @@ public:
     bool isRecording() const { return isRecording_; }
     bool permissionDenied() const { return permissionDenied_; }
     // The file of the recording under way; none when none is.
-    const std::optional<QString>& currentURL() const { return currentURL_; }
+    const std::optional<QString>& currentPath() const { return currentPath_; }
     // The wall-clock date of the first written frame or sample.
     const std::optional<QDateTime>& recordStartDate() const { return recordStartDate_; }
 
@@ -90,7 +90,7 @@ private:
     std::optional<QString> selectedDeviceID_;
     bool isRecording_ = false;
     bool permissionDenied_ = false;
-    std::optional<QString> currentURL_;
+    std::optional<QString> currentPath_;
     std::optional<QDateTime> recordStartDate_;
     std::vector<std::function<void()>> stopWaiters_; // non-empty while a stop runs
 };

@@ -1,8 +1,8 @@
 #include "capture/CursorTracker.h"
 
+#include "platform/desktop/DebugDiag.h"
 #include "platform/x11/CapturePermissions.h"
 #include "platform/x11/InputMonitor.h"
-#include "storage/DebugDiag.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

@@ -121,7 +121,7 @@ void DeviceRecorder::setRecording(bool recording)
 
 void DeviceRecorder::start(const QString& deviceID)
 {
-    currentURL_.reset(); // until this start succeeds, nothing looks like a running capture
+    currentPath_.reset(); // until this start succeeds, nothing looks like a running capture
     if (recording_ || !stopWaiters_.empty()) {
         setError(kStillRecording);
         return;
@@ -158,7 +158,7 @@ void DeviceRecorder::start(const QString& deviceID)
     meta_.displayWidth = meta_.displayPointWidth = input->width();
     meta_.displayHeight = meta_.displayPointHeight = input->height();
     meta_.isDeviceRecording = true;
-    currentURL_ = moviePath;
+    currentPath_ = moviePath;
     captureStartDate_ = now;
     pendingCameraFile.reset();
     pendingCameraOffset.reset();
@@ -171,7 +171,7 @@ void DeviceRecorder::start(const QString& deviceID)
     recording_->onFirstPicture = [self, moviePath](std::int64_t zeroNs) {
         const QDateTime date = wallDateOf(zeroNs);
         QMetaObject::invokeMethod(qApp, [self, moviePath, date] {
-            if (self && self->currentURL_ == moviePath)
+            if (self && self->currentPath_ == moviePath)
                 self->captureStartDate_ = date;
         }, Qt::QueuedConnection);
     };
@@ -210,7 +210,7 @@ void DeviceRecorder::stop(bool discard, std::function<void()> done)
 void DeviceRecorder::finishRecording(bool discard)
 {
     session_.stop();
-    Finishing finishing{*currentURL_, meta_, pendingCameraFile, pendingCameraOffset, pendingAudioFile,
+    Finishing finishing{*currentPath_, meta_, pendingCameraFile, pendingCameraOffset, pendingAudioFile,
                         pendingAudioOffset};
     std::shared_ptr<DeviceRecording> recording(recording_.release());
     // The pool thread only carries the guarded pointer back; it is read on
@@ -259,7 +259,7 @@ RecordingMetadata DeviceRecorder::finishFiles(const Finishing& finishing)
     meta.cameraOffset = finishing.cameraOffset;
     meta.audioFile = text(finishing.audioFile);
     meta.audioOffset = finishing.audioOffset;
-    meta.write(Recording{finishing.moviePath, std::nullopt}.metadataURL()); // a failure is ignored
+    meta.write(Recording{finishing.moviePath, std::nullopt}.metadataPath()); // a failure is ignored
     return meta;
 }
 

@@ -5,8 +5,8 @@
 // "<base> device.m4a" and the metadata file is written (device size for both
 // pixel and point sizes, no pointer data, isDeviceRecording true).
 //
-// Starting: start() clears currentURL first, so a start that fails never
-// looks like a running capture; success shows as a new currentURL and
+// Starting: start() clears currentPath first, so a start that fails never
+// looks like a running capture; success shows as a new currentPath and
 // captureStartDate at once and isRecording true right after; failure as
 // lastError. captureStartDate is the time the device was opened, refined to
 // the capture time of the first picture (the movie's time zero) once it came.
@@ -61,7 +61,7 @@ public:
     void setSelectedDeviceID(const std::optional<QString>& deviceID);
     std::optional<media::DeviceInfo> selectedDevice() const;
     const std::optional<QString>& lastError() const { return lastError_; }
-    const std::optional<QString>& currentURL() const { return currentURL_; }
+    const std::optional<QString>& currentPath() const { return currentPath_; }
     const std::optional<QDateTime>& captureStartDate() const { return captureStartDate_; }
 
     // Set once by the capture flow: called after a stop that keeps the movie.
@@ -107,7 +107,7 @@ private:
     std::optional<QString> selectedDeviceID_;
     std::optional<QString> lastError_;
     bool isRecording_ = false;
-    std::optional<QString> currentURL_;
+    std::optional<QString> currentPath_;
     std::optional<QDateTime> captureStartDate_;
     RecordingMetadata meta_;
     std::vector<std::function<void()>> stopWaiters_; // non-empty while a stop runs

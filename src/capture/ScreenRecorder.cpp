@@ -8,6 +8,7 @@
 #include "platform/x11/WindowList.h"
 #include "platform/x11/WindowSource.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XReply.h"
 #include "storage/RecordingStore.h"
 
 #include <QDir>
@@ -71,13 +72,12 @@ const x11::DisplayInfo* displayOfFrame(const std::vector<x11::DisplayInfo>& disp
 // Asks the window manager to raise and focus a window; false without one.
 bool activateWindow(x11::XConnection& connection, const x11::WindowInfo& window)
 {
-    auto check = xcb_get_property_reply(
+    const x11::XReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
         connection.get(),
         xcb_get_property(connection.get(), 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"),
                          XCB_ATOM_WINDOW, 0, 1),
-        nullptr);
+        nullptr));
     const bool managed = check && check->type != XCB_ATOM_NONE;
-    free(check);
     if (!managed || !window.pid)
         return false;
     xcb_client_message_event_t message{};
@@ -184,10 +184,10 @@ void ScreenRecorder::postToMain(std::function<void()> work)
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
-QString ScreenRecorder::currentURL() const
+QString ScreenRecorder::currentPath() const
 {
     std::lock_guard lock(mutex_);
-    return currentURL_;
+    return currentPath_;
 }
 
 std::optional<QDateTime> ScreenRecorder::captureStartDate() const
@@ -426,7 +426,7 @@ void ScreenRecorder::runStart(const CaptureTarget& target)
         stream_ = std::move(stream);
         writer_ = writer;
         systemAudio_ = std::move(systemAudio);
-        currentURL_ = moviePath;
+        currentPath_ = moviePath;
         captureStartDate_ = QDateTime::currentDateTime();
         pending_ = {};
         pendingSystemAudioFile_ = systemAudioFile;
@@ -525,12 +525,12 @@ void ScreenRecorder::runStop(bool discard)
     uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
-        if (!stream_ && currentURL_.isEmpty())
+        if (!stream_ && currentPath_.isEmpty())
             return;  // nothing runs: no file, no callback
         stream = std::move(stream_);
         writer = std::move(writer_);
         systemAudio = std::move(systemAudio_);
-        moviePath = currentURL_;
+        moviePath = currentPath_;
         generation = generation_;
     }
     CursorTracker::Result tracked = cursorTracker_.end();
@@ -585,7 +585,7 @@ void ScreenRecorder::runStop(bool discard)
     }
     {
         std::lock_guard lock(mutex_);
-        currentURL_.clear();
+        currentPath_.clear();
     }
     onMain([this] { setRecording(false); });
 }

@@ -13,7 +13,7 @@
 // block the worker until the main thread runs them, so a caller on the main
 // thread must watch the future (QFutureWatcher or an event loop), never wait
 // on it. Failures never throw: they show as lastError, and a start that did
-// not start leaves currentURL() empty.
+// not start leaves currentPath() empty.
 //
 // Stopping waits at most 3 s for the movie to be finished; that limit belongs
 // to the stop that set it, so an earlier stop can never cut a later one
@@ -69,7 +69,7 @@ public:
     std::optional<QString> lastError() const { return lastError_; }
 
     // The running recording; any thread.
-    QString currentURL() const;
+    QString currentPath() const;
     std::optional<QDateTime> captureStartDate() const;
     std::optional<QString> pendingSystemAudioFile() const;
     std::optional<double> pendingSystemAudioOffset() const;
@@ -126,7 +126,7 @@ private:
     bool captureSystemAudio_ = false;
     SystemAudioTrackFactory systemAudioFactory_;
     PendingCompanions pending_;
-    QString currentURL_;
+    QString currentPath_;
     std::optional<QDateTime> captureStartDate_;
     std::optional<QString> pendingSystemAudioFile_;
     std::optional<double> pendingSystemAudioOffset_;

@@ -1,6 +1,7 @@
 #include "editor/AudioDecoder.h"
 
 #include "editor/AudioRenderError.h"
+#include "platform/media/FfmpegError.h"
 
 #include <QFileInfo>
 

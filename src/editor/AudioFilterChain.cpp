@@ -1,10 +1,10 @@
 #include "editor/AudioFilterChain.h"
 
 #include "editor/AudioRenderError.h"
+#include "platform/media/FfmpegError.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/samplefmt.h>
 }
@@ -53,47 +53,33 @@ std::string description(const AVCodecContext& source, const std::string& effects
         + std::to_string(source.sample_rate);
 }
 
+const char* stepName(media::FilterGraph::Step step)
+{
+    switch (step) {
+    case media::FilterGraph::Step::setUp: return "set-up";
+    case media::FilterGraph::Step::source: return "source";
+    case media::FilterGraph::Step::sink:
+    case media::FilterGraph::Step::sinkFormats: return "sink";
+    case media::FilterGraph::Step::chain: return "chain";
+    case media::FilterGraph::Step::configuration: return "configuration";
+    }
+    return "set-up";
+}
+
 } // namespace
 
 AudioFilterChain::AudioFilterChain(const AVCodecContext& source, const std::string& effects, int outputFrameSize)
-    : graph_(avfilter_graph_alloc())
 {
-    if (!graph_)
-        fail("set-up", AVERROR(ENOMEM));
+    media::FilterGraph::Settings settings;
+    settings.sourceArguments = {sourceArguments(source)};
+    settings.description = description(source, effects);
     // Rendering already runs on a worker; one filter thread keeps it predictable.
-    graph_->nb_threads = 1;
-    const std::string arguments = sourceArguments(source);
-    int code = avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in",
-        arguments.c_str(), nullptr, graph_.get());
-    if (code < 0)
-        fail("source", code);
-    code = avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out", nullptr, nullptr,
-        graph_.get());
-    if (code < 0)
-        fail("sink", code);
-    link(description(source, effects));
-    if ((code = avfilter_graph_config(graph_.get(), nullptr)) < 0)
-        fail("configuration", code);
-    av_buffersink_set_frame_size(sink_, static_cast<unsigned>(outputFrameSize));
-}
-
-void AudioFilterChain::link(const std::string& text)
-{
-    media::FilterInOutPtr outputs(avfilter_inout_alloc());
-    media::FilterInOutPtr inputs(avfilter_inout_alloc());
-    if (!outputs || !inputs)
-        fail("set-up", AVERROR(ENOMEM));
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = source_;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink_;
-    AVFilterInOut* openInputs = inputs.release();
-    AVFilterInOut* openOutputs = outputs.release();
-    const int code = avfilter_graph_parse_ptr(graph_.get(), text.c_str(), &openInputs, &openOutputs, nullptr);
-    avfilter_inout_free(&openInputs);
-    avfilter_inout_free(&openOutputs);
-    if (code < 0)
-        fail("chain", code);
+    settings.threads = 1;
+    media::FilterGraph::Failure failure;
+    graph_ = media::FilterGraph::create(settings, &failure);
+    if (!graph_)
+        fail(stepName(failure.step), failure.code);
+    av_buffersink_set_frame_size(graph_->sink(), static_cast<unsigned>(outputFrameSize));
 }
 
 void AudioFilterChain::push(AVFrame* frame)
@@ -103,18 +89,16 @@ void AudioFilterChain::push(AVFrame* frame)
         frame->pts = samplesIn_;
         samplesIn_ += frame->nb_samples;
     }
-    if (int code = av_buffersrc_add_frame_flags(source_, frame, AV_BUFFERSRC_FLAG_KEEP_REF); code < 0)
+    if (int code = graph_->push(0, frame); code < 0)
         fail("input", code);
 }
 
 bool AudioFilterChain::pull(AVFrame* frame)
 {
-    const int code = av_buffersink_get_frame(sink_, frame);
-    if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
-        return false;
+    const int code = graph_->pull(frame);
     if (code < 0)
         fail("output", code);
-    return true;
+    return code > 0;
 }
 
 } // namespace ostrel

@@ -7,8 +7,9 @@
 // last one. Throws AudioRenderError (process) on any filter failure.
 // Owns its graph; use from one thread at a time.
 
-#include "platform/media/FfmpegHandles.h"
+#include "platform/media/FilterGraph.h"
 
+#include <memory>
 #include <string>
 
 namespace ostrel {
@@ -24,11 +25,7 @@ public:
     bool pull(AVFrame* frame);
 
 private:
-    void link(const std::string& description);
-
-    media::FilterGraphPtr graph_;
-    AVFilterContext* source_ = nullptr;
-    AVFilterContext* sink_ = nullptr;
+    std::unique_ptr<media::FilterGraph> graph_;
     int64_t samplesIn_ = 0;
 };
 

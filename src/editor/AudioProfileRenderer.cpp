@@ -1,13 +1,14 @@
 #include "editor/AudioProfileRenderer.h"
 
-#include "editor/AacFileWriter.h"
+#include "editor/RenderedAacFile.h"
 #include "editor/AudioDecoder.h"
 #include "editor/AudioFilterChain.h"
 #include "editor/AudioRenderError.h"
 #include "editor/RoomReverb.h"
 #include "editor/SharedRenders.h"
+#include "platform/desktop/DebugDiag.h"
 #include "platform/desktop/PrivateFolder.h"
-#include "storage/DebugDiag.h"
+#include "platform/media/FfmpegError.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,7 +73,7 @@ void throwIfEmpty(const QString& cacheFile)
             QStringLiteral("The private folder for processed audio cannot be made."));
 }
 
-void renderInto(AudioDecoder& decoder, const std::string& effects, RoomReverb& reverb, AacFileWriter& writer)
+void renderInto(AudioDecoder& decoder, const std::string& effects, RoomReverb& reverb, RenderedAacFile& writer)
 {
     AudioFilterChain chain(decoder.codec(), effects, writer.frameSize());
     media::FramePtr block(av_frame_alloc());
@@ -98,11 +99,11 @@ void renderInto(AudioDecoder& decoder, const std::string& effects, RoomReverb& r
 
 } // namespace
 
-QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, AudioProfile profile)
+QFuture<QString> AudioProfileRenderer::processedPath(const QString& source, AudioProfile profile)
 {
     if (profile == AudioProfile::Original)
         return QtFuture::makeReadyFuture(source);
-    const QString cacheFile = cacheURL(source, profile);
+    const QString cacheFile = cachePath(source, profile);
     if (!cacheFile.isEmpty() && QFileInfo::exists(cacheFile))
         return QtFuture::makeReadyFuture(cacheFile);
 
@@ -111,7 +112,7 @@ QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, Audio
     promise->start();
     QThreadPool::globalInstance()->start(QRunnable::create([promise, source, profile] {
         try {
-            promise->addResult(renderedURL(source, profile));
+            promise->addResult(renderedPath(source, profile));
         } catch (...) {
             promise->setException(std::current_exception());
         }
@@ -120,17 +121,17 @@ QFuture<QString> AudioProfileRenderer::processedURL(const QString& source, Audio
     return future;
 }
 
-QString AudioProfileRenderer::renderedURL(const QString& source, AudioProfile profile)
+QString AudioProfileRenderer::renderedPath(const QString& source, AudioProfile profile)
 {
     if (profile == AudioProfile::Original)
         return source;
-    const QString cacheFile = cacheURL(source, profile);
+    const QString cacheFile = cachePath(source, profile);
     throwIfEmpty(cacheFile);
     SharedRenders::instance().run(cacheFile, [&] { render(source, profile, cacheFile); });
     return cacheFile;
 }
 
-QString AudioProfileRenderer::cacheURL(const QString& source, AudioProfile profile)
+QString AudioProfileRenderer::cachePath(const QString& source, AudioProfile profile)
 {
     const QString folder = PrivateFolder::temporary(kCacheFolderName);
     if (folder.isEmpty())
@@ -160,7 +161,7 @@ void AudioProfileRenderer::render(const QString& source, AudioProfile profile, c
             QStringLiteral("Cannot create a file beside \u201c%1\u201d: %2").arg(destination, partial.errorString()));
     partial.close();
     {
-        AacFileWriter writer(partial.fileName(), decoder.sampleRate());
+        RenderedAacFile writer(partial.fileName(), decoder.sampleRate());
         RoomReverb reverb(reverbSettings, decoder.sampleRate());
         renderInto(decoder, filterDescription(eq, dynamics), reverb, writer);
     }

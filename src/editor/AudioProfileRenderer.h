@@ -9,8 +9,8 @@
 // the cache folder and rename it into place on success, and a failed render
 // leaves no file. Concurrent requests for one cache file share one render.
 //
-// Threads: processedURL() may be called from any thread and never blocks;
-// renderedURL() and render() block the calling thread (keep them off the main
+// Threads: processedPath() may be called from any thread and never blocks;
+// renderedPath() and render() block the calling thread (keep them off the main
 // thread except where waiting is the point, as before an export).
 
 #include "editor/AudioEffectSettings.h"
@@ -33,16 +33,16 @@ public:
     // with the path or with an AudioRenderError; attach a continuation with a
     // context object (future.then(receiver, ...)) to get the result on that
     // object's thread.
-    static QFuture<QString> processedURL(const QString& source, AudioProfile profile);
+    static QFuture<QString> processedPath(const QString& source, AudioProfile profile);
 
     // The blocking form for an export: the source for Original, else the
     // cache file, rendering it first when it is missing (joining a render
     // already under way). Throws AudioRenderError.
-    static QString renderedURL(const QString& source, AudioProfile profile);
+    static QString renderedPath(const QString& source, AudioProfile profile);
 
     // The cache file's path for source and profile; creates the cache folder.
     // Empty when no private cache folder can be made.
-    static QString cacheURL(const QString& source, AudioProfile profile);
+    static QString cachePath(const QString& source, AudioProfile profile);
 
     // Renders source through profile's chain into destination, replacing any
     // file there. Throws AudioRenderError and then leaves no destination file.

@@ -27,7 +27,4 @@ private:
     Step step_;
 };
 
-// FFmpeg's text for an error code.
-QString ffmpegErrorText(int code);
-
 } // namespace ostrel

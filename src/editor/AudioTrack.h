@@ -15,7 +15,7 @@ namespace ostrel {
 struct AudioTrack {
     QUuid id = QUuid::createUuid();
     AudioTrackKind kind = AudioTrackKind::Microphone;
-    QString url; // local file path
+    QString path; // local file path
     double offset = 0;
     double volume = 1;
     bool muted = false;

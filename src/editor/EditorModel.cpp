@@ -129,8 +129,8 @@ void EditorModel::setBackgroundImage(const QString& path)
     }
     Q_EMIT willChange();
     bgImageSize_ = size;
-    bgImageURL_ = size.isEmpty() ? QString() : path;
-    Q_EMIT bgImageURLChanged();
+    bgImagePath_ = size.isEmpty() ? QString() : path;
+    Q_EMIT bgImagePathChanged();
     Q_EMIT changed();
 }
 

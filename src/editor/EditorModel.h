@@ -18,9 +18,9 @@
 // No operation reports an error: unreadable metadata or pictures, missing
 // companion files and values that name no case all fall back to defaults.
 
-#include "compose/CameraTrack.h"
-#include "compose/CursorTrack.h"
-#include "compose/FrameComposer.h"
+#include "compose/composer/FrameComposer.h"
+#include "compose/tracks/CameraTrack.h"
+#include "compose/tracks/CursorTrack.h"
 #include "editor/AudioTrack.h"
 #include "model/Annotation.h"
 #include "model/BezierCurve.h"
@@ -101,11 +101,11 @@ public:
     OSTREL_EDITOR_PROPERTY(double, positionX, setPositionX) = 0;
     OSTREL_EDITOR_PROPERTY(double, positionY, setPositionY) = 0;
     OSTREL_EDITOR_PROPERTY(double, shadowOpacity, setShadowOpacity) = 0.15;
-    OSTREL_EDITOR_PROPERTY(std::uint32_t, shadowTintHex, setShadowTintHex) = 0;
-    OSTREL_EDITOR_PROPERTY(double, shadowSpreadFraction, setShadowSpreadFraction) = 0;
+    OSTREL_EDITOR_PROPERTY(std::uint32_t, shadowColorHex, setShadowColorHex) = 0;
+    OSTREL_EDITOR_PROPERTY(double, shadowSpread, setShadowSpread) = 0;
     OSTREL_EDITOR_PROPERTY(double, shadowSoftnessFraction, setShadowSoftnessFraction) = 0.048;
-    OSTREL_EDITOR_PROPERTY(double, shadowOffsetXFraction, setShadowOffsetXFraction) = 0;
-    OSTREL_EDITOR_PROPERTY(double, shadowOffsetYFraction, setShadowOffsetYFraction) = 0.012;
+    OSTREL_EDITOR_PROPERTY(double, shadowOffsetX, setShadowOffsetX) = 0;
+    OSTREL_EDITOR_PROPERTY(double, shadowOffsetY, setShadowOffsetY) = 0.012;
     OSTREL_EDITOR_PROPERTY(bool, shadowOn, setShadowOn) = true;
     OSTREL_EDITOR_PROPERTY(OutputAspect, outputAspect, setOutputAspect) = OutputAspect::Auto;
     OSTREL_EDITOR_PROPERTY(double, customAspectW, setCustomAspectWValue) = 16;
@@ -171,8 +171,8 @@ public:
     OSTREL_EDITOR_PROPERTY(double, cropTop, setCropTop) = 0;
     OSTREL_EDITOR_PROPERTY(double, cropBottom, setCropBottom) = 0;
     OSTREL_EDITOR_PROPERTY(bool, isDeviceRecording, setIsDeviceRecording) = false;
-    OSTREL_EDITOR_PROPERTY(double, zoom, setZoom) = 1.0;
-    OSTREL_EDITOR_PROPERTY(QPointF, focus, setFocus) = QPointF(0.5, 0.5);
+    OSTREL_EDITOR_PROPERTY(double, manualZoom, setManualZoom) = 1.0;
+    OSTREL_EDITOR_PROPERTY(QPointF, manualFocus, setManualFocus) = QPointF(0.5, 0.5);
     OSTREL_EDITOR_PROPERTY(bool, autoZoomEnabled, setAutoZoomEnabled) = true;
     OSTREL_EDITOR_PROPERTY(double, autoZoomLevel, setAutoZoomLevel) = 1.8;
 
@@ -191,25 +191,25 @@ public:
 
     // The chosen background picture (a file path), empty when there is none.
     // Published, but written only through setBackgroundImage().
-    Q_PROPERTY(QString bgImageURL READ bgImageURL NOTIFY bgImageURLChanged)
+    Q_PROPERTY(QString bgImagePath READ bgImagePath NOTIFY bgImagePathChanged)
 
 public:
-    const QString& bgImageURL() const { return bgImageURL_; }
+    const QString& bgImagePath() const { return bgImagePath_; }
     QSizeF bgImageSize() const { return bgImageSize_; }
     // Sets the picture when path names a readable image with a positive
     // width; anything else (empty, missing, unreadable) clears it.
     void setBackgroundImage(const QString& path);
 
     // ---- Plain fields, set by the editor view and by loading
-    QPointer<QUndoStack> externalUndoManager; // the tab's; never owned
-    double videoDuration = 0;                 // seconds of the screen movie
-    QString projectURL;                       // the package, empty when never saved
+    QPointer<QUndoStack> externalUndoStack; // the tab's; never owned
+    double videoDuration = 0;               // seconds of the screen movie
+    QString projectPath;                    // the package, empty when never saved
     std::optional<ProjectState> lastSavedState;
     std::optional<double> enterProgressOverride;
     std::optional<double> exitProgressOverride;
     std::optional<QUuid> hiddenAnnotationID;
     std::optional<QPointF> cameraDragCenter;
-    QString cameraURL; // camera recording path, empty when there is none
+    QString cameraPath; // camera recording path, empty when there is none
     double cameraOffset = 0;
     double cameraAspect = 16.0 / 9.0;
     std::shared_ptr<const CursorTrack> cursorTrack;
@@ -287,7 +287,7 @@ Q_SIGNALS:
     void willChange();
     // After every change.
     void changed();
-    void bgImageURLChanged();
+    void bgImagePathChanged();
 
 private:
     template <class T, class Signal>
@@ -312,7 +312,7 @@ private:
     void scheduleRubberBandCleanup();
     double now() const { return clock_(); }
 
-    QString bgImageURL_;
+    QString bgImagePath_;
     QSizeF bgImageSize_{0, 0};
 
     Clock clock_;

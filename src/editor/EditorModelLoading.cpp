@@ -3,7 +3,7 @@
 
 #include "editor/EditorModel.h"
 
-#include "compose/ZoomSegmentGenerator.h"
+#include "compose/tracks/ZoomSegmentGenerator.h"
 #include "platform/desktop/AppSettings.h"
 
 #include <QFileInfo>
@@ -45,7 +45,7 @@ void EditorModel::loadMetadata(const QString& metadataPath)
 {
     cursorTrack.reset();
     keyPresses.clear();
-    cameraURL.clear();
+    cameraPath.clear();
     setAudioTracks({});
 
     resetTiltAndGlare();
@@ -82,7 +82,7 @@ void EditorModel::loadRecording(const RecordingMetadata& metadata, const QString
             continue;
         AudioTrack track;
         track.kind = companion.kind;
-        track.url = path;
+        track.path = path;
         track.offset = companion.offset->value_or(0);
         tracks.push_back(track);
     }
@@ -102,7 +102,7 @@ void EditorModel::loadRecording(const RecordingMetadata& metadata, const QString
 
     const QString camera = RecordingMetadata::companionPath(folder, metadata.cameraFile);
     if (!camera.isEmpty()) {
-        cameraURL = camera;
+        cameraPath = camera;
         cameraOffset = metadata.cameraOffset.value_or(0);
     }
 

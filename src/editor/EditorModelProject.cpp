@@ -64,9 +64,9 @@ ProjectState EditorModel::captureProject() const
     p.cursorSize = cursorSize_;
     p.cursorSmoothing = cursorSmoothing_;
     p.clickHighlight = clickHighlight_;
-    p.manualZoom = zoom_;
-    p.manualFocusX = focus_.x();
-    p.manualFocusY = focus_.y();
+    p.manualZoom = manualZoom_;
+    p.manualFocusX = manualFocus_.x();
+    p.manualFocusY = manualFocus_.y();
     p.cursorStyle = cursorStyle_;
     p.alwaysPointerCursor = alwaysPointerCursor_;
     p.hideIdleCursor = hideIdleCursor_;
@@ -162,8 +162,8 @@ void EditorModel::restoreNonStyle(const ProjectState& s)
     setCursorSize(s.cursorSize);
     setCursorSmoothing(s.cursorSmoothing);
     setClickHighlight(s.clickHighlight);
-    setZoom(s.manualZoom);
-    setFocus(QPointF(s.manualFocusX, s.manualFocusY));
+    setManualZoom(s.manualZoom);
+    setManualFocus(QPointF(s.manualFocusX, s.manualFocusY));
     setCursorStyle(s.cursorStyle.value_or(CursorStyle::Arrow));
     setAlwaysPointerCursor(s.alwaysPointerCursor.value_or(false));
     setHideIdleCursor(s.hideIdleCursor.value_or(false));

@@ -49,15 +49,15 @@ void EditorModel::checkpointForUndo()
     if (isRestoring_)
         return;
     const double time = now();
-    if (time - lastEditAt_ > undoCoalescingSeconds && externalUndoManager)
+    if (time - lastEditAt_ > undoCoalescingSeconds && externalUndoStack)
         registerSnapshot(captureProject());
     lastEditAt_ = time;
 }
 
 void EditorModel::registerSnapshot(ProjectState snapshot)
 {
-    if (externalUndoManager)
-        externalUndoManager->push(new EditorUndoCommand(this, std::move(snapshot)));
+    if (externalUndoStack)
+        externalUndoStack->push(new EditorUndoCommand(this, std::move(snapshot)));
 }
 
 void EditorModel::restoreSnapshot(const ProjectState& snapshot)

@@ -3,8 +3,7 @@
 #include "export/AudioTrackRenderer.h"
 #include "export/EncodedStreamFile.h"
 #include "export/ExportError.h"
-#include "export/FfmpegHandles.h"
-#include "export/FilterChain.h"
+#include "export/ExportFfmpeg.h"
 #include "export/ReplacingFile.h"
 
 extern "C" {
@@ -25,7 +24,9 @@ constexpr int kBlock = 1024;
 constexpr int kRate = AudioTrackRenderer::kSampleRate;
 
 // One source per track → volume → amix, in 1024-sample blocks for AAC.
-FilterChain mixChain(const std::vector<double>& volumes)
+constexpr const char* kMixStep = "Audio mix";
+
+std::unique_ptr<media::FilterGraph> mixChain(const std::vector<double>& volumes)
 {
     QStringList chains;
     QString mixInputs;
@@ -35,9 +36,12 @@ FilterChain mixChain(const std::vector<double>& volumes)
         mixInputs += QStringLiteral("[v%1]").arg(i);
     }
     chains << mixInputs + QStringLiteral("amix=inputs=%1:normalize=0:duration=longest").arg(volumes.size());
-    FilterChain chain(true, std::vector<QByteArray>(volumes.size(), AudioTrackRenderer::bufferArguments()), chains.join(';').toUtf8(),
-                      {AV_SAMPLE_FMT_FLTP}, "Audio mix");
-    av_buffersink_set_frame_size(chain.sink(), kBlock);
+    media::FilterGraph::Settings settings;
+    settings.sourceArguments.assign(volumes.size(), AudioTrackRenderer::bufferArguments().toStdString());
+    settings.description = chains.join(';').toStdString();
+    settings.sinkFormats = {AV_SAMPLE_FMT_FLTP};
+    std::unique_ptr<media::FilterGraph> chain = openFilterGraph(settings, kMixStep);
+    av_buffersink_set_frame_size(chain->sink(), kBlock);
     return chain;
 }
 
@@ -61,14 +65,14 @@ std::unique_ptr<EncodedStreamFile> openAac(const QString& path)
 void mixInto(std::vector<std::unique_ptr<AudioTrackRenderer>>& tracks, const std::vector<double>& volumes,
              const QString& path, double durationSeconds, const CancelToken& cancel)
 {
-    FilterChain mix = mixChain(volumes);
+    std::unique_ptr<media::FilterGraph> mix = mixChain(volumes);
     std::unique_ptr<EncodedStreamFile> aac = openAac(path);
     long long encoded = 0;
     const long long total = std::max(1LL, std::llround(durationSeconds * kRate));
-    FramePtr block = makeFrame();
-    FramePtr mixed = makeFrame();
+    media::FramePtr block = allocateFrame();
+    media::FramePtr mixed = allocateFrame();
     auto drain = [&] {
-        while (mix.pull(mixed.get())) {
+        while (checkFfmpeg(mix->pull(mixed.get()), kMixStep) > 0) {
             mixed->pts = encoded;
             encoded += mixed->nb_samples;
             aac->encode(mixed.get());
@@ -84,15 +88,15 @@ void mixInto(std::vector<std::unique_ptr<AudioTrackRenderer>>& tracks, const std
             block->sample_rate = kRate;
             block->ch_layout = AV_CHANNEL_LAYOUT_STEREO;
             block->pts = done;
-            checkFfmpeg(av_frame_get_buffer(block.get(), 0), "Audio mix");
+            checkFfmpeg(av_frame_get_buffer(block.get(), 0), kMixStep);
             tracks[i]->read(reinterpret_cast<float*>(block->data[0]), reinterpret_cast<float*>(block->data[1]), count);
-            mix.push(i, block.get());
+            checkFfmpeg(mix->push(i, block.get()), kMixStep);
             av_frame_unref(block.get());
         }
         drain();
     }
     for (std::size_t i = 0; i < tracks.size(); ++i)
-        mix.push(i, nullptr);
+        checkFfmpeg(mix->push(i, nullptr), kMixStep);
     drain();
     aac->finish();
 }
@@ -100,8 +104,8 @@ void mixInto(std::vector<std::unique_ptr<AudioTrackRenderer>>& tracks, const std
 // Picture and sound copied packet by packet into one file, in time order.
 void remux(const QString& movie, const QString& sound, const QString& output)
 {
-    InputFormatPtr video = openInput(movie);
-    InputFormatPtr audio = openInput(sound);
+    media::InputContextPtr video = openInput(movie);
+    media::InputContextPtr audio = openInput(sound);
     if (!video || !audio)
         throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
     const int videoIndex = av_find_best_stream(video.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -112,7 +116,7 @@ void remux(const QString& movie, const QString& sound, const QString& output)
     const QByteArray name = QFile::encodeName(output);
     AVFormatContext* raw = nullptr;
     checkFfmpeg(avformat_alloc_output_context2(&raw, nullptr, nullptr, name.constData()), "Couldn't write the export file");
-    OutputFormatPtr out(raw);
+    media::OutputContextPtr out(raw);
     AVFormatContext* inputs[2] = {video.get(), audio.get()};
     const int indexes[2] = {videoIndex, audioIndex};
     AVStream* streams[2] = {};
@@ -132,7 +136,7 @@ void remux(const QString& movie, const QString& sound, const QString& output)
     av_dict_free(&options);
     checkFfmpeg(header, "Couldn't write the export file");
 
-    PacketPtr packets[2] = {makePacket(), makePacket()};
+    media::PacketPtr packets[2] = {allocatePacket(), allocatePacket()};
     bool has[2] = {false, false};
     bool done[2] = {false, false};
     auto fetch = [&](int i) {

@@ -16,6 +16,8 @@ namespace ostrel {
 
 namespace {
 
+constexpr const char* kSpeedStep = "Audio speed";
+
 AVChannelLayout stereoLayout()
 {
     return AV_CHANNEL_LAYOUT_STEREO;
@@ -59,25 +61,24 @@ std::unique_ptr<AudioTrackRenderer> AudioTrackRenderer::open(const QString& path
     else if (track->input_->duration > 0)
         track->fileDuration_ = double(track->input_->duration) / AV_TIME_BASE;
     AVChannelLayout stereo = stereoLayout();
-    if (swr_alloc_set_opts2(&track->resampler_, &stereo, AV_SAMPLE_FMT_FLTP, kSampleRate,
-                            &track->decoder_->ch_layout, track->decoder_->sample_fmt, track->decoder_->sample_rate, 0,
-                            nullptr) < 0
-        || swr_init(track->resampler_) < 0)
+    SwrContext* resampler = nullptr;
+    const int configured = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, kSampleRate,
+                                               &track->decoder_->ch_layout, track->decoder_->sample_fmt,
+                                               track->decoder_->sample_rate, 0, nullptr);
+    track->resampler_.reset(resampler);
+    if (configured < 0 || swr_init(track->resampler_.get()) < 0)
         return {};
-    track->fifo_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
-    track->packet_ = makePacket();
-    track->frame_ = makeFrame();
-    track->converted_ = makeFrame();
+    track->fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096));
+    if (!track->fifo_)
+        return {};
+    track->packet_ = allocatePacket();
+    track->frame_ = allocateFrame();
+    track->converted_ = allocateFrame();
     track->place(pieces, offset);
     return track;
 }
 
-AudioTrackRenderer::~AudioTrackRenderer()
-{
-    swr_free(&resampler_);
-    if (fifo_)
-        av_audio_fifo_free(fifo_);
-}
+AudioTrackRenderer::~AudioTrackRenderer() = default;
 
 void AudioTrackRenderer::place(const std::vector<AudioPiece>& pieces, double offset)
 {
@@ -105,17 +106,20 @@ void AudioTrackRenderer::startPiece(const Placement& piece)
     sourceDone_ = false;
     remaining_ = piece.samples;
     toSkip_ = std::max(0LL, position_ - piece.outputSample);
-    av_audio_fifo_reset(fifo_);
+    av_audio_fifo_reset(fifo_.get());
     const AVStream* stream = input_->streams[stream_];
     const int64_t target = int64_t(piece.fileStart / av_q2d(stream->time_base));
     av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(decoder_.get());
-    swr_init(resampler_);
+    swr_init(resampler_.get());
     decodedSample_ = -1;
     tempo_.reset();
     if (std::fabs(piece.speed - 1.0) > 0.001) {
-        tempo_ = std::make_unique<FilterChain>(true, std::vector<QByteArray>{bufferArguments()}, tempoChain(piece.speed).toUtf8(),
-                                               std::vector<int>{AV_SAMPLE_FMT_FLTP}, "Audio speed");
+        media::FilterGraph::Settings settings;
+        settings.sourceArguments = {bufferArguments().toStdString()};
+        settings.description = tempoChain(piece.speed).toStdString();
+        settings.sinkFormats = {AV_SAMPLE_FMT_FLTP};
+        tempo_ = openFilterGraph(settings, kSpeedStep);
     }
 }
 
@@ -123,13 +127,13 @@ void AudioTrackRenderer::pushStretched(AVFrame* frame)
 {
     if (!tempo_) {
         if (frame)
-            av_audio_fifo_write(fifo_, reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
+            av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
         return;
     }
-    tempo_->push(0, frame);
-    FramePtr out = makeFrame();
-    while (tempo_->pull(out.get())) {
-        av_audio_fifo_write(fifo_, reinterpret_cast<void**>(out->extended_data), out->nb_samples);
+    checkFfmpeg(tempo_->push(0, frame), kSpeedStep);
+    media::FramePtr out = allocateFrame();
+    while (checkFfmpeg(tempo_->pull(out.get()), kSpeedStep) > 0) {
+        av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(out->extended_data), out->nb_samples);
         av_frame_unref(out.get());
     }
 }
@@ -142,8 +146,8 @@ bool AudioTrackRenderer::refill()
     const AVStream* stream = input_->streams[stream_];
     const long long firstSample = std::llround(piece.fileStart * kSampleRate);
     const long long endSample = std::llround(piece.fileEnd * kSampleRate);
-    const int before = av_audio_fifo_size(fifo_);
-    while (av_audio_fifo_size(fifo_) == before) {
+    const int before = av_audio_fifo_size(fifo_.get());
+    while (av_audio_fifo_size(fifo_.get()) == before) {
         int received = avcodec_receive_frame(decoder_.get(), frame_.get());
         if (received == AVERROR(EAGAIN)) {
             const int read = av_read_frame(input_.get(), packet_.get());
@@ -160,7 +164,7 @@ bool AudioTrackRenderer::refill()
             sourceDone_ = true;
             if (tempo_)
                 pushStretched(nullptr);
-            return av_audio_fifo_size(fifo_) > before;
+            return av_audio_fifo_size(fifo_.get()) > before;
         }
         // Where this frame's first sample lies, in 48 kHz samples of the file.
         if (decodedSample_ < 0 && frame_->best_effort_timestamp != AV_NOPTS_VALUE)
@@ -170,7 +174,7 @@ bool AudioTrackRenderer::refill()
         converted_->ch_layout = stereoLayout();
         converted_->sample_rate = kSampleRate;
         converted_->format = AV_SAMPLE_FMT_FLTP;
-        const int converted = swr_convert_frame(resampler_, converted_.get(), frame_.get());
+        const int converted = swr_convert_frame(resampler_.get(), converted_.get(), frame_.get());
         av_frame_unref(frame_.get());
         if (converted < 0 || converted_->nb_samples <= 0) {
             av_frame_unref(converted_.get());
@@ -196,7 +200,7 @@ bool AudioTrackRenderer::refill()
             sourceDone_ = true;
             if (tempo_)
                 pushStretched(nullptr);
-            return av_audio_fifo_size(fifo_) > before;
+            return av_audio_fifo_size(fifo_.get()) > before;
         }
     }
     return true;
@@ -233,7 +237,7 @@ void AudioTrackRenderer::read(float* left, float* right, int count)
             active_ = false;
             continue;
         }
-        if (av_audio_fifo_size(fifo_) == 0 && !refill()) {
+        if (av_audio_fifo_size(fifo_.get()) == 0 && !refill()) {
             // The file ran out early: the rest of the piece is silence.
             const int gap = int(std::min<long long>(wanted, remaining_));
             silence(left + produced, right + produced, gap);
@@ -242,15 +246,15 @@ void AudioTrackRenderer::read(float* left, float* right, int count)
             continue;
         }
         if (toSkip_ > 0) {
-            const int dropped = int(std::min<long long>(toSkip_, av_audio_fifo_size(fifo_)));
-            av_audio_fifo_drain(fifo_, dropped);
+            const int dropped = int(std::min<long long>(toSkip_, av_audio_fifo_size(fifo_.get())));
+            av_audio_fifo_drain(fifo_.get(), dropped);
             toSkip_ -= dropped;
             remaining_ -= dropped;
             continue;
         }
-        const int take = int(std::min<long long>({(long long)wanted, remaining_, (long long)av_audio_fifo_size(fifo_)}));
+        const int take = int(std::min<long long>({(long long)wanted, remaining_, (long long)av_audio_fifo_size(fifo_.get())}));
         void* planes[2] = {left + produced, right + produced};
-        av_audio_fifo_read(fifo_, planes, take);
+        av_audio_fifo_read(fifo_.get(), planes, take);
         produced += take;
         remaining_ -= take;
         position_ += take;

@@ -11,8 +11,7 @@
 // that piece early in silence; filter failures throw ExportFailure.
 
 #include "export/ExportLayout.h"
-#include "export/FfmpegHandles.h"
-#include "export/FilterChain.h"
+#include "export/ExportFfmpeg.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -56,16 +55,16 @@ private:
     void pushStretched(AVFrame* frame);
     void silence(float* left, float* right, int count);
 
-    InputFormatPtr input_;
-    CodecContextPtr decoder_;
+    media::InputContextPtr input_;
+    media::CodecContextPtr decoder_;
     int stream_ = -1;
     double fileDuration_ = 0;
-    SwrContext* resampler_ = nullptr;
-    AVAudioFifo* fifo_ = nullptr;
-    std::unique_ptr<FilterChain> tempo_; // atempo for a piece at another speed
-    PacketPtr packet_;
-    FramePtr frame_;
-    FramePtr converted_;
+    media::ResamplerPtr resampler_;
+    media::AudioFifoPtr fifo_;
+    std::unique_ptr<media::FilterGraph> tempo_; // atempo for a piece at another speed
+    media::PacketPtr packet_;
+    media::FramePtr frame_;
+    media::FramePtr converted_;
 
     std::vector<Placement> placements_;
     std::size_t next_ = 0;

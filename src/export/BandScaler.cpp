@@ -49,7 +49,7 @@ std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFor
         const int rows = std::min(((height + count - 1) / count + 1) & ~1, height - top);
         if (rows <= 0)
             break;
-        SwsPtr context(sws_getContext(width, rows, source, width, rows, target, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        media::ScalerPtr context(sws_getContext(width, rows, source, width, rows, target, SWS_BILINEAR, nullptr, nullptr, nullptr));
         if (!context)
             return {};
         scaler->scalers_.push_back(std::move(context));

@@ -8,7 +8,7 @@
 // threads and returns when all are done. Failure: create() yields nothing
 // when swscale refuses the formats.
 
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 
 #include <memory>
 #include <vector>
@@ -40,7 +40,7 @@ private:
     int height_ = 0;
     AVPixelFormat source_ = AV_PIX_FMT_NONE;
     AVPixelFormat target_ = AV_PIX_FMT_NONE;
-    std::vector<SwsPtr> scalers_;
+    std::vector<media::ScalerPtr> scalers_;
     std::vector<Colour> applied_; // the colour set on each scaler
 };
 

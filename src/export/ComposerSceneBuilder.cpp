@@ -1,7 +1,7 @@
 #include "export/ComposerSceneBuilder.h"
 
-#include "compose/AnnotationChip.h"
-#include "compose/TextSpriteCache.h"
+#include "compose/compositor/AnnotationChip.h"
+#include "compose/compositor/TextSpriteCache.h"
 
 #include "export/ExportCursorSprites.h"
 #include "export/VideoTextureUpload.h"
@@ -12,7 +12,7 @@
 
 namespace ostrel {
 
-ComposerSceneBuilder::ComposerSceneBuilder(Inputs inputs, MetalCompositor& compositor)
+ComposerSceneBuilder::ComposerSceneBuilder(Inputs inputs, GlCompositor& compositor)
     : inputs_(std::move(inputs)), compositor_(compositor)
 {
     const FrameComposer& composer = inputs_.composer;
@@ -27,11 +27,11 @@ ComposerSceneBuilder::ComposerSceneBuilder(Inputs inputs, MetalCompositor& compo
 
 void ComposerSceneBuilder::loadBackground()
 {
-    const std::optional<QUrl>& url = inputs_.composer.bgImageURL;
-    if (!url)
+    const std::optional<QString>& path = inputs_.composer.bgImagePath;
+    if (!path)
         return;
     // Texels are used as stored: colour conversion is the shaders' business.
-    const QImage image(url->isLocalFile() ? url->toLocalFile() : url->toString());
+    const QImage image(*path);
     if (image.isNull())
         return;
     background_ = compositor_.device().createTexture(image);
@@ -57,13 +57,13 @@ OverlayUniforms ComposerSceneBuilder::annotationPlacement(const AnnotationItem& 
     return AnnotationChip::overlay(item, canvas, nullptr, sprite.toSize()).uniforms;
 }
 
-std::optional<MetalCompositor::KeystrokeSprite> ComposerSceneBuilder::sprite(const QString& key, const QString& text,
+std::optional<GlCompositor::KeystrokeSprite> ComposerSceneBuilder::sprite(const QString& key, const QString& text,
                                                                             Qt::Alignment alignment, bool light)
 {
     if (auto cached = sprites_.constFind(key); cached != sprites_.constEnd())
         return *cached;
-    std::optional<MetalCompositor::KeystrokeSprite> made =
-        MetalCompositor::makeKeystrokeSprite(text, alignment, light, compositor_.device());
+    std::optional<GlCompositor::KeystrokeSprite> made =
+        GlCompositor::makeKeystrokeSprite(text, alignment, light, compositor_.device());
     if (made)
         sprites_.insert(key, *made);
     return made;
@@ -82,13 +82,13 @@ GpuTextureRef ComposerSceneBuilder::cameraTexture(double absTime)
     return cameraTexture_;
 }
 
-MetalCompositor::Sample ComposerSceneBuilder::scene(double absTime, std::optional<double> enterOverride,
+GlCompositor::Sample ComposerSceneBuilder::scene(double absTime, std::optional<double> enterOverride,
                                                     std::optional<double> exitOverride)
 {
     FrameComposer composer = inputs_.composer;
     composer.enterProgressOverride = enterOverride;
     composer.exitProgressOverride = exitOverride;
-    MetalCompositor::Sample sample;
+    GlCompositor::Sample sample;
     sample.uniforms = composer.uniforms(absTime);
     sample.overlays = composer.overlays(absTime, cursors_);
     if (const auto caption = composer.keystroke(absTime)) {

@@ -14,7 +14,7 @@
 #include "export/CameraFrameFeed.h"
 #include "export/ExportSceneBuilder.h"
 
-#include "compose/FrameComposer.h"
+#include "compose/composer/FrameComposer.h"
 
 #include <QHash>
 #include <QString>
@@ -33,9 +33,9 @@ public:
         double cameraOffset = 0;
     };
 
-    ComposerSceneBuilder(Inputs inputs, MetalCompositor& compositor);
+    ComposerSceneBuilder(Inputs inputs, GlCompositor& compositor);
 
-    MetalCompositor::Sample scene(double absTime, std::optional<double> enterOverride,
+    GlCompositor::Sample scene(double absTime, std::optional<double> enterOverride,
                                   std::optional<double> exitOverride) override;
     bool motionBlurred(double absTime) const override;
     GpuTextureRef background() const override { return background_; }
@@ -46,19 +46,19 @@ public:
     static OverlayUniforms annotationPlacement(const AnnotationItem& item, QSizeF sprite, QSizeF canvas);
 
 private:
-    std::optional<MetalCompositor::KeystrokeSprite> sprite(const QString& key, const QString& text,
+    std::optional<GlCompositor::KeystrokeSprite> sprite(const QString& key, const QString& text,
                                                            Qt::Alignment alignment, bool light);
     GpuTextureRef cameraTexture(double absTime);
     void loadBackground();
 
     Inputs inputs_;
-    MetalCompositor& compositor_;
+    GlCompositor& compositor_;
     CursorSpriteSet cursors_;
     GpuTextureRef background_;
     std::unique_ptr<CameraFrameFeed> camera_;
     GpuTextureRef cameraTexture_;
     VideoImageRef cameraImage_; // the picture cameraTexture_ holds
-    QHash<QString, MetalCompositor::KeystrokeSprite> sprites_;
+    QHash<QString, GlCompositor::KeystrokeSprite> sprites_;
 };
 
 } // namespace ostrel

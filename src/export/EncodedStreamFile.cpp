@@ -6,7 +6,7 @@
 
 namespace ostrel {
 
-EncodedStreamFile::EncodedStreamFile(Setup setup) : packet_(makePacket()), what_(setup.what)
+EncodedStreamFile::EncodedStreamFile(Setup setup) : packet_(allocatePacket()), what_(setup.what)
 {
     struct Dictionaries {
         AVDictionary* codec;

@@ -7,7 +7,7 @@
 // with `what` and FFmpeg's own text. The file is left as far as it was
 // written; its owner removes it.
 
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 
 #include <QString>
 
@@ -43,10 +43,10 @@ public:
     long long packets() const { return packets_; }
 
 private:
-    OutputFormatPtr output_;
-    CodecContextPtr encoder_;
+    media::OutputContextPtr output_;
+    media::CodecContextPtr encoder_;
     AVStream* stream_ = nullptr;
-    PacketPtr packet_;
+    media::PacketPtr packet_;
     const char* what_;
     long long packets_ = 0;
 };

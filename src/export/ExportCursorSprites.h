@@ -7,8 +7,8 @@
 //
 // Thread: the device's, with its context current. Never fails as a whole.
 
-#include "compose/CursorSprite.h"
-#include "compose/GpuDevice.h"
+#include "compose/composer/CursorSprite.h"
+#include "compose/gpu/GpuDevice.h"
 
 #include <optional>
 #include <string>

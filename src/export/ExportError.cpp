@@ -23,8 +23,8 @@ QString ExportError::message() const
         return QStringLiteral("Couldn't write the export file.");
     case Code::ReaderFailed:
         return QStringLiteral("Could not read the recording.");
-    case Code::MetalUnavailable:
-        return QStringLiteral("Metal is not available.");
+    case Code::OpenGlUnavailable:
+        return QStringLiteral("OpenGL is not available.");
     case Code::PixelBufferFailed:
         return QStringLiteral("Couldn't create the pixel buffer.");
     }

@@ -18,7 +18,7 @@ public:
         EmptyTrim,
         WriterFailed,
         ReaderFailed,
-        MetalUnavailable,
+        OpenGlUnavailable,
         PixelBufferFailed,
     };
 

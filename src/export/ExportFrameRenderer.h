@@ -5,7 +5,7 @@
 //
 // Thread: made, used and destroyed on the export's rendering thread (the one
 // that owns the GL context). Failure: render() throws ExportFailure
-// (metalUnavailable, pixelBufferFailed, gpuFailed).
+// (openGlUnavailable, pixelBufferFailed, gpuFailed).
 
 #include "export/ExportTimeline.h"
 #include "export/VideoImage.h"

@@ -4,7 +4,7 @@
 #include "export/BoundedQueue.h"
 #include "export/ExportError.h"
 #include "export/MovieFrameReader.h"
-#include "export/MovieWriter.h"
+#include "export/ExportMovieWriter.h"
 #include "export/ReplacingFile.h"
 
 #include <chrono>
@@ -115,7 +115,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     const int fps = std::max(1, settings.fps);
 
     ReplacingFile movie(output);
-    MovieWriterSettings writing;
+    ExportMovieSettings writing;
     writing.path = movie.temporaryPath();
     writing.fileType = settings.fileType;
     writing.codec = settings.codec;
@@ -123,11 +123,11 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     writing.height = canvas.height();
     writing.fps = fps;
     writing.bitrate = settings.bitrate;
-    MovieWriter writer(writing);
+    ExportMovieWriter writer(writing);
 
     std::unique_ptr<ExportFrameRenderer> renderer = makeRenderer({canvas, reader->size()});
     if (!renderer)
-        throw ExportFailure(ExportError(ExportError::Code::MetalUnavailable));
+        throw ExportFailure(ExportError(ExportError::Code::OpenGlUnavailable));
 
     const CancelToken stop = cancel.child();
     FirstFailure failure(stop);

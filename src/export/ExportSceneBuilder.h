@@ -8,7 +8,7 @@
 // GL context current. Never fails: a sprite or camera frame that cannot be
 // made leaves its overlay out of that scene.
 
-#include "compose/MetalCompositor.h"
+#include "compose/compositor/GlCompositor.h"
 
 #include <optional>
 
@@ -18,7 +18,7 @@ class ExportSceneBuilder {
 public:
     virtual ~ExportSceneBuilder() = default;
 
-    virtual MetalCompositor::Sample scene(double absTime, std::optional<double> enterOverride,
+    virtual GlCompositor::Sample scene(double absTime, std::optional<double> enterOverride,
                                           std::optional<double> exitOverride) = 0;
     // Drawn as the mean of eight scenes over the last half frame interval.
     virtual bool motionBlurred(double absTime) const = 0;

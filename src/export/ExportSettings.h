@@ -3,10 +3,10 @@
 // built by the export sheet on the main thread and handed over as a value:
 // the workers get a snapshot and never read the editor again.
 
+#include "compose/composer/FrameComposer.h"
 #include "export/AudioMux.h"
 #include "export/ExportFormat.h"
 #include "export/ExportLayout.h"
-#include "compose/FrameComposer.h"
 #include "model/Clip.h"
 #include "model/Dwell.h"
 

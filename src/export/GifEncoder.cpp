@@ -2,8 +2,7 @@
 
 #include "export/ExportError.h"
 #include "export/EncodedStreamFile.h"
-#include "export/FfmpegHandles.h"
-#include "export/FilterChain.h"
+#include "export/ExportFfmpeg.h"
 #include "export/GifLocalPalettes.h"
 #include "export/MovieFrameReader.h"
 #include "export/ReplacingFile.h"
@@ -14,18 +13,23 @@ namespace ostrel {
 
 namespace {
 
+constexpr const char* kPaletteStep = "GIF palette";
+
 // Per frame: a palette from its own pixels, then the frame mapped onto it.
-FilterChain paletteChain(QSize size, int fps)
+std::unique_ptr<media::FilterGraph> paletteChain(QSize size, int fps)
 {
-    const QByteArray source = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/%4:pixel_aspect=1/1")
+    const QString source = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/%4:pixel_aspect=1/1")
                                   .arg(size.width())
                                   .arg(size.height())
                                   .arg(int(AV_PIX_FMT_RGBA))
-                                  .arg(fps)
-                                  .toUtf8();
-    return FilterChain(false, {source},
-                       "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1",
-                       {AV_PIX_FMT_PAL8}, "GIF palette");
+                                  .arg(fps);
+    media::FilterGraph::Settings settings;
+    settings.media = media::FilterGraph::Media::video;
+    settings.sourceArguments = {source.toStdString()};
+    settings.description =
+        "split[a][b];[a]palettegen=stats_mode=single:reserve_transparent=0[p];[b][p]paletteuse=new=1";
+    settings.sinkFormats = {AV_PIX_FMT_PAL8};
+    return openFilterGraph(settings, kPaletteStep);
 }
 
 std::unique_ptr<EncodedStreamFile> openGif(const QString& path, QSize size, int fps)
@@ -58,14 +62,14 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
     ReplacingFile file(output);
     const WorkFile encodedFile(ReplacingFile::besideDestination(output, QStringLiteral("gif")));
     const QString& encoded = encodedFile.path();
-    FilterChain palette = paletteChain(size, rate);
+    std::unique_ptr<media::FilterGraph> palette = paletteChain(size, rate);
     std::unique_ptr<EncodedStreamFile> gif;
     long long written = 0;
-    FramePtr input = makeFrame();
-    FramePtr paletted = makeFrame();
+    media::FramePtr input = allocateFrame();
+    media::FramePtr paletted = allocateFrame();
     long long pushed = 0;
     auto drain = [&] {
-        while (palette.pull(paletted.get())) {
+        while (checkFfmpeg(palette->pull(paletted.get()), kPaletteStep) > 0) {
             if (!gif)
                 gif = openGif(encoded, size, rate);
             paletted->pts = written++;
@@ -84,13 +88,13 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
         input->data[0] = frame->image->data();
         input->linesize[0] = frame->image->stride();
         input->pts = pushed++;
-        palette.push(0, input.get());
+        checkFfmpeg(palette->push(0, input.get()), kPaletteStep);
         av_frame_unref(input.get());
         drain();
     }
     if (reader->failed())
         throw ExportFailure(QStringLiteral("Could not read the recording. (%1)").arg(reader->error()));
-    palette.push(0, nullptr);
+    checkFfmpeg(palette->push(0, nullptr), kPaletteStep);
     drain();
     if (!gif || written == 0)
         return false;

@@ -16,7 +16,7 @@ std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDe
     renderer->device_ = device;
     renderer->canvas_ = canvas;
     renderer->halfFrame_ = 0.5 / std::max(1, fps);
-    renderer->compositor_ = MetalCompositor::create(device);
+    renderer->compositor_ = GlCompositor::create(device);
     if (!renderer->compositor_)
         return {};
     renderer->framebuffer_ = GpuFramebuffer::create(canvas);
@@ -53,7 +53,7 @@ RenderedFrame GpuFrameRenderer::render(const OutputFrame& frame)
     const GpuTextureRef background = scenes_->background();
     const double t = frame.absTime;
     if (scenes_->motionBlurred(t) && t > halfFrame_) {
-        std::vector<MetalCompositor::Sample> samples;
+        std::vector<GlCompositor::Sample> samples;
         samples.reserve(kBlurSamples);
         for (int k = 0; k < kBlurSamples; ++k) {
             const double sampleTime = (t - halfFrame_) + halfFrame_ * (k + 1) / kBlurSamples;
@@ -61,7 +61,7 @@ RenderedFrame GpuFrameRenderer::render(const OutputFrame& frame)
         }
         compositor_->renderAveraged(target, video_, background, samples);
     } else {
-        const MetalCompositor::Sample scene = scenes_->scene(t, frame.enterOverride, frame.exitOverride);
+        const GlCompositor::Sample scene = scenes_->scene(t, frame.enterOverride, frame.exitOverride);
         compositor_->render(target, video_, background, scene.videoBlurSigma, scene.uniforms, scene.overlays);
     }
     return {readBack(), true, frame.pts};

@@ -1,5 +1,7 @@
 #include "export/MovieFrameReader.h"
 
+#include "platform/media/FfmpegError.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
@@ -36,9 +38,9 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
         return {};
     }
     reader->timeBase_ = stream->time_base;
-    reader->packet_ = makePacket();
-    reader->frame_ = makeFrame();
-    reader->beforeStart_ = makeFrame();
+    reader->packet_ = allocatePacket();
+    reader->frame_ = allocateFrame();
+    reader->beforeStart_ = allocateFrame();
     for (unsigned i = 0; i < reader->input_->nb_streams; ++i) {
         if (int(i) != reader->stream_)
             reader->input_->streams[i]->discard = AVDISCARD_ALL;

@@ -11,7 +11,7 @@
 // with FFmpeg's text.
 
 #include "export/BandScaler.h"
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 #include "export/VideoImage.h"
 
 #include <QSize>
@@ -52,12 +52,12 @@ private:
     // Whether the frame is still on screen at t (the last frame of the movie).
     bool shownAt(const AVFrame& frame, double t) const;
 
-    InputFormatPtr input_;
-    CodecContextPtr decoder_;
+    media::InputContextPtr input_;
+    media::CodecContextPtr decoder_;
     int stream_ = -1;
     AVRational timeBase_{1, 1};
-    PacketPtr packet_;
-    FramePtr frame_;
+    media::PacketPtr packet_;
+    media::FramePtr frame_;
     std::unique_ptr<BandScaler> scaler_;
     int scaledFormat_ = -1;
     QSize scaledSize_;
@@ -66,7 +66,7 @@ private:
     bool ended_ = false;
     double rangeStart_ = -1e300;
     double rangeEnd_ = 1e300;
-    FramePtr beforeStart_;          // the newest decoded frame that begins before the range
+    media::FramePtr beforeStart_;          // the newest decoded frame that begins before the range
     std::optional<Frame> pending_;  // handed out by the next call
     QString error_;
 };

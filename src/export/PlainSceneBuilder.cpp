@@ -16,7 +16,7 @@ PlainSceneBuilder::PlainSceneBuilder(QSize canvas, QSize video, bool transparent
     uniforms_.bgNone = transparent ? 1 : 0;
 }
 
-MetalCompositor::Sample PlainSceneBuilder::scene(double, std::optional<double>, std::optional<double>)
+GlCompositor::Sample PlainSceneBuilder::scene(double, std::optional<double>, std::optional<double>)
 {
     return {uniforms_, {}, 0};
 }

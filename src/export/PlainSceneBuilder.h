@@ -13,7 +13,7 @@ class PlainSceneBuilder : public ExportSceneBuilder {
 public:
     PlainSceneBuilder(QSize canvas, QSize video, bool transparent);
 
-    MetalCompositor::Sample scene(double absTime, std::optional<double> enterOverride,
+    GlCompositor::Sample scene(double absTime, std::optional<double> enterOverride,
                                   std::optional<double> exitOverride) override;
     bool motionBlurred(double) const override { return false; }
     GpuTextureRef background() const override { return {}; }

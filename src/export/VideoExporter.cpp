@@ -43,7 +43,7 @@ std::pair<StageEnd, QString> outcomeOf(Work&& work)
 // The export's scenes: the editor's look from its composer, or the plain
 // recording when the settings carry none.
 std::unique_ptr<ExportSceneBuilder> sceneBuilder(const ExportSettings& settings, const ExportRenderSize& size,
-                                                 MetalCompositor& compositor)
+                                                 GlCompositor& compositor)
 {
     if (!settings.composer)
         return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, codecHasAlpha(settings.codec));
@@ -61,7 +61,7 @@ ExportRendererFactory gpuRenderers(const ExportSettings& settings, QThread* work
         return [](const ExportRenderSize&) { return std::unique_ptr<ExportFrameRenderer>(); };
     device->moveToThread(worker);
     return [device, settings](const ExportRenderSize& size) -> std::unique_ptr<ExportFrameRenderer> {
-        return GpuFrameRenderer::create(device, size.canvas, settings.fps, [&](MetalCompositor& compositor) {
+        return GpuFrameRenderer::create(device, size.canvas, settings.fps, [&](GlCompositor& compositor) {
             return sceneBuilder(settings, size, compositor);
         });
     };

@@ -4,7 +4,7 @@
 // from the picture's buffer. Thread: the device's, with its context current.
 // Failure: false when GL refuses the texture.
 
-#include "compose/GpuDevice.h"
+#include "compose/gpu/GpuDevice.h"
 #include "export/VideoImage.h"
 
 namespace ostrel {

@@ -37,7 +37,7 @@ struct Preset {
     // isBareExtension): it becomes part of the asset's file name.
     std::optional<std::string> imageExt;
     // The file the preset was read from or goes to; never stored in it.
-    std::optional<std::filesystem::path> fileURL;
+    std::optional<std::filesystem::path> filePath;
 
     bool operator==(const Preset&) const = default;
     // A preset file names no paths: an `imageExt` that is not a bare
@@ -48,7 +48,7 @@ struct Preset {
     static Preset fromJson(const JsonObject& object);
 
     // The stored fields in declaration order, each with its JSON key;
-    // fileURL is never stored.
+    // filePath is never stored.
     template <class Self, class Visitor>
     static void fields(Self& p, Visitor&& field)
     {

@@ -55,7 +55,7 @@ std::optional<Preset> readPresetFile(const QString& path)
 
 QString filePath(const Preset& preset)
 {
-    return preset.fileURL ? StoredFile::fromFilesystem(*preset.fileURL) : QString();
+    return preset.filePath ? StoredFile::fromFilesystem(*preset.filePath) : QString();
 }
 
 std::optional<std::string> applicationVersion()
@@ -120,7 +120,7 @@ std::optional<Preset> PresetStore::save(const QString& name, const EditorSetting
     PresetAssets::readImage(preset, assetsDirectory());
     preset.format = presetFormat;
     preset.app = applicationVersion();
-    preset.fileURL = StoredFile::toFilesystem(freeURL(trimmedName));
+    preset.filePath = StoredFile::toFilesystem(freePath(trimmedName));
     write(preset);
     presets_.push_back(preset);
     emit presetsChanged();
@@ -137,7 +137,7 @@ std::optional<Preset> PresetStore::update(const Preset& preset, const EditorSett
     updated.imageData.reset();
     updated.imageExt.reset();
     PresetAssets::readImage(updated, assetsDirectory());
-    if (updated.fileURL)
+    if (updated.filePath)
         write(updated);
     *listed = updated;
     emit presetsChanged();
@@ -155,9 +155,9 @@ void PresetStore::rename(const Preset& preset, const QString& newName)
     const QString oldPath = filePath(*listed);
     // The new file is chosen while the old one still exists, so a name that
     // maps to the old file name gets a number rather than overwriting it.
-    const QString newPath = freeURL(trimmedName);
+    const QString newPath = freePath(trimmedName);
     listed->name = trimmedName.toStdString();
-    listed->fileURL = StoredFile::toFilesystem(newPath);
+    listed->filePath = StoredFile::toFilesystem(newPath);
     if (write(*listed) && !oldPath.isEmpty() && oldPath != newPath)
         QFile::remove(oldPath);
     emit presetsChanged();
@@ -169,7 +169,7 @@ std::optional<Preset> PresetStore::duplicate(const Preset& preset)
     copy.id = QUuid::createUuid();
     const QString name = uniqueName(QString::fromStdString(preset.name));
     copy.name = name.toStdString();
-    copy.fileURL = StoredFile::toFilesystem(freeURL(name));
+    copy.filePath = StoredFile::toFilesystem(freePath(name));
     write(copy);
     presets_.push_back(copy);
     emit presetsChanged();
@@ -178,7 +178,7 @@ std::optional<Preset> PresetStore::duplicate(const Preset& preset)
 
 void PresetStore::deletePreset(const Preset& preset)
 {
-    if (preset.fileURL)
+    if (preset.filePath)
         QFile::moveToTrash(filePath(preset));
     std::erase_if(presets_, [&preset](const Preset& p) { return p.id == preset.id; });
     emit presetsChanged();
@@ -194,7 +194,7 @@ std::optional<Preset> PresetStore::importPreset(const QString& path)
     preset->id = QUuid::createUuid();
     if (isListedName(preset->name))
         preset->name = uniqueName(QString::fromStdString(preset->name)).toStdString();
-    preset->fileURL = StoredFile::toFilesystem(freeURL(QString::fromStdString(preset->name)));
+    preset->filePath = StoredFile::toFilesystem(freePath(QString::fromStdString(preset->name)));
     PresetAssets::materialise(*preset, assetsDirectory());
     write(*preset);
     presets_.push_back(*preset);
@@ -214,7 +214,7 @@ void PresetStore::load()
         std::optional<Preset> preset = readPresetFile(entry.filePath());
         if (!preset)
             continue;
-        preset->fileURL = StoredFile::toFilesystem(entry.filePath());
+        preset->filePath = StoredFile::toFilesystem(entry.filePath());
         PresetAssets::materialise(*preset, assets);
         found.push_back(std::move(*preset));
     }
@@ -249,7 +249,7 @@ void PresetStore::migrateLegacyStoreIfNeeded()
         preset.name = record.name;
         preset.settings = record.settings;
         preset.format = presetFormat;
-        preset.fileURL = StoredFile::toFilesystem(freeURL(QString::fromStdString(record.name)));
+        preset.filePath = StoredFile::toFilesystem(freePath(QString::fromStdString(record.name)));
         PresetAssets::readImage(preset, assets);
         write(preset);
     }
@@ -258,7 +258,7 @@ void PresetStore::migrateLegacyStoreIfNeeded()
     QFile::rename(legacyPath, migratedLegacyFilePath());
 }
 
-QString PresetStore::freeURL(const QString& name)
+QString PresetStore::freePath(const QString& name)
 {
     const QString base = presetsDirectory() + QLatin1Char('/') + PresetNaming::fileBase(name);
     const QString extension = QLatin1Char('.') + presetExtension();
@@ -299,7 +299,7 @@ std::optional<QByteArray> PresetStore::encode(const Preset& preset)
 bool PresetStore::write(const Preset& preset)
 {
     const std::optional<QByteArray> bytes = encode(preset);
-    return bytes && preset.fileURL && StoredFile::write(filePath(preset), *bytes);
+    return bytes && preset.filePath && StoredFile::write(filePath(preset), *bytes);
 }
 
 } // namespace ostrel

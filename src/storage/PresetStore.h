@@ -85,13 +85,13 @@ private:
     void migrateLegacyStoreIfNeeded();
     // A free file for the name in the presets folder: the name's file base,
     // numbered from 2 while a file of that name exists on disk.
-    static QString freeURL(const QString& name);
+    static QString freePath(const QString& name);
     // "<name> 2", "<name> 3", ...: the first no listed preset bears.
     QString uniqueName(const QString& name) const;
     bool isListedName(const std::string& name) const;
     std::vector<Preset>::iterator findListed(const QUuid& id);
     static std::optional<QByteArray> encode(const Preset& preset);
-    // Encodes and writes the preset to its fileURL; false on any failure.
+    // Encodes and writes the preset to its filePath; false on any failure.
     static bool write(const Preset& preset);
 
     std::vector<Preset> presets_;

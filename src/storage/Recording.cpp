@@ -6,20 +6,20 @@ namespace ostrel {
 
 QString Recording::id() const
 {
-    return projectURL.value_or(url);
+    return projectPath.value_or(moviePath);
 }
 
-QString Recording::metadataURL() const
+QString Recording::metadataPath() const
 {
-    if (projectURL)
-        return *projectURL + QStringLiteral("/metadata.json");
-    const QFileInfo movie(url);
+    if (projectPath)
+        return *projectPath + QStringLiteral("/metadata.json");
+    const QFileInfo movie(moviePath);
     return movie.path() + QLatin1Char('/') + movie.completeBaseName() + QStringLiteral(".json");
 }
 
 QDateTime Recording::created() const
 {
-    const QFileInfo file(url);
+    const QFileInfo file(moviePath);
     if (!file.exists())
         return distantPast();
     QDateTime date = file.birthTime();

@@ -12,9 +12,9 @@ namespace ostrel {
 
 struct Recording {
     // The screen movie: in the unsaved folder, or the package's "video.mov".
-    QString url;
+    QString moviePath;
     // The project package, when the recording was saved as one.
-    std::optional<QString> projectURL;
+    std::optional<QString> projectPath;
 
     bool operator==(const Recording&) const = default;
 
@@ -23,8 +23,8 @@ struct Recording {
     QString id() const;
     // The package's "metadata.json", or the movie's path with its extension
     // replaced by "json" (appended when the name has no extension).
-    QString metadataURL() const;
-    // When the file at url was created, read anew on each call: its birth
+    QString metadataPath() const;
+    // When the file at moviePath was created, read anew on each call: its birth
     // time, else (file systems that keep none) its modification time, else
     // distantPast() when the file is missing.
     QDateTime created() const;

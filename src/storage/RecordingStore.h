@@ -26,7 +26,7 @@ public:
     explicit RecordingStore(QObject* parent = nullptr);
 
     // The recent packages that still exist, most recently opened first, each
-    // with url = package + "/video.mov" (not checked) and projectURL set.
+    // with moviePath = package + "/video.mov" (not checked) and projectPath set.
     const QList<Recording>& recordings() const { return recordings_; }
     // Rebuilds recordings from the recent-documents list; one change signal.
     void refresh();
@@ -38,7 +38,7 @@ public:
     static QString unsavedDirectory();
     // The screen movies in the unsaved folder, newest first: visible ".mov"
     // files (extension in any case) except camera movies (" camera.mov",
-    // " kamera.mov"), each without a projectURL.
+    // " kamera.mov"), each without a projectPath.
     static QList<Recording> unsavedRecordings();
 
     // Names of the files of one recording, all beside its screen movie and

@@ -70,13 +70,13 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     const QDateTime started = QDateTime::currentDateTime();
     recorder->startRecording(path);
     EXPECT_FALSE(QFile::exists(path)); // the old file is gone before anything is written
-    EXPECT_EQ(recorder->currentURL(), path);
+    EXPECT_EQ(recorder->currentPath(), path);
     EXPECT_FALSE(recorder->recordStartDate());
     ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); }));
     test::spin(1000);
     ASSERT_TRUE(stopAndWait(*recorder));
     EXPECT_FALSE(recorder->isRecording());
-    EXPECT_FALSE(recorder->currentURL());
+    EXPECT_FALSE(recorder->currentPath());
     ASSERT_TRUE(recorder->recordStartDate());
     // The first frame was captured after the start and well within a frame or two of it.
     EXPECT_GE(started.msecsTo(*recorder->recordStartDate()), -5);
@@ -130,7 +130,7 @@ TEST_F(CameraRecorderTest, StopAndDiscardEdges)
     EXPECT_TRUE(done);
     // Without a selected camera the start is refused.
     recorder->startRecording(dir.file("none camera.mov"));
-    EXPECT_FALSE(recorder->currentURL());
+    EXPECT_FALSE(recorder->currentPath());
     QCoreApplication::processEvents();
     EXPECT_EQ(log.lines, QStringList({"camera: start aborted — no device"}));
 
@@ -153,7 +153,7 @@ TEST_F(CameraRecorderTest, StopAndDiscardEdges)
     recorder->discardRecording([&] { done = true; });
     ASSERT_TRUE(test::waitUntil([&] { return done; }));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(recorder->currentURL());
+    EXPECT_FALSE(recorder->currentPath());
 }
 
 TEST_F(CameraRecorderTest, ChoiceAndAccess)

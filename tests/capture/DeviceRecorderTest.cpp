@@ -66,11 +66,11 @@ TEST_F(DeviceRecorderTest, RecordsPicturesAndSoundThenWritesTheSoundAndMetadata)
     auto recorder = makeRecorder();
     EXPECT_EQ(recorder->selectedDeviceID(), "capture-card"); // the first device is chosen
     recorder->start("capture-card");
-    ASSERT_TRUE(recorder->currentURL());
+    ASSERT_TRUE(recorder->currentPath());
     ASSERT_TRUE(recorder->captureStartDate());
     EXPECT_TRUE(recorder->isRecording());
     EXPECT_FALSE(recorder->lastError());
-    const QString movie = *recorder->currentURL();
+    const QString movie = *recorder->currentPath();
     EXPECT_TRUE(QFileInfo(movie).fileName().startsWith("Ostrel "));
     EXPECT_EQ(QFileInfo(movie).path(), folder);
     const QDateTime opened = *recorder->captureStartDate();
@@ -83,7 +83,7 @@ TEST_F(DeviceRecorderTest, RecordsPicturesAndSoundThenWritesTheSoundAndMetadata)
     ASSERT_TRUE(stopAndWait(*recorder, false));
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(finishedMovies, QStringList{movie});
-    EXPECT_EQ(recorder->currentURL(), movie); // kept after the stop
+    EXPECT_EQ(recorder->currentPath(), movie); // kept after the stop
 
     const auto video = test::probeVideo(movie);
     ASSERT_TRUE(video);
@@ -125,7 +125,7 @@ TEST_F(DeviceRecorderTest, AMovieWithoutSoundGetsNoDeviceAudio)
 {
     auto recorder = makeRecorder();
     ASSERT_TRUE(recordFor(*recorder, "grabber", 400, false));
-    const QString base = QFileInfo(*recorder->currentURL()).completeBaseName();
+    const QString base = QFileInfo(*recorder->currentPath()).completeBaseName();
     EXPECT_EQ(files(), QStringList({base + ".json", base + ".mov"}));
     const auto meta = RecordingMetadata::read(dir.file(base + ".json"));
     ASSERT_TRUE(meta);
@@ -163,17 +163,17 @@ TEST_F(DeviceRecorderTest, AFailedStartNeverLooksLikeARunningCapture)
 {
     auto recorder = makeRecorder();
     ASSERT_TRUE(recordFor(*recorder, "grabber", 200, false));
-    ASSERT_TRUE(recorder->currentURL());
+    ASSERT_TRUE(recorder->currentPath());
 
     recorder->start("unplugged");
-    EXPECT_FALSE(recorder->currentURL());
+    EXPECT_FALSE(recorder->currentPath());
     EXPECT_EQ(recorder->lastError(), "Could not open the device.");
     EXPECT_FALSE(recorder->isRecording());
 
     attached.push_back(test::lavfiDevice("broken", "nosuchfilter=1", media::DeviceKind::External));
     recorder->refreshDevices();
     recorder->start("broken");
-    EXPECT_FALSE(recorder->currentURL());
+    EXPECT_FALSE(recorder->currentPath());
     ASSERT_TRUE(recorder->lastError());
     EXPECT_TRUE(recorder->lastError()->startsWith("Could not open the device: ")) << recorder->lastError()->toStdString();
     EXPECT_FALSE(recorder->isRecording());
@@ -191,7 +191,7 @@ TEST_F(DeviceRecorderTest, ADeviceThatGoesAwayEndsTheRecordingAndKeepsIt)
     const auto video = test::probeVideo(finishedMovies.front());
     ASSERT_TRUE(video);
     EXPECT_EQ(video->frames, 15);
-    EXPECT_TRUE(RecordingMetadata::read(Recording{finishedMovies.front(), std::nullopt}.metadataURL()));
+    EXPECT_TRUE(RecordingMetadata::read(Recording{finishedMovies.front(), std::nullopt}.metadataPath()));
     // A later stop finds nothing running.
     bool done = false;
     recorder->stop(false, [&] { done = true; });

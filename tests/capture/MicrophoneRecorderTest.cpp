@@ -134,7 +134,7 @@ TEST_F(MicrophoneRecorderTest, StopsWithoutSamplesAndEdges)
     recorder.refreshDevices();
     recorder.disarm(); // never armed: nothing
     recorder.startRecording(dir.file("n audio.m4a")); // no microphone chosen: no line, nothing
-    EXPECT_FALSE(recorder.currentURL());
+    EXPECT_FALSE(recorder.currentPath());
     recorder.select(QStringLiteral("ostrel_microphone"));
     recorder.disarm();
     QCoreApplication::processEvents();

@@ -88,7 +88,7 @@ protected:
         const CaptureTarget target{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}};
         EXPECT_TRUE(await(recorder.start(target)));
         EXPECT_TRUE(recorder.isRecording()) << recorder.lastError().value_or("").toStdString();
-        return recorder.currentURL();
+        return recorder.currentPath();
     }
 
     PrivateXvfb xvfb{320, 240};

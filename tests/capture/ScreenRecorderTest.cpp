@@ -93,7 +93,7 @@ protected:
     QString record(const CaptureTarget& target, int milliseconds, const std::function<void()>& during = {})
     {
         EXPECT_TRUE(await(recorder.start(target)));
-        const QString path = recorder.currentURL();
+        const QString path = recorder.currentPath();
         EXPECT_FALSE(path.isEmpty()) << recorder.lastError().value_or("").toStdString();
         EXPECT_TRUE(recorder.isRecording());
         if (during)
@@ -101,7 +101,7 @@ protected:
         pumpFor(milliseconds);
         EXPECT_TRUE(await(recorder.stop(false)));
         EXPECT_FALSE(recorder.isRecording());
-        EXPECT_TRUE(recorder.currentURL().isEmpty());
+        EXPECT_TRUE(recorder.currentPath().isEmpty());
         return path;
     }
 
@@ -222,7 +222,7 @@ TEST_F(ScreenRecorderTest, StartFailuresShowAsLastError)
     for (const Case& c : cases) {
         ASSERT_TRUE(await(recorder.start(c.target)));
         EXPECT_EQ(recorder.lastError(), QString(c.error));
-        EXPECT_TRUE(recorder.currentURL().isEmpty());
+        EXPECT_TRUE(recorder.currentPath().isEmpty());
         EXPECT_FALSE(recorder.isRecording());
     }
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Device{"video0"}})));
@@ -243,10 +243,10 @@ TEST_F(ScreenRecorderTest, StopsOnceDiscardsCleanlyAndIgnoresASecondStart)
     EXPECT_TRUE(unsavedFiles().isEmpty());
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
-    const QString path = recorder.currentURL();
+    const QString path = recorder.currentPath();
     pumpFor(1100);  // a second start in the next second would name a new file
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Window{target}})));
-    EXPECT_EQ(recorder.currentURL(), path);
+    EXPECT_EQ(recorder.currentPath(), path);
     EXPECT_EQ(unsavedFiles(), QStringList{QFileInfo(path).fileName()});
 
     auto discarding = recorder.stop(true);
@@ -263,7 +263,7 @@ TEST_F(ScreenRecorderTest, StopsOnceDiscardsCleanlyAndIgnoresASecondStart)
 TEST_F(ScreenRecorderTest, AClosedWindowEndsTheRecordingAndKeepsWhatWasWritten)
 {
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Window{target}})));
-    const QString path = recorder.currentURL();
+    const QString path = recorder.currentPath();
     pumpFor(1200);
     xvfb.destroy(target);
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
@@ -290,7 +290,7 @@ TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
     ASSERT_NE(left, recorder.availableDisplays().end());
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{left->id}})));
-    const QString path = recorder.currentURL();
+    const QString path = recorder.currentPath();
     pumpFor(500);
     ASSERT_EQ(QProcess::execute("xrandr", {"--delmonitor", "OSTREL-LEFT"}), 0);
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
@@ -322,7 +322,7 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
     xvfb.sync();
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
-    const QString path = recorder.currentURL();
+    const QString path = recorder.currentPath();
     ASSERT_FALSE(path.isEmpty());
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 10000));
     EXPECT_EQ(recorder.lastError(), QString("Recording failed: Could not write the movie: No space left on device"));
@@ -345,7 +345,7 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
     ScreenRecorder recorder;
     ASSERT_TRUE(await(recorder.refreshDisplays()));
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{*recorder.selectedDisplayID()}})));
-    ASSERT_FALSE(recorder.currentURL().isEmpty());
+    ASSERT_FALSE(recorder.currentPath().isEmpty());
     test::markStarted(folder + "/started");
     pumpFor(60000);
 }

@@ -3,7 +3,7 @@
 #include "AudioMeasure.h"
 #include "common/TempDir.h"
 #include "editor/AudioRenderError.h"
-#include "storage/DebugDiag.h"
+#include "platform/desktop/DebugDiag.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -57,7 +57,7 @@ protected:
     double gainDb(AudioProfile profile, const ToneRecipe& recipe)
     {
         const QString source = tone(QStringLiteral("tone-%1.wav").arg(++count), recipe);
-        const QString output = AudioProfileRenderer::renderedURL(source, profile);
+        const QString output = AudioProfileRenderer::renderedPath(source, profile);
         const double before = recipe.peakDb - 3.0103; // the RMS of a sine
         const double after = test::rmsDb(test::decode(output).at(0), recipe.sampleRate, 0.3, recipe.seconds - 0.1);
         return after - before;
@@ -107,7 +107,7 @@ TEST_F(AudioProfileRendererTest, MonoBecomesStereoAtTheSourceRate)
 {
     for (int rate : {44100, 48000}) {
         const QString source = tone(QStringLiteral("mono-%1.wav").arg(rate), {.sampleRate = rate, .channels = 1});
-        const QString output = AudioProfileRenderer::renderedURL(source, AudioProfile::Warm);
+        const QString output = AudioProfileRenderer::renderedPath(source, AudioProfile::Warm);
         const test::StreamInfo info = test::probe(output);
         EXPECT_EQ(info.codec, "aac");
         EXPECT_EQ(info.channels, 2);
@@ -123,7 +123,7 @@ TEST_F(AudioProfileRendererTest, WritesAacAt160Kilobits)
 {
     const QString source = dir.file(QStringLiteral("noise.wav"));
     ASSERT_TRUE(test::writeNoise(source, 3, 48000));
-    const test::StreamInfo info = test::probe(AudioProfileRenderer::renderedURL(source, AudioProfile::Clear));
+    const test::StreamInfo info = test::probe(AudioProfileRenderer::renderedPath(source, AudioProfile::Clear));
     EXPECT_EQ(info.codec, "aac");
     EXPECT_NEAR(static_cast<double>(info.bitRate), 160000, 24000);
 }
@@ -133,7 +133,7 @@ TEST_F(AudioProfileRendererTest, OnlyCinematicLeavesAReverbTail)
     const ToneRecipe recipe {.frequencyHz = 500, .peakDb = -20, .seconds = 0.5, .silenceAfterSeconds = 0.5};
     const QString source = tone(QStringLiteral("burst.wav"), recipe);
     auto tailDb = [&](AudioProfile profile) {
-        return test::rmsDb(test::decode(AudioProfileRenderer::renderedURL(source, profile)).at(0), 48000, 0.6, 0.9);
+        return test::rmsDb(test::decode(AudioProfileRenderer::renderedPath(source, profile)).at(0), 48000, 0.6, 0.9);
     };
     EXPECT_GT(tailDb(AudioProfile::Cinematic), -70);
     EXPECT_LT(tailDb(AudioProfile::Clear), -90);
@@ -144,10 +144,10 @@ TEST_F(AudioProfileRendererTest, OriginalReturnsTheSourceAndCreatesNothing)
 {
     QDir(cacheFolder()).removeRecursively();
     const QString source = dir.file(QStringLiteral("missing.wav"));
-    QFuture<QString> future = AudioProfileRenderer::processedURL(source, AudioProfile::Original);
+    QFuture<QString> future = AudioProfileRenderer::processedPath(source, AudioProfile::Original);
     EXPECT_TRUE(future.isFinished());
     EXPECT_EQ(future.result(), source);
-    EXPECT_EQ(AudioProfileRenderer::renderedURL(source, AudioProfile::Original), source);
+    EXPECT_EQ(AudioProfileRenderer::renderedPath(source, AudioProfile::Original), source);
     EXPECT_FALSE(QFileInfo::exists(cacheFolder()));
 }
 
@@ -180,19 +180,19 @@ TEST(AudioProfileCacheName, UnreadableTimeCountsAsZero)
     const QString source = dir.file(QStringLiteral("gone.wav"));
     const QString expected = cacheFolder() + '/'
         + QString::number(AudioProfileRenderer::djb2((source + "|0.0").toUtf8())) + "-cinematic.m4a";
-    EXPECT_EQ(AudioProfileRenderer::cacheURL(source, AudioProfile::Cinematic), expected);
+    EXPECT_EQ(AudioProfileRenderer::cachePath(source, AudioProfile::Cinematic), expected);
     EXPECT_EQ(QFileInfo(cacheFolder()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
 TEST_F(AudioProfileRendererTest, ReusesTheCacheUntilTheSourceChanges)
 {
     const QString source = tone(QStringLiteral("voice.wav"), {});
-    const QString first = await(AudioProfileRenderer::processedURL(source, AudioProfile::Clear));
+    const QString first = await(AudioProfileRenderer::processedPath(source, AudioProfile::Clear));
     EXPECT_TRUE(QFileInfo::exists(first));
     EXPECT_TRUE(first.endsWith("-clear.m4a"));
     const QDateTime written = QFileInfo(first).lastModified();
 
-    QFuture<QString> again = AudioProfileRenderer::processedURL(source, AudioProfile::Clear);
+    QFuture<QString> again = AudioProfileRenderer::processedPath(source, AudioProfile::Clear);
     EXPECT_TRUE(again.isFinished()); // found without rendering
     EXPECT_EQ(again.result(), first);
     EXPECT_EQ(QFileInfo(first).lastModified(), written);
@@ -201,7 +201,7 @@ TEST_F(AudioProfileRendererTest, ReusesTheCacheUntilTheSourceChanges)
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
     file.close();
-    const QString second = await(AudioProfileRenderer::processedURL(source, AudioProfile::Clear));
+    const QString second = await(AudioProfileRenderer::processedPath(source, AudioProfile::Clear));
     EXPECT_NE(second, first);
     EXPECT_TRUE(QFileInfo::exists(second));
     EXPECT_TRUE(QFileInfo::exists(first)); // the older file stays
@@ -210,8 +210,8 @@ TEST_F(AudioProfileRendererTest, ReusesTheCacheUntilTheSourceChanges)
 TEST_F(AudioProfileRendererTest, ConcurrentRequestsGetOneCompleteFile)
 {
     const QString source = tone(QStringLiteral("twice.wav"), {.seconds = 3});
-    QFuture<QString> first = AudioProfileRenderer::processedURL(source, AudioProfile::Cinematic);
-    QFuture<QString> second = AudioProfileRenderer::processedURL(source, AudioProfile::Cinematic);
+    QFuture<QString> first = AudioProfileRenderer::processedPath(source, AudioProfile::Cinematic);
+    QFuture<QString> second = AudioProfileRenderer::processedPath(source, AudioProfile::Cinematic);
     const QString path = await(first);
     EXPECT_EQ(await(second), path);
     EXPECT_EQ(cacheEntries().filter(QFileInfo(path).completeBaseName()), QStringList {QFileInfo(path).fileName()});
@@ -224,7 +224,7 @@ TEST_F(AudioProfileRendererTest, DeliversOnTheReceiversThread)
     QObject receiver;
     QThread* deliveredOn = nullptr;
     QString delivered;
-    QFuture<void> done = AudioProfileRenderer::processedURL(source, AudioProfile::Warm)
+    QFuture<void> done = AudioProfileRenderer::processedPath(source, AudioProfile::Warm)
                              .then(&receiver, [&](const QString& path) {
                                  deliveredOn = QThread::currentThread();
                                  delivered = path;
@@ -232,7 +232,7 @@ TEST_F(AudioProfileRendererTest, DeliversOnTheReceiversThread)
     while (!done.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
-    EXPECT_EQ(delivered, AudioProfileRenderer::cacheURL(source, AudioProfile::Warm));
+    EXPECT_EQ(delivered, AudioProfileRenderer::cachePath(source, AudioProfile::Warm));
 }
 
 TEST_F(AudioProfileRendererTest, LogsEachRenderWhenDiagnosticsAreOn)
@@ -240,7 +240,7 @@ TEST_F(AudioProfileRendererTest, LogsEachRenderWhenDiagnosticsAreOn)
     const QString log = dir.file(QStringLiteral("diag.log"));
     DebugDiag::setTestOverride(DebugDiag::TestOverride {log, {"ostrel", "--diag"}});
     const QString source = tone(QStringLiteral("diag.wav"), {.seconds = 0.2, .sampleRate = 44100, .channels = 1});
-    await(AudioProfileRenderer::processedURL(source, AudioProfile::Cinematic));
+    await(AudioProfileRenderer::processedPath(source, AudioProfile::Cinematic));
     QCoreApplication::processEvents(); // the line reaches the main thread
     DebugDiag::setTestOverride(std::nullopt);
     EXPECT_EQ(QString::fromUtf8(test::readAll(log)),
@@ -252,10 +252,10 @@ TEST_F(AudioProfileRendererTest, FailedRendersThrowAndLeaveNoFile)
     const QString notAudio = dir.write(QStringLiteral("notes.wav"), "this is not audio");
     const QString oddRate = tone(QStringLiteral("odd-rate.wav"), {.seconds = 0.2, .sampleRate = 37000});
     for (const QString& source : {notAudio, oddRate, dir.file(QStringLiteral("absent.wav"))}) {
-        const QString cacheFile = AudioProfileRenderer::cacheURL(source, AudioProfile::Clear);
-        EXPECT_THROW(await(AudioProfileRenderer::processedURL(source, AudioProfile::Clear)), AudioRenderError)
+        const QString cacheFile = AudioProfileRenderer::cachePath(source, AudioProfile::Clear);
+        EXPECT_THROW(await(AudioProfileRenderer::processedPath(source, AudioProfile::Clear)), AudioRenderError)
             << source.toStdString();
-        EXPECT_THROW(AudioProfileRenderer::renderedURL(source, AudioProfile::Clear), AudioRenderError);
+        EXPECT_THROW(AudioProfileRenderer::renderedPath(source, AudioProfile::Clear), AudioRenderError);
         EXPECT_FALSE(QFileInfo::exists(cacheFile));
     }
     EXPECT_TRUE(cacheEntries().filter(".part").isEmpty()) << cacheEntries().join(' ').toStdString();

@@ -51,7 +51,7 @@ TEST(EditorModelComposer, BackgroundByType)
         EXPECT_NEAR(c.z, sand.z, 1e-4);
         EXPECT_EQ(c.w, 1);
     }
-    EXPECT_FALSE(f.bgImageURL);
+    EXPECT_FALSE(f.bgImagePath);
     EXPECT_FALSE(f.bgTransparent);
     EXPECT_EQ(f.bgImageSize, QSizeF(4, 4));
 
@@ -59,18 +59,18 @@ TEST(EditorModelComposer, BackgroundByType)
     f = model.makeComposer(canvas, video);
     EXPECT_EQ(f.bgTop, (Float4{1, 0, 0, 1}));
     EXPECT_EQ(f.bgBottom, (Float4{0, 1, 0, 1}));
-    EXPECT_FALSE(f.bgImageURL);
+    EXPECT_FALSE(f.bgImagePath);
 
     model.setBgType(BackgroundType::Image);
     f = model.makeComposer(canvas, video);
-    EXPECT_EQ(f.bgImageURL, QUrl::fromLocalFile(dir.file("bg.png")));
+    EXPECT_EQ(f.bgImagePath, dir.file("bg.png"));
 
     model.setBgType(BackgroundType::None);
     f = model.makeComposer(canvas, video);
     EXPECT_EQ(f.bgTop, (Float4{0, 0, 0, 0}));
     EXPECT_EQ(f.bgBottom, (Float4{0, 0, 0, 0}));
     EXPECT_TRUE(f.bgTransparent);
-    EXPECT_FALSE(f.bgImageURL);
+    EXPECT_FALSE(f.bgImagePath);
 
     model.setFrameColor(QColor());
     EXPECT_EQ(model.makeComposer(canvas, video).frameColor, (Float4{0, 0, 0, 1}));
@@ -79,7 +79,7 @@ TEST(EditorModelComposer, BackgroundByType)
 TEST(EditorModelComposer, DerivedFields)
 {
     EditorModel model;
-    model.setShadowTintHex(0x336699);
+    model.setShadowColorHex(0x336699);
     model.setShadowOn(false);
     model.setShadowSoftnessFraction(0.07);
     model.setCameraOn(true);
@@ -94,9 +94,9 @@ TEST(EditorModelComposer, DerivedFields)
     model.setShowKeystrokes(true);
 
     const FrameComposer f = model.makeComposer(canvas, video);
-    EXPECT_NEAR(f.shadowTintRGB[0], 0.2f, 1e-6);
-    EXPECT_NEAR(f.shadowTintRGB[1], 0.4f, 1e-6);
-    EXPECT_NEAR(f.shadowTintRGB[2], 0.6f, 1e-6);
+    EXPECT_NEAR(f.shadowColor[0], 0.2f, 1e-6);
+    EXPECT_NEAR(f.shadowColor[1], 0.4f, 1e-6);
+    EXPECT_NEAR(f.shadowColor[2], 0.6f, 1e-6);
     EXPECT_EQ(f.shadowOpacity, 0);
     EXPECT_EQ(f.shadowSoftnessFraction, 0.07);
     EXPECT_FALSE(f.cameraOn); // no camera recording
@@ -106,7 +106,7 @@ TEST(EditorModelComposer, DerivedFields)
     EXPECT_TRUE(f.keyPresses.empty());
     // No pointer path: pointer-driven switches are off, the camera motion
     // switch still follows automatic zoom.
-    EXPECT_FALSE(f.autoZoom);
+    EXPECT_FALSE(f.autoZoomEnabled);
     EXPECT_FALSE(f.cursorVisible);
     EXPECT_FALSE(f.clickHighlight);
     EXPECT_TRUE(f.cameraMotionOn);
@@ -121,13 +121,13 @@ TEST(EditorModelComposer, SharesTracksAndCopiesValues)
 {
     EditorModel model;
     model.cursorTrack = smallTrack();
-    model.cameraURL = "/tmp/camera.mov";
+    model.cameraPath = "/tmp/camera.mov";
     model.cameraAspect = 0.75;
     model.setZoomSegments({ZoomSegment{QUuid::createUuid(), 0, 1}});
     model.setClips({Clip{QUuid::createUuid(), 0, 2, 1.5}});
     model.setCursorSize(1.4);
-    model.setZoom(2);
-    model.setFocus({0.2, 0.3});
+    model.setManualZoom(2);
+    model.setManualFocus({0.2, 0.3});
     model.keyPresses = {{1, "A", true}};
     model.setShowKeystrokes(true);
     model.enterProgressOverride = 0.5;
@@ -137,13 +137,13 @@ TEST(EditorModelComposer, SharesTracksAndCopiesValues)
     const FrameComposer f = model.makeComposer(canvas, video);
     EXPECT_EQ(f.track, model.cursorTrack);
     EXPECT_EQ(f.cameraTrack, model.currentCameraTrack());
-    EXPECT_TRUE(f.autoZoom && f.cursorVisible && f.clickHighlight && f.cameraOn && f.showKeystrokes);
+    EXPECT_TRUE(f.autoZoomEnabled && f.cursorVisible && f.clickHighlight && f.cameraOn && f.showKeystrokes);
     EXPECT_EQ(f.cameraAspect, 0.75);
     EXPECT_EQ(f.clips, model.clips());
-    EXPECT_EQ(f.cursorScale, 1.4);
+    EXPECT_EQ(f.cursorSize, 1.4);
     EXPECT_EQ(f.manualZoom, 2);
     EXPECT_EQ(f.manualFocus, QPointF(0.2, 0.3));
-    EXPECT_EQ(f.autoLevel, 1.8);
+    EXPECT_EQ(f.autoZoomLevel, 1.8);
     EXPECT_EQ(f.enterProgressOverride, 0.5);
     EXPECT_EQ(f.cameraDragCenter, QPointF(0.1, 0.9));
     ASSERT_TRUE(f.rubberBand);

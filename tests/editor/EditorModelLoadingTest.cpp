@@ -5,7 +5,7 @@
 #include "editor/EditorModel.h"
 
 #include "common/TempDir.h"
-#include "compose/ZoomSegmentGenerator.h"
+#include "compose/tracks/ZoomSegmentGenerator.h"
 #include "platform/desktop/AppSettings.h"
 
 #include <QCoreApplication>
@@ -71,7 +71,7 @@ TEST_F(EditorModelLoading, UnreadableMetadataStillResetsTheLook)
         model.loadMetadata(path);
         EXPECT_FALSE(model.autoZoomEnabled());
         EXPECT_TRUE(model.audioTracks().empty());
-        EXPECT_TRUE(model.cameraURL.isEmpty());
+        EXPECT_TRUE(model.cameraPath.isEmpty());
         EXPECT_EQ(model.tiltX(), 0);
         EXPECT_EQ(model.glareGloss(), 28);
         EXPECT_TRUE(model.shadowOn());
@@ -95,7 +95,7 @@ TEST_F(EditorModelLoading, CompanionTracksInKindOrder)
     const auto& tracks = model.audioTracks();
     ASSERT_EQ(tracks.size(), 3u);
     EXPECT_EQ(tracks[0].kind, AudioTrackKind::Microphone);
-    EXPECT_EQ(tracks[0].url, dir.file("rec-mic.m4a"));
+    EXPECT_EQ(tracks[0].path, dir.file("rec-mic.m4a"));
     EXPECT_EQ(tracks[0].offset, 0.25);
     EXPECT_EQ(tracks[1].kind, AudioTrackKind::System);
     EXPECT_EQ(tracks[2].kind, AudioTrackKind::Device);
@@ -106,7 +106,7 @@ TEST_F(EditorModelLoading, CompanionTracksInKindOrder)
         EXPECT_EQ(track.profile, AudioProfile::Original);
     }
     EXPECT_NE(tracks[0].id, tracks[1].id);
-    EXPECT_EQ(model.cameraURL, dir.file("rec-camera.mov"));
+    EXPECT_EQ(model.cameraPath, dir.file("rec-camera.mov"));
     EXPECT_EQ(model.cameraOffset, 0.5);
 }
 
@@ -125,7 +125,7 @@ TEST_F(EditorModelLoading, MissingOrUnsafeCompanionsAreLeftOut)
 
     ASSERT_EQ(model.audioTracks().size(), 1u);
     EXPECT_EQ(model.audioTracks()[0].kind, AudioTrackKind::Microphone);
-    EXPECT_TRUE(model.cameraURL.isEmpty());
+    EXPECT_TRUE(model.cameraPath.isEmpty());
     EXPECT_EQ(model.cameraOffset, 1.5);
 }
 

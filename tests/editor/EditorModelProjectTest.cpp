@@ -52,7 +52,7 @@ AudioTrack trackOf(AudioTrackKind kind)
 {
     AudioTrack track;
     track.kind = kind;
-    track.url = "/tmp/a.m4a";
+    track.path = "/tmp/a.m4a";
     return track;
 }
 
@@ -76,13 +76,13 @@ TEST(EditorModelSettings, RequiredFieldsAppliedInRestoreScope)
     EXPECT_EQ(packedColor(model.bgColor()), 0x2C2C2Eu);
     EXPECT_EQ(packedColor(model.bgTop()), 0x112233u);
     EXPECT_EQ(model.bgType(), BackgroundType::Gradient);
-    EXPECT_TRUE(model.bgImageURL().isEmpty());
+    EXPECT_TRUE(model.bgImagePath().isEmpty());
     EXPECT_DOUBLE_EQ(model.cornerRadiusPx(), 48);
-    EXPECT_EQ(model.shadowOffsetYFraction(), 0.02);
-    for (const double value : {model.bgAngle(), model.bgImageBlurPx(), model.shadowOffsetXFraction(),
-             model.shadowSpreadFraction(), model.insetPx(), model.positionX(), model.positionY()})
+    EXPECT_EQ(model.shadowOffsetY(), 0.02);
+    for (const double value : {model.bgAngle(), model.bgImageBlurPx(), model.shadowOffsetX(),
+             model.shadowSpread(), model.insetPx(), model.positionX(), model.positionY()})
         EXPECT_EQ(value, 0);
-    EXPECT_EQ(model.shadowTintHex(), 0u);
+    EXPECT_EQ(model.shadowColorHex(), 0u);
     EXPECT_EQ(model.outputAspect(), OutputAspect::R1_1);
     EXPECT_EQ(model.customAspectW(), 16);
     EXPECT_EQ(model.customAspectH(), 9);
@@ -153,7 +153,7 @@ TEST(EditorModelSettings, MissingPictureFallsBackToGradientUnlessTypeIsNamed)
     s.bgType = BackgroundType::Image;
     model.apply(s, EditorModel::ApplyScope::Preset);
     EXPECT_EQ(model.bgType(), BackgroundType::Image);
-    EXPECT_TRUE(model.bgImageURL().isEmpty());
+    EXPECT_TRUE(model.bgImagePath().isEmpty());
 }
 
 TEST(EditorModelSettings, CaptureThenApplyRoundTrips)
@@ -165,8 +165,8 @@ TEST(EditorModelSettings, CaptureThenApplyRoundTrips)
     model.setFrameColor(QColor::fromRgbF(1, 0, 0, 0.5));
     model.setCornerRadiusPx(30);
     model.setInsetPx(12);
-    model.setShadowOffsetXFraction(0.01);
-    model.setShadowTintHex(0x336699);
+    model.setShadowOffsetX(0.01);
+    model.setShadowColorHex(0x336699);
     model.setOutputAspect(OutputAspect::Custom);
     model.setCustomAspectW(4);
     model.setShowKeystrokes(true);
@@ -191,6 +191,78 @@ TEST(EditorModelSettings, CaptureThenApplyRoundTrips)
     other.apply(captured, EditorModel::ApplyScope::Restore);
     EXPECT_EQ(other.captureSettings(), captured);
     EXPECT_EQ(other.captureProject(), model.captureProject());
+}
+
+// Every look field set, each to a value a fresh model does not hold, so a
+// setting that apply() or captureSettings() leaves out shows as a difference.
+TEST(EditorModelSettings, EveryStoredLookSettingSurvivesApplyAndCapture)
+{
+    EditorSettings s;
+    s.bgTopHex = 0x102030;
+    s.bgBottomHex = 0x405060;
+    s.paddingFraction = 0.07;
+    s.setCornerRadiusPx(31);
+    s.shadowOpacity = 0.45;
+    s.shadowSoftnessFraction = 0.09;
+    s.setShadowOffset(0.03, -0.02);
+    s.shadowSpread = 0.04;
+    s.shadowColorHex = 0x223344;
+    s.outputAspect = OutputAspect::Custom;
+    s.customAspectW = 5;
+    s.customAspectH = 4;
+    s.continuousCorners = true;
+    s.motionBlur = true;
+    s.showKeystrokes = true;
+    s.setInsetPx(-6);
+    s.positionX = -0.5;
+    s.positionY = 0.75;
+    s.frameColorHex = 0x00FF80;
+    s.frameColorAlpha = 1;
+    s.bgType = BackgroundType::None;
+    s.bgColorHex = 0x0A0B0C;
+    s.bgAngle = 200;
+    s.bgImageBlurPx = 9;
+    s.shadowOn = false;
+    s.cameraAnchor = CameraAnchor::Top;
+    s.cameraPadding = 12;
+    s.cameraShape = CameraShape::Portrait;
+    s.cameraSize = 0.33;
+    s.cameraRadiusPx = 7;
+    s.cameraMirror = false;
+    s.cameraContinuousCorners = false;
+    s.cameraShadowOpacity = 0.6;
+    s.cameraShadowSoftness = 0.2;
+    s.cameraShadowX = 0.05;
+    s.cameraShadowY = -0.05;
+    s.cursorVisible = false;
+    s.cursorStyle = CursorStyle::Dot;
+    s.cursorSize = 2.5;
+    s.cursorSmoothing = 0.9;
+    s.clickHighlight = false;
+    s.alwaysPointerCursor = true;
+    s.hideIdleCursor = true;
+    s.hideIdleAfter = 4.5;
+    s.loopCursor = true;
+    s.enterAnimation = CardAnimationType::Rise;
+    s.enterDuration = 1.25;
+    s.enterDirection = SlideDirection::Left;
+    s.enterEasing = CardEasing::Spring;
+    s.enterBezier = BezierCurve{0.1, 0.2, 0.3, 0.4};
+    s.enterHold = true;
+    s.exitAnimation = CardAnimationType::Scale;
+    s.exitDuration = 0.3;
+    s.exitDirection = SlideDirection::Right;
+    s.exitEasing = CardEasing::QuintIn;
+    s.exitBezier = BezierCurve{0.5, 0.6, 0.7, 0.8};
+    s.exitHold = true;
+    s.autoZoomEnabled = false;
+    s.autoZoomLevel = 2.75;
+    s.showSimpleKeys = false;
+
+    EditorModel model;
+    model.keyPresses = {{1, "A", true}};
+    model.apply(s, EditorModel::ApplyScope::Restore);
+    EXPECT_EQ(model.captureSettings(), s);
 }
 
 TEST(EditorModelProject, FreshModelElidesDefaults)
@@ -398,7 +470,7 @@ protected:
     void SetUp() override
     {
         model.setClock([this] { return now; });
-        model.externalUndoManager = &stack;
+        model.externalUndoStack = &stack;
     }
 
     double now = 1000;
@@ -475,7 +547,7 @@ TEST_F(EditorModelUndo, WithoutAnUndoStackNothingIsRegistered)
 {
     {
         QUndoStack shortLived;
-        model.externalUndoManager = &shortLived;
+        model.externalUndoStack = &shortLived;
     }
     model.setPaddingFraction(0.2);
     now += 1;

@@ -19,7 +19,7 @@ AudioTrack trackOf(AudioTrackKind kind)
 {
     AudioTrack track;
     track.kind = kind;
-    track.url = "/tmp/x.m4a";
+    track.path = "/tmp/x.m4a";
     return track;
 }
 
@@ -56,7 +56,7 @@ TEST(EditorModelState, FreshModelHasTheDocumentedLook)
     EXPECT_EQ(model.paddingFraction(), 0.15);
     EXPECT_EQ(model.cornerRadiusPx(), 48);
     EXPECT_EQ(model.shadowSoftnessFraction(), 0.048);
-    EXPECT_EQ(model.shadowOffsetYFraction(), 0.012);
+    EXPECT_EQ(model.shadowOffsetY(), 0.012);
     EXPECT_TRUE(model.shadowOn());
     EXPECT_EQ(model.enterEasing(), CardEasing::EaseOut);
     EXPECT_EQ(model.enterBezier(), (BezierCurve{0.42, 0, 0.58, 1}));
@@ -64,7 +64,7 @@ TEST(EditorModelState, FreshModelHasTheDocumentedLook)
     EXPECT_EQ(model.cameraSize(), 0.2);
     EXPECT_TRUE(model.cameraContinuousCorners());
     EXPECT_EQ(model.glareLightDir(), QVector3D(-0.45f, -0.65f, 0.62f));
-    EXPECT_EQ(model.focus(), QPointF(0.5, 0.5));
+    EXPECT_EQ(model.manualFocus(), QPointF(0.5, 0.5));
     EXPECT_EQ(model.autoZoomLevel(), 1.8);
     EXPECT_TRUE(model.showSimpleKeys());
     EXPECT_EQ(model.cameraAspect, 16.0 / 9.0);
@@ -177,14 +177,14 @@ TEST(EditorModelState, BackgroundImageNeedsAReadablePicture)
 
     EditorModel model;
     model.setBackgroundImage(path);
-    EXPECT_EQ(model.bgImageURL(), path);
+    EXPECT_EQ(model.bgImagePath(), path);
     EXPECT_EQ(model.bgImageSize(), QSizeF(8, 4));
 
     const QString notAPicture = dir.write("bg.jpg", "not an image");
     for (const QString& bad : {QString(), dir.file("missing.png"), notAPicture}) {
         model.setBackgroundImage(path);
         model.setBackgroundImage(bad);
-        EXPECT_TRUE(model.bgImageURL().isEmpty()) << bad.toStdString();
+        EXPECT_TRUE(model.bgImagePath().isEmpty()) << bad.toStdString();
         EXPECT_EQ(model.bgImageSize(), QSizeF(0, 0));
     }
 }

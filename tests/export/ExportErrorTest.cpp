@@ -13,7 +13,7 @@ TEST(ExportErrorTest, Messages)
         {Code::EmptyTrim, "The clip range is empty."},
         {Code::WriterFailed, "Couldn't write the export file."},
         {Code::ReaderFailed, "Could not read the recording."},
-        {Code::MetalUnavailable, "Metal is not available."},
+        {Code::OpenGlUnavailable, "OpenGL is not available."},
         {Code::PixelBufferFailed, "Couldn't create the pixel buffer."},
     };
     for (const auto& [code, text] : cases)

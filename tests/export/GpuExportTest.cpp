@@ -41,7 +41,7 @@ public:
         uniforms_.videoSize = {float(video.width()), float(video.height())};
         uniforms_.bgNone = 1;
     }
-    MetalCompositor::Sample scene(double, std::optional<double>, std::optional<double>) override
+    GlCompositor::Sample scene(double, std::optional<double>, std::optional<double>) override
     {
         return {uniforms_, {}, 0};
     }
@@ -143,7 +143,7 @@ TEST_F(GpuExportTest, TransparentCanvasBecomesProResAlpha)
             ExportPipeline::run(
                 recording, output, settings,
                 [&](const ExportRenderSize& size) {
-                    return GpuFrameRenderer::create(device, size.canvas, 30, [&](MetalCompositor&) {
+                    return GpuFrameRenderer::create(device, size.canvas, 30, [&](GlCompositor&) {
                         return std::make_unique<InsetCard>(size.canvas, size.video);
                     });
                 },

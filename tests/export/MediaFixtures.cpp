@@ -1,6 +1,6 @@
 #include "MediaFixtures.h"
 
-#include "export/FfmpegHandles.h"
+#include "export/ExportFfmpeg.h"
 #include "export/MovieFrameReader.h"
 
 extern "C" {
@@ -62,12 +62,12 @@ bool makeBeepAudio(const QString& path, double seconds, const std::vector<double
 MediaProbe probe(const QString& path)
 {
     MediaProbe result;
-    InputFormatPtr input = openInput(path);
+    media::InputContextPtr input = openInput(path);
     if (!input)
         return result;
     result.formatName = QString::fromUtf8(input->iformat->name);
     result.durationSeconds = input->duration > 0 ? double(input->duration) / AV_TIME_BASE : 0;
-    PacketPtr packet = makePacket();
+    media::PacketPtr packet = allocatePacket();
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         const AVStream* stream = input->streams[i];
         const AVCodecParameters* parameters = stream->codecpar;
@@ -124,13 +124,13 @@ std::vector<std::pair<double, QImage>> decodeVideo(const QString& path)
 std::vector<float> decodeAudioMono(const QString& path)
 {
     std::vector<float> samples;
-    InputFormatPtr input = openInput(path);
+    media::InputContextPtr input = openInput(path);
     if (!input)
         return samples;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (index < 0)
         return samples;
-    CodecContextPtr decoder = openDecoder(input->streams[index]);
+    media::CodecContextPtr decoder = openDecoder(input->streams[index]);
     if (!decoder)
         return samples;
     SwrContext* resampler = nullptr;
@@ -138,8 +138,8 @@ std::vector<float> decodeAudioMono(const QString& path)
     swr_alloc_set_opts2(&resampler, &mono, AV_SAMPLE_FMT_FLT, 48000, &decoder->ch_layout, decoder->sample_fmt,
                         decoder->sample_rate, 0, nullptr);
     swr_init(resampler);
-    PacketPtr packet = makePacket();
-    FramePtr frame = makeFrame();
+    media::PacketPtr packet = allocatePacket();
+    media::FramePtr frame = allocateFrame();
     auto drain = [&] {
         while (avcodec_receive_frame(decoder.get(), frame.get()) >= 0) {
             const int capacity = swr_get_out_samples(resampler, frame->nb_samples);

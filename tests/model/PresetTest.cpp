@@ -44,9 +44,9 @@ TEST(Preset, PlainPresetWritesThreeKeysAndNeverTheImagePath)
 
 TEST(Preset, ExtraKeysAndImagePathsAreNotKept)
 {
-    auto preset = decodePreset(presetWith(R"(,"format":1,"colour":"blue","fileURL":"/etc/passwd")"));
+    auto preset = decodePreset(presetWith(R"(,"format":1,"colour":"blue","filePath":"/etc/passwd")"));
     EXPECT_EQ(preset.format, 1);
-    EXPECT_FALSE(preset.fileURL.has_value());
+    EXPECT_FALSE(preset.filePath.has_value());
 
     std::string withPath = settingsJson;
     withPath.insert(1, R"("bgImagePath":"\/home\/someone\/.ssh\/id_rsa",)");
@@ -55,7 +55,7 @@ TEST(Preset, ExtraKeysAndImagePathsAreNotKept)
     EXPECT_FALSE(foreign.settings.bgImagePath.has_value());
     const auto bytes = encodePreset(preset);
     EXPECT_EQ(bytes.find("colour"), std::string::npos);
-    EXPECT_EQ(bytes.find("fileURL"), std::string::npos);
+    EXPECT_EQ(bytes.find("filePath"), std::string::npos);
 }
 
 TEST(Preset, RejectsDocumentsThatAreNotPresets)

@@ -50,7 +50,7 @@ QString assetPath(const QUuid& id, const QString& extension)
 
 QString pathOf(const Preset& preset)
 {
-    return preset.fileURL ? StoredFile::fromFilesystem(*preset.fileURL) : QString();
+    return preset.filePath ? StoredFile::fromFilesystem(*preset.filePath) : QString();
 }
 
 QString imagePathOf(const Preset& preset)
@@ -157,7 +157,7 @@ TEST_F(PresetStoreTest, SavingAListedNameUpdatesThatPreset)
     const auto again = store.save("  Look ", look(0xABCDEF));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->id, look1->id);
-    EXPECT_EQ(again->fileURL, look1->fileURL);
+    EXPECT_EQ(again->filePath, look1->filePath);
     EXPECT_EQ(names(store), (QStringList{"Alpha", "Look", "Omega"}));
     EXPECT_EQ(store.presets()[1].settings.bgTopHex, 0xABCDEFu);
     EXPECT_EQ(decodePreset(readAll(pathOf(*look1)).toStdString()).settings.bgTopHex, 0xABCDEFu);

@@ -138,10 +138,10 @@ TEST_F(ProjectPackageTest, CopiesEveryCompanionUnderItsMemberNameAndRewritesTheN
 
     // The package reads back as the recording it stands for.
     const Recording recording = ProjectPackage::recording(package());
-    EXPECT_EQ(recording.url, QDir::cleanPath(package()) + "/video.mov");
-    const auto metadata = RecordingMetadata::read(recording.metadataURL());
+    EXPECT_EQ(recording.moviePath, QDir::cleanPath(package()) + "/video.mov");
+    const auto metadata = RecordingMetadata::read(recording.metadataPath());
     ASSERT_TRUE(metadata);
-    EXPECT_FALSE(RecordingMetadata::companionPath(*recording.projectURL, metadata->deviceAudioFile).isEmpty());
+    EXPECT_FALSE(RecordingMetadata::companionPath(*recording.projectPath, metadata->deviceAudioFile).isEmpty());
 }
 
 TEST_F(ProjectPackageTest, MetadataWithoutCompanionsIsCopiedByteForByte)

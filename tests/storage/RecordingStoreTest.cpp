@@ -18,7 +18,7 @@ QStringList fileNames(const QList<Recording>& recordings)
 {
     QStringList names;
     for (const Recording& recording : recordings)
-        names.append(QFileInfo(recording.url).fileName());
+        names.append(QFileInfo(recording.moviePath).fileName());
     return names;
 }
 
@@ -68,7 +68,7 @@ TEST_F(UnsavedFolderTest, ListsScreenMoviesOnly)
     names.sort();
     EXPECT_EQ(names, (QStringList{"Ostrel 2024-03-05 14.07.09.mov", "X Camera.mov", "clip.MOV"}));
     for (const Recording& recording : RecordingStore::unsavedRecordings())
-        EXPECT_FALSE(recording.projectURL.has_value());
+        EXPECT_FALSE(recording.projectPath.has_value());
 }
 
 TEST_F(UnsavedFolderTest, NewestFirst)
@@ -91,7 +91,7 @@ TEST(RecordingFiles, NamesShareTheMoviesBaseName)
     EXPECT_EQ(RecordingStore::audioPath(movie), "/data/Unsaved/Ostrel 2024-03-05 14.07.09 audio.m4a");
     EXPECT_EQ(RecordingStore::systemAudioPath(movie), "/data/Unsaved/Ostrel 2024-03-05 14.07.09 system.m4a");
     EXPECT_EQ(RecordingStore::deviceAudioPath(movie), "/data/Unsaved/Ostrel 2024-03-05 14.07.09 device.m4a");
-    EXPECT_EQ(Recording{movie}.metadataURL(), "/data/Unsaved/Ostrel 2024-03-05 14.07.09.json");
+    EXPECT_EQ(Recording{movie}.metadataPath(), "/data/Unsaved/Ostrel 2024-03-05 14.07.09.json");
 }
 
 TEST(Recording, IdentityMetadataAndCreationDate)
@@ -99,11 +99,11 @@ TEST(Recording, IdentityMetadataAndCreationDate)
     const Recording unsaved{"/u/Ostrel 2024-03-05 14.07.09.mov", std::nullopt};
     const Recording project{"/p/A.ostrel/video.mov", "/p/A.ostrel"};
     const Recording oddProject{"/elsewhere/movie.mov", "/p/A.ostrel"};
-    EXPECT_EQ(unsaved.id(), unsaved.url);
+    EXPECT_EQ(unsaved.id(), unsaved.moviePath);
     EXPECT_EQ(project.id(), "/p/A.ostrel");
     EXPECT_NE(Recording({"/u/x.mov", std::nullopt}).id(), Recording({"/u/x.mov", "/p/x.ostrel"}).id());
-    EXPECT_EQ(oddProject.metadataURL(), "/p/A.ostrel/metadata.json");
-    EXPECT_EQ(Recording{"/u/movie"}.metadataURL(), "/u/movie.json");
+    EXPECT_EQ(oddProject.metadataPath(), "/p/A.ostrel/metadata.json");
+    EXPECT_EQ(Recording{"/u/movie"}.metadataPath(), "/u/movie.json");
 
     TempDir dir;
     const Recording real{dir.write("now.mov", "x")};

@@ -60,13 +60,12 @@ bool AudioEncoder::configureResampler(const AVChannelLayout& layout, AVSampleFor
     SwrContext* resampler = nullptr;
     int code = swr_alloc_set_opts2(&resampler, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, settings_.sampleRate,
                                    const_cast<AVChannelLayout*>(&layout), format, sampleRate, 0, nullptr);
+    ResamplerPtr owner(resampler);
     if (code >= 0)
         code = swr_init(resampler);
-    if (code < 0) {
-        swr_free(&resampler);
+    if (code < 0)
         return fail(mediaError(QStringLiteral("Could not convert the audio"), code));
-    }
-    resampler_.reset(resampler);
+    resampler_ = std::move(owner);
     av_channel_layout_uninit(&inLayout_);
     av_channel_layout_copy(&inLayout_, &layout);
     inFormat_ = format;

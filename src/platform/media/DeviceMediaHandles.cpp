@@ -1,10 +1,12 @@
 #include "platform/media/DeviceMediaHandles.h"
 
+#include "platform/media/FfmpegError.h"
+
 namespace ostrel::media {
 
 QString mediaError(const QString& what, int code)
 {
-    return QStringLiteral("%1: %2").arg(what, QString::fromStdString(averrorText(code)));
+    return QStringLiteral("%1: %2").arg(what, ffmpegErrorText(code));
 }
 
 int encodeFrame(AVCodecContext* encoder, const AVFrame* frame, AVPacket* packet,

@@ -14,7 +14,6 @@ extern "C" {
 }
 
 #include <memory>
-#include <string>
 
 namespace ostrel::media {
 
@@ -68,13 +67,5 @@ using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 
 inline FramePtr makeFrame() { return FramePtr(av_frame_alloc()); }
 inline PacketPtr makePacket() { return PacketPtr(av_packet_alloc()); }
-
-// FFmpeg's own text for an error code.
-inline std::string averrorText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 } // namespace ostrel::media

@@ -1,5 +1,6 @@
 #include "platform/media/MovieWriter.h"
 
+#include "platform/media/FfmpegError.h"
 #include "platform/media/FfmpegHandles.h"
 
 extern "C" {
@@ -28,9 +29,12 @@ int conversionThreads()
     return std::clamp(available / 4, 1, 4);
 }
 
-SwsContext* makeScaler(int width, int height)
+ScalerPtr makeScaler(int width, int height)
 {
-    SwsContext* scaler = sws_alloc_context();
+    ScalerPtr owner(sws_alloc_context());
+    SwsContext* scaler = owner.get();
+    if (!scaler)
+        return nullptr;
     av_opt_set_int(scaler, "srcw", width, 0);
     av_opt_set_int(scaler, "srch", height, 0);
     av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
@@ -41,40 +45,28 @@ SwsContext* makeScaler(int width, int height)
     // right average for 4:2:0 and measured faster than bilinear or bicubic.
     av_opt_set_int(scaler, "sws_flags", SWS_AREA, 0);
     av_opt_set_int(scaler, "threads", conversionThreads(), 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0) {
-        sws_freeContext(scaler);
+    if (sws_init_context(scaler, nullptr, nullptr) < 0)
         return nullptr;
-    }
     // Screens are sRGB; the movie says BT.709 in limited range, and is.
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
     sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    return scaler;
+    return owner;
 }
 
 } // namespace
 
 struct MovieWriter::Buffer {
-    AVFrame* picture = av_frame_alloc();
-    ~Buffer() { av_frame_free(&picture); }
+    FramePtr picture = makeFrame();
 };
 
 // The FFmpeg side; lives on the encoder thread once the writer runs.
 struct MovieWriter::Encoder {
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
+    // The output context closes its file, when still open, on destruction.
+    OutputContextPtr format;
+    CodecContextPtr codec;
     AVStream* stream = nullptr;
-    AVPacket* packet = nullptr;
+    PacketPtr packet;
     bool headerWritten = false;
-    bool fileOpen = false;
-
-    ~Encoder()
-    {
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        if (format && fileOpen)
-            avio_closep(&format->pb);
-        avformat_free_context(format);
-    }
 
     std::string open(const std::string& path, const MovieSettings& settings);
     int encode(const AVFrame* frame);  // nullptr drains; returns a negative AVERROR on failure
@@ -85,9 +77,13 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264)
         return "The H.264 encoder is not available.";
-    if (avformat_alloc_output_context2(&format, nullptr, "mov", path.c_str()) < 0)
+    AVFormatContext* output = nullptr;
+    if (avformat_alloc_output_context2(&output, nullptr, "mov", path.c_str()) < 0)
         return "Could not create the movie.";
-    codec = avcodec_alloc_context3(h264);
+    format.reset(output);
+    codec.reset(avcodec_alloc_context3(h264));
+    if (!codec)
+        return "Could not start the H.264 encoder.";
     codec->width = settings.width;
     codec->height = settings.height;
     codec->pix_fmt = AV_PIX_FMT_YUV420P;
@@ -104,43 +100,46 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(codec->priv_data, "preset", settings.preset.c_str(), 0);
     av_opt_set_double(codec->priv_data, "crf", settings.crf, 0);
-    int result = avcodec_open2(codec, h264, nullptr);
+    int result = avcodec_open2(codec.get(), h264, nullptr);
     if (result < 0)
-        return "Could not start the H.264 encoder: " + averrorText(result);
-    stream = avformat_new_stream(format, nullptr);
-    avcodec_parameters_from_context(stream->codecpar, codec);
+        return "Could not start the H.264 encoder: " + ffmpegErrorText(result).toStdString();
+    stream = avformat_new_stream(format.get(), nullptr);
+    if (!stream)
+        return "Could not create the movie.";
+    avcodec_parameters_from_context(stream->codecpar, codec.get());
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
     result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
     if (result < 0)
-        return "Could not create the movie: " + averrorText(result);
-    fileOpen = true;
+        return "Could not create the movie: " + ffmpegErrorText(result).toStdString();
     AVDictionary* options = nullptr;
     av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-    result = avformat_write_header(format, &options);
+    result = avformat_write_header(format.get(), &options);
     av_dict_free(&options);
     if (result < 0)
-        return "Could not write the movie: " + averrorText(result);
+        return "Could not write the movie: " + ffmpegErrorText(result).toStdString();
     headerWritten = true;
     avio_flush(format->pb);
 
-    packet = av_packet_alloc();
+    packet = makePacket();
+    if (!packet)
+        return "Could not write the movie: " + ffmpegErrorText(AVERROR(ENOMEM)).toStdString();
     return {};
 }
 
 int MovieWriter::Encoder::encode(const AVFrame* frame)
 {
-    int result = avcodec_send_frame(codec, frame);
+    int result = avcodec_send_frame(codec.get(), frame);
     if (result < 0)
         return result;
-    while ((result = avcodec_receive_packet(codec, packet)) >= 0) {
+    while ((result = avcodec_receive_packet(codec.get(), packet.get())) >= 0) {
         // Every packet carries its duration, or players misjudge the frame rate.
         packet->duration = 1;
         const bool keyframe = packet->flags & AV_PKT_FLAG_KEY;
-        av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
+        av_packet_rescale_ts(packet.get(), codec->time_base, stream->time_base);
         packet->stream_index = stream->index;
-        result = av_write_frame(format, packet);
-        av_packet_unref(packet);
+        result = av_write_frame(format.get(), packet.get());
+        av_packet_unref(packet.get());
         if (result < 0)
             return result;
         if (keyframe) {
@@ -175,7 +174,12 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     // One buffer being filled, one being encoded, the rest waiting.
     for (int i = 0; i < settings.queueCapacity + 2; ++i) {
         auto buffer = std::make_unique<Buffer>();
-        AVFrame* picture = buffer->picture;
+        AVFrame* picture = buffer->picture.get();
+        if (!picture) {
+            if (error)
+                *error = "Could not allocate a picture.";
+            return nullptr;
+        }
         picture->format = AV_PIX_FMT_YUV420P;
         picture->width = settings.width;
         picture->height = settings.height;
@@ -198,12 +202,13 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
 MovieWriter::~MovieWriter()
 {
     finish();
-    sws_freeContext(scaler_);
 }
 
 bool MovieWriter::fill(Buffer* buffer, const uint8_t* bgrx, int stride)
 {
-    AVFrame* source = av_frame_alloc();
+    FramePtr source = makeFrame();
+    if (!source)
+        return false;
     source->format = AV_PIX_FMT_BGR0;
     source->width = settings_.width;
     source->height = settings_.height;
@@ -212,9 +217,7 @@ bool MovieWriter::fill(Buffer* buffer, const uint8_t* bgrx, int stride)
                                       [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
     source->data[0] = const_cast<uint8_t*>(bgrx);
     source->linesize[0] = stride;
-    const int result = sws_scale_frame(scaler_, buffer->picture, source);
-    av_frame_free(&source);
-    return result >= 0;
+    return sws_scale_frame(scaler_.get(), buffer->picture.get(), source.get()) >= 0;
 }
 
 MovieWriter::Buffer* MovieWriter::acquire()
@@ -289,10 +292,10 @@ void MovieWriter::run()
             std::lock_guard lock(mutex_);
             failed = failure_.has_value();
         }
-        const int result = failed ? 0 : encoder.encode(buffer->picture);
+        const int result = failed ? 0 : encoder.encode(buffer->picture.get());
         release(buffer);
         if (result < 0)
-            fail("Could not write the movie: " + averrorText(result));
+            fail("Could not write the movie: " + ffmpegErrorText(result).toStdString());
         else if (!failed)
             ++framesWritten_;
     }
@@ -315,17 +318,15 @@ bool MovieWriter::finish()
     if (encoder.headerWritten) {
         int result = failureText() ? -1 : encoder.encode(nullptr);
         if (result < 0 && !failureText())
-            fail("Could not write the movie: " + averrorText(result));
-        result = av_write_trailer(encoder.format);
+            fail("Could not write the movie: " + ffmpegErrorText(result).toStdString());
+        result = av_write_trailer(encoder.format.get());
         avio_flush(encoder.format->pb);
         completed = result >= 0 && encoder.format->pb->error >= 0 && !failureText();
         if (result < 0 && !failureText())
-            fail("Could not write the movie: " + averrorText(result));
+            fail("Could not write the movie: " + ffmpegErrorText(result).toStdString());
     }
-    if (encoder.fileOpen) {
+    if (encoder.format && encoder.format->pb)
         avio_closep(&encoder.format->pb);
-        encoder.fileOpen = false;
-    }
     std::lock_guard lock(mutex_);
     finished_ = completed;
     return completed;

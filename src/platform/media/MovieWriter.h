@@ -16,6 +16,8 @@
 // written, and is reported once through the failure callback on the encoder
 // thread; failureText() holds the text afterwards.
 
+#include "platform/media/FfmpegHandles.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -27,8 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-struct SwsContext;
 
 namespace ostrel::media {
 
@@ -85,7 +85,7 @@ private:
     void fail(const std::string& text);
 
     std::unique_ptr<Encoder> encoder_;
-    SwsContext* scaler_ = nullptr;     // used by fill(), on the capture thread
+    ScalerPtr scaler_;                 // used by fill(), on the capture thread
     MovieSettings settings_;
     std::function<void(const std::string&)> onFailure_;
     std::vector<std::unique_ptr<Buffer>> buffers_;

@@ -96,6 +96,19 @@ std::shared_ptr<PulseConnection> PulseConnection::open(const QString& clientName
     return connection;
 }
 
+std::shared_ptr<PulseConnection> PulseConnection::shared(QString* error)
+{
+    static std::mutex mutex;
+    static std::weak_ptr<PulseConnection> current; // guarded by mutex
+    std::lock_guard guard(mutex);
+    if (std::shared_ptr<PulseConnection> existing = current.lock(); existing && existing->isConnected())
+        return existing;
+    std::shared_ptr<PulseConnection> connection = open(QStringLiteral("Ostrel"), error);
+    if (connection)
+        current = connection;
+    return connection;
+}
+
 PulseConnection::~PulseConnection()
 {
     if (mainloop_)

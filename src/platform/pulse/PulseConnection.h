@@ -53,6 +53,11 @@ public:
     // Connects to the default server (never spawns one). Returns nullptr and
     // sets error when no server could be reached.
     static std::shared_ptr<PulseConnection> open(const QString& clientName, QString* error);
+    // The connection shared by the process's players (client "Ostrel"):
+    // made on first use, kept while one of its users holds it, and made anew
+    // when the last one broke. nullptr with error when no server answers.
+    // Thread-safe.
+    static std::shared_ptr<PulseConnection> shared(QString* error);
     ~PulseConnection();
     PulseConnection(const PulseConnection&) = delete;
     PulseConnection& operator=(const PulseConnection&) = delete;

@@ -3,7 +3,7 @@
 
 #include "platform/media/player/AudioRenderer.h"
 #include "platform/media/player/MediaPlayer.h"
-#include "platform/media/player/PulsePlaybackConnection.h"
+#include "platform/pulse/PulseConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +74,11 @@ TEST(AudioRenderer, StartsExactlyAndPadsToTheEnd)
 // Records what reaches the null sink, through the monitor of the default sink.
 class MonitorRecorder {
 public:
-    MonitorRecorder() : connection_(PulsePlaybackConnection::shared())
+    MonitorRecorder() : connection_(PulseConnection::shared(nullptr))
     {
         if (!connection_)
             return;
-        PulsePlaybackConnection::Lock lock(*connection_);
+        PulseLock lock(*connection_);
         const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
         stream_ = pa_stream_new(connection_->context(), "Monitor", &sampleFormat, nullptr);
         pa_stream_set_read_callback(stream_, onRead, this);
@@ -92,7 +92,7 @@ public:
     {
         if (!stream_)
             return;
-        PulsePlaybackConnection::Lock lock(*connection_);
+        PulseLock lock(*connection_);
         pa_stream_set_read_callback(stream_, nullptr, nullptr);
         pa_stream_disconnect(stream_);
         pa_stream_unref(stream_);
@@ -100,12 +100,12 @@ public:
     bool isRecording() const { return stream_ != nullptr; }
     size_t received()
     {
-        PulsePlaybackConnection::Lock lock(*connection_);
+        PulseLock lock(*connection_);
         return samples_.size();
     }
     std::vector<float> take()
     {
-        PulsePlaybackConnection::Lock lock(*connection_);
+        PulseLock lock(*connection_);
         return std::exchange(samples_, {});
     }
 
@@ -128,7 +128,7 @@ private:
         }
     }
 
-    std::shared_ptr<PulsePlaybackConnection> connection_;
+    std::shared_ptr<PulseConnection> connection_;
     pa_stream* stream_ = nullptr;
     std::vector<float> samples_;  // guarded by the loop lock
 };
@@ -144,7 +144,7 @@ size_t loudFrames(const std::vector<float>& samples)
 
 TEST(AudioPlayback, PlaysThroughTheAudioServerAtPitchOnTheAudioClock)
 {
-    if (!PulsePlaybackConnection::shared())
+    if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
     for (float rate : {1.0f, 2.0f}) {
         MonitorRecorder recorder;
@@ -181,7 +181,7 @@ TEST(AudioPlayback, PlaysThroughTheAudioServerAtPitchOnTheAudioClock)
 
 TEST(AudioPlayback, MutedAudioFileStaysSilentAndVolumeScales)
 {
-    if (!PulsePlaybackConnection::shared())
+    if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
     MonitorRecorder recorder;
     MediaPlayer player;
@@ -201,7 +201,7 @@ TEST(AudioPlayback, MutedAudioFileStaysSilentAndVolumeScales)
 // whether the end is seen by the clock or by the drained sound.
 TEST(AudioPlayback, AudibleItemsPlayToTheirExactEnd)
 {
-    if (!PulsePlaybackConnection::shared())
+    if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
     for (const QString& path : {test::tone(), test::codedVideoWithTone()}) {
         MediaPlayer player;
@@ -230,7 +230,7 @@ TEST(AudioPlayback, PlaysSilentlyWithoutAudioServer)
     test::TempDir dir;
     qputenv("PULSE_SERVER", ("unix:" + dir.file("dead-socket")).toUtf8());
     {
-        ASSERT_FALSE(PulsePlaybackConnection::shared());
+        ASSERT_FALSE(PulseConnection::shared(nullptr));
         for (const QString& path : {test::tone(), test::codedVideoWithTone()}) {
             MediaPlayer player;
             player.replaceItem(openItem(path));

@@ -95,11 +95,10 @@ void AudioRenderer::resample(AVFrame* frame, std::vector<float>& chunk)
         SwrContext* context = nullptr;
         swr_alloc_set_opts2(&context, &stereo, AV_SAMPLE_FMT_FLT, sampleRate, &frame->ch_layout,
                             AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-        if (!context || swr_init(context) < 0) {
-            swr_free(&context);
+        media::ResamplerPtr owner(context);
+        if (!context || swr_init(context) < 0)
             return;
-        }
-        resampler_.reset(context);
+        resampler_ = std::move(owner);
     }
     const int capacity = swr_get_out_samples(resampler_.get(), frame->nb_samples);
     std::vector<float> converted(size_t(std::max(capacity, 0)) * channels);

@@ -1,6 +1,7 @@
 #include "platform/media/player/PulseAudioOutput.h"
 
 #include <pulse/error.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,12 +14,12 @@ constexpr double bufferSeconds = 0.15;
 
 void onStreamWake(pa_stream*, void* userdata)
 {
-    static_cast<PulsePlaybackConnection*>(userdata)->signal();
+    static_cast<PulseConnection*>(userdata)->signal();
 }
 
 void onStreamWrite(pa_stream*, size_t, void* userdata)
 {
-    static_cast<PulsePlaybackConnection*>(userdata)->signal();
+    static_cast<PulseConnection*>(userdata)->signal();
 }
 
 void unrefOperation(pa_operation* operation)
@@ -28,7 +29,7 @@ void unrefOperation(pa_operation* operation)
 }
 
 struct DrainResult {
-    const PulsePlaybackConnection* connection;
+    const PulseConnection* connection;
     bool done = false;
 };
 
@@ -43,20 +44,20 @@ void onDrained(pa_stream*, int, void* userdata)
 
 std::unique_ptr<PulseAudioOutput> PulseAudioOutput::create()
 {
-    auto connection = PulsePlaybackConnection::shared();
+    auto connection = PulseConnection::shared(nullptr);
     if (!connection)
         return nullptr;
     return std::unique_ptr<PulseAudioOutput>(new PulseAudioOutput(std::move(connection)));
 }
 
-PulseAudioOutput::PulseAudioOutput(std::shared_ptr<PulsePlaybackConnection> connection)
+PulseAudioOutput::PulseAudioOutput(std::shared_ptr<PulseConnection> connection)
     : connection_(std::move(connection))
 {
 }
 
 PulseAudioOutput::~PulseAudioOutput()
 {
-    PulsePlaybackConnection::Lock lock(*connection_);
+    PulseLock lock(*connection_);
     dropStream();
     releaseStandby();
 }
@@ -98,9 +99,9 @@ bool PulseAudioOutput::streamUsable(uint64_t segment) const
 
 bool PulseAudioOutput::begin(int sampleRate, int channels)
 {
-    PulsePlaybackConnection::Lock lock(*connection_);
+    PulseLock lock(*connection_);
     dropStream();
-    if (!connection_->isReady()) {
+    if (!connection_->isConnected()) {
         failed_ = true;
         return false;
     }
@@ -136,7 +137,7 @@ bool PulseAudioOutput::begin(int sampleRate, int channels)
 
 bool PulseAudioOutput::write(const float* samples, int frames)
 {
-    PulsePlaybackConnection::Lock lock(*connection_);
+    PulseLock lock(*connection_);
     const uint64_t segment = segment_;
     auto bytes = reinterpret_cast<const uint8_t*>(samples);
     size_t remaining = size_t(frames) * size_t(bytesPerFrame_);
@@ -149,9 +150,9 @@ bool PulseAudioOutput::write(const float* samples, int frames)
         if (room == 0) {
             // Poll rather than wait for the write callback: a missed wake-up
             // must not stall the sound.
-            pa_threaded_mainloop_unlock(connection_->loop());
+            pa_threaded_mainloop_unlock(connection_->mainloop());
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
-            pa_threaded_mainloop_lock(connection_->loop());
+            pa_threaded_mainloop_lock(connection_->mainloop());
             continue;
         }
         room = std::min(room, remaining);
@@ -168,7 +169,7 @@ bool PulseAudioOutput::write(const float* samples, int frames)
 
 bool PulseAudioOutput::drain()
 {
-    PulsePlaybackConnection::Lock lock(*connection_);
+    PulseLock lock(*connection_);
     const uint64_t segment = segment_;
     if (!streamUsable(segment))
         return false;
@@ -187,13 +188,13 @@ bool PulseAudioOutput::drain()
 
 void PulseAudioOutput::reset()
 {
-    PulsePlaybackConnection::Lock lock(*connection_);
+    PulseLock lock(*connection_);
     dropStream();
 }
 
 double PulseAudioOutput::playedSeconds() const
 {
-    PulsePlaybackConnection::Lock lock(*connection_);
+    PulseLock lock(*connection_);
     if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
         return 0;
     pa_usec_t played = 0;
@@ -204,8 +205,8 @@ double PulseAudioOutput::playedSeconds() const
 
 bool PulseAudioOutput::failed() const
 {
-    PulsePlaybackConnection::Lock lock(*connection_);
-    return failed_ || !connection_->isReady()
+    PulseLock lock(*connection_);
+    return failed_ || !connection_->isConnected()
            || (stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)));
 }
 

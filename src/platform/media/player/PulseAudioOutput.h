@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/media/player/AudioOutput.h"
-#include "platform/media/player/PulsePlaybackConnection.h"
+#include "platform/pulse/PulseConnection.h"
 
 #include <pulse/stream.h>
 
@@ -24,12 +24,12 @@ public:
     bool failed() const override;
 
 private:
-    explicit PulseAudioOutput(std::shared_ptr<PulsePlaybackConnection> connection);
+    explicit PulseAudioOutput(std::shared_ptr<PulseConnection> connection);
     void dropStream();      // call locked
     void releaseStandby();  // call locked
     bool streamUsable(uint64_t segment) const;  // call locked
 
-    std::shared_ptr<PulsePlaybackConnection> connection_;
+    std::shared_ptr<PulseConnection> connection_;
     // The fields below are guarded by the connection's loop lock.
     pa_stream* stream_ = nullptr;
     pa_stream* standby_ = nullptr;  // the previous stream, corked, until the next plays

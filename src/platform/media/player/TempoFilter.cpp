@@ -1,8 +1,6 @@
 #include "platform/media/player/TempoFilter.h"
 
 extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
 #include <libavutil/channel_layout.h>
 }
 
@@ -44,42 +42,19 @@ TempoFilter::TempoFilter(int sampleRate, int channels)
 bool TempoFilter::configure(double speed)
 {
     graph_.reset();
-    source_ = sink_ = nullptr;
     nextPts_ = 0;
     if (std::abs(speed - 1.0) < 1e-6 || speed <= 0)
         return true;
-    graph_.reset(avfilter_graph_alloc());
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, channels_);
     char layoutName[64] = {};
     av_channel_layout_describe(&layout, layoutName, sizeof layoutName);
-    const std::string sourceArgs = "sample_rate=" + std::to_string(sampleRate_)
-                                   + ":sample_fmt=flt:channel_layout=" + layoutName
-                                   + ":time_base=1/" + std::to_string(sampleRate_);
-    if (avfilter_graph_create_filter(&source_, avfilter_get_by_name("abuffer"), "in",
-                                     sourceArgs.c_str(), nullptr, graph_.get())
-            < 0
-        || avfilter_graph_create_filter(&sink_, avfilter_get_by_name("abuffersink"), "out",
-                                        nullptr, nullptr, graph_.get())
-               < 0) {
-        graph_.reset();
-        return false;
-    }
-    AVFilterInOut* outputs = avfilter_inout_alloc();
-    AVFilterInOut* inputs = avfilter_inout_alloc();
-    outputs->name = av_strdup("in");
-    outputs->filter_ctx = source_;
-    inputs->name = av_strdup("out");
-    inputs->filter_ctx = sink_;
-    const int parsed = avfilter_graph_parse_ptr(graph_.get(), tempoChain(speed).c_str(), &inputs,
-                                                &outputs, nullptr);
-    avfilter_inout_free(&inputs);
-    avfilter_inout_free(&outputs);
-    if (parsed < 0 || avfilter_graph_config(graph_.get(), nullptr) < 0) {
-        graph_.reset();
-        return false;
-    }
-    return true;
+    media::FilterGraph::Settings settings;
+    settings.sourceArguments = {"sample_rate=" + std::to_string(sampleRate_) + ":sample_fmt=flt:channel_layout="
+                                + layoutName + ":time_base=1/" + std::to_string(sampleRate_)};
+    settings.description = tempoChain(speed);
+    graph_ = media::FilterGraph::create(settings, nullptr);
+    return graph_ != nullptr;
 }
 
 void TempoFilter::push(const float* samples, int frames, std::vector<float>& out)
@@ -98,7 +73,7 @@ void TempoFilter::push(const float* samples, int frames, std::vector<float>& out
     if (av_frame_get_buffer(input.get(), 0) < 0)
         return;
     std::memcpy(input->data[0], samples, size_t(frames) * size_t(channels_) * sizeof(float));
-    if (av_buffersrc_add_frame(source_, input.get()) < 0)
+    if (graph_->push(0, input.get()) < 0)
         return;
     pull(out);
 }
@@ -107,14 +82,14 @@ void TempoFilter::finish(std::vector<float>& out)
 {
     if (!graph_)
         return;
-    if (av_buffersrc_add_frame(source_, nullptr) < 0)
+    if (graph_->push(0, nullptr) < 0)
         return;
     pull(out);
 }
 
 void TempoFilter::pull(std::vector<float>& out)
 {
-    while (av_buffersink_get_frame(sink_, frame_.get()) >= 0) {
+    while (graph_->pull(frame_.get()) > 0) {
         const auto* data = reinterpret_cast<const float*>(frame_->data[0]);
         out.insert(out.end(), data, data + size_t(frame_->nb_samples) * size_t(channels_));
         av_frame_unref(frame_.get());

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "platform/media/FfmpegHandles.h"
+#include "platform/media/FilterGraph.h"
+
+#include <memory>
 
 #include <vector>
 
@@ -26,9 +28,7 @@ private:
 
     int sampleRate_;
     int channels_;
-    media::FilterGraphPtr graph_;
-    AVFilterContext* source_ = nullptr;
-    AVFilterContext* sink_ = nullptr;
+    std::unique_ptr<media::FilterGraph> graph_;  // none at speed 1
     media::FramePtr frame_;
     int64_t nextPts_ = 0;
 };

@@ -1,0 +1,215 @@
+#include "compose/compositor/FrameSnapshot.h"
+
+#include "compose/compositor/GlCompositor.h"
+#include "compose/gpu/GpuDevice.h"
+#include "compose/gpu/GpuFramebuffer.h"
+#include "platform/media/FfmpegHandles.h"
+#include "platform/media/player/StreamDecoder.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kShortSide = 1080;
+
+QImage toRgba(const AVFrame* frame)
+{
+    media::ScalerPtr scaler(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
+        frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    if (!scaler)
+        return {};
+    QImage image(frame->width, frame->height, QImage::Format_RGBA8888);
+    if (image.isNull())
+        return {};
+    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
+    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    return image;
+}
+
+// Our own arrow, and one sprite per recorded cursor shape (none where the
+// image does not decode).
+CursorSpriteSet cursorSprites(const FrameComposer& composer, bool alwaysPointer, GpuDevice& device)
+{
+    CursorSpriteSet sprites;
+    sprites.arrow = GlCompositor::makeCursorSprite(device);
+    sprites.alwaysPointer = alwaysPointer;
+    if (!composer.track)
+        return sprites;
+    for (const CursorShape& shape : composer.track->cursorShapes()) {
+        const QImage image = QImage::fromData(QByteArray::fromBase64(QByteArray::fromStdString(shape.png)), "PNG");
+        GpuTextureRef texture = image.isNull() ? nullptr : device.createTexture(image);
+        if (texture)
+            sprites.shapes.push_back(CursorSprite{texture, QSizeF(shape.w, shape.h), QPointF(shape.hotX, shape.hotY)});
+        else
+            sprites.shapes.push_back(std::nullopt);
+    }
+    return sprites;
+}
+
+Qt::Alignment textAlignment(AnnotationAlign alignment)
+{
+    switch (alignment) {
+    case AnnotationAlign::Left: return Qt::AlignLeft;
+    case AnnotationAlign::Center: return Qt::AlignHCenter;
+    case AnnotationAlign::Right: return Qt::AlignRight;
+    }
+    return Qt::AlignHCenter;
+}
+
+OverlayDraw chip(const GlCompositor::KeystrokeSprite& sprite, const OverlayUniforms& uniforms)
+{
+    OverlayDraw draw;
+    draw.kind = OverlayDraw::Kind::chip;
+    draw.texture = sprite.texture;
+    draw.uniforms = uniforms;
+    return draw;
+}
+
+// A chip placed so that its edge named by the anchors lies at the item's
+// point, sized with the text and the card animation.
+OverlayDraw annotationChip(
+    const AnnotationItem& item, const GlCompositor::KeystrokeSprite& sprite, QSizeF canvas)
+{
+    const double k = item.sizeScale * canvas.height() * 0.05 * std::max(0.01, item.scale) / 59;
+    const double width = std::max(1.0, k * sprite.size.width());
+    const double height = std::max(1.0, k * sprite.size.height());
+    QPointF origin = item.center;
+    if (item.anchorH == AnnotationAnchorH::Center)
+        origin.rx() -= width / 2;
+    else if (item.anchorH == AnnotationAnchorH::Right)
+        origin.rx() -= width;
+    if (item.anchorV == AnnotationAnchorV::Center)
+        origin.ry() -= height / 2;
+    else if (item.anchorV == AnnotationAnchorV::Bottom)
+        origin.ry() -= height;
+
+    OverlayUniforms uniforms;
+    uniforms.canvasSize = {float(canvas.width()), float(canvas.height())};
+    uniforms.origin = {float(origin.x()), float(origin.y())};
+    uniforms.size = {float(width), float(height)};
+    uniforms.opacity = float(item.opacity);
+    uniforms.maskToContent = 1;
+    uniforms.chipRadius = float(item.radius);
+    uniforms.chipLight = item.light ? 1 : 0;
+    return chip(sprite, uniforms);
+}
+
+void appendChips(const FrameComposer& composer, double t, GpuDevice& device, std::vector<OverlayDraw>& overlays)
+{
+    if (const auto caption = composer.keystroke(t)) {
+        if (const auto sprite = GlCompositor::makeKeystrokeSprite(
+                QString::fromStdString(caption->text), Qt::AlignHCenter, false, device)) {
+            overlays.push_back(chip(*sprite, composer.keystrokeUniforms(caption->opacity, QSizeF(sprite->size))));
+        }
+    }
+    for (const AnnotationItem& item : composer.annotationItems(t)) {
+        const auto sprite = GlCompositor::makeKeystrokeSprite(
+            QString::fromStdString(item.text), textAlignment(item.alignment), item.light, device);
+        if (sprite)
+            overlays.push_back(annotationChip(item, *sprite, composer.canvasSize));
+    }
+}
+
+GpuTextureRef backgroundTexture(const FrameComposer& composer, GlCompositor& compositor)
+{
+    if (!composer.bgImagePath)
+        return nullptr;
+    const QImage image(*composer.bgImagePath);
+    if (image.isNull())
+        return nullptr;
+    GpuTextureRef texture = compositor.device().createTexture(image);
+    const float sigma = composer.bgImageBlurSigma();
+    if (texture && sigma > 0.5f) {
+        if (GpuTextureRef blurred = compositor.blurredImageTexture(texture, sigma))
+            return blurred;
+    }
+    return texture;
+}
+
+} // namespace
+
+QSize FrameSnapshot::outputSize(double aspect)
+{
+    const auto even = [](long value) { return int(value - value % 2); };
+    if (!(aspect > 0) || !std::isfinite(aspect))
+        aspect = 16.0 / 9.0;
+    if (aspect >= 1)
+        return {even(std::lround(aspect * kShortSide)), kShortSide};
+    return {kShortSide, even(std::lround(kShortSide / aspect))};
+}
+
+QImage FrameSnapshot::decodeFrame(const QString& videoPath, double seconds)
+{
+    auto decoder = player::StreamDecoder::open(videoPath.toStdString(), AVMEDIA_TYPE_VIDEO, 0);
+    if (!decoder || !std::isfinite(seconds))
+        return {};
+    decoder->seekBefore(seconds);
+    media::FramePtr frame(av_frame_alloc());
+    media::FramePtr shown(av_frame_alloc());
+    if (!frame || !shown)
+        return {};
+    bool found = false;
+    while (decoder->next(frame.get())) {
+        if (found && decoder->frameTime(frame.get()) > seconds + 1e-6)
+            break;
+        av_frame_unref(shown.get());
+        av_frame_move_ref(shown.get(), frame.get());
+        found = true;
+    }
+    if (!found)
+        return {};
+    // Like a decoder asked with zero tolerance: a time before the first frame
+    // or after the last one has no frame.
+    const double start = decoder->frameTime(shown.get());
+    if (start > seconds + 1e-6 || start + decoder->frameDuration(shown.get()) <= seconds + 1e-6)
+        return {};
+    return toRgba(shown.get());
+}
+
+QImage FrameSnapshot::render(const FrameSnapshotRequest& request)
+{
+    if (!request.makeComposer)
+        return {};
+    const QImage videoImage = decodeFrame(request.videoPath, request.seconds);
+    if (videoImage.isNull())
+        return {};
+    const QSize size = outputSize(request.aspectRatio.value_or(request.croppedAspect));
+
+    const std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
+    if (!device)
+        return {};
+    std::unique_ptr<GlCompositor> compositor = GlCompositor::create(device);
+    if (!compositor)
+        return {};
+    const GpuTextureRef video = device->createTexture(videoImage);
+    if (!video)
+        return {};
+
+    const FrameComposer composer = request.makeComposer(QSizeF(size), QSizeF(request.videoSize));
+    const double t = request.seconds;
+    const GpuTextureRef background = backgroundTexture(composer, *compositor);
+    Uniforms uniforms = composer.uniforms(t);
+    if (!background)
+        uniforms.hasBgImage = 0;
+    std::vector<OverlayDraw> overlays =
+        composer.overlays(t, cursorSprites(composer, request.alwaysPointerCursor, *device));
+    appendChips(composer, t, *device, overlays);
+
+    const std::unique_ptr<GpuFramebuffer> target = GpuFramebuffer::create(size);
+    if (!target)
+        return {};
+    compositor->render(target->target(), video, background, composer.videoBlurSigma(t), uniforms, overlays);
+    compositor->finish();
+    QImage image = target->readBack();
+    // Release the GL objects with the context current.
+    compositor.reset();
+    return image;
+}
+
+} // namespace ostrel

@@ -1,0 +1,716 @@
+#include "compose/compositor/GlCompositor.h"
+
+#include "compose/compositor/ArrowCursorImage.h"
+#include "compose/compositor/GaussianBlur.h"
+#include "compose/compositor/KeystrokeImage.h"
+#include "compose/compositor/SceneConstants.h"
+#include "compose/compositor/ShaderLibrary.h"
+#include "compose/gpu/GpuRenderTexture.h"
+
+#include <QImage>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+const QString compositorVertex = QStringLiteral("compositor_vertex");
+const QString overlayVertex = QStringLiteral("overlay_vertex");
+const QString plainVertex = QStringLiteral("plain_vertex");
+
+QString fragmentFor(OverlayDraw::Kind kind)
+{
+    switch (kind) {
+    case OverlayDraw::Kind::cursor: return QStringLiteral("cursor_fragment");
+    case OverlayDraw::Kind::chip: return QStringLiteral("chip_fragment");
+    case OverlayDraw::Kind::camera: return QStringLiteral("camera_fragment");
+    case OverlayDraw::Kind::ripple: return QStringLiteral("ripple_fragment");
+    case OverlayDraw::Kind::dotBlur: return QStringLiteral("dot_fragment");
+    }
+    return {};
+}
+
+bool isFinite(const Float4& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+bool usableTilt(const Uniforms& u)
+{
+    if (!isFinite(u.tiltInv0) || !isFinite(u.tiltInv1) || !isFinite(u.tiltInv2))
+        return false;
+    const double m[3][3] = {{u.tiltInv0.x, u.tiltInv0.y, u.tiltInv0.z},
+                            {u.tiltInv1.x, u.tiltInv1.y, u.tiltInv1.z},
+                            {u.tiltInv2.x, u.tiltInv2.y, u.tiltInv2.z}}; // columns
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[2][1] * m[1][2])
+                     - m[1][0] * (m[0][1] * m[2][2] - m[2][1] * m[0][2])
+                     + m[2][0] * (m[0][1] * m[1][2] - m[1][1] * m[0][2]);
+    // The pose's inverse has 1/distance in its last entry and a determinant
+    // of 1 / (distance³ cos rx cos ry): their ratio gives cos rx cos ry, which
+    // reaches 0 when the card turns edge-on (±90°) and the pose is singular.
+    const double reciprocalDistance = m[2][2];
+    if (!(reciprocalDistance > 0) || det == 0)
+        return false;
+    const double facing = reciprocalDistance * reciprocalDistance * reciprocalDistance / det;
+    return std::isfinite(facing) && std::abs(facing) > 1e-3;
+}
+
+} // namespace
+
+std::unique_ptr<GlCompositor> GlCompositor::create(std::shared_ptr<GpuDevice> device)
+{
+    if (!device || !device->makeCurrent())
+        return nullptr;
+    std::unique_ptr<GlCompositor> compositor(new GlCompositor(std::move(device)));
+    if (!compositor->build())
+        return nullptr;
+    return compositor;
+}
+
+GlCompositor::GlCompositor(std::shared_ptr<GpuDevice> device)
+    : device_(std::move(device)), shaders_(std::make_unique<ShaderLibrary>())
+{
+}
+
+GlCompositor::~GlCompositor()
+{
+    if (!device_->makeCurrent())
+        return; // the GL objects go with the context
+    QOpenGLExtraFunctions* gl = device_->gl();
+    videoBlur_.reset();
+    chipBlur_.reset();
+    sceneTexture_.reset();
+    accumulator_.reset();
+    fallbackTexture_.reset();
+    shaders_.reset();
+    gl->glDeleteSamplers(1, &sampler_);
+    gl->glDeleteVertexArrays(1, &vertexArray_);
+    gl->glDeleteBuffers(4, uniformBuffers_);
+    device_->collectGarbage();
+}
+
+bool GlCompositor::build()
+{
+    // Every entry point must build, in its plainest variant; other variants
+    // of the scene pass are compiled when a frame first needs them.
+    Uniforms plain;
+    plain.linearBlend = 1;
+    if (!shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"), sceneDefinitions(plain, false)))
+        return false;
+    for (auto kind : {OverlayDraw::Kind::cursor, OverlayDraw::Kind::chip, OverlayDraw::Kind::ripple,
+                      OverlayDraw::Kind::dotBlur, OverlayDraw::Kind::camera}) {
+        if (!shaders_->program(overlayVertex, fragmentFor(kind)))
+            return false;
+    }
+    if (!shaders_->program(compositorVertex, QStringLiteral("resolve_fragment"), resolveDefinitions(plain)))
+        return false;
+
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glGenSamplers(1, &sampler_);
+    gl->glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl->glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl->glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl->glGenVertexArrays(1, &vertexArray_);
+    gl->glGenBuffers(4, uniformBuffers_);
+    const GLsizeiptr sizes[4] = {sizeof(Uniforms), sizeof(OverlayUniforms), sizeof(CameraExtraUniforms),
+                                 sizeof(SceneConstants)};
+    for (int binding = 0; binding < 4; ++binding) {
+        gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[binding]);
+        gl->glBufferData(GL_UNIFORM_BUFFER, sizes[binding], nullptr, GL_DYNAMIC_DRAW);
+        gl->glBindBufferBase(GL_UNIFORM_BUFFER, GLuint(binding), uniformBuffers_[binding]);
+    }
+    videoBlur_ = std::make_unique<GaussianBlur>(*device_, *shaders_);
+    chipBlur_ = std::make_unique<GaussianBlur>(*device_, *shaders_);
+    return sampler_ != 0 && vertexArray_ != 0 && gl->glGetError() == GL_NO_ERROR;
+}
+
+Uniforms GlCompositor::sanitized(const Uniforms& uniforms)
+{
+    Uniforms u = uniforms;
+    if (u.tiltOn >= 0.5f && !usableTilt(u)) {
+        u.tiltOn = 0;
+        u.tiltInv0 = {1, 0, 0, u.tiltInv0.w};
+        u.tiltInv1 = {0, 1, 0, u.tiltInv1.w};
+        u.tiltInv2 = {0, 0, 1, u.tiltInv2.w};
+    }
+    if (!std::isfinite(u.zoom) || u.zoom <= 0)
+        u.zoom = 1;
+    return u;
+}
+
+QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo, bool encode, bool interior)
+{
+    const int backgroundMode = u.bgNone >= 0.5f ? 0 : u.hasBgImage >= 0.5f ? 2 : 1;
+    const int maskCount = std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    bool blurMask = false;
+    for (int slot = 0; slot < maskCount; ++slot)
+        blurMask = blurMask || u.maskParams[slot].z >= 0.5f;
+    QByteArray definitions;
+    auto define = [&](const char* name, int value) {
+        definitions += "#define " + QByteArray(name) + ' ' + QByteArray::number(value) + '\n';
+    };
+    define("BG_MODE", backgroundMode);
+    define("CONTINUOUS", u.cornerStyle >= 0.5f);
+    define("INSET", u.contentInset > 0);
+    define("MASK_COUNT", maskCount);
+    define("BLUR", blurMask && hasBlurredVideo);
+    define("TILT", u.tiltOn >= 0.5f);
+    define("GLARE", u.glareAmount > 0);
+    define("SHADOW", u.shadowOpacity > 0);
+    define("LINEAR", u.linearBlend >= 0.5f);
+    define("P3", u.videoP3ToSrgb >= 0.5f);
+    define("ENCODE", encode);
+    define("INTERIOR", interior);
+    return definitions + (encode ? resolveDefinitions(u).replace("#define LINEAR 1\n", "").replace("#define LINEAR 0\n", "")
+                                 : QByteArray("#define OPAQUE 0\n"));
+}
+
+QByteArray GlCompositor::resolveDefinitions(const Uniforms& u)
+{
+    const bool opaque = u.bgNone < 0.5f && u.hasBgImage < 0.5f && u.bgTop.w >= 1 && u.bgBottom.w >= 1;
+    return QByteArray("#define LINEAR ") + (u.linearBlend >= 0.5f ? "1" : "0") + "\n#define OPAQUE " + (opaque ? "1" : "0") + "\n";
+}
+
+const GpuTextureRef& GlCompositor::fallbackTexture()
+{
+    if (!fallbackTexture_) {
+        QImage black(1, 1, QImage::Format_RGBA8888_Premultiplied);
+        black.fill(Qt::black);
+        fallbackTexture_ = device_->createTexture(black);
+    }
+    return fallbackTexture_;
+}
+
+bool GlCompositor::ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size)
+{
+    if (texture && texture->size() == size)
+        return true;
+    texture = GpuRenderTexture::create(*device_, size, GpuTexture::Format::Rgba16Float);
+    return texture != nullptr;
+}
+
+void GlCompositor::bindTexture(int unit, const GpuTextureRef& texture)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glActiveTexture(GL_TEXTURE0 + unit);
+    const GpuTextureRef& bound = texture ? texture : fallbackTexture();
+    gl->glBindTexture(GL_TEXTURE_2D, bound ? bound->id() : 0);
+    gl->glBindSampler(GLuint(unit), sampler_);
+}
+
+GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma)
+{
+    if (!video || sigma <= 0.5f)
+        return nullptr;
+    // Keep the sigma (and so the kernel) while the asked one stays within 0.5.
+    if (videoBlurSize_ != video->size() || std::abs(videoBlurSigma_ - sigma) > 0.5f) {
+        videoBlurSize_ = video->size();
+        videoBlurSigma_ = sigma;
+    }
+    return videoBlur_->run(*video, videoBlurSigma_);
+}
+
+bool GlCompositor::begin()
+{
+    if (!device_->makeCurrent())
+        return false;
+    device_->collectGarbage();
+    device_->gl()->glBindVertexArray(vertexArray_);
+    return true;
+}
+
+void GlCompositor::uploadScene(const Uniforms& uniforms)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const Uniforms safe = sanitized(uniforms);
+    gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::SceneBinding]);
+    gl->glBufferData(GL_UNIFORM_BUFFER, sizeof safe, &safe, GL_STREAM_DRAW);
+    const SceneConstants constants = SceneConstants::from(safe);
+    gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::DerivedBinding]);
+    gl->glBufferData(GL_UNIFORM_BUFFER, sizeof constants, &constants, GL_STREAM_DRAW);
+}
+
+std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& overlays, const Uniforms& uniforms,
+                                                   QSize size)
+{
+    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
+    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    const QRect bounds(QPoint(0, 0), size);
+    const int chipReach = [&] {
+        const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
+        const int levels = GaussianBlur::levelsFor(std::max(sigma, 0.6f), size);
+        return (9 << levels) + (4 << levels);
+    }();
+    std::vector<QRect> regions;
+    for (const OverlayDraw& draw : overlays) {
+        const auto& u = draw.uniforms;
+        const QRectF quad(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY, u.size.x * scaleX,
+                          u.size.y * scaleY);
+        const int grow = draw.kind == OverlayDraw::Kind::chip ? chipReach : 2;
+        const QRect region = quad.toAlignedRect().adjusted(-grow, -grow, grow, grow).intersected(bounds);
+        if (!region.isEmpty())
+            regions.push_back(region);
+    }
+    // Merge until no two overlap, so every overlay lies in exactly one region.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < regions.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < regions.size() && !merged; ++j) {
+                if (regions[i].intersects(regions[j])) {
+                    regions[i] |= regions[j];
+                    regions.erase(regions.begin() + long(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+    return regions;
+}
+
+void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& videoTexture,
+                             const GpuTextureRef& backgroundTexture, float videoBlurSigma, const Uniforms& uniforms,
+                             const std::vector<OverlayDraw>& overlays)
+{
+    if (target.size.isEmpty() || !begin())
+        return;
+    if (!ensureRenderTexture(sceneTexture_, target.size))
+        return;
+    std::vector<OverlayDraw> chips;
+    std::vector<OverlayDraw> others;
+    for (const OverlayDraw& draw : overlays)
+        (draw.kind == OverlayDraw::Kind::chip ? chips : others).push_back(draw);
+    const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma);
+
+    // Where no overlay lies, the scene goes straight into the target: the
+    // same pixels the half-float scene and the resolve would give there.
+    // Within the overlays' regions the whole pipeline runs, scissored.
+    const std::vector<QRect> regions = overlayRegions(overlays, uniforms, target.size);
+    double covered = 0;
+    for (const QRect& region : regions)
+        covered += double(region.width()) * region.height();
+    if (covered > 0.5 * target.size.width() * target.size.height()) {
+        renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
+        return;
+    }
+    encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms);
+    for (const QRect& region : regions) {
+        scissor_ = region;
+        renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
+    }
+    scissor_ = {};
+    device_->gl()->glDisable(GL_SCISSOR_TEST);
+}
+
+namespace {
+
+// Where card offsets (from the card centre, before tilt and zoom) land in
+// the target, in pixels with GL rows.
+class CardProjection {
+public:
+    CardProjection(const Uniforms& u, QSize size) : u_(u), size_(size)
+    {
+        if (u.tiltOn < 0.5f)
+            return;
+        // The tilt's forward transform is the inverse of the record's inverse.
+        const double m[3][3] = {{u.tiltInv0.x, u.tiltInv1.x, u.tiltInv2.x},
+                                {u.tiltInv0.y, u.tiltInv1.y, u.tiltInv2.y},
+                                {u.tiltInv0.z, u.tiltInv1.z, u.tiltInv2.z}}; // [row][column]
+        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
+                         - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
+                         + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                forward_[r][c] = (m[(c + 1) % 3][(r + 1) % 3] * m[(c + 2) % 3][(r + 2) % 3]
+                                  - m[(c + 1) % 3][(r + 2) % 3] * m[(c + 2) % 3][(r + 1) % 3]) / det;
+    }
+
+    // False when the point lies behind the viewer or does not land anywhere.
+    bool toTarget(double dx, double dy, QPointF& point) const
+    {
+        const double x = forward_[0][0] * dx + forward_[0][1] * dy + forward_[0][2];
+        const double y = forward_[1][0] * dx + forward_[1][1] * dy + forward_[1][2];
+        const double w = forward_[2][0] * dx + forward_[2][1] * dy + forward_[2][2];
+        if (!(w > 1e-9))
+            return false;
+        const double cx = u_.frameCenter.x + x / w, cy = u_.frameCenter.y + y / w;
+        const double sx = (u_.canvasSize.x * 0.5 + (cx - u_.focus.x) * u_.zoom) * size_.width() / u_.canvasSize.x;
+        const double sy = (u_.canvasSize.y * 0.5 + (cy - u_.focus.y) * u_.zoom) * size_.height() / u_.canvasSize.y;
+        point = QPointF(sx, size_.height() - sy);
+        return std::isfinite(sx) && std::isfinite(sy);
+    }
+
+private:
+    const Uniforms& u_;
+    QSize size_;
+    double forward_[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+};
+
+// The parts of outer that inner leaves: up to four bands around it.
+std::vector<QRect> around(const QRect& outer, const QRect& inner)
+{
+    const QRect cut = inner.intersected(outer);
+    if (cut.isEmpty())
+        return {outer};
+    const QRect bands[] = {
+        QRect(QPoint(outer.left(), cut.bottom() + 1), outer.bottomRight()),
+        QRect(outer.topLeft(), QPoint(outer.right(), cut.top() - 1)),
+        QRect(QPoint(outer.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
+        QRect(QPoint(cut.right() + 1, cut.top()), QPoint(outer.right(), cut.bottom())),
+    };
+    std::vector<QRect> parts;
+    for (const QRect& band : bands)
+        if (band.isValid() && !band.isEmpty())
+            parts.push_back(band);
+    return parts;
+}
+
+} // namespace
+
+QRect GlCompositor::interiorRect(const Uniforms& uniforms, QSize size)
+{
+    const Uniforms u = sanitized(uniforms);
+    if (u.cardAlpha < 1 || size.isEmpty())
+        return {};
+    const SceneConstants k = SceneConstants::from(u);
+    // Inside the content's straight edges, clear of its corners and of the
+    // anti-aliased rim, as offsets from the card centre before tilt and zoom.
+    const double margin = k.contentShape.z + 2.0 / u.zoom;
+    const double halfW = std::min(k.contentShape.x, u.frameHalfSize.x) - margin;
+    const double halfH = std::min(k.contentShape.y, u.frameHalfSize.y) - margin;
+    if (halfW <= 0 || halfH <= 0)
+        return {};
+    const CardProjection projection(u, size);
+    QPointF topLeft, topRight, bottomLeft, bottomRight; // on the canvas; GL rows flip them
+    if (!projection.toTarget(-halfW, -halfH, topLeft) || !projection.toTarget(halfW, -halfH, topRight)
+        || !projection.toTarget(-halfW, halfH, bottomLeft) || !projection.toTarget(halfW, halfH, bottomRight))
+        return {};
+    // The largest box whose sides stay inside each (nearly straight) edge.
+    const double left = std::max(topLeft.x(), bottomLeft.x());
+    const double right = std::min(topRight.x(), bottomRight.x());
+    const double low = std::max(bottomLeft.y(), bottomRight.y());
+    const double high = std::min(topLeft.y(), topRight.y());
+    if (right - left < 2 || high - low < 2)
+        return {};
+    const QRect inner(QPoint(int(std::ceil(left)), int(std::ceil(low))),
+                      QPoint(int(std::floor(right)) - 1, int(std::floor(high)) - 1));
+    return inner.intersected(QRect(QPoint(0, 0), size));
+}
+
+QRect GlCompositor::blurMaskBounds(const Uniforms& uniforms, QSize size)
+{
+    const Uniforms u = sanitized(uniforms);
+    const SceneConstants k = SceneConstants::from(u);
+    const CardProjection projection(u, size);
+    const int count = std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (int slot = 0; slot < count; ++slot) {
+        const Float4 rect = u.maskRect[slot];
+        const Float4 params = u.maskParams[slot];
+        if (params.z < 0.5f)
+            continue;
+        // The mask's box with its feather, as card offsets.
+        const double reach = std::max(params.y, 1.0f) * 0.5 + 1;
+        const double left = rect.x - rect.z - reach / std::max(1.0f, u.videoSize.x);
+        const double right = rect.x + rect.z + reach / std::max(1.0f, u.videoSize.x);
+        const double top = rect.y - rect.w - reach / std::max(1.0f, u.videoSize.y);
+        const double bottom = rect.y + rect.w + reach / std::max(1.0f, u.videoSize.y);
+        for (double x : {left, right}) {
+            for (double y : {top, bottom}) {
+                QPointF point;
+                if (!projection.toTarget((x - k.contentMap.z) / k.contentMap.x, (y - k.contentMap.w) / k.contentMap.y, point))
+                    return QRect(QPoint(0, 0), size); // seen edge-on: blur everywhere
+                minX = std::min(minX, point.x());
+                maxX = std::max(maxX, point.x());
+                minY = std::min(minY, point.y());
+                maxY = std::max(maxY, point.y());
+            }
+        }
+    }
+    if (minX > maxX)
+        return {};
+    const QRect bounds(QPoint(int(std::floor(minX)) - 2, int(std::floor(minY)) - 2),
+                       QPoint(int(std::ceil(maxX)) + 2, int(std::ceil(maxY)) + 2));
+    return bounds.intersected(QRect(QPoint(0, 0), size));
+}
+
+void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video,
+                                        const GpuTextureRef& background, const GpuTextureRef& blurred,
+                                        const Uniforms& uniforms)
+{
+    const QRect inner = interiorRect(uniforms, into.size);
+    if (inner.isEmpty()) {
+        encodeScene(into, video, background, blurred, uniforms, {}, true);
+        return;
+    }
+    // The interior gets the cheap variant (reading the blurred video only
+    // around blur masks), the four bands around it the full one; scissors
+    // keep each draw to its part.
+    const Uniforms safe = sanitized(uniforms);
+    const bool hasBlur = blurred != nullptr;
+    QOpenGLShaderProgram* full = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                   sceneDefinitions(safe, hasBlur, true));
+    QOpenGLShaderProgram* cheap = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                    sceneDefinitions(safe, false, true, true));
+    QOpenGLShaderProgram* cheapBlurred = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                           sceneDefinitions(safe, hasBlur, true, true));
+    if (!full || !cheap || !cheapBlurred) {
+        encodeScene(into, video, background, blurred, uniforms, {}, true);
+        return;
+    }
+    QOpenGLExtraFunctions* gl = device_->gl();
+    bindTarget(into);
+    gl->glDisable(GL_BLEND);
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(safe);
+    bindTexture(0, video);
+    bindTexture(1, background);
+    bindTexture(2, blurred ? blurred : video);
+    gl->glEnable(GL_SCISSOR_TEST);
+    auto draw = [&](QOpenGLShaderProgram* program, const QRect& part) {
+        if (part.isEmpty())
+            return;
+        program->bind();
+        gl->glScissor(part.x(), part.y(), part.width(), part.height());
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+    };
+    const QRect blurBox = hasBlur ? blurMaskBounds(safe, into.size).intersected(inner) : QRect();
+    draw(cheapBlurred, blurBox);
+    for (const QRect& part : around(inner, blurBox))
+        draw(cheap, part);
+    for (const QRect& part : around(QRect(QPoint(0, 0), into.size), inner))
+        draw(full, part);
+    gl->glDisable(GL_SCISSOR_TEST);
+}
+
+void GlCompositor::renderComplete(const RenderTarget& target, const GpuTextureRef& video,
+                                     const GpuTextureRef& background, const GpuTextureRef& blurred,
+                                     const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
+                                     const std::vector<OverlayDraw>& chips)
+{
+    encodeScene(sceneTexture_->target(), video, background, blurred, uniforms, others);
+    encodeChips(chips, *sceneTexture_, uniforms);
+    encodeResolve(*sceneTexture_, target, uniforms);
+}
+
+void GlCompositor::bindTarget(const RenderTarget& target)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    gl->glViewport(0, 0, target.size.width(), target.size.height());
+    if (scissor_.isValid()) {
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(scissor_.x(), scissor_.y(), scissor_.width(), scissor_.height());
+    } else {
+        gl->glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void GlCompositor::renderAveraged(const RenderTarget& target, const GpuTextureRef& videoTexture,
+                                     const GpuTextureRef& backgroundTexture, const std::vector<Sample>& samples)
+{
+    if (samples.empty() || target.size.isEmpty() || !begin())
+        return;
+    const Sample& last = samples.back();
+    if (samples.size() == 1 || !ensureRenderTexture(accumulator_, target.size)
+        || !ensureRenderTexture(sceneTexture_, target.size)) {
+        render(target, videoTexture, backgroundTexture, last.videoBlurSigma, last.uniforms, last.overlays);
+        return;
+    }
+    QOpenGLShaderProgram* accumulate = shaders_->program(plainVertex, QStringLiteral("accumulate_fragment"));
+    if (!accumulate)
+        return;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const float share = 1.0f / float(samples.size());
+    for (const Sample& sample : samples) {
+        std::vector<OverlayDraw> others;
+        std::copy_if(sample.overlays.begin(), sample.overlays.end(), std::back_inserter(others),
+                     [](const OverlayDraw& draw) { return draw.kind != OverlayDraw::Kind::chip; });
+        const GpuTextureRef blurred = blurredVideo(videoTexture, sample.videoBlurSigma);
+        encodeScene(sceneTexture_->target(), videoTexture, backgroundTexture, blurred, sample.uniforms, others);
+
+        bindTarget(accumulator_->target());
+        if (&sample == &samples.front()) {
+            gl->glClearColor(0, 0, 0, 0);
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        gl->glEnable(GL_BLEND);
+        gl->glBlendFunc(GL_ONE, GL_ONE);
+        accumulate->bind();
+        accumulate->setUniformValue("scale", share);
+        bindTexture(0, sceneTexture_->texture());
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        gl->glDisable(GL_BLEND);
+    }
+    std::vector<OverlayDraw> chips;
+    std::copy_if(last.overlays.begin(), last.overlays.end(), std::back_inserter(chips),
+                 [](const OverlayDraw& draw) { return draw.kind == OverlayDraw::Kind::chip; });
+    encodeChips(chips, *accumulator_, last.uniforms);
+    encodeResolve(*accumulator_, target, samples.front().uniforms);
+}
+
+void GlCompositor::encodeScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
+                                  const GpuTextureRef& blurred, const Uniforms& uniforms,
+                                  const std::vector<OverlayDraw>& overlays, bool encode)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const Uniforms safe = sanitized(uniforms);
+    bindTarget(into);
+    gl->glDisable(GL_BLEND);
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(safe);
+
+    QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                      sceneDefinitions(safe, blurred != nullptr, encode));
+    if (!program) {
+        // The triangle would cover every pixel; without it, start from black.
+        gl->glClearColor(0, 0, 0, 1);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    program->bind();
+    bindTexture(0, video);
+    bindTexture(1, background);
+    bindTexture(2, blurred ? blurred : video);
+    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+
+    if (overlays.empty())
+        return;
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const OverlayDraw& draw : overlays)
+        encodeOverlay(draw, safe, nullptr);
+    gl->glDisable(GL_BLEND);
+}
+
+void GlCompositor::encodeOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop)
+{
+    // A camera draw carries its own record; without one there is no bubble to draw.
+    if (draw.kind == OverlayDraw::Kind::camera && !draw.cameraExtra)
+        return;
+    QOpenGLShaderProgram* program = shaders_->program(overlayVertex, fragmentFor(draw.kind));
+    if (!program)
+        return;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    OverlayUniforms record = draw.uniforms;
+    record.linearBlend = uniforms.linearBlend;
+    gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
+    gl->glBufferData(GL_UNIFORM_BUFFER, sizeof record, &record, GL_STREAM_DRAW);
+    if (draw.cameraExtra) {
+        gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::CameraBinding]);
+        gl->glBufferData(GL_UNIFORM_BUFFER, sizeof(CameraExtraUniforms), &*draw.cameraExtra, GL_STREAM_DRAW);
+    }
+    program->bind();
+    const bool textured = draw.kind == OverlayDraw::Kind::cursor || draw.kind == OverlayDraw::Kind::camera
+                       || draw.kind == OverlayDraw::Kind::chip;
+    if (textured)
+        bindTexture(0, draw.texture);
+    if (backdrop)
+        bindTexture(1, backdrop);
+    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into,
+                                  const Uniforms& uniforms)
+{
+    // The backdrop is the finished scene under the chips, blurred; only the
+    // part around the chips (of the current region) is worked out. Regions
+    // are in the target's pixels with GL rows (bottom-up).
+    const QSize size = into.size();
+    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
+    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    std::vector<OverlayDraw> drawn;
+    QRect region;
+    for (const OverlayDraw& chip : chips) {
+        const auto& u = chip.uniforms;
+        const QRect quad = QRectF(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY,
+                                  u.size.x * scaleX, u.size.y * scaleY).toAlignedRect();
+        if (scissor_.isValid() && !scissor_.intersects(quad))
+            continue;
+        drawn.push_back(chip);
+        region |= quad;
+    }
+    region = region.intersected(QRect(QPoint(0, 0), size));
+    if (drawn.empty() || region.isEmpty())
+        return;
+    const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
+    const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), std::max(sigma, 0.6f), region);
+    if (!backdrop)
+        return;
+
+    QOpenGLExtraFunctions* gl = device_->gl();
+    bindTarget(into.target());
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(uniforms);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const OverlayDraw& chip : drawn)
+        encodeOverlay(chip, uniforms, backdrop);
+    gl->glDisable(GL_BLEND);
+}
+
+void GlCompositor::encodeResolve(const GpuRenderTexture& from, const RenderTarget& into, const Uniforms& uniforms)
+{
+    QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("resolve_fragment"),
+                                                      resolveDefinitions(uniforms));
+    QOpenGLExtraFunctions* gl = device_->gl();
+    bindTarget(into);
+    gl->glDisable(GL_BLEND);
+    gl->glClearColor(0, 0, 0, 0);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    if (!program)
+        return;
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(uniforms);
+    program->bind();
+    bindTexture(0, from.texture());
+    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+GpuTextureRef GlCompositor::blurredImageTexture(const GpuTextureRef& image, float sigma)
+{
+    if (!image || sigma <= 0.5f || !begin())
+        return nullptr;
+    GaussianBlur blur(*device_, *shaders_);
+    GpuTextureRef result = blur.run(*image, sigma);
+    finish();
+    return result;
+}
+
+void GlCompositor::finish()
+{
+    if (device_->makeCurrent())
+        device_->gl()->glFinish();
+}
+
+std::optional<CursorSprite> GlCompositor::makeCursorSprite(GpuDevice& device)
+{
+    const ArrowCursorImage arrow = ArrowCursorImage::render();
+    if (arrow.image.isNull() || !device.makeCurrent())
+        return std::nullopt;
+    GpuTextureRef texture = device.createTexture(arrow.image);
+    if (!texture)
+        return std::nullopt;
+    return CursorSprite{texture, arrow.pointSize, arrow.hotspot};
+}
+
+std::optional<GlCompositor::KeystrokeSprite> GlCompositor::makeKeystrokeSprite(const QString& text,
+                                                                                     Qt::Alignment alignment,
+                                                                                     bool light, GpuDevice& device)
+{
+    const QImage image = KeystrokeImage::render(text, alignment, light);
+    if (image.isNull() || !device.makeCurrent())
+        return std::nullopt;
+    GpuTextureRef texture = device.createTexture(image);
+    if (!texture)
+        return std::nullopt;
+    return KeystrokeSprite{texture, image.size()};
+}
+
+} // namespace ostrel

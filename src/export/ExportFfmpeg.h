@@ -1,0 +1,39 @@
+#pragma once
+// The FFmpeg steps the export shares, on the media library's owners: the
+// conversion of an FFmpeg status code into an ExportFailure that keeps the
+// library's own text, allocations that throw, and opening a file to read.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include "platform/media/FfmpegHandles.h"
+#include "platform/media/FilterGraph.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace ostrel {
+
+// Like media::makeFrame() and media::makePacket(), but throw std::bad_alloc
+// instead of returning nothing.
+media::FramePtr allocateFrame();
+media::PacketPtr allocatePacket();
+
+// Throws ExportFailure("<what>: <FFmpeg's text>") when code is negative;
+// returns code otherwise.
+int checkFfmpeg(int code, const char* what);
+
+// A configured filter graph; throws ExportFailure("<what>: <FFmpeg's text>")
+// when it cannot be built.
+std::unique_ptr<media::FilterGraph> openFilterGraph(const media::FilterGraph::Settings& settings, const char* what);
+
+// Opens a media file for reading (nothing when it cannot be opened or probed).
+media::InputContextPtr openInput(const QString& path);
+// A decoder for a stream of an open input, with automatic threading.
+// Nothing when the codec is unknown or refuses to open.
+media::CodecContextPtr openDecoder(const AVStream* stream, int threads = 0);
+
+} // namespace ostrel

@@ -1,0 +1,164 @@
+#include "export/ExportMovieWriter.h"
+
+#include "export/BandScaler.h"
+#include "export/EncodedStreamFile.h"
+#include "export/ExportError.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace ostrel {
+
+namespace {
+
+constexpr int kBands = 4;
+
+AVRational clockFor(int fps)
+{
+    const int ticks = std::lcm(600, std::max(1, fps));
+    return {1, ticks};
+}
+
+void setColourTags(AVCodecContext& context)
+{
+    context.color_primaries = AVCOL_PRI_BT709;
+    context.color_trc = AVCOL_TRC_BT709;
+    context.colorspace = AVCOL_SPC_BT709;
+    context.color_range = AVCOL_RANGE_MPEG;
+}
+
+} // namespace
+
+ExportMovieWriter::ExportMovieWriter(const ExportMovieSettings& settings) : settings_(settings)
+{
+    const bool h264 = settings.codec == ExportCodec::H264;
+    width_ = h264 ? settings.width & ~1 : settings.width;
+    height_ = h264 ? settings.height & ~1 : settings.height;
+    if (width_ < 2 || height_ < 2)
+        throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
+    timeBase_ = clockFor(settings.fps);
+
+    EncodedStreamFile::Setup setup;
+    setup.path = settings.path;
+    setup.format = settings.fileType == ExportFileType::Mov ? "mov" : "mp4";
+    setup.codec = avcodec_find_encoder_by_name(h264 ? "libx264" : "prores_ks");
+    setup.configure = [&](AVCodecContext& encoder) {
+        encoder.width = width_;
+        encoder.height = height_;
+        encoder.time_base = timeBase_;
+        encoder.framerate = {settings.fps, 1};
+        encoder.pix_fmt = h264 ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUVA444P10LE;
+        setColourTags(encoder);
+        if (h264 && settings.bitrate)
+            encoder.bit_rate = *settings.bitrate;
+    };
+    if (h264) {
+        av_dict_set(&setup.codecOptions, "preset", settings.preset.toUtf8().constData(), 0);
+    } else {
+        av_dict_set(&setup.codecOptions, "profile", "4444", 0);
+        av_dict_set(&setup.codecOptions, "alpha_bits", "16", 0);
+        av_dict_set(&setup.codecOptions, "vendor", "apl0", 0);
+    }
+    av_dict_set(&setup.muxOptions, "movflags", "+faststart", 0);
+    file_ = std::make_unique<EncodedStreamFile>(std::move(setup));
+
+    scaler_ = BandScaler::create(width_, height_, AV_PIX_FMT_RGBA, file_->encoder().pix_fmt, kBands);
+    if (!scaler_)
+        throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
+    held_ = allocateFrame();
+}
+
+ExportMovieWriter::~ExportMovieWriter() = default;
+
+long long ExportMovieWriter::framesWritten() const
+{
+    return file_->packets();
+}
+
+void ExportMovieWriter::convert(const std::uint8_t* rows, int stride, AVFrame& frame)
+{
+    if (codecHasAlpha(settings_.codec)) {
+        // ProRes stores straight alpha; the compositor gives premultiplied colour.
+        unpremultiplied_.resize(std::size_t(width_) * 4 * height_);
+        for (int y = 0; y < height_; ++y) {
+            const std::uint8_t* from = rows + std::ptrdiff_t(y) * stride;
+            std::uint8_t* to = unpremultiplied_.data() + std::size_t(y) * width_ * 4;
+            for (int x = 0; x < width_ * 4; x += 4) {
+                const unsigned alpha = from[x + 3];
+                if (alpha == 255 || alpha == 0) {
+                    std::copy_n(from + x, 4, to + x);
+                } else {
+                    for (int c = 0; c < 3; ++c)
+                        to[x + c] = std::uint8_t(std::min(255u, (from[x + c] * 255u + alpha / 2) / alpha));
+                    to[x + 3] = std::uint8_t(alpha);
+                }
+            }
+        }
+        rows = unpremultiplied_.data();
+        stride = width_ * 4;
+    }
+    const std::uint8_t* source[4] = {rows, nullptr, nullptr, nullptr};
+    const int sourceStride[4] = {stride, 0, 0, 0};
+    BandScaler::Colour colour;
+    colour.targetMatrix = SWS_CS_ITU709;
+    colour.targetFullRange = false;
+    scaler_->convert(source, sourceStride, frame.data, frame.linesize, colour);
+}
+
+void ExportMovieWriter::write(const std::uint8_t* rows, int stride, double pts)
+{
+    media::FramePtr frame = allocateFrame();
+    frame->format = file_->encoder().pix_fmt;
+    frame->width = width_;
+    frame->height = height_;
+    checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Couldn't create the pixel buffer");
+    convert(rows, stride, *frame);
+    frame->color_primaries = AVCOL_PRI_BT709;
+    frame->color_trc = AVCOL_TRC_BT709;
+    frame->colorspace = AVCOL_SPC_BT709;
+    frame->color_range = AVCOL_RANGE_MPEG;
+    std::int64_t tick = std::llround(pts / av_q2d(timeBase_));
+    if (tick <= lastTick_)
+        tick = lastTick_ + 1;
+    lastTick_ = tick;
+    frame->pts = tick;
+    if (hasHeld_) {
+        durations_.emplace_back(held_->pts, tick - held_->pts);
+        submit(held_.get());
+    }
+    held_ = std::move(frame);
+    hasHeld_ = true;
+}
+
+void ExportMovieWriter::submit(AVFrame* frame)
+{
+    file_->encode(frame, [this](AVPacket& packet) {
+        const auto known = std::find_if(durations_.begin(), durations_.end(),
+                                        [&](const auto& entry) { return entry.first == packet.pts; });
+        if (known != durations_.end()) {
+            packet.duration = known->second;
+            durations_.erase(known);
+        }
+    });
+}
+
+void ExportMovieWriter::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (hasHeld_) {
+        const std::int64_t frameTicks = std::max<std::int64_t>(1, std::llround(1.0 / settings_.fps / av_q2d(timeBase_)));
+        durations_.emplace_back(held_->pts, frameTicks);
+        submit(held_.get());
+        hasHeld_ = false;
+    }
+    file_->finish();
+}
+
+} // namespace ostrel

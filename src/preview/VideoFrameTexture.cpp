@@ -1,0 +1,207 @@
+#include "preview/VideoFrameTexture.h"
+
+#include <QImage>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLShaderProgram>
+
+namespace ostrel {
+
+namespace {
+
+const char* const vertexSource = R"(#version 330 core
+void main()
+{
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Row 0 of every plane is the picture's top and becomes row 0 of the output,
+// so texel and fragment coordinates match one to one.
+const char* const fragmentSource = R"(#version 330 core
+uniform sampler2D lumaPlane;
+uniform sampler2D uPlane;
+uniform sampler2D vPlane;
+uniform int interleaved;
+uniform vec2 outputSize;
+uniform mat3 matrix;
+uniform vec3 offset;
+out vec4 colour;
+void main()
+{
+    vec2 uv = gl_FragCoord.xy / outputSize;
+    float y = texture(lumaPlane, uv).r;
+    vec2 c = interleaved == 1 ? texture(uPlane, uv).rg : vec2(texture(uPlane, uv).r, texture(vPlane, uv).r);
+    vec3 rgb = matrix * (vec3(y, c) - offset);
+    colour = vec4(clamp(rgb, 0.0, 1.0), 1.0);
+}
+)";
+
+struct ColourMatrix {
+    float matrix[9]; // column-major
+    float offset[3];
+};
+
+// Y'CbCr to R'G'B' for the picture's matrix and range, on values 0…1.
+ColourMatrix matrixFor(bool bt709, bool fullRange)
+{
+    const double kr = bt709 ? 0.2126 : 0.299;
+    const double kb = bt709 ? 0.0722 : 0.114;
+    const double kg = 1 - kr - kb;
+    const double ys = fullRange ? 1.0 : 255.0 / 219.0;
+    const double cs = fullRange ? 1.0 : 255.0 / 224.0;
+    const double rv = 2 * (1 - kr) * cs;
+    const double bu = 2 * (1 - kb) * cs;
+    const double gu = -bu * kb / kg;
+    const double gv = -rv * kr / kg;
+    ColourMatrix c{};
+    const float m[9] = {float(ys), float(ys), float(ys), 0, float(gu), float(bu), float(rv), float(gv), 0};
+    std::copy(std::begin(m), std::end(m), c.matrix);
+    c.offset[0] = fullRange ? 0.0f : 16.0f / 255.0f;
+    c.offset[1] = 128.0f / 255.0f;
+    c.offset[2] = 128.0f / 255.0f;
+    return c;
+}
+
+void uploadPlane(QOpenGLExtraFunctions* gl, unsigned texture, const uint8_t* data, int stride, int bytesPerPixel,
+                 int width, int height)
+{
+    gl->glBindTexture(GL_TEXTURE_2D, texture);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / bytesPerPixel);
+    const GLenum format = bytesPerPixel == 1 ? GL_RED : GL_RG;
+    gl->glTexImage2D(GL_TEXTURE_2D, 0, bytesPerPixel == 1 ? GL_R8 : GL_RG8, width, height, 0, format,
+                     GL_UNSIGNED_BYTE, data);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
+} // namespace
+
+VideoFrameTexture::VideoFrameTexture(std::shared_ptr<GpuDevice> device, Conversion conversion)
+    : device_(std::move(device)), conversion_(conversion)
+{
+}
+
+VideoFrameTexture::~VideoFrameTexture()
+{
+    if (!device_ || !device_->isCurrent())
+        return;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    if (planes_[0])
+        gl->glDeleteTextures(3, planes_);
+    if (framebuffer_)
+        gl->glDeleteFramebuffers(1, &framebuffer_);
+    if (vertexArray_)
+        gl->glDeleteVertexArrays(1, &vertexArray_);
+}
+
+GpuTextureRef VideoFrameTexture::upload(const player::VideoFrame& frame)
+{
+    if (frame.isNull() || frame.width() <= 0 || frame.height() <= 0)
+        return nullptr;
+    if (frame.layout() == player::PixelLayout::rgba) {
+        const QImage image(frame.plane(0), frame.width(), frame.height(), frame.stride(0),
+                           QImage::Format_RGBA8888_Premultiplied);
+        return device_->createTexture(image);
+    }
+    if (conversion_ == Conversion::Cpu) {
+        const QImage converted = frame.toImage();
+        if (converted.isNull())
+            return nullptr;
+        // Video is opaque, so straight and premultiplied colour are the same
+        // bytes: no conversion pass on the way to the texture.
+        const QImage opaque(converted.constBits(), converted.width(), converted.height(), converted.bytesPerLine(),
+                            QImage::Format_RGBA8888_Premultiplied);
+        return device_->createTexture(opaque);
+    }
+    if (!ensureProgram() || !uploadPlanes(frame))
+        return nullptr;
+    return convert(frame);
+}
+
+bool VideoFrameTexture::ensureProgram()
+{
+    if (program_)
+        return true;
+    if (programFailed_)
+        return false;
+    auto program = std::make_unique<QOpenGLShaderProgram>();
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource)
+        || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource) || !program->link()) {
+        programFailed_ = true;
+        return false;
+    }
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glGenTextures(3, planes_);
+    for (unsigned texture : planes_) {
+        gl->glBindTexture(GL_TEXTURE_2D, texture);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    }
+    gl->glGenFramebuffers(1, &framebuffer_);
+    gl->glGenVertexArrays(1, &vertexArray_);
+    program_ = std::move(program);
+    return true;
+}
+
+bool VideoFrameTexture::uploadPlanes(const player::VideoFrame& frame)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const int w = frame.width();
+    const int h = frame.height();
+    const int cw = (w + 1) / 2;
+    const int ch = (h + 1) / 2;
+    uploadPlane(gl, planes_[0], frame.plane(0), frame.stride(0), 1, w, h);
+    if (frame.layout() == player::PixelLayout::nv12) {
+        uploadPlane(gl, planes_[1], frame.plane(1), frame.stride(1), 2, cw, ch);
+    } else {
+        uploadPlane(gl, planes_[1], frame.plane(1), frame.stride(1), 1, cw, ch);
+        uploadPlane(gl, planes_[2], frame.plane(2), frame.stride(2), 1, cw, ch);
+    }
+    return gl->glGetError() == GL_NO_ERROR;
+}
+
+GpuTextureRef VideoFrameTexture::convert(const player::VideoFrame& frame)
+{
+    const QSize size(frame.width(), frame.height());
+    GpuTextureRef output = device_->createTexture(size, GpuTexture::Format::Rgba8);
+    if (!output)
+        return nullptr;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, output->id(), 0);
+    if (gl->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, device_->context()->defaultFramebufferObject());
+        return nullptr;
+    }
+    gl->glViewport(0, 0, size.width(), size.height());
+    gl->glDisable(GL_BLEND);
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glBindVertexArray(vertexArray_);
+    program_->bind();
+    const ColourMatrix conversion = matrixFor(frame.isBt709(), frame.isFullRange());
+    program_->setUniformValue("lumaPlane", 0);
+    program_->setUniformValue("uPlane", 1);
+    program_->setUniformValue("vPlane", 2);
+    program_->setUniformValue("interleaved", frame.layout() == player::PixelLayout::nv12 ? 1 : 0);
+    program_->setUniformValue("outputSize", QSizeF(size));
+    gl->glUniformMatrix3fv(program_->uniformLocation("matrix"), 1, GL_FALSE, conversion.matrix);
+    gl->glUniform3fv(program_->uniformLocation("offset"), 1, conversion.offset);
+    for (int unit = 0; unit < 3; ++unit) {
+        gl->glActiveTexture(GL_TEXTURE0 + unit);
+        gl->glBindTexture(GL_TEXTURE_2D, planes_[unit]);
+    }
+    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+    gl->glActiveTexture(GL_TEXTURE0);
+    program_->release();
+    gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, device_->context()->defaultFramebufferObject());
+    return output;
+}
+
+} // namespace ostrel

@@ -1,0 +1,51 @@
+#pragma once
+// Turns decoded video pictures into the RGBA texture the compositor samples,
+// honouring the picture's matrix (BT.709 or BT.601) and range. Two ways:
+// Cpu converts with swscale and uploads RGBA; Gpu uploads the planes as they
+// come from the decoder (Y, U, V or Y, UV as one- and two-channel textures)
+// and converts them in a small GL pass. On Mesa's llvmpipe, with the machine
+// busy, swscale measured about ten times faster for a 1080p picture
+// (bench/preview), so it is the default. RGBA pictures are uploaded unchanged.
+//
+// Thread: the thread that owns the device's context, with it current.
+// Failure: upload() yields nothing when the picture is null or GL refuses a
+// texture or the program; the caller keeps showing its previous frame.
+#include "compose/gpu/GpuDevice.h"
+#include "platform/media/player/VideoFrame.h"
+
+#include <QSize>
+
+#include <memory>
+
+class QOpenGLShaderProgram;
+
+namespace ostrel {
+
+class VideoFrameTexture {
+public:
+    enum class Conversion { Cpu, Gpu };
+
+    explicit VideoFrameTexture(std::shared_ptr<GpuDevice> device, Conversion conversion = Conversion::Cpu);
+    ~VideoFrameTexture();
+    VideoFrameTexture(const VideoFrameTexture&) = delete;
+    VideoFrameTexture& operator=(const VideoFrameTexture&) = delete;
+
+    // A new texture holding the picture, row 0 at its top. Every call makes a
+    // fresh texture, so one still in use by a queued frame is never changed.
+    GpuTextureRef upload(const player::VideoFrame& frame);
+
+private:
+    bool ensureProgram();
+    bool uploadPlanes(const player::VideoFrame& frame);
+    GpuTextureRef convert(const player::VideoFrame& frame);
+
+    std::shared_ptr<GpuDevice> device_;
+    Conversion conversion_;
+    std::unique_ptr<QOpenGLShaderProgram> program_;
+    bool programFailed_ = false;
+    unsigned planes_[3] = {};
+    unsigned framebuffer_ = 0;
+    unsigned vertexArray_ = 0;
+};
+
+} // namespace ostrel

@@ -1,0 +1,142 @@
+// Overlay quads (cursor, ripple, dot, camera bubble, chips) on a 64 × 36 canvas.
+
+#include "compose/support/GlTestSupport.h"
+#include "compose/support/SceneReference.h"
+
+#include "compose/compositor/ArrowCursorImage.h"
+#include "compose/compositor/KeystrokeImage.h"
+
+namespace ostrel::test {
+namespace {
+
+Uniforms fullCard()
+{
+    Uniforms u;
+    u.canvasSize = {64, 36};
+    u.frameCenter = {32, 18};
+    u.frameHalfSize = {32, 18};
+    u.focus = {32, 18};
+    u.cropSize = {1, 1};
+    u.videoSize = {64, 36};
+    u.bgTop = u.bgBottom = {0, 0, 0, 1};
+    u.linearBlend = 1;
+    return u;
+}
+
+OverlayDraw quad(OverlayDraw::Kind kind, GpuTextureRef texture, Float2 origin, Float2 size)
+{
+    OverlayDraw draw;
+    draw.kind = kind;
+    draw.texture = std::move(texture);
+    draw.uniforms.canvasSize = {64, 36};
+    draw.uniforms.origin = origin;
+    draw.uniforms.size = size;
+    draw.uniforms.opacity = 1;
+    draw.uniforms.maskToContent = 1;
+    return draw;
+}
+
+class CompositorOverlayTest : public GlTest {};
+
+TEST_F(CompositorOverlayTest, CursorSpriteIsDrawnAtItsHotSpotAndClippedToTheContent)
+{
+    const auto sprite = GlCompositor::makeCursorSprite(device());
+    ASSERT_TRUE(sprite.has_value());
+    const GpuTextureRef white = solidTexture({64, 36}, Qt::white);
+    // One canvas pixel per point: the tip (hot spot) lands at (20, 8).
+    const Float2 origin{20 - float(sprite->hotspot.x()), 8 - float(sprite->hotspot.y())};
+    const Float2 size{float(sprite->pointSize.width()), float(sprite->pointSize.height())};
+    const QImage frame = renderFrame(fullCard(), {quad(OverlayDraw::Kind::cursor, sprite->texture, origin, size)}, white);
+    EXPECT_LT(qRed(frame.pixel(21, 14)), 40);   // inside the arrow, below the tip
+    EXPECT_GT(qRed(frame.pixel(19, 14)), 200);  // the white outline or the video left of it
+    EXPECT_EQ(frame.pixel(50, 30), qRgb(255, 255, 255));
+
+    // Half opacity lets half the video through.
+    auto faded = quad(OverlayDraw::Kind::cursor, sprite->texture, origin, size);
+    faded.uniforms.opacity = 0.5f;
+    const int half = qRed(renderFrame(fullCard(), {faded}, white).pixel(21, 14));
+    EXPECT_GT(half, 150);
+    EXPECT_LT(half, 245);
+
+    // Outside a smaller card, a cursor that is clipped to the content vanishes.
+    Uniforms small = fullCard();
+    small.frameHalfSize = {8, 8};
+    const QImage clipped = renderFrame(small, {quad(OverlayDraw::Kind::cursor, sprite->texture, origin, size)}, white);
+    EXPECT_EQ(qRed(clipped.pixel(21, 14)), 0);
+}
+
+TEST_F(CompositorOverlayTest, RippleAndDotDrawInsideTheirQuads)
+{
+    const GpuTextureRef grey = solidTexture({64, 36}, QColor(128, 128, 128));
+    auto ripple = quad(OverlayDraw::Kind::ripple, nullptr, {10, 6}, {24, 24});
+    const QImage rippled = renderFrame(fullCard(), {ripple}, grey);
+    EXPECT_GT(qRed(rippled.pixel(22, 18)), 140); // the disc lightens the centre
+    EXPECT_EQ(qRed(rippled.pixel(50, 18)), 128);
+
+    ripple.uniforms.progress = 1; // a finished ripple has faded out
+    EXPECT_EQ(qRed(renderFrame(fullCard(), {ripple}, grey).pixel(22, 18)), 128);
+
+    const QImage dotted = renderFrame(fullCard(), {quad(OverlayDraw::Kind::dotBlur, nullptr, {40, 6}, {20, 20})}, grey);
+    EXPECT_LT(qRed(dotted.pixel(50, 16)), 110);
+    EXPECT_EQ(qRed(dotted.pixel(10, 16)), 128);
+}
+
+TEST_F(CompositorOverlayTest, CameraBubbleShowsTheFrameInItsShape)
+{
+    const GpuTextureRef grey = solidTexture({64, 36}, QColor(128, 128, 128));
+    QImage halves(32, 32, QImage::Format_ARGB32_Premultiplied);
+    halves.fill(QColor(0, 200, 0));
+    for (int y = 0; y < 32; ++y)
+        for (int x = 16; x < 32; ++x)
+            halves.setPixel(x, y, qRgb(0, 0, 200));
+    auto bubble = quad(OverlayDraw::Kind::camera, device().createTexture(halves), {30, 2}, {32, 32});
+    bubble.uniforms.maskToContent = 0;
+    CameraExtraUniforms extra;
+    extra.center = {46, 18};
+    extra.halfSize = {12, 12};
+    extra.uvScale = {1, 1};
+    extra.radius = 6;
+    extra.shadowSoftness = 1;
+    bubble.cameraExtra = extra;
+    const QImage frame = renderFrame(fullCard(), {bubble}, grey);
+    EXPECT_LE(difference(frame.pixel(40, 18), QColor(0, 200, 0)), 2);
+    EXPECT_LE(difference(frame.pixel(52, 18), QColor(0, 0, 200)), 2);
+    EXPECT_EQ(qRed(frame.pixel(34, 6)), 128); // the rounded corner leaves the scene
+
+    bubble.cameraExtra->mirror = 1;
+    const QImage mirrored = renderFrame(fullCard(), {bubble}, grey);
+    EXPECT_LE(difference(mirrored.pixel(40, 18), QColor(0, 0, 200)), 2);
+}
+
+TEST_F(CompositorOverlayTest, ChipsAreDrawnLastOverAFrostedBackdrop)
+{
+    const GpuTextureRef grey = solidTexture({64, 36}, QColor(128, 128, 128));
+    const auto text = GlCompositor::makeKeystrokeSprite(QStringLiteral("A"), Qt::AlignHCenter, false, device());
+    ASSERT_TRUE(text.has_value());
+    auto chip = quad(OverlayDraw::Kind::chip, text->texture, {8, 8}, {40, 20});
+    chip.uniforms.maskToContent = 0;
+    const QImage dark = renderFrame(fullCard(), {chip}, grey);
+    EXPECT_LT(qRed(dark.pixel(12, 18)), 100); // dark tint beside the text
+    EXPECT_EQ(qRed(dark.pixel(55, 30)), 128);
+
+    chip.uniforms.chipLight = 1;
+    EXPECT_GT(qRed(renderFrame(fullCard(), {chip}, grey).pixel(12, 18)), 200);
+
+    // Listed before a camera bubble over the same place, the chip still
+    // ends on top (its frosted backdrop shows the bubble, darkened).
+    chip.uniforms.chipLight = 0;
+    auto bubble = quad(OverlayDraw::Kind::camera, solidTexture({8, 8}, QColor(0, 255, 0)), {0, 0}, {64, 36});
+    bubble.uniforms.maskToContent = 0;
+    CameraExtraUniforms extra;
+    extra.center = {32, 18};
+    extra.halfSize = {32, 18};
+    extra.uvScale = {1, 1};
+    bubble.cameraExtra = extra;
+    const QImage stacked = renderFrame(fullCard(), {chip, bubble}, grey);
+    EXPECT_LT(qGreen(stacked.pixel(12, 18)), 200); // tinted chip, not the bubble's green
+    EXPECT_GT(qGreen(stacked.pixel(12, 18)), 60);
+    EXPECT_EQ(qGreen(stacked.pixel(60, 32)), 255);
+}
+
+} // namespace
+} // namespace ostrel::test

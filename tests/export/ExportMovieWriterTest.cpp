@@ -1,0 +1,127 @@
+// The encoder end to end: a file FFmpeg reads back with the right codec,
+// size, frame count and rate, colour tags, bit rate and pixels.
+
+#include "MediaFixtures.h"
+#include "common/TempDir.h"
+#include "export/ExportMovieWriter.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+std::vector<std::uint8_t> solid(int width, int height, std::array<std::uint8_t, 4> rgba)
+{
+    std::vector<std::uint8_t> pixels(std::size_t(width) * height * 4);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        std::copy(rgba.begin(), rgba.end(), pixels.begin() + i);
+    return pixels;
+}
+
+TEST(MovieWriterTest, H264OnAGridHasTheRightRateTagsAndBitRate)
+{
+    test::TempDir dir;
+    ExportMovieSettings settings;
+    settings.path = dir.file("grid.mp4");
+    settings.width = 161; // odd sides are trimmed for 4:2:0
+    settings.height = 91;
+    settings.fps = 30;
+    settings.bitrate = 400000;
+    const auto red = solid(161, 91, {230, 20, 20, 255});
+    {
+        ExportMovieWriter writer(settings);
+        for (int i = 0; i < 60; ++i)
+            writer.write(red.data(), 161 * 4, i / 30.0);
+        writer.finish();
+    }
+    const test::MediaProbe probe = test::probe(settings.path);
+    ASSERT_TRUE(probe.video);
+    EXPECT_EQ(probe.video->codec, "h264");
+    EXPECT_EQ(probe.video->width, 160);
+    EXPECT_EQ(probe.video->height, 90);
+    EXPECT_EQ(probe.video->packets, 60);
+    EXPECT_DOUBLE_EQ(probe.video->averageFrameRate, 30.0);
+    EXPECT_NEAR(probe.durationSeconds, 2.0, 0.01);
+    EXPECT_EQ(probe.video->colourPrimaries, AVCOL_PRI_BT709);
+    EXPECT_EQ(probe.video->colourTransfer, AVCOL_TRC_BT709);
+    EXPECT_EQ(probe.video->colourMatrix, AVCOL_SPC_BT709);
+    EXPECT_GT(probe.video->bitRate, 0);
+    EXPECT_LT(probe.video->bitRate, 600000);
+
+    const auto frames = test::decodeVideo(settings.path);
+    ASSERT_EQ(frames.size(), 60u);
+    const QColor pixel = frames[30].second.pixelColor(80, 45);
+    EXPECT_NEAR(pixel.red(), 230, 6);
+    EXPECT_NEAR(pixel.green(), 20, 6);
+    EXPECT_NEAR(pixel.blue(), 20, 6);
+}
+
+TEST(MovieWriterTest, UnevenTimesAreKeptAndNeverRepeat)
+{
+    test::TempDir dir;
+    ExportMovieSettings settings;
+    settings.path = dir.file("uneven.mov");
+    settings.fileType = ExportFileType::Mov;
+    settings.width = 64;
+    settings.height = 64;
+    settings.fps = 60;
+    const auto grey = solid(64, 64, {128, 128, 128, 255});
+    {
+        ExportMovieWriter writer(settings);
+        for (double t : {0.0, 0.5, 0.5, 0.51, 1.0})
+            writer.write(grey.data(), 64 * 4, t);
+        writer.finish();
+    }
+    const test::MediaProbe probe = test::probe(settings.path);
+    ASSERT_TRUE(probe.video);
+    ASSERT_EQ(probe.video->packetTimes.size(), 5u);
+    const std::vector<double> expected{0.0, 0.5, 0.5 + 1.0 / 600, 0.51, 1.0};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(probe.video->packetTimes[i], expected[i], 1e-6);
+    EXPECT_NEAR(probe.durationSeconds, 1.0 + 1.0 / 60, 0.002);
+}
+
+TEST(MovieWriterTest, ProResKeepsAlpha)
+{
+    test::TempDir dir;
+    ExportMovieSettings settings;
+    settings.path = dir.file("alpha.mov");
+    settings.fileType = ExportFileType::Mov;
+    settings.codec = ExportCodec::ProRes4444;
+    settings.width = 64;
+    settings.height = 48;
+    settings.fps = 30;
+    // Transparent, with an opaque green square in the middle.
+    auto pixels = solid(64, 48, {0, 0, 0, 0});
+    for (int y = 16; y < 32; ++y)
+        for (int x = 24; x < 40; ++x) {
+            std::uint8_t* p = pixels.data() + (y * 64 + x) * 4;
+            p[1] = 200;
+            p[3] = 255;
+        }
+    {
+        ExportMovieWriter writer(settings);
+        for (int i = 0; i < 3; ++i)
+            writer.write(pixels.data(), 64 * 4, i / 30.0);
+        writer.finish();
+    }
+    const test::MediaProbe probe = test::probe(settings.path);
+    ASSERT_TRUE(probe.video);
+    EXPECT_EQ(probe.video->codec, "prores");
+    EXPECT_TRUE(probe.video->pixelFormat.startsWith("yuva444p")) << probe.video->pixelFormat.toStdString();
+    const auto frames = test::decodeVideo(settings.path);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_LT(frames[0].second.pixelColor(1, 1).alpha(), 5);
+    const QColor centre = frames[0].second.pixelColor(32, 24);
+    EXPECT_GT(centre.alpha(), 250);
+    EXPECT_NEAR(centre.green(), 200, 8);
+}
+
+} // namespace
+} // namespace ostrel

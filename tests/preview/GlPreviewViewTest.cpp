@@ -1,0 +1,172 @@
+// The live preview widget under Xvfb: a decoded picture of a known colour
+// reaches the widget's framebuffer through the YUV upload and the compositor,
+// a transparent background leaves the canvas around the card clear, and the
+// camera, pause and first-frame rules hold.
+#include "preview/GlPreviewView.h"
+
+#include "common/TempDir.h"
+#include "compose/support/ComposerFixture.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QThread>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+const QColor fixtureColour(48, 96, 192);
+constexpr int fixtureWidth = 320;
+constexpr int fixtureHeight = 180;
+
+void spin(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(2);
+    }
+}
+
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        spin(10);
+    return done();
+}
+
+class GlPreviewViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "no X display: the preview needs Xvfb";
+    }
+
+    // One second of one colour, 4:2:0 video range BT.709, as the recorder writes.
+    QString makeFixture()
+    {
+        const QString path = dir_.file("colour.mp4");
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg",
+                     {"-v", "error", "-y", "-f", "lavfi", "-i",
+                      QStringLiteral("color=c=0x%1:s=%2x%3:r=30:d=1")
+                          .arg(fixtureColour.rgb() & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                          .arg(fixtureWidth)
+                          .arg(fixtureHeight),
+                      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+                      "-colorspace", "bt709", "-color_range", "tv", path});
+        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << ffmpeg.readAllStandardError().toStdString();
+        return path;
+    }
+
+    bool load(player::MediaPlayer& player)
+    {
+        auto opened = player::MediaItem::open(makeFixture());
+        if (!std::holds_alternative<player::MediaItemPtr>(opened))
+            return false;
+        player.replaceItem(std::get<player::MediaItemPtr>(opened));
+        return waitUntil([&] { return !player.currentFrame().isNull(); });
+    }
+
+    static PreviewEditor editor(BackgroundType type, double padding)
+    {
+        PreviewEditor editor;
+        editor.state = [type] {
+            PreviewEditorState state;
+            state.bgType = type;
+            state.bgColor = QColor(255, 0, 0);
+            return state;
+        };
+        editor.makeComposer = [type, padding](QSizeF canvas, QSizeF video) {
+            FrameComposer composer = test::plainComposer(canvas, video);
+            composer.videoP3ToSrgb = false;
+            composer.paddingFraction = padding;
+            composer.bgTransparent = type == BackgroundType::None;
+            composer.bgTop = composer.bgBottom = {1, 0, 0, 1};
+            return composer;
+        };
+        return editor;
+    }
+
+    static bool near(QColor a, QColor b, int tolerance = 6)
+    {
+        return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+               && std::abs(a.blue() - b.blue()) <= tolerance;
+    }
+
+    static QImage grabAfterDraws(GlPreviewView& view, long long draws = 2)
+    {
+        view.resize(fixtureWidth, fixtureHeight);
+        view.show();
+        EXPECT_TRUE(waitUntil([&] { return view.window()->windowHandle() && view.window()->windowHandle()->isExposed(); }));
+        waitUntil([&] { return view.coordinator() && view.coordinator()->frameCount() >= draws; });
+        return view.grabFramebuffer();
+    }
+
+    test::TempDir dir_;
+};
+
+TEST_F(GlPreviewViewTest, ShowsTheDecodedPictureEdgeToEdge)
+{
+    player::MediaPlayer player;
+    ASSERT_TRUE(load(player));
+    GlPreviewView view(&player, nullptr, editor(BackgroundType::Color, 0));
+    const QImage image = grabAfterDraws(view);
+    ASSERT_NE(view.coordinator(), nullptr);
+    EXPECT_EQ(view.coordinator()->videoSize(), QSize(fixtureWidth, fixtureHeight));
+    EXPECT_TRUE(view.isLayerOpaque());
+    for (QPoint at : {QPoint(160, 90), QPoint(20, 20), QPoint(300, 160)})
+        EXPECT_TRUE(near(image.pixelColor(at), fixtureColour)) << at.x() << "," << at.y() << " "
+                                                               << image.pixelColor(at).name().toStdString();
+}
+
+TEST_F(GlPreviewViewTest, TransparentBackgroundLeavesTheCanvasClear)
+{
+    player::MediaPlayer player;
+    ASSERT_TRUE(load(player));
+    GlPreviewView view(&player, nullptr, editor(BackgroundType::None, 0.15));
+    const QImage image = grabAfterDraws(view);
+    EXPECT_FALSE(view.isLayerOpaque());
+    EXPECT_EQ(view.coordinator()->viewClear().alpha(), 0);
+    EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
+    EXPECT_TRUE(near(image.pixelColor(160, 90), fixtureColour));
+}
+
+TEST_F(GlPreviewViewTest, BeforeTheFirstFrameTheCanvasStandsForTheVideoAndTheBackgroundShows)
+{
+    player::MediaPlayer player; // no item: no frame ever
+    GlPreviewView view(&player, nullptr, editor(BackgroundType::Color, 0.15));
+    const QImage image = grabAfterDraws(view);
+    ASSERT_NE(view.coordinator(), nullptr);
+    EXPECT_EQ(view.coordinator()->lastComposerVideoSize(), QSizeF(fixtureWidth, fixtureHeight));
+    EXPECT_TRUE(near(image.pixelColor(2, 2), QColor(255, 0, 0)));
+    EXPECT_TRUE(near(image.pixelColor(160, 90), QColor(0, 0, 0))); // the black stand-in for the video
+}
+
+TEST_F(GlPreviewViewTest, InactiveViewStopsRedrawingAndCameraDetaches)
+{
+    player::MediaPlayer player;
+    player::MediaPlayer camera;
+    GlPreviewView view(&player, &camera, editor(BackgroundType::Color, 0));
+    grabAfterDraws(view);
+    EXPECT_EQ(view.coordinator()->cameraPlayer(), &camera);
+    view.attachCameraPlayer(nullptr);
+    EXPECT_EQ(view.coordinator()->cameraPlayer(), nullptr);
+
+    view.setActive(false);
+    spin(50);
+    const long long frames = view.coordinator()->frameCount();
+    spin(150);
+    EXPECT_EQ(view.coordinator()->frameCount(), frames);
+    view.setActive(true);
+    EXPECT_TRUE(waitUntil([&] { return view.coordinator()->frameCount() > frames + 2; }));
+}
+
+} // namespace
+} // namespace ostrel
