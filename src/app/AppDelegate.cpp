@@ -91,8 +91,8 @@ void AppDelegate::deferredOpening()
 {
     const QList<Recording> unsaved = RecordingStore::unsavedRecordings();
     for (const Recording& recording : unsaved) {
-        if (recording.projectURL)
-            RecentDocuments::add(*recording.projectURL);
+        if (recording.projectPath)
+            RecentDocuments::add(*recording.projectPath);
         services_.editorWindow().ensureWindow();
         services_.editorWindow().tabsModel().openOrSelect(recording);
         services_.launcher().hide();

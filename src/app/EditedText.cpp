@@ -37,11 +37,11 @@ QString EditedText::relative(const QDateTime& date, const QDateTime& now)
 
 QString EditedText::forRecording(const Recording& recording, const QDateTime& now)
 {
-    const QFileInfo file(recording.projectURL.value_or(recording.url));
+    const QFileInfo file(recording.projectPath.value_or(recording.moviePath));
     const QDateTime modified = file.exists() ? file.lastModified() : QDateTime();
     if (modified.isValid())
         return QStringLiteral("Edited ") + relative(modified, now);
-    return recording.projectURL ? QString() : QStringLiteral("Not saved yet");
+    return recording.projectPath ? QString() : QStringLiteral("Not saved yet");
 }
 
 } // namespace ostrel

@@ -14,7 +14,7 @@ public:
     {
     }
 
-    QString projectURL() const override;
+    QString projectPath() const override;
     void setProjectURL(const QString& packagePath) override;
     ProjectState captureProject() const override;
     std::optional<ProjectState> lastSavedState() const override;

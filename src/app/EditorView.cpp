@@ -20,7 +20,7 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     , recording_(recording)
     , model_(std::make_unique<EditorModel>())
 {
-    model_->externalUndoManager = tabUndoStack;
+    model_->externalUndoStack = tabUndoStack;
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, shell::windowBackground());
@@ -55,19 +55,19 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
 EditorView::~EditorView()
 {
     // The undo stack outlives the view; its commands refer to this model.
-    if (model_->externalUndoManager)
-        model_->externalUndoManager->clear();
+    if (model_->externalUndoStack)
+        model_->externalUndoStack->clear();
 }
 
 void EditorView::load()
 {
-    if (!recording_.projectURL) {
-        model_->loadMetadata(recording_.metadataURL());
+    if (!recording_.projectPath) {
+        model_->loadMetadata(recording_.metadataPath());
         return;
     }
-    model_->projectURL = *recording_.projectURL;
-    model_->loadMetadata(recording_.metadataURL());
-    const std::optional<ProjectState> state = ProjectPackage::readState(*recording_.projectURL);
+    model_->projectPath = *recording_.projectPath;
+    model_->loadMetadata(recording_.metadataPath());
+    const std::optional<ProjectState> state = ProjectPackage::readState(*recording_.projectPath);
     if (state)
         model_->restoreProject(*state);
     model_->lastSavedState = model_->captureProject();
@@ -102,9 +102,9 @@ void EditorView::save(bool asNew)
 void EditorView::refreshText()
 {
     title_->setText(ProjectSaver::displayName(recording_));
-    const QString where = recording_.projectURL ? *recording_.projectURL : recording_.url;
+    const QString where = recording_.projectPath ? *recording_.projectPath : recording_.moviePath;
     QString detail = where;
-    if (!QFileInfo::exists(recording_.url))
+    if (!QFileInfo::exists(recording_.moviePath))
         detail += QStringLiteral("\nThe screen movie of this recording is missing.");
     detail_->setText(detail);
 }

@@ -111,8 +111,8 @@ void EditorWindowController::tabsChanged()
 
 void EditorWindowController::open(const Recording& recording)
 {
-    if (recording.projectURL)
-        RecentDocuments::add(*recording.projectURL);
+    if (recording.projectPath)
+        RecentDocuments::add(*recording.projectPath);
     ensureWindow();
     tabsModel_->openOrSelect(recording);
     services_.launcher().hide();
@@ -149,7 +149,7 @@ bool EditorWindowController::requestClose(const QUuid& tabID)
     const Recording recording = *tab->recording;
     const QString name = ProjectSaver::displayName(recording);
     EditorModelProject project(editor);
-    if (editor.projectURL.isEmpty()) {
+    if (editor.projectPath.isEmpty()) {
         tabsModel_->select(tabID);
         switch (ProjectSaver::askUnsavedChoice(name)) {
         case SaveChoice::Save:

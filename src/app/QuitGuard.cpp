@@ -41,7 +41,7 @@ bool QuitGuard::askAboutEditors()
         if (!entry.editor)
             continue;
         EditorModel& editor = *entry.editor;
-        const bool unsavedRecording = editor.projectURL.isEmpty();
+        const bool unsavedRecording = editor.projectPath.isEmpty();
         if (!EditorModelProject::hasUnsavedWork(editor))
             continue;
         services_.editorWindow().reveal(entry.recording.id());

@@ -26,11 +26,11 @@ RecentClipCard::RecentClipCard(const Recording& recording, std::function<void()>
     setObjectName("recentClipCard");
     setFixedSize(boxSize.width(), boxSize.height() + 8 + 16 + 2 + 14);
     setCursor(Qt::PointingHandCursor);
-    setToolTip(recording.projectURL.value_or(recording.url));
-    const auto probed = player::MediaItem::open(recording.url);
+    setToolTip(recording.projectPath.value_or(recording.moviePath));
+    const auto probed = player::MediaItem::open(recording.moviePath);
     if (const auto* item = std::get_if<player::MediaItemPtr>(&probed))
         duration_ = (*item)->info().durationSeconds;
-    MovieStill::request(recording.url, stillPixels, this, [this](const QImage& image) {
+    MovieStill::request(recording.moviePath, stillPixels, this, [this](const QImage& image) {
         thumbnail_ = image;
         update();
     });

@@ -23,7 +23,7 @@ TabPreviewCard::TabPreviewCard(const Recording& recording, QWidget* parent)
     , edited_(EditedText::forRecording(recording, QDateTime::currentDateTime()))
 {
     setAttribute(Qt::WA_TranslucentBackground);
-    MovieStill::request(recording.url, stillPixels, this, [this](const QImage& image) {
+    MovieStill::request(recording.moviePath, stillPixels, this, [this](const QImage& image) {
         thumbnail_ = image;
         update();
     });

@@ -107,7 +107,7 @@ bool ProjectSaver::confirmOverwrite(const QString& packagePath, const QString& n
 bool ProjectSaver::saveInteractively(SavableProject& editor, const Recording& recording)
 {
     const ProjectState state = editor.captureProject();
-    const QString package = editor.projectURL();
+    const QString package = editor.projectPath();
     if (package.isEmpty())
         return createViaPanel(editor, recording, state);
     if (!confirmOverwrite(package, displayName(recording)))
@@ -136,11 +136,11 @@ bool ProjectSaver::createViaPanel(SavableProject& editor, const Recording& recor
         package += QLatin1Char('.') + ProjectPackage::extension;
     // Replacing a package this version cannot read needs the same consent as
     // saving into it.
-    if (package != editor.projectURL() && !confirmOverwrite(package, QFileInfo(package).completeBaseName()))
+    if (package != editor.projectPath() && !confirmOverwrite(package, QFileInfo(package).completeBaseName()))
         return false;
-    const QString metadata = recording.metadataURL();
+    const QString metadata = recording.metadataPath();
     try {
-        ProjectPackage::create(package, recording.url,
+        ProjectPackage::create(package, recording.moviePath,
                                QFileInfo::exists(metadata) ? std::optional<QString>(metadata) : std::nullopt, state);
     } catch (const ProjectPackageError& error) {
         dialogs()->tell(QStringLiteral("Could not create the project: ") + error.description(), {});
@@ -158,12 +158,12 @@ bool ProjectSaver::createViaPanel(SavableProject& editor, const Recording& recor
 QStringList ProjectSaver::recordingFiles(const Recording& recording)
 {
     return {
-        recording.url,
-        recording.metadataURL(),
-        RecordingStore::cameraPath(recording.url),
-        RecordingStore::audioPath(recording.url),
-        RecordingStore::systemAudioPath(recording.url),
-        RecordingStore::deviceAudioPath(recording.url),
+        recording.moviePath,
+        recording.metadataPath(),
+        RecordingStore::cameraPath(recording.moviePath),
+        RecordingStore::audioPath(recording.moviePath),
+        RecordingStore::systemAudioPath(recording.moviePath),
+        RecordingStore::deviceAudioPath(recording.moviePath),
     };
 }
 
@@ -177,7 +177,7 @@ void ProjectSaver::trashRecording(const Recording& recording)
 
 void ProjectSaver::removeStagingOriginals(const Recording& recording)
 {
-    const QString movie = QDir::cleanPath(QFileInfo(recording.url).absoluteFilePath());
+    const QString movie = QDir::cleanPath(QFileInfo(recording.moviePath).absoluteFilePath());
     const QString unsaved = QDir::cleanPath(QFileInfo(RecordingStore::unsavedDirectory()).absoluteFilePath());
     if (!movie.startsWith(unsaved + QLatin1Char('/')))
         return;

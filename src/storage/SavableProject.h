@@ -16,7 +16,7 @@ public:
     virtual ~SavableProject() = default;
 
     // The project package; empty while the recording was never saved.
-    virtual QString projectURL() const = 0;
+    virtual QString projectPath() const = 0;
     virtual void setProjectURL(const QString& packagePath) = 0;
     // A value snapshot of the current document.
     virtual ProjectState captureProject() const = 0;

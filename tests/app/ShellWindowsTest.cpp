@@ -118,7 +118,7 @@ TEST_F(ShellTest, ClosingTabsAsksOnlyAboutUnsavedWork)
 
     dialogs->answers = {2}; // Delete Recording
     EXPECT_TRUE(editor().requestClose(tabOf(fresh)));
-    EXPECT_FALSE(QFileInfo::exists(fresh.url));
+    EXPECT_FALSE(QFileInfo::exists(fresh.moviePath));
     EXPECT_EQ(dialogs->asked.last().buttons.last(), "Delete Recording");
 
     // The last tab gone: the window steps back for the launcher.
@@ -155,7 +155,7 @@ TEST_F(ShellTest, QuitGuardAsksAboutTheRecordingThenEveryEditor)
     dialogs->answers = {2, 2}; // discard both
     EXPECT_TRUE(QuitGuard(*services).mayQuit());
     EXPECT_EQ(dialogs->asked.size(), 2);
-    EXPECT_FALSE(QFileInfo::exists(fresh.url)) << "a discarded recording goes to the Trash";
+    EXPECT_FALSE(QFileInfo::exists(fresh.moviePath)) << "a discarded recording goes to the Trash";
     EXPECT_TRUE(QFileInfo::exists(dirty.id() + "/project.json"));
 
     // Nothing unsaved: no question at all.
@@ -232,7 +232,7 @@ TEST_F(ShellTest, EditorWindowWithTabsAndHoverPreview)
     const QRect anchor(first->mapToGlobal(QPoint(0, 0)), first->size());
     preview.show(a, anchor);
     ASSERT_TRUE(preview.isShown());
-    QTRY_VERIFY(!MovieStill::cached(a.url, 640).isNull());
+    QTRY_VERIFY(!MovieStill::cached(a.moviePath, 640).isNull());
     const int decoded = MovieStill::decodeCount();
     QCoreApplication::processEvents();
     screenshot(preview.panel(), "tab-preview");

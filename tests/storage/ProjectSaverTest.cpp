@@ -32,7 +32,7 @@ public:
     ProjectState current;
     std::optional<ProjectState> baseline;
 
-    QString projectURL() const override { return package; }
+    QString projectPath() const override { return package; }
     void setProjectURL(const QString& path) override { package = path; }
     ProjectState captureProject() const override { return current; }
     std::optional<ProjectState> lastSavedState() const override { return baseline; }
@@ -126,7 +126,7 @@ TEST_F(SaverTest, FirstSaveCreatesThePackageAndRemovesTheUnsavedOriginalsButDevi
     EXPECT_EQ(ProjectPackage::readState(package)->trimStart, 1.5);
     EXPECT_EQ(RecentDocuments::paths().value(0), package);
     ASSERT_EQ(created.size(), 1);
-    EXPECT_EQ(created[0][0].toString(), recording.url);
+    EXPECT_EQ(created[0][0].toString(), recording.moviePath);
     EXPECT_EQ(created[0][1].toString(), package);
     const QStringList files = ProjectSaver::recordingFiles(recording);
     for (int i = 0; i < 5; ++i)
@@ -156,14 +156,14 @@ TEST_F(SaverTest, CancelledPanelAndFailedCreateChangeNothing)
     EXPECT_FALSE(ProjectSaver::saveInteractively(editor, recording));
     EXPECT_TRUE(dialogs->told.isEmpty());
 
-    QFile::remove(recording.url); // the movie cannot be copied
+    QFile::remove(recording.moviePath); // the movie cannot be copied
     dialogs->paths = {dir.file("Broken")};
     EXPECT_FALSE(ProjectSaver::saveInteractively(editor, recording));
     ASSERT_EQ(dialogs->told.size(), 1);
     EXPECT_TRUE(dialogs->told[0].startsWith("Could not create the project: "));
     EXPECT_TRUE(editor.package.isEmpty());
     EXPECT_FALSE(editor.baseline);
-    EXPECT_TRUE(QFileInfo::exists(recording.metadataURL()));
+    EXPECT_TRUE(QFileInfo::exists(recording.metadataPath()));
 }
 
 TEST_F(SaverTest, SavingIntoAPackageWritesStateAndBaseline)
