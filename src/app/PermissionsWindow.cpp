@@ -98,7 +98,9 @@ void PermissionsWindow::show(std::function<void()> onContinue)
     }
     auto* window = static_cast<HidingWindow*>(stored().data());
     delete window->takeCentralWidget();
-    window->setCentralWidget(primingView(window));
+    QWidget* view = primingView(window);
+    window->setCentralWidget(view);
+    view->show(); // at once, also in a window that is already on screen
     const int menu = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
     window->setFixedSize(480, 470 + menu);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -176,7 +176,9 @@ void SettingsWindow::show(SettingsView::Category category)
     }
     HidingWindow* window = stored();
     delete window->takeCentralWidget();
-    window->setCentralWidget(new SettingsView(category, window));
+    auto* view = new SettingsView(category, window);
+    window->setCentralWidget(view);
+    view->show(); // at once, also in a window that is already on screen
     const int menu = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
     window->setFixedSize(560, 320 + menu);
     if (!window->isVisible()) {
