@@ -33,7 +33,7 @@ CompanionRecorder::Backend CameraRecorder::systemBackend()
 
 CameraRecorder::CameraRecorder(Backend backend, QObject* parent)
     : CompanionRecorder(std::move(backend), QStringLiteral("cameraDeviceID"), QStringLiteral("camera"), parent)
-    , session_(media::DeviceInput::Options{AV_PIX_FMT_BGRA, false})
+    , session_(media::DeviceInput::Options{AV_PIX_FMT_BGRA, false, true})
 {
     session_.setFrameHandler([this](const media::DeviceFrame& frame) {
         if (!frame.isVideo || captureQueue_.pending() > kMaxQueuedFrames)

@@ -3,7 +3,8 @@
 // under "cameraDeviceID", checks access, runs one camera session while the
 // capture bar is up (feeding the floating preview), and during a recording
 // lets its CameraWriter write "<base> camera.mov" beside the screen movie,
-// noting the date of the first written frame.
+// noting the date of the first written frame. The camera is asked for its
+// largest mode up to 1920 × 1080 at 30 frames a second (CameraModes).
 //
 // Threads: main thread (see CompanionRecorder). Frames travel from the
 // session's reader thread to the serial capture queue "ostrel.camera.capture",

@@ -147,10 +147,10 @@ void CompanionRecorder::finishStop(bool fileReady)
 
 void CompanionRecorder::discardRecording(std::function<void()> done)
 {
-    const std::optional<QString> url = currentPath_;
-    stopRecording([url, done = std::move(done)] {
-        if (url)
-            QFile::remove(*url);
+    const std::optional<QString> path = currentPath_;
+    stopRecording([path, done = std::move(done)] {
+        if (path)
+            QFile::remove(*path);
         if (done)
             done();
     });

@@ -1,5 +1,6 @@
 #include "capture/KeyPressClassifier.h"
 
+#include "model/KeyCaption.h"
 #include "platform/x11/InputMonitor.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
@@ -13,6 +14,12 @@ constexpr double kQuietGapSeconds = 0.6;
 bool isCombination(uint32_t modifiers)
 {
     return modifiers & (x11::ControlModifier | x11::AltModifier | x11::SuperModifier);
+}
+
+CaptionModifiers captionModifiers(uint32_t modifiers)
+{
+    return {bool(modifiers & x11::ControlModifier), bool(modifiers & x11::AltModifier),
+            bool(modifiers & x11::ShiftModifier), bool(modifiers & x11::SuperModifier)};
 }
 
 bool standsApart(const std::vector<RawKey>& keys, size_t i)
@@ -29,43 +36,29 @@ bool KeyPressClassifier::isNeverTextKey(uint32_t keysym)
     return keysym == XKB_KEY_Escape || (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F12);
 }
 
-QString KeyPressClassifier::modifierPrefix(uint32_t modifiers)
-{
-    QString prefix;
-    if (modifiers & x11::ControlModifier)
-        prefix += QStringLiteral("⌃");
-    if (modifiers & x11::AltModifier)
-        prefix += QStringLiteral("⌥");
-    if (modifiers & x11::ShiftModifier)
-        prefix += QStringLiteral("⇧");
-    if (modifiers & x11::SuperModifier)
-        prefix += QStringLiteral("⌘");
-    return prefix;
-}
-
 QString KeyPressClassifier::keyName(uint32_t keysym, const QString& characters)
 {
     switch (keysym) {
     case XKB_KEY_Return:
     case XKB_KEY_KP_Enter:
-        return QStringLiteral("↩");
+        return KeyCaption::keyName(CaptionKey::Enter);
     case XKB_KEY_Tab:
     case XKB_KEY_ISO_Left_Tab:
-        return QStringLiteral("⇥");
+        return KeyCaption::keyName(CaptionKey::Tab);
     case XKB_KEY_space:
-        return QStringLiteral("Space");
+        return KeyCaption::keyName(CaptionKey::Space);
     case XKB_KEY_BackSpace:
-        return QStringLiteral("⌫");
+        return KeyCaption::keyName(CaptionKey::Backspace);
     case XKB_KEY_Escape:
-        return QStringLiteral("⎋");
+        return KeyCaption::keyName(CaptionKey::Escape);
     case XKB_KEY_Left:
-        return QStringLiteral("←");
+        return KeyCaption::keyName(CaptionKey::Left);
     case XKB_KEY_Right:
-        return QStringLiteral("→");
+        return KeyCaption::keyName(CaptionKey::Right);
     case XKB_KEY_Down:
-        return QStringLiteral("↓");
+        return KeyCaption::keyName(CaptionKey::Down);
     case XKB_KEY_Up:
-        return QStringLiteral("↑");
+        return KeyCaption::keyName(CaptionKey::Up);
     default:
         break;
     }
@@ -80,14 +73,15 @@ std::vector<KeyPress> KeyPressClassifier::classify(const std::vector<RawKey>& ke
     for (size_t i = 0; i < keys.size(); ++i) {
         const RawKey& key = keys[i];
         const QString name = keyName(key.keysym, key.characters);
+        const CaptionModifiers modifiers = captionModifiers(key.modifiers);
         if (isCombination(key.modifiers)) {
-            kept.push_back({key.t, (modifierPrefix(key.modifiers) + name).toStdString(), std::nullopt});
+            kept.push_back({key.t, KeyCaption::text(modifiers, name).toStdString(), std::nullopt});
             continue;
         }
         if (!isNeverTextKey(key.keysym) && !standsApart(keys, i))
             continue;
-        const QString shift = (key.modifiers & x11::ShiftModifier) ? QStringLiteral("⇧") : QString();
-        kept.push_back({key.t, (shift + name).toStdString(), true});
+        // Without Control, Alt or Super only Shift can be held.
+        kept.push_back({key.t, KeyCaption::text(modifiers, name).toStdString(), true});
     }
     return kept;
 }

@@ -3,7 +3,8 @@
 // showing: combinations with Control, Alt or Super and the never-text keys
 // (Escape, F1 to F12) always; a plain key only when no other key came within
 // 0.6 s before or after it, so fast typing is dropped and a lone Return or
-// arrow survives. Pure functions, any thread.
+// arrow survives. Captions read as KeyCaption writes them ("Ctrl+Shift+S").
+// Pure functions, any thread.
 
 #include "model/RecordingMetadata.h"
 
@@ -26,12 +27,10 @@ struct RawKey {
 class KeyPressClassifier {
 public:
     static std::vector<KeyPress> classify(const std::vector<RawKey>& keys);
-    // "↩", "⇥", "Space", "⌫", "⎋", arrows, "F1".."F12"; else the characters
-    // upper-cased; "?" when there are none.
+    // "Enter", "Tab", "Space", "Backspace", "Esc", arrows, "F1".."F12"; else
+    // the characters upper-cased; "?" when there are none.
     static QString keyName(uint32_t keysym, const QString& characters);
     static bool isNeverTextKey(uint32_t keysym);
-    // "⌃", "⌥", "⇧", "⌘" for Control, Alt, Shift, Super, in that order.
-    static QString modifierPrefix(uint32_t modifiers);
 };
 
 } // namespace ostrel

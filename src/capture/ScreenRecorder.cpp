@@ -6,7 +6,6 @@
 #include "platform/x11/AreaSource.h"
 #include "platform/x11/CapturePermissions.h"
 #include "platform/x11/WindowList.h"
-#include "platform/x11/WindowSource.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XReply.h"
 #include "storage/RecordingStore.h"
@@ -20,8 +19,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <thread>
 
 namespace ostrel {
@@ -110,13 +111,14 @@ struct ScreenRecorder::Resolved {
 ScreenRecorder::ScreenRecorder(QObject* parent)
     : QObject(parent)
     , systemAudioFactory_(SystemAudioCapture::factory())
+    , movieFinisher_([](media::MovieWriter& writer) { writer.finish(); })
 {
 }
 
 ScreenRecorder::~ScreenRecorder()
 {
     cursorTracker_.end();
-    joinFinishers();
+    joinFinishers(false);
     std::unique_ptr<ScreenCaptureStream> stream;
     std::shared_ptr<media::MovieWriter> writer;
     std::unique_ptr<SystemAudioTrack> systemAudio;
@@ -133,16 +135,21 @@ ScreenRecorder::~ScreenRecorder()
         writer->finish();
 }
 
-// A movie still being finished after its stop stopped waiting.
-void ScreenRecorder::joinFinishers()
+// Threads of movies still being finished after their stop stopped waiting:
+// all of them, or only those already done (a slow movie holds up no start).
+void ScreenRecorder::joinFinishers(bool onlyDone)
 {
-    std::vector<std::thread> finishers;
+    std::vector<Finisher> finishers;
     {
         std::lock_guard lock(mutex_);
-        finishers.swap(finishers_);
+        const auto toJoin = std::partition(finishers_.begin(), finishers_.end(), [onlyDone](const Finisher& finisher) {
+            return onlyDone && !finisher.done->load();
+        });
+        std::move(toJoin, finishers_.end(), std::back_inserter(finishers));
+        finishers_.erase(toJoin, finishers_.end());
     }
-    for (std::thread& finisher : finishers)
-        finisher.join();
+    for (Finisher& finisher : finishers)
+        finisher.thread.join();
 }
 
 // ---- Published state -------------------------------------------------------
@@ -236,6 +243,12 @@ void ScreenRecorder::setSystemAudioFactory(SystemAudioTrackFactory factory)
 {
     std::lock_guard lock(mutex_);
     systemAudioFactory_ = std::move(factory);
+}
+
+void ScreenRecorder::setMovieFinisher(MovieFinisher finisher)
+{
+    std::lock_guard lock(mutex_);
+    movieFinisher_ = std::move(finisher);
 }
 
 // ---- Displays --------------------------------------------------------------
@@ -332,7 +345,10 @@ std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTar
         }
         const int width = wholeEven(info->frame.width(), display->scale);
         const int height = wholeEven(info->frame.height(), display->scale);
-        resolved.source = x11::WindowSource::create(info->toplevel, width, height, &problem);
+        // The part of the display that the frame covers now, windows in front
+        // included: picture and pointer share this rectangle, also when the
+        // window moves later.
+        resolved.source = x11::AreaSource::create(info->frame, width, height, display->id, exclusions, &problem);
         resolved.captureRect = info->frame;
         resolved.pointWidth = info->frame.width();
         resolved.pointHeight = info->frame.height();
@@ -369,7 +385,7 @@ void ScreenRecorder::runStart(const CaptureTarget& target)
 
     if (std::holds_alternative<CaptureTarget::Device>(target.value))
         return;
-    joinFinishers();
+    joinFinishers(true);
     QString error;
     auto resolved = resolve(target, &error);
     if (!resolved) {
@@ -505,10 +521,13 @@ bool ScreenRecorder::waitForMovie(uint64_t generation, std::shared_ptr<media::Mo
 {
     {
         std::lock_guard lock(mutex_);
-        finishers_.emplace_back([this, generation, writer] {
-            writer->finish();
-            signalMovieFinished(generation);
-        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        finishers_.push_back({std::thread([this, generation, writer, done, finish = movieFinisher_] {
+                                  finish(*writer);
+                                  signalMovieFinished(generation);
+                                  done->store(true);
+                              }),
+                              done});
     }
     std::unique_lock lock(finalizeMutex_);
     return finalizeWake_.wait_for(lock, kMovieFinishLimit,

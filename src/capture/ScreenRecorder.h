@@ -1,10 +1,13 @@
 #pragma once
-// Records a whole display, an area of one or one window into an H.264 movie
-// in the unsaved folder, while the cursor tracker records the pointer, clicks,
+// Records a whole display, an area of one or the area of one window into an
+// H.264 movie in the unsaved folder, while the cursor tracker records the pointer, clicks,
 // cursor images and keys over the captured rectangle and, when asked, a
 // system-audio track is recorded beside it. The pointer is not drawn into the
-// movie. This process's own windows never appear in it; with the setting
-// "hideDesktopItems" the desktop window is left out too.
+// movie. A window is recorded as the part of its display that its frame
+// covers at the start, with whatever lies in front of it there; the capture
+// does not follow the window when it moves or closes. This process's own
+// windows never appear in it; with the setting "hideDesktopItems" the
+// desktop window is left out too.
 //
 // One instance lives for the whole process. start(), stop() and
 // refreshDisplays() do their work on the thread pool and return a future;
@@ -17,7 +20,9 @@
 //
 // Stopping waits at most 3 s for the movie to be finished; that limit belongs
 // to the stop that set it, so an earlier stop can never cut a later one
-// short. A stop while another stop runs does nothing.
+// short. A movie still being finished after that goes on finishing in the
+// background without holding up the next recording. A stop while another
+// stop runs does nothing.
 
 #include "capture/CursorTracker.h"
 #include "capture/RecorderError.h"
@@ -32,6 +37,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -82,6 +88,10 @@ public:
     // Records system audio when captureSystemAudio is on; by default the
     // speakers' monitor through SystemAudioCapture. Tests put their own here.
     void setSystemAudioFactory(SystemAudioTrackFactory factory);
+    // Finishes a stopped recording's movie, on a thread of its own; by
+    // default the writer's finish(). Tests hold a movie back here.
+    using MovieFinisher = std::function<void(media::MovieWriter& writer)>;
+    void setMovieFinisher(MovieFinisher finisher);
     // Called on the main thread with the movie's path after a kept recording.
     std::function<void(const QString&)> onFinish;
 
@@ -110,7 +120,7 @@ private:
     bool waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer);
     void signalMovieFinished(uint64_t generation);
     void writeMetadata(const QString& moviePath, const RecordingMetadata& metadata);
-    void joinFinishers();
+    void joinFinishers(bool onlyDone);
     void onMain(std::function<void()> work);
     void postToMain(std::function<void()> work);
     void setRecording(bool recording);
@@ -136,7 +146,12 @@ private:
     RecordingMetadata pendingMeta_;
     CaptureStatistics lastStatistics_;
     uint64_t generation_ = 0;  // one per started recording
-    std::vector<std::thread> finishers_;  // threads finishing movies
+    MovieFinisher movieFinisher_;
+    struct Finisher {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Finisher> finishers_;  // threads finishing movies
     bool starting_ = false;
     bool stopping_ = false;
 

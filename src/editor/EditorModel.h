@@ -33,6 +33,7 @@
 #include "model/RecordingMetadata.h"
 #include "model/StyleEnums.h"
 #include "model/ZoomSegment.h"
+#include "storage/Recording.h"
 
 #include <QColor>
 #include <QObject>
@@ -202,7 +203,7 @@ public:
 
     // ---- Plain fields, set by the editor view and by loading
     QPointer<QUndoStack> externalUndoStack; // the tab's; never owned
-    double videoDuration = 0;               // seconds of the screen movie
+    double videoDuration = 0;               // seconds of the screen movie; 0 unknown
     QString projectPath;                    // the package, empty when never saved
     std::optional<ProjectState> lastSavedState;
     std::optional<double> enterProgressOverride;
@@ -251,6 +252,9 @@ public:
     std::vector<Dwell> activeDwells() const;
 
     // ---- Loading a recording
+    // Sets videoDuration from the screen movie (0, unknown, when it cannot be
+    // read), then loads the recording's metadata.
+    void loadRecording(const Recording& recording);
     void loadMetadata(const QString& metadataPath);
     void regenerateZoomSegments();
     // The camera path for the current zoom settings, cached; none when
@@ -271,10 +275,14 @@ public:
     std::optional<RubberBand> currentRubberBand();
 
     // ---- Stored records
+    // Stored numbers come back exactly as they were applied or restored.
     EditorSettings captureSettings() const;
+    // Every number of the record is first held to its control's range
+    // (boundedToControls).
     void apply(const EditorSettings& settings, ApplyScope scope);
     ProjectState captureProject() const;
-    // Opening a project: apply(state.settings, Restore) then the rest.
+    // Opening a project: the state held to the controls' ranges, then
+    // apply(state.settings, Restore) and the rest.
     void restoreProject(const ProjectState& state);
 
     // ---- Rendering
@@ -303,12 +311,15 @@ private:
     void checkpointForUndo();
     void registerSnapshot(ProjectState snapshot);
     void restoreSnapshot(const ProjectState& snapshot);
+    // apply and restoreProject without holding numbers to the controls.
+    void applyExactly(const EditorSettings& settings, ApplyScope scope);
+    void restoreExactly(const ProjectState& state);
     void restoreNonStyle(const ProjectState& state);
     void restoreAudioTrack(const AudioTrackState& stored);
     template <class Change>
     void changeMicTrack(Change change);
     void resetTiltAndGlare();
-    void loadRecording(const RecordingMetadata& metadata, const QString& folder);
+    void applyRecordingMetadata(const RecordingMetadata& metadata, const QString& folder);
     void scheduleRubberBandCleanup();
     double now() const { return clock_(); }
 
@@ -325,6 +336,15 @@ private:
         std::optional<double> released;
     };
     std::optional<RubberBandState> rubberBandState_;
+
+    // The frame colour's opacity exactly as a record gave it: QColor keeps
+    // 16 bits, so 0.5 would come back as 0.5000076 and every save would
+    // rewrite the stored value. Used while frameColor is still that colour.
+    struct StoredOpacity {
+        QColor color;
+        double opacity = 1;
+    };
+    std::optional<StoredOpacity> frameColorOpacity_;
 
     struct CameraCache {
         std::size_t key = 0;

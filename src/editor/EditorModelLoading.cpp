@@ -5,12 +5,15 @@
 
 #include "compose/tracks/ZoomSegmentGenerator.h"
 #include "platform/desktop/AppSettings.h"
+#include "platform/media/player/MediaItem.h"
 
 #include <QFileInfo>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <variant>
 
 namespace ostrel {
 namespace {
@@ -41,6 +44,20 @@ void EditorModel::resetTiltAndGlare()
     setGlareAmount(0.25);
 }
 
+void EditorModel::loadRecording(const Recording& recording)
+{
+    // The camera path is bounded by this duration once it is known.
+    double seconds = 0;
+    const auto item = player::MediaItem::open(recording.moviePath);
+    if (const auto* opened = std::get_if<player::MediaItemPtr>(&item)) {
+        const double probed = (*opened)->info().durationSeconds;
+        if (std::isfinite(probed) && probed > 0)
+            seconds = std::max(0.01, probed);
+    }
+    videoDuration = seconds;
+    loadMetadata(recording.metadataPath());
+}
+
 void EditorModel::loadMetadata(const QString& metadataPath)
 {
     cursorTrack.reset();
@@ -58,13 +75,13 @@ void EditorModel::loadMetadata(const QString& metadataPath)
     setMotionBlur(AppSettings::boolValue("motionBlurDefault"));
 
     if (const auto metadata = RecordingMetadata::read(metadataPath))
-        loadRecording(*metadata, QFileInfo(metadataPath).absolutePath());
+        applyRecordingMetadata(*metadata, QFileInfo(metadataPath).absolutePath());
     else
         setAutoZoomEnabled(false);
     announceChange();
 }
 
-void EditorModel::loadRecording(const RecordingMetadata& metadata, const QString& folder)
+void EditorModel::applyRecordingMetadata(const RecordingMetadata& metadata, const QString& folder)
 {
     keyPresses = metadata.keys.value_or(std::vector<KeyPress>{});
 

@@ -2,6 +2,8 @@
 
 #include "editor/EditorModel.h"
 
+#include "model/ControlRanges.h"
+
 #include <cmath>
 
 namespace ostrel {
@@ -128,9 +130,16 @@ ProjectState EditorModel::captureProject() const
     return p;
 }
 
-void EditorModel::restoreProject(const ProjectState& state)
+void EditorModel::restoreProject(const ProjectState& stored)
 {
-    apply(state.settings, ApplyScope::Restore);
+    // A project file is outside input: every number is held to what its
+    // control allows before it reaches the model.
+    restoreExactly(boundedToControls(stored));
+}
+
+void EditorModel::restoreExactly(const ProjectState& state)
+{
+    applyExactly(state.settings, ApplyScope::Restore);
     restoreNonStyle(state);
 }
 

@@ -4,6 +4,7 @@
 
 #include "editor/EditorColor.h"
 #include "editor/LookSettingTable.h"
+#include "model/ControlRanges.h"
 
 namespace ostrel {
 namespace {
@@ -20,7 +21,8 @@ EditorSettings EditorModel::captureSettings() const
     s.bgBottomHex = packedColor(bgBottom_);
     s.bgColorHex = packedColor(bgColor_);
     s.frameColorHex = packedColor(frameColor_);
-    s.frameColorAlpha = colorOpacity(frameColor_);
+    s.frameColorAlpha = frameColorOpacity_ && frameColorOpacity_->color == frameColor_ ? frameColorOpacity_->opacity
+                                                                                          : colorOpacity(frameColor_);
     s.setCornerRadiusPx(cornerRadiusPx_);
     s.setInsetPx(insetPx_);
     s.setShadowOffset(shadowOffsetX_, shadowOffsetY_);
@@ -39,7 +41,14 @@ EditorSettings EditorModel::captureSettings() const
     return s;
 }
 
-void EditorModel::apply(const EditorSettings& s, ApplyScope scope)
+void EditorModel::apply(const EditorSettings& stored, ApplyScope scope)
+{
+    // A preset or project file is outside input: every number is held to
+    // what its control allows.
+    applyExactly(boundedToControls(stored), scope);
+}
+
+void EditorModel::applyExactly(const EditorSettings& s, ApplyScope scope)
 {
     setBgTop(colorFromPacked(s.bgTopHex));
     setBgBottom(colorFromPacked(s.bgBottomHex));
@@ -55,7 +64,9 @@ void EditorModel::apply(const EditorSettings& s, ApplyScope scope)
         setCustomAspectHValue(s.customAspectH.value_or(9));
     }
     setInsetPx(s.resolvedInsetPx());
-    setFrameColor(colorFromPacked(s.frameColorHex.value_or(0), s.frameColorAlpha.value_or(0)));
+    const double frameOpacity = s.frameColorAlpha.value_or(0);
+    setFrameColor(colorFromPacked(s.frameColorHex.value_or(0), frameOpacity));
+    frameColorOpacity_ = StoredOpacity{frameColor_, frameOpacity};
 
     // Absent fields that keep the current value are assigned again, so
     // observers see every step.

@@ -63,7 +63,8 @@ void EditorModel::registerSnapshot(ProjectState snapshot)
 void EditorModel::restoreSnapshot(const ProjectState& snapshot)
 {
     isRestoring_ = true;
-    restoreProject(snapshot);
+    // The model's own earlier state, not outside input: put back as it was.
+    restoreExactly(snapshot);
     isRestoring_ = false;
     lastEditAt_ = -std::numeric_limits<double>::infinity();
 }

@@ -141,7 +141,10 @@ void remux(const QString& movie, const QString& sound, const QString& output)
     bool done[2] = {false, false};
     auto fetch = [&](int i) {
         while (!done[i] && !has[i]) {
-            if (av_read_frame(inputs[i], packets[i].get()) < 0) {
+            const int read = av_read_frame(inputs[i], packets[i].get());
+            if (read < 0) {
+                if (read != AVERROR_EOF)
+                    checkFfmpeg(read, "Couldn't write the export file");
                 done[i] = true;
             } else if (packets[i]->stream_index == indexes[i]) {
                 has[i] = true;
@@ -183,10 +186,8 @@ bool muxAudio(const std::vector<ExportAudioTrack>& tracks, const ExportLayout& l
     std::vector<std::unique_ptr<AudioTrackRenderer>> renderers;
     std::vector<double> volumes;
     for (const ExportAudioTrack& track : tracks) {
-        if (auto renderer = AudioTrackRenderer::open(track.path, track.offset, pieces)) {
-            renderers.push_back(std::move(renderer));
-            volumes.push_back(std::isfinite(track.volume) ? std::max(0.0, track.volume) : 1.0);
-        }
+        renderers.push_back(AudioTrackRenderer::open(track.path, track.offset, pieces));
+        volumes.push_back(std::isfinite(track.volume) ? std::max(0.0, track.volume) : 1.0);
     }
     if (renderers.empty())
         return false;

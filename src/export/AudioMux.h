@@ -8,10 +8,11 @@
 // unchanged, with that sound, into `output`.
 //
 // Thread: any one thread (the export's worker). Cancellation is checked once
-// per block of mixed sound. Result: false when no track could be read, with
+// per block of mixed sound. Result: false when there is no track, with
 // nothing written (the movie stays silent); true when `output` holds the
-// movie with sound. Throws ExportFailure with FFmpeg's text when mixing,
-// encoding or remuxing fails; the intermediate file is always removed.
+// movie with sound. Throws ExportFailure naming the file when a track cannot
+// be opened or is damaged (AudioTrackRenderer), and with FFmpeg's text when
+// mixing, encoding or remuxing fails; the intermediate file is always removed.
 
 #include "export/CancelToken.h"
 #include "export/ExportLayout.h"

@@ -1,6 +1,8 @@
 #include "export/AudioTrackRenderer.h"
 
 #include "export/ExportError.h"
+#include "platform/media/FfmpegError.h"
+#include "platform/media/ReadableEnd.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -10,6 +12,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace ostrel {
@@ -46,16 +49,19 @@ std::unique_ptr<AudioTrackRenderer> AudioTrackRenderer::open(const QString& path
                                                              std::vector<AudioPiece> pieces)
 {
     std::unique_ptr<AudioTrackRenderer> track(new AudioTrackRenderer);
-    track->input_ = openInput(path);
+    track->path_ = path;
+    int error = 0;
+    track->input_ = openInput(path, &error);
     if (!track->input_)
-        return {};
+        track->fail(error);
     track->stream_ = av_find_best_stream(track->input_.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (track->stream_ < 0)
-        return {};
-    const AVStream* stream = track->input_->streams[track->stream_];
+        track->fail(track->stream_);
+    AVStream* stream = track->input_->streams[track->stream_];
     track->decoder_ = openDecoder(stream, 1);
     if (!track->decoder_)
-        return {};
+        track->fail(AVERROR_DECODER_NOT_FOUND);
+    track->readableEnd_ = media::readableEndTimestamp(track->input_.get(), stream);
     if (stream->duration > 0)
         track->fileDuration_ = stream->duration * av_q2d(stream->time_base);
     else if (track->input_->duration > 0)
@@ -66,11 +72,13 @@ std::unique_ptr<AudioTrackRenderer> AudioTrackRenderer::open(const QString& path
                                                &track->decoder_->ch_layout, track->decoder_->sample_fmt,
                                                track->decoder_->sample_rate, 0, nullptr);
     track->resampler_.reset(resampler);
-    if (configured < 0 || swr_init(track->resampler_.get()) < 0)
-        return {};
+    if (configured < 0)
+        track->fail(configured);
+    if (const int initialised = swr_init(track->resampler_.get()); initialised < 0)
+        track->fail(initialised);
     track->fifo_.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096));
     if (!track->fifo_)
-        return {};
+        throw std::bad_alloc();
     track->packet_ = allocatePacket();
     track->frame_ = allocateFrame();
     track->converted_ = allocateFrame();
@@ -79,6 +87,12 @@ std::unique_ptr<AudioTrackRenderer> AudioTrackRenderer::open(const QString& path
 }
 
 AudioTrackRenderer::~AudioTrackRenderer() = default;
+
+void AudioTrackRenderer::fail(int ffmpegError) const
+{
+    throw ExportFailure(QStringLiteral("Could not read the audio file \u201C%1\u201D. (%2)")
+                            .arg(QFileInfo(path_).fileName(), ffmpegErrorText(ffmpegError)));
+}
 
 void AudioTrackRenderer::place(const std::vector<AudioPiece>& pieces, double offset)
 {
@@ -151,15 +165,23 @@ bool AudioTrackRenderer::refill()
         int received = avcodec_receive_frame(decoder_.get(), frame_.get());
         if (received == AVERROR(EAGAIN)) {
             const int read = av_read_frame(input_.get(), packet_.get());
-            if (read < 0) {
+            if (read < 0 && read != AVERROR_EOF)
+                fail(read);
+            const bool ours = read >= 0 && packet_->stream_index == stream_;
+            if (read < 0 || (ours && media::pastReadableEnd(*packet_, readableEnd_))) {
+                if (read >= 0)
+                    av_packet_unref(packet_.get());
                 avcodec_send_packet(decoder_.get(), nullptr);
-            } else {
-                if (packet_->stream_index == stream_)
-                    avcodec_send_packet(decoder_.get(), packet_.get());
-                av_packet_unref(packet_.get());
+                continue;
             }
+            const int sent = ours ? avcodec_send_packet(decoder_.get(), packet_.get()) : 0;
+            av_packet_unref(packet_.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN))
+                fail(sent);
             continue;
         }
+        if (received < 0 && received != AVERROR_EOF)
+            fail(received);
         if (received < 0) {
             sourceDone_ = true;
             if (tempo_)

@@ -6,9 +6,12 @@
 // and silence everywhere else (holds, dwells, gaps, before and after the
 // file). Output: 48 kHz stereo float planes, pulled in blocks.
 //
-// Thread: one thread. Failure: open() yields nothing for a file without a
-// readable audio stream (the track is skipped); later decoding problems end
-// that piece early in silence; filter failures throw ExportFailure.
+// Thread: one thread. Failure: open() and read() throw ExportFailure naming
+// the file, with FFmpeg's text, for a file that cannot be opened, has no
+// decodable audio stream, or is damaged (a read error, a packet the decoder
+// rejects): an export never turns lost sound into silence. A file cut short
+// (a crash while recording) ends at its last complete sample, as if it were
+// that long. Filter failures throw ExportFailure too.
 
 #include "export/ExportLayout.h"
 #include "export/ExportFfmpeg.h"
@@ -31,6 +34,7 @@ public:
     // The abuffer arguments of this output format.
     static QByteArray bufferArguments();
 
+    // Never null.
     static std::unique_ptr<AudioTrackRenderer> open(const QString& path, double offset,
                                                     std::vector<AudioPiece> pieces);
     ~AudioTrackRenderer();
@@ -55,9 +59,13 @@ private:
     void pushStretched(AVFrame* frame);
     void silence(float* left, float* right, int count);
 
+    [[noreturn]] void fail(int ffmpegError) const;
+
+    QString path_;
     media::InputContextPtr input_;
     media::CodecContextPtr decoder_;
     int stream_ = -1;
+    int64_t readableEnd_ = INT64_MAX; // stream time base
     double fileDuration_ = 0;
     media::ResamplerPtr resampler_;
     media::AudioFifoPtr fifo_;

@@ -9,6 +9,15 @@ ExportError ExportError::gpuFailed(QString detail)
     return error;
 }
 
+ExportError ExportError::outputTooShort(double writtenSeconds, double timelineSeconds)
+{
+    ExportError error(Code::OutputTooShort);
+    error.detail_ = QStringLiteral("The export ended after %1 s of the %2 s the timeline lasts.")
+                        .arg(writtenSeconds, 0, 'f', 1)
+                        .arg(timelineSeconds, 0, 'f', 1);
+    return error;
+}
+
 QString ExportError::message() const
 {
     switch (code_) {
@@ -27,6 +36,11 @@ QString ExportError::message() const
         return QStringLiteral("OpenGL is not available.");
     case Code::PixelBufferFailed:
         return QStringLiteral("Couldn't create the pixel buffer.");
+    case Code::EndlessTimeline:
+        return QStringLiteral("The video's length can't be worked out: a clip speed, pause or animation length is "
+                              "out of range.");
+    case Code::OutputTooShort:
+        return detail_ + QStringLiteral(" The recording may be shorter than its clips.");
     }
     return {};
 }

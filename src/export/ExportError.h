@@ -20,10 +20,14 @@ public:
         ReaderFailed,
         OpenGlUnavailable,
         PixelBufferFailed,
+        EndlessTimeline,
+        OutputTooShort,
     };
 
     ExportError(Code code) : code_(code) {}
     static ExportError gpuFailed(QString detail);
+    // The movie came out far shorter than the timeline asked for.
+    static ExportError outputTooShort(double writtenSeconds, double timelineSeconds);
 
     Code code() const { return code_; }
     const QString& detail() const { return detail_; }
@@ -33,7 +37,7 @@ public:
 
 private:
     Code code_;
-    QString detail_; // GpuFailed only
+    QString detail_; // GpuFailed and OutputTooShort only
 };
 
 // Thrown by every export stage; message() is what the user sees.

@@ -37,13 +37,16 @@ std::unique_ptr<media::FilterGraph> openFilterGraph(const media::FilterGraph::Se
     return graph;
 }
 
-media::InputContextPtr openInput(const QString& path)
+media::InputContextPtr openInput(const QString& path, int* error)
 {
     AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
-        return {};
-    media::InputContextPtr input(raw);
-    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+    int status = avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr);
+    media::InputContextPtr input(status < 0 ? nullptr : raw);
+    if (input)
+        status = avformat_find_stream_info(input.get(), nullptr);
+    if (error)
+        *error = status < 0 ? status : 0;
+    if (status < 0)
         return {};
     return input;
 }

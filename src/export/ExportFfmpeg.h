@@ -30,8 +30,9 @@ int checkFfmpeg(int code, const char* what);
 // when it cannot be built.
 std::unique_ptr<media::FilterGraph> openFilterGraph(const media::FilterGraph::Settings& settings, const char* what);
 
-// Opens a media file for reading (nothing when it cannot be opened or probed).
-media::InputContextPtr openInput(const QString& path);
+// Opens a media file for reading (nothing when it cannot be opened or probed,
+// with FFmpeg's error code in `error` when given).
+media::InputContextPtr openInput(const QString& path, int* error = nullptr);
 // A decoder for a stream of an open input, with automatic threading.
 // Nothing when the codec is unknown or refuses to open.
 media::CodecContextPtr openDecoder(const AVStream* stream, int threads = 0);

@@ -8,6 +8,7 @@
 #include "export/ReplacingFile.h"
 
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -87,6 +88,23 @@ private:
     const CancelToken& stop_;
 };
 
+// A timeline whose frames cannot be counted (a length that is not a number,
+// or one of 1e308 s) would be cut to a frame or two and reported as done.
+bool isEndless(const ExportLayout& layout, int fps)
+{
+    constexpr double maximumFrames = 1e9; // over six months at 60 frames a second
+    const auto countable = [fps](double seconds) { return seconds * fps <= maximumFrames; };
+    return !countable(layout.totalDuration()) || !countable(layout.writtenDuration());
+}
+
+// A movie that lacks more than half of its timeline, and more than the
+// frames a recording cut short by a crash loses, did not export.
+bool isFarShorter(double writtenSeconds, double timelineSeconds)
+{
+    constexpr double toleratedShortfallSeconds = 2.0;
+    return writtenSeconds < timelineSeconds / 2 && timelineSeconds - writtenSeconds > toleratedShortfallSeconds;
+}
+
 std::unique_ptr<MovieFrameReader> openRecording(const QString& input)
 {
     MovieFrameReader::OpenStatus status = MovieFrameReader::OpenStatus::Unreadable;
@@ -110,9 +128,11 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     const ExportLayout layout = settings.layout();
     if (layout.isEmpty())
         throw ExportFailure(ExportError(ExportError::Code::EmptyTrim));
+    const int fps = std::max(1, settings.fps);
+    if (isEndless(layout, fps))
+        throw ExportFailure(ExportError(ExportError::Code::EndlessTimeline));
     reader->setRange(layout.clips.front().start, layout.clips.back().end);
     const QSize canvas(int(settings.canvasSize.width()), int(settings.canvasSize.height()));
-    const int fps = std::max(1, settings.fps);
 
     ReplacingFile movie(output);
     ExportMovieSettings writing;
@@ -199,6 +219,8 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
         throw ExportFailure(ExportError(ExportError::Code::WriterFailed));
 
     const double duration = lastPts + 1.0 / fps;
+    if (isFarShorter(duration, layout.writtenDuration()))
+        throw ExportFailure(ExportError::outputTooShort(duration, layout.writtenDuration()));
     if (!settings.audioTracks.empty()) {
         ReplacingFile withSound(output);
         const Clock::time_point mixing = Clock::now();

@@ -1,6 +1,7 @@
 #include "export/MovieFrameReader.h"
 
 #include "platform/media/FfmpegError.h"
+#include "platform/media/ReadableEnd.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -38,6 +39,7 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
         return {};
     }
     reader->timeBase_ = stream->time_base;
+    reader->readableEnd_ = media::readableEndTimestamp(reader->input_.get(), reader->input_->streams[reader->stream_]);
     reader->packet_ = allocatePacket();
     reader->frame_ = allocateFrame();
     reader->beforeStart_ = allocateFrame();
@@ -103,8 +105,10 @@ bool MovieFrameReader::decodeNext()
             break;
         }
         const int read = av_read_frame(input_.get(), packet_.get());
-        if (read < 0) {
-            if (read != AVERROR_EOF)
+        if (read < 0 || (packet_->stream_index == stream_ && media::pastReadableEnd(*packet_, readableEnd_))) {
+            if (read >= 0)
+                av_packet_unref(packet_.get());
+            else if (read != AVERROR_EOF)
                 error_ = ffmpegErrorText(read);
             draining_ = true;
             avcodec_send_packet(decoder_.get(), nullptr);
@@ -112,8 +116,12 @@ bool MovieFrameReader::decodeNext()
         }
         if (packet_->stream_index == stream_) {
             const int sent = avcodec_send_packet(decoder_.get(), packet_.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+            if (sent < 0 && sent != AVERROR(EAGAIN)) {
+                // A rejected packet would leave the frame before it standing
+                // in for it: the movie is damaged.
                 error_ = ffmpegErrorText(sent);
+                ended_ = true;
+            }
         }
         av_packet_unref(packet_.get());
     }

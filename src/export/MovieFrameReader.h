@@ -7,8 +7,10 @@
 //
 // Thread: one thread at a time. Failure: open() yields nothing for a file
 // that cannot be opened or has no decodable video track; next() yields
-// nothing at the end and after a decoding error, which failed() then reports
-// with FFmpeg's text.
+// nothing at the end and after damage (a read error, a packet the decoder
+// rejects, a frame it fails), which failed() then reports with FFmpeg's
+// text. A recording cut short ends at its last complete frame: samples
+// whose data lies beyond the end of the file are the end, not damage.
 
 #include "export/BandScaler.h"
 #include "export/ExportFfmpeg.h"
@@ -56,6 +58,7 @@ private:
     media::CodecContextPtr decoder_;
     int stream_ = -1;
     AVRational timeBase_{1, 1};
+    int64_t readableEnd_ = INT64_MAX; // stream time base
     media::PacketPtr packet_;
     media::FramePtr frame_;
     std::unique_ptr<BandScaler> scaler_;

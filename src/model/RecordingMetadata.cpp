@@ -129,7 +129,17 @@ QString RecordingMetadata::companionPath(const QString& folder, const std::optio
     if (!name || !isBareFileName(*name))
         return {};
     const QString path = folder + QLatin1Char('/') + QString::fromStdString(*name);
-    return QFileInfo(path).isFile() ? path : QString();
+    // A link could point anywhere (another user's file, a device, a file
+    // outside the recording), so only a regular file that itself sits in
+    // the folder counts; the folder may be reached through a link.
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isFile())
+        return {};
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalFile = info.canonicalFilePath();
+    if (canonicalFolder.isEmpty() || QFileInfo(canonicalFile).absolutePath() != canonicalFolder)
+        return {};
+    return path;
 }
 
 } // namespace ostrel

@@ -42,7 +42,7 @@ struct Click {
 
 struct KeyPress {
     double t = 0;
-    std::string s;             // modifier symbols then the key's name, e.g. "⌘S"
+    std::string s;             // see KeyCaption, e.g. "Ctrl+S"
     std::optional<bool> simple; // true without Control, Alt or Super; writers never write false
     bool operator==(const KeyPress&) const = default;
 };
@@ -115,7 +115,8 @@ struct RecordingMetadata {
     // or "\", not "." or "..", no NUL.
     static bool isBareFileName(std::string_view name);
     // The companion's path in folder, or an empty string when the name is
-    // absent, not a bare file name, or names no existing file there. Every
+    // absent, not a bare file name, or names no regular file directly in the
+    // folder: a symbolic link counts as missing, wherever it points. Every
     // reader of companion files goes through this.
     static QString companionPath(const QString& folder, const std::optional<std::string>& name);
 };

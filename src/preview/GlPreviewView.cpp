@@ -27,6 +27,11 @@ GlPreviewView::GlPreviewView(player::MediaPlayer* player, player::MediaPlayer* c
 
 GlPreviewView::~GlPreviewView()
 {
+    // The base class destroys the context after this destructor: its
+    // aboutToBeDestroyed must not reach releaseGl() of a view that is gone.
+    if (QOpenGLContext* current = context())
+        disconnect(current, nullptr, this, nullptr);
+    timer_.stop();
     releaseGl();
 }
 

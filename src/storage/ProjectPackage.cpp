@@ -43,13 +43,14 @@ void makeFolder(const QString& path)
             QStringLiteral("Could not create the folder %1: %2").arg(quoted(path), reason(error)));
 }
 
+// Links are never followed: a package holds copies of the recording's own
+// files, never of whatever a link in its folder points at.
 void copyFile(const QString& from, const QString& to)
 {
-    std::error_code error;
-    fs::copy_file(StoredFile::toFilesystem(from), StoredFile::toFilesystem(to), error);
-    if (error)
+    QString error;
+    if (!StoredFile::copyRegular(from, to, &error))
         throw ProjectPackageError(QStringLiteral("Could not copy %1 to %2: %3")
-                                      .arg(quoted(from), quoted(QFileInfo(to).fileName()), reason(error)));
+                                      .arg(quoted(from), quoted(QFileInfo(to).fileName()), error));
 }
 
 void movePath(const QString& from, const QString& to)
@@ -108,7 +109,8 @@ void ProjectPackage::create(const QString& packagePath, const QString& videoPath
     makeFolder(stagingPath);
     try {
         copyFile(videoPath, stagingPath + QLatin1Char('/') + videoMember);
-        if (metadataPath && QFileInfo::exists(*metadataPath)) {
+        // Metadata behind a link is left out like a missing one.
+        if (metadataPath && QFileInfo(*metadataPath).isFile() && !QFileInfo(*metadataPath).isSymLink()) {
             copyFile(*metadataPath, stagingPath + QLatin1Char('/') + metadataMember);
             populateSiblings(stagingPath, videoPath);
         }

@@ -4,9 +4,65 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ostrel {
+namespace {
+
+// Closes the descriptor it holds when it goes.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now, so that a failing close can be reported.
+    bool close()
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool copyContent(int from, int to)
+{
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t count = ::read(from, buffer, sizeof buffer);
+        if (count == 0)
+            return true;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        for (ssize_t written = 0; written < count;) {
+            const ssize_t result = ::write(to, buffer + written, static_cast<size_t>(count - written));
+            if (result < 0 && errno == EINTR)
+                continue;
+            if (result <= 0)
+                return false;
+            written += result;
+        }
+    }
+}
+
+} // namespace
 
 std::optional<QByteArray> StoredFile::read(const QString& path)
 {
@@ -32,6 +88,37 @@ bool StoredFile::write(const QString& path, const QByteArray& bytes, QString* er
     if (!written && error)
         *error = file.errorString();
     return written;
+}
+
+bool StoredFile::copyRegular(const QString& from, const QString& to, QString* error)
+{
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then
+    // refuses it.
+    FileDescriptor in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (in.get() < 0)
+        return fail(errno == ELOOP ? QStringLiteral("it is a symbolic link") : QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat info {};
+    if (::fstat(in.get(), &info) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        return fail(QStringLiteral("it is not a regular file"));
+    FileDescriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
+    if (out.get() < 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    const bool copied = copyContent(in.get(), out.get());
+    const int copyErrno = errno;
+    if (!out.close() || !copied) {
+        ::unlink(target.constData());
+        return fail(QString::fromLocal8Bit(std::strerror(copied ? errno : copyErrno)));
+    }
+    return true;
 }
 
 std::filesystem::path StoredFile::toFilesystem(const QString& path)

@@ -30,6 +30,12 @@ public:
     // in *error when given, and leaves whatever was at path.
     static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
+    // Copies the regular file at `from` to a new file at `to` without
+    // following a symbolic link at either end: a link, a FIFO or a device
+    // at `from`, or anything already at `to`, fails. On failure returns
+    // false, puts the reason in *error when given, and leaves nothing at to.
+    static bool copyRegular(const QString& from, const QString& to, QString* error = nullptr);
+
     static std::filesystem::path toFilesystem(const QString& path);
     static QString fromFilesystem(const std::filesystem::path& path);
 };

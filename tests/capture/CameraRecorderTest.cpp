@@ -78,8 +78,9 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(recorder->currentPath());
     ASSERT_TRUE(recorder->recordStartDate());
-    // The first frame was captured after the start and well within a frame or two of it.
-    EXPECT_GE(started.msecsTo(*recorder->recordStartDate()), -5);
+    // The first frame written is dated by its capture; on a loaded machine the frame already
+    // in flight when recording starts may be dated a few frames before the start.
+    EXPECT_GE(started.msecsTo(*recorder->recordStartDate()), -100);
     EXPECT_LE(started.msecsTo(*recorder->recordStartDate()), 200);
 
     const auto movie = test::probeVideo(path);

@@ -69,9 +69,9 @@ TEST_F(CursorTrackerTest, RecordsWhatTheUserDid)
     EXPECT_LT(result.clicks[0].t, result.clicks[1].t);
 
     ASSERT_EQ(result.keys.size(), 2u);
-    EXPECT_EQ(result.keys[0].s, "⌃S");
+    EXPECT_EQ(result.keys[0].s, "Ctrl+S");
     EXPECT_FALSE(result.keys[0].simple);
-    EXPECT_EQ(result.keys[1].s, "⎋");
+    EXPECT_EQ(result.keys[1].s, "Esc");
     EXPECT_EQ(result.keys[1].simple, true);
 
     // Root cursor, hand, root cursor again: two shapes, three changes.

@@ -35,8 +35,8 @@ TEST(KeyPressClassifier, KeepsCombinationsNeverTextKeysAndIsolatedKeys)
     };
     const auto kept = KeyPressClassifier::classify(keys);
     ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0], (KeyPress{2.0, "↩", true}));
-    EXPECT_EQ(kept[1], (KeyPress{4.0, "⌘S", std::nullopt}));
+    EXPECT_EQ(kept[0], (KeyPress{2.0, "Enter", true}));
+    EXPECT_EQ(kept[1], (KeyPress{4.0, "Super+S", std::nullopt}));
 }
 
 TEST(KeyPressClassifier, GapsOfExactlyTheThresholdCount)
@@ -51,11 +51,11 @@ TEST(KeyPressClassifier, ShiftAloneStaysSimpleAndEscapeAlwaysShows)
 {
     auto kept = KeyPressClassifier::classify({plain(0, XKB_KEY_A, "A", x11::ShiftModifier)});
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(kept[0], (KeyPress{0, "⇧A", true}));
+    EXPECT_EQ(kept[0], (KeyPress{0, "Shift+A", true}));
 
     kept = KeyPressClassifier::classify(
         {plain(0, XKB_KEY_Escape, ""), plain(0.3, XKB_KEY_Escape, ""), plain(0.6, XKB_KEY_Escape, "")});
-    EXPECT_EQ(texts(kept), (std::vector<std::pair<double, std::string>>{{0, "⎋"}, {0.3, "⎋"}, {0.6, "⎋"}}));
+    EXPECT_EQ(texts(kept), (std::vector<std::pair<double, std::string>>{{0, "Esc"}, {0.3, "Esc"}, {0.6, "Esc"}}));
 }
 
 TEST(KeyPressClassifier, NamesKeysAndModifiersInTheirFixedOrder)
@@ -67,16 +67,23 @@ TEST(KeyPressClassifier, NamesKeysAndModifiersInTheirFixedOrder)
         const char* expected;
     };
     const Case cases[] = {
-        {XKB_KEY_s, "s", x11::SuperModifier | x11::ShiftModifier, "⇧⌘S"},
-        {XKB_KEY_BackSpace, "", x11::ControlModifier | x11::AltModifier, "⌃⌥⌫"},
-        {XKB_KEY_space, " ", x11::ControlModifier, "⌃Space"},
-        {XKB_KEY_Tab, "", x11::AltModifier, "⌥⇥"},
-        {XKB_KEY_KP_Enter, "", x11::ControlModifier, "⌃↩"},
-        {XKB_KEY_Left, "", x11::ControlModifier, "⌃←"},
-        {XKB_KEY_Up, "", x11::ControlModifier, "⌃↑"},
-        {XKB_KEY_F5, "", x11::ControlModifier, "⌃F5"},
-        {XKB_KEY_ssharp, "ß", x11::ControlModifier, "⌃SS"},
-        {XKB_KEY_VoidSymbol, "", x11::ControlModifier, "⌃?"},
+        {XKB_KEY_s, "s", x11::SuperModifier | x11::ShiftModifier, "Shift+Super+S"},
+        {XKB_KEY_S, "S", x11::ControlModifier | x11::ShiftModifier, "Ctrl+Shift+S"},
+        {XKB_KEY_e, "e", x11::SuperModifier, "Super+E"},
+        {XKB_KEY_Tab, "", x11::AltModifier, "Alt+Tab"},
+        {XKB_KEY_ISO_Left_Tab, "", x11::AltModifier | x11::ShiftModifier, "Alt+Shift+Tab"},
+        {XKB_KEY_BackSpace, "", x11::ControlModifier | x11::AltModifier, "Ctrl+Alt+Backspace"},
+        {XKB_KEY_K, "K", x11::ControlModifier | x11::AltModifier | x11::ShiftModifier | x11::SuperModifier,
+         "Ctrl+Alt+Shift+Super+K"},
+        {XKB_KEY_space, " ", x11::ControlModifier, "Ctrl+Space"},
+        {XKB_KEY_KP_Enter, "", x11::ControlModifier, "Ctrl+Enter"},
+        {XKB_KEY_Escape, "", x11::SuperModifier, "Super+Esc"},
+        {XKB_KEY_Left, "", x11::ControlModifier, "Ctrl+←"},
+        {XKB_KEY_Up, "", x11::ControlModifier, "Ctrl+↑"},
+        {XKB_KEY_F5, "", x11::ControlModifier, "Ctrl+F5"},
+        {XKB_KEY_plus, "+", x11::ControlModifier, "Ctrl++"},
+        {XKB_KEY_ssharp, "ß", x11::ControlModifier, "Ctrl+SS"},
+        {XKB_KEY_VoidSymbol, "", x11::ControlModifier, "Ctrl+?"},
     };
     for (const Case& c : cases) {
         auto kept = KeyPressClassifier::classify({plain(0, c.keysym, c.characters, c.modifiers)});

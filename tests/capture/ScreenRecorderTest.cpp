@@ -7,6 +7,7 @@
 #include "capture/MovieProbe.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
+#include "platform/media/MovieWriter.h"
 #include "storage/RecordingStore.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,8 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <random>
 
 using namespace ostrel;
@@ -29,7 +32,8 @@ namespace keycode = ostrel::test::keycode;
 
 namespace {
 
-constexpr uint32_t kWhite = 0xffffff, kBlue = 0x0000ff, kRed = 0xff0000, kGreen = 0x00ff00, kGrey = 0x808080;
+constexpr uint32_t kWhite = 0xffffff, kBlue = 0x0000ff, kRed = 0xff0000, kGreen = 0x00ff00, kGrey = 0x808080,
+                   kYellow = 0xffff00;
 
 bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
 {
@@ -164,7 +168,7 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
     EXPECT_EQ(meta->clicks[1].button, "right");
     ASSERT_TRUE(meta->keys);
     ASSERT_EQ(meta->keys->size(), 1u);
-    EXPECT_EQ(meta->keys->front().s, "⌃S");
+    EXPECT_EQ(meta->keys->front().s, "Ctrl+S");
     ASSERT_TRUE(meta->cursorShapes);
     EXPECT_EQ(meta->cursorShapes->size(), 2u);
     ASSERT_TRUE(meta->cursorShapeFrames);
@@ -180,7 +184,7 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
     EXPECT_GE(recorder.statistics().framesCaptured, 110);
 }
 
-TEST_F(ScreenRecorderTest, RecordsAnAreaAndACoveredWindow)
+TEST_F(ScreenRecorderTest, RecordsAnAreaAndAWindowsFrameWithWhatCoversIt)
 {
     const QString area = record(CaptureTarget{CaptureTarget::Region{displayID, QRectF(100, 100, 201.4, 150)}}, 800);
     auto probe = MovieProbe::read(area, {{10, 10}, {195, 140}}, {-1});
@@ -194,6 +198,7 @@ TEST_F(ScreenRecorderTest, RecordsAnAreaAndACoveredWindow)
     EXPECT_EQ(meta->displayPointWidth, 201);
     EXPECT_EQ(meta->displayPointHeight, 150);
 
+    // The target lies under a grey window: its frame on the display is grey.
     const QString window = record(CaptureTarget{CaptureTarget::Window{target}}, 800);
     probe = MovieProbe::read(window, {{5, 5}, {60, 40}, {115, 75}}, {0, -1});
     ASSERT_TRUE(probe.opened);
@@ -201,12 +206,50 @@ TEST_F(ScreenRecorderTest, RecordsAnAreaAndACoveredWindow)
     EXPECT_EQ(probe.height, 80);
     for (const auto& colours : probe.samples) {
         for (uint32_t colour : colours)
-            EXPECT_TRUE(near(colour, kGreen)) << "the covered window itself: " << std::hex << colour;
+            EXPECT_TRUE(near(colour, kGrey)) << "what is in front of the window: " << std::hex << colour;
     }
     meta = RecordingMetadata::read(metadataPath(window));
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->displayPointWidth, 120);
     EXPECT_EQ(finished.size(), 2u);
+}
+
+TEST_F(ScreenRecorderTest, AWindowRecordingKeepsTheFrameOfItsStart)
+{
+    const QRect start(20, 300, 100, 80);  // over the white desktop
+    const auto mover = xvfb.createWindow(start, kYellow);
+    auto capturedSoFar = [&] { return recorder.statistics().framesCaptured; };
+    const QString path = record(CaptureTarget{CaptureTarget::Window{mover}}, 0, [&] {
+        ASSERT_TRUE(waitUntil([&] { return capturedSoFar() >= 10; }));
+        xvfb.move(mover, {500, 20});
+        xvfb.moveTo(start.x() + 50, start.y() + 40);  // the middle of the start frame
+        xvfb.click(1);
+        const int64_t afterMove = capturedSoFar();
+        ASSERT_TRUE(waitUntil([&] { return capturedSoFar() >= afterMove + 10; }));
+        xvfb.destroy(mover);
+        const int64_t afterClose = capturedSoFar();
+        ASSERT_TRUE(waitUntil([&] { return capturedSoFar() >= afterClose + 10; }));
+        EXPECT_TRUE(recorder.isRecording()) << "a closed window does not end the recording";
+        EXPECT_FALSE(recorder.lastError());
+    });
+    ASSERT_EQ(finished, std::vector<QString>{path});
+    auto probe = MovieProbe::read(path, {{50, 40}, {5, 5}}, {0, -1});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.width, 100);
+    EXPECT_EQ(probe.height, 80);
+    for (uint32_t colour : probe.samples.at(0))
+        EXPECT_TRUE(near(colour, kYellow)) << "the window at the start: " << std::hex << colour;
+    for (uint32_t colour : probe.samples.at(1))
+        EXPECT_TRUE(near(colour, kWhite)) << "the place it left, not the window: " << std::hex << colour;
+
+    // The click hit the middle of the picture's frame, where the pointer was.
+    auto meta = RecordingMetadata::read(metadataPath(path));
+    ASSERT_TRUE(meta);
+    ASSERT_EQ(meta->clicks.size(), 1u);
+    EXPECT_DOUBLE_EQ(meta->clicks[0].x, 0.5);
+    EXPECT_DOUBLE_EQ(meta->clicks[0].y, 0.5);
+    EXPECT_EQ(meta->displayPointWidth, 100);
+    EXPECT_EQ(meta->displayPointHeight, 80);
 }
 
 TEST_F(ScreenRecorderTest, StartFailuresShowAsLastError)
@@ -260,20 +303,94 @@ TEST_F(ScreenRecorderTest, StopsOnceDiscardsCleanlyAndIgnoresASecondStart)
     EXPECT_FALSE(recorder.isRecording());
 }
 
-TEST_F(ScreenRecorderTest, AClosedWindowEndsTheRecordingAndKeepsWhatWasWritten)
+// Holds each stopped recording's movie back until the test lets it finish.
+// Shared with the recorder's finisher threads, which may outlive the test body.
+class MovieGate {
+public:
+    void finish(media::MovieWriter& writer)
+    {
+        std::unique_lock lock(mutex_);
+        const int ticket = entered_++;
+        wake_.wait(lock, [&] { return released_ > ticket; });
+        lock.unlock();
+        writer.finish();
+        lock.lock();
+        ++returned_;
+    }
+    void release(int count = 1)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            released_ += count;
+        }
+        wake_.notify_all();
+    }
+    int entered() const { return read(entered_); }
+    int returned() const { return read(returned_); }
+
+private:
+    int read(const int& field) const
+    {
+        std::lock_guard lock(mutex_);
+        return field;
+    }
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    int entered_ = 0;
+    int released_ = 0;
+    int returned_ = 0;
+};
+
+TEST_F(ScreenRecorderTest, AMovieThatNeverFinishesStillGetsItsMetadataAndCutsNoLaterStopShort)
 {
-    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Window{target}})));
-    const QString path = recorder.currentPath();
-    pumpFor(1200);
-    xvfb.destroy(target);
-    EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
-    EXPECT_EQ(recorder.lastError(), QString("The window being recorded was closed."));
+    auto gate = std::make_shared<MovieGate>();
+    recorder.setMovieFinisher([gate](media::MovieWriter& writer) { gate->finish(writer); });
+    struct OpenAtEnd {  // a failed check must not leave a movie held forever
+        std::shared_ptr<MovieGate> gate;
+        ~OpenAtEnd() { gate->release(1000); }
+    } openAtEnd{gate};
+    auto recordSome = [&] {
+        EXPECT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
+        const int64_t before = recorder.statistics().framesCaptured;
+        EXPECT_TRUE(waitUntil([&] { return recorder.statistics().framesCaptured >= before + 10; }));
+        return recorder.currentPath();
+    };
+
+    // The first movie never reports its end: stop gives up waiting after
+    // about 3 s and still writes the metadata and hands the movie over.
+    const QString first = recordSome();
+    ASSERT_FALSE(first.isEmpty());
+    QElapsedTimer stopping;
+    stopping.start();
     ASSERT_TRUE(await(recorder.stop(false)));
-    EXPECT_EQ(finished, std::vector<QString>{path});
-    auto probe = MovieProbe::read(path);
-    ASSERT_TRUE(probe.opened);
-    EXPECT_GE(probe.frames.size(), 50u);
-    EXPECT_TRUE(RecordingMetadata::read(metadataPath(path)));
+    EXPECT_GE(stopping.elapsed(), 2900);
+    EXPECT_EQ(gate->entered(), 1);
+    EXPECT_EQ(gate->returned(), 0) << "the movie is still held";
+    EXPECT_TRUE(RecordingMetadata::read(metadataPath(first)));
+    EXPECT_EQ(finished, std::vector<QString>{first});
+    EXPECT_FALSE(recorder.isRecording());
+
+    // A second recording starts while the first movie is still held; when
+    // that movie ends during the second stop, the second stop goes on
+    // waiting for its own movie.
+    const QString second = recordSome();
+    ASSERT_FALSE(second.isEmpty());
+    ASSERT_NE(second, first);
+    auto secondStop = recorder.stop(false);
+    ASSERT_TRUE(waitUntil([&] { return gate->entered() == 2; }));
+    gate->release();
+    ASSERT_TRUE(waitUntil([&] { return gate->returned() == 1; }));
+    EXPECT_FALSE(waitUntil([&] { return secondStop.isFinished() || QFile::exists(metadataPath(second)); }, 300))
+        << "the first movie's end ended the second stop's wait";
+    gate->release();
+    ASSERT_TRUE(await(secondStop));
+    EXPECT_EQ(gate->returned(), 2);
+    EXPECT_EQ(finished, (std::vector<QString>{first, second}));
+    for (const QString& path : {first, second}) {
+        auto probe = MovieProbe::read(path);
+        EXPECT_TRUE(probe.opened) << path.toStdString();
+        EXPECT_GE(probe.frames.size(), 10u) << path.toStdString();
+    }
 }
 
 TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)

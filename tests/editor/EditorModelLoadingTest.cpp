@@ -9,6 +9,7 @@
 #include "platform/desktop/AppSettings.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -245,6 +246,43 @@ TEST_F(EditorModelLoading, CraftedDurationsAllocateNothingHuge)
             ASSERT_TRUE(track);
             EXPECT_LT(track->size(), 60u * 60 * 60 * 25);
         }
+    }
+}
+
+TEST_F(EditorModelLoading, LoadingARecordingSetsTheVideoDuration)
+{
+    const QString movie = dir.file("rec.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=64x36:r=10:d=3", "-c:v",
+                               "libx264", "-pix_fmt", "yuv420p", movie});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        << ffmpeg.readAllStandardError().toStdString();
+    addPointerPath(metadata);
+    ASSERT_TRUE(metadata.write(dir.file("rec.json")));
+
+    model.loadRecording(Recording{movie, std::nullopt});
+    EXPECT_NEAR(model.videoDuration, 3.0, 0.15);
+    EXPECT_TRUE(model.cursorTrack);
+
+    // A movie that cannot be read leaves the duration unknown.
+    EditorModel other;
+    other.videoDuration = 7;
+    other.loadRecording(Recording{dir.file("missing.mp4"), std::nullopt});
+    EXPECT_EQ(other.videoDuration, 0);
+}
+
+TEST_F(EditorModelLoading, ZoomsLastWhileTheDurationIsUnknown)
+{
+    // A segment well past the first two seconds, asked for before the movie's
+    // duration is known, and then with a known one.
+    model.setAutoZoomEnabled(true);
+    model.setZoomSegments({ZoomSegment{QUuid::createUuid(), 5, 9, 2.0, ZoomSegment::Mode::Manual}});
+    for (const double duration : {0.0, 12.0}) {
+        model.videoDuration = duration;
+        const auto track = model.currentCameraTrack();
+        ASSERT_TRUE(track);
+        EXPECT_NEAR(track->evaluate(7).zoom, 2.0, 1e-6) << duration;
+        EXPECT_NEAR(track->evaluate(11).zoom, 1.0, 0.01) << duration;
     }
 }
 

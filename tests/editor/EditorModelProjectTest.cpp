@@ -203,9 +203,9 @@ TEST(EditorModelSettings, EveryStoredLookSettingSurvivesApplyAndCapture)
     s.paddingFraction = 0.07;
     s.setCornerRadiusPx(31);
     s.shadowOpacity = 0.45;
-    s.shadowSoftnessFraction = 0.09;
+    s.shadowSoftnessFraction = 0.07;
     s.setShadowOffset(0.03, -0.02);
-    s.shadowSpread = 0.04;
+    s.shadowSpread = 0.02;
     s.shadowColorHex = 0x223344;
     s.outputAspect = OutputAspect::Custom;
     s.customAspectW = 5;
@@ -231,7 +231,7 @@ TEST(EditorModelSettings, EveryStoredLookSettingSurvivesApplyAndCapture)
     s.cameraMirror = false;
     s.cameraContinuousCorners = false;
     s.cameraShadowOpacity = 0.6;
-    s.cameraShadowSoftness = 0.2;
+    s.cameraShadowSoftness = 0.07;
     s.cameraShadowX = 0.05;
     s.cameraShadowY = -0.05;
     s.cursorVisible = false;
@@ -427,6 +427,82 @@ TEST(EditorModelRestore, OlderFieldForms)
     state.clips->at(0).speed.reset();
     model.restoreProject(state);
     EXPECT_FALSE(model.clips()[0].speed);
+}
+
+TEST(EditorModelRestore, CraftedNumbersAreHeldToTheControls)
+{
+    const double huge = 1e308;
+    ProjectState state = requiredProject(0, 10);
+    state.clips = std::vector<Clip>{Clip{QUuid::createUuid(), 0, 10, huge}};
+    state.dwells = std::vector<Dwell>{Dwell{QUuid::createUuid(), 5, huge}};
+    state.enterAnimation = "fade";
+    state.enterDuration = huge;
+    state.settings.paddingFraction = huge;
+    state.settings.cameraSize = huge;
+    state.cameraSize = huge;
+    state.cursorSize = -huge;
+    state.zoomSegments = std::vector<ZoomSegment>{ZoomSegment{QUuid::createUuid(), 1, huge, huge}};
+
+    EditorModel model;
+    model.restoreProject(state);
+    EXPECT_EQ(model.clips().front().speed, 2);
+    EXPECT_EQ(model.dwells().front().duration, 10);
+    EXPECT_EQ(model.enterDuration(), 2);
+    EXPECT_EQ(model.paddingFraction(), 0.25);
+    EXPECT_EQ(model.cameraSize(), 0.45);
+    EXPECT_EQ(model.cursorSize(), 0.5);
+    EXPECT_EQ(model.zoomSegments().front().level, 3);
+    EXPECT_EQ(model.zoomSegments().front().end, 24 * 60 * 60);
+
+    // The older fractional camera padding keeps its meaning.
+    for (const auto& [stored, pixels] : std::vector<std::pair<double, double>>{
+             {0.04, 0.04 * 1080}, {huge, 500}, {-huge, 0}, {120, 120}}) {
+        state.cameraPadding = stored;
+        model.restoreProject(state);
+        EXPECT_DOUBLE_EQ(model.cameraPadding(), pixels) << stored;
+    }
+
+    // A preset is held to the same ranges.
+    EditorSettings preset = requiredSettings();
+    preset.cornerRadiusPx = huge;
+    preset.cursorSize = huge;
+    preset.hideIdleAfter = -huge;
+    preset.frameColorAlpha = huge;
+    model.apply(preset, EditorModel::ApplyScope::Preset);
+    EXPECT_EQ(model.cornerRadiusPx(), 400);
+    EXPECT_EQ(model.cursorSize(), 3);
+    EXPECT_EQ(model.hideIdleAfter(), 0.5);
+    EXPECT_EQ(model.captureSettings().frameColorAlpha, 1);
+}
+
+TEST(EditorModelProject, OpenAndSaveRewritesNothing)
+{
+    const AudioTrack mic = trackOf(AudioTrackKind::Microphone);
+    EditorModel author;
+    author.setAudioTracks({mic});
+    author.setClips({Clip{QUuid::createUuid(), 0.1, 7.3, 1.25}, Clip{QUuid::createUuid(), 8, 12.7, {}}});
+    author.setDwells({Dwell{QUuid::createUuid(), 3.3, 0.7}});
+    author.setCornerRadiusPx(33.3);
+    author.setInsetPx(-12.7);
+    author.setCustomAspectW(21);
+    author.setAudioVolume(0.3);
+    author.setEnterAnimation(CardAnimationType::Slide);
+    ProjectState saved = author.captureProject();
+    // Numbers as a file holds them, beyond what 16-bit colour channels keep.
+    saved.settings.frameColorHex = 0x336699;
+    saved.settings.frameColorAlpha = 0.5;
+    saved.settings.shadowOpacity = 0.123456789;
+    const std::string file = encodeProjectFile(saved);
+
+    EditorModel opened;
+    opened.setAudioTracks({mic});
+    opened.restoreProject(decodeProjectState(file));
+    EXPECT_EQ(encodeProjectFile(opened.captureProject()), file);
+
+    // An edit of the colour still stores what the colour holds.
+    opened.setFrameColor(QColor::fromRgbF(1, 0, 0, 0.25f));
+    EXPECT_NEAR(*opened.captureSettings().frameColorAlpha, 0.25, 1e-4);
+    EXPECT_EQ(opened.captureSettings().frameColorHex, 0xFF0000u);
 }
 
 TEST(EditorModelRestore, AudioTrackStatesFindTheirKind)

@@ -1,8 +1,10 @@
 // Sound laid out along the exported picture: beeps land where their frames
 // land through holds, dwells and speed changes, tracks mix with their
-// volumes and offsets, unreadable tracks are skipped.
+// volumes and offsets; an unreadable or damaged track ends the export with
+// its name, and a track cut short ends at its last complete sample.
 
 #include "MediaFixtures.h"
+#include "common/DamagedMedia.h"
 #include "common/TempDir.h"
 #include "export/AudioMux.h"
 #include "export/ExportError.h"
@@ -37,13 +39,12 @@ TEST(AudioMuxTest, SoundFollowsHoldsDwellsAndSpeeds)
     ASSERT_TRUE(test::makeBeepAudio(main, 8.0, {1.0, 3.0, 6.0}));
     const QString second = dir.file("second.m4a");
     ASSERT_TRUE(test::makeBeepAudio(second, 2.0, {0.5}));
-    const QString notAudio = dir.write("notes.m4a", "text");
 
     // Enter hold 0.5 s; clip 0–4 s with a 1 s dwell at 2 s; clip 5–8 s at
     // speed 2; exit hold 0.5 s.
     const ExportLayout layout = ExportLayout::make({{5, 8, 2.0}, {0, 4, std::nullopt}}, {{2.0, 1.0}}, 0.5, 0.5);
     const QString output = dir.file("out.mp4");
-    const std::vector<ExportAudioTrack> tracks{{main, 0, 1}, {notAudio, 0, 1}, {second, 2.0, 0.5}};
+    const std::vector<ExportAudioTrack> tracks{{main, 0, 1}, {second, 2.0, 0.5}};
     ASSERT_TRUE(muxAudio(tracks, layout, movie, output, layout.writtenDuration(), {}));
 
     const test::MediaProbe probe = test::probe(output);
@@ -72,14 +73,63 @@ TEST(AudioMuxTest, SoundFollowsHoldsDwellsAndSpeeds)
     EXPECT_TRUE(QDir(dir.path()).entryList({"*-*-*.m4a"}).isEmpty());
 }
 
-TEST(AudioMuxTest, NoReadableTrackLeavesTheMovieSilent)
+TEST(AudioMuxTest, UnreadableOrDamagedTrackEndsTheExportWithItsName)
 {
     test::TempDir dir;
     const QString movie = dir.file("silent.mp4");
-    ASSERT_TRUE(test::makeColourMovie(movie, {"gray"}, 32, 32, 10, 1.0));
-    const ExportLayout layout = ExportLayout::make({{0, 1, std::nullopt}}, {}, 0, 0);
-    EXPECT_FALSE(muxAudio({{dir.file("missing.m4a"), 0, 1}}, layout, movie, dir.file("out.mp4"), 1.0, {}));
-    EXPECT_FALSE(QFile::exists(dir.file("out.mp4")));
+    ASSERT_TRUE(test::makeColourMovie(movie, {"gray"}, 32, 32, 10, 2.0));
+    const QString good = dir.file("good.m4a");
+    ASSERT_TRUE(test::makeBeepAudio(good, 2.0, {0.5, 1.5}));
+    struct Case {
+        QString name;
+        QString path;
+    };
+    const std::vector<Case> cases{
+        {"missing.m4a", dir.file("missing.m4a")},
+        {"notes.m4a", dir.write("notes.m4a", "text")},
+        {"silent.mp4", movie},  // no sound at all
+        {"corrupt.m4a", test::damagePackets(good, dir.file("corrupt.m4a"), "a", [](int, int) { return true; })},
+        {"damaged-middle.m4a", test::damagePackets(good, dir.file("damaged-middle.m4a"), "a", [](int index, int count) {
+             return index >= count / 2 && index < count / 2 + 3;
+         })},
+    };
+    const ExportLayout layout = ExportLayout::make({{0, 2, std::nullopt}}, {}, 0, 0);
+    for (const Case& c : cases) {
+        const QString output = dir.file("out.mp4");
+        try {
+            muxAudio({{good, 0, 1}, {c.path, 0, 1}}, layout, movie, output, 2.0, {});
+            ADD_FAILURE() << "no failure for " << c.name.toStdString();
+        } catch (const ExportFailure& failure) {
+            EXPECT_TRUE(failure.message().startsWith(QStringLiteral("Could not read the audio file \u201C%1\u201D. (").arg(c.name)))
+                << failure.message().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(output)) << c.name.toStdString();
+        EXPECT_TRUE(QDir(dir.path()).entryList({"*-*-*.m4a"}).isEmpty()) << c.name.toStdString();
+    }
+}
+
+// A microphone recording cut short by a crash (inside its last fragment)
+// gives its sound up to where it stops.
+TEST(AudioMuxTest, TrackCutShortEndsAtItsLastCompleteSample)
+{
+    test::TempDir dir;
+    const QString movie = dir.file("silent.mp4");
+    ASSERT_TRUE(test::makeColourMovie(movie, {"gray"}, 32, 32, 10, 3.0));
+    const QString whole = dir.file("whole.m4a");
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=3", "-c:a", "aac",
+                                 "-movflags", "empty_moov+default_base_moof", "-frag_duration", "500000", whole}));
+    const QString cut = test::cutInsidePacket(whole, dir.file("cut.m4a"), "a", 20);
+    const ExportLayout layout = ExportLayout::make({{0, 3, std::nullopt}}, {}, 0, 0);
+    const QString output = dir.file("out.mp4");
+    ASSERT_TRUE(muxAudio({{cut, 0, 1}}, layout, movie, output, 3.0, {}));
+    const std::vector<float> sound = test::decodeAudioMono(output);
+    EXPECT_NEAR(sound.size() / 48000.0, 3.0, 0.05);
+    // The tone plays until about 20 AAC frames (0.43 s) before the end, then silence.
+    std::size_t lastLoud = 0;
+    for (std::size_t i = 0; i < sound.size(); ++i)
+        if (std::fabs(sound[i]) > 0.05f)
+            lastLoud = i;
+    EXPECT_NEAR(lastLoud / 48000.0, 3.0 - 21 * 1024 / 48000.0, 0.06);
 }
 
 TEST(AudioMuxTest, CancellationStopsTheMix)

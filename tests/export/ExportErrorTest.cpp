@@ -15,6 +15,8 @@ TEST(ExportErrorTest, Messages)
         {Code::ReaderFailed, "Could not read the recording."},
         {Code::OpenGlUnavailable, "OpenGL is not available."},
         {Code::PixelBufferFailed, "Couldn't create the pixel buffer."},
+        {Code::EndlessTimeline,
+         "The video's length can't be worked out: a clip speed, pause or animation length is out of range."},
     };
     for (const auto& [code, text] : cases)
         EXPECT_EQ(ExportError(code).message(), QString::fromUtf8(text));
@@ -22,6 +24,9 @@ TEST(ExportErrorTest, Messages)
               "Rendering failed on the GPU (device lost). Close other tabs or apps using the GPU and try again.");
     EXPECT_EQ(ExportError::gpuFailed("").message(),
               "Rendering failed on the GPU (). Close other tabs or apps using the GPU and try again.");
+    EXPECT_EQ(ExportError::outputTooShort(1.04, 12.96).message(),
+              "The export ended after 1.0 s of the 13.0 s the timeline lasts. The recording may be shorter than its "
+              "clips.");
     EXPECT_EQ(ExportFailure(ExportError(Code::EmptyTrim)).message(), "The clip range is empty.");
 }
 

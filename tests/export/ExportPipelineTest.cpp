@@ -4,6 +4,7 @@
 
 #include "MediaFixtures.h"
 #include "PlainRenderer.h"
+#include "common/DamagedMedia.h"
 #include "common/TempDir.h"
 #include "export/ExportError.h"
 #include "export/ExportPipeline.h"
@@ -11,8 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ostrel {
 namespace {
@@ -143,6 +147,91 @@ TEST_F(ExportPipelineTest, ErrorsLeaveTheDestinationAlone)
     EXPECT_EQ(failureOf(output), "Could not read the recording.");
     EXPECT_EQ(test::readAll(output), "previous export");
     EXPECT_EQ(QDir(dir.path()).entryList({"*.mp4", "*.m4a", "*.mov"}, QDir::Files).size(), 4u);
+}
+
+// A packet the decoder rejects in the middle of the range is damage, not a
+// reason to hold the frame before it.
+TEST_F(ExportPipelineTest, DamageInTheRecordingEndsWithAClearError)
+{
+    recording = test::damagePackets(recording, dir.file("damaged.mp4"), "v", [](int index, int) { return index == 64; });
+    settings.clips = {clip(0, 4)};
+    const QString output = dir.file("keep.mp4");
+    dir.write("keep.mp4", "previous export");
+    EXPECT_EQ(failureOf(output), "Could not read the recording. (Invalid data found when processing input)");
+    EXPECT_EQ(test::readAll(output), "previous export");
+}
+
+// A recording cut short by a crash, inside its last fragment, exports up to
+// its last complete frame.
+TEST_F(ExportPipelineTest, RecordingCutShortExportsUpToItsLastCompleteFrame)
+{
+    const QString fragmented = dir.file("fragmented.mov");
+    ASSERT_TRUE(test::runFfmpeg({"-i", recording, "-c", "copy", "-movflags", "frag_keyframe+empty_moov+default_base_moof",
+                                 fragmented}));
+    // 120 frames without reordering; the file stops inside frame 114.
+    recording = test::cutInsidePacket(fragmented, dir.file("cut.mov"), "v", 5);
+    settings.clips = {clip(0, 4)};
+    const QString output = dir.file("cut-export.mp4");
+    exportTo(output);
+    const auto frames = test::decodeVideo(output);
+    ASSERT_GE(frames.size(), 114u);
+    EXPECT_LE(frames.size(), 120u);
+    EXPECT_NEAR(frames[113].first, 113 / 30.0, 0.002);
+    const QColor last = colourAt(frames, frames.size() - 1);
+    EXPECT_GT(last.red(), 200);
+    EXPECT_GT(last.green(), 200);  // yellow, the last second's colour
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+}
+
+TEST_F(ExportPipelineTest, ATimelineTheMovieCannotFillFails)
+{
+    const QString output = dir.file("keep.mp4");
+    dir.write("keep.mp4", "previous export");
+    const QString endless = "The video's length can't be worked out: a clip speed, pause or animation length is "
+                            "out of range.";
+    const double huge = 1e308;
+    struct Case {
+        const char* name;
+        std::function<void(ExportSettings&)> craft;
+        QString failure; // a prefix of the message
+    };
+    const std::vector<Case> cases{
+        {"endless pause", [&](ExportSettings& s) { s.dwells = {Dwell{QUuid::createUuid(), 2, huge}}; }, endless},
+        {"endless hold",
+         [&](ExportSettings& s) {
+             s.composer.emplace();
+             s.composer->enterHold = true;
+             s.composer->enterAnimation = CardAnimationType::Fade;
+             s.composer->enterDuration = huge;
+         },
+         endless},
+        {"endless clip", [&](ExportSettings& s) { s.clips = {clip(1, huge)}; }, endless},
+        {"clip far past the recording",
+         [&](ExportSettings& s) {
+             s.clips = {clip(1, 20)};
+             s.dwells = {Dwell{QUuid::createUuid(), 2, 0.5}};
+         },
+         "The export ended after 3.5 s of the 19.5 s the timeline lasts."},
+    };
+    for (const Case& c : cases) {
+        settings = ExportSettings{};
+        settings.canvasSize = QSizeF(32, 24);
+        settings.fps = 30;
+        settings.clips = {clip(1, 3)};
+        c.craft(settings);
+        EXPECT_TRUE(failureOf(output).startsWith(c.failure)) << c.name << ": " << failureOf(output).toStdString();
+    }
+    EXPECT_EQ(test::readAll(output), "previous export");
+
+    // A clip a little longer than the recording (its last frames lost to a
+    // crash) still exports what there is.
+    settings = ExportSettings{};
+    settings.canvasSize = QSizeF(32, 24);
+    settings.fps = 30;
+    settings.clips = {clip(2, 5)};
+    settings.dwells = {Dwell{QUuid::createUuid(), 3, 0.5}};
+    EXPECT_EQ(failureOf(output), QString());
+    EXPECT_NEAR(test::probe(output).video->packets, 75, 1);
 }
 
 TEST_F(ExportPipelineTest, AFailedReplaceIsAnError)

@@ -131,30 +131,36 @@ TEST(GifEncoderTest, FailuresLeaveTheOldFile)
     EXPECT_EQ(QDir(dir.path()).entryList({"*.gif"}, QDir::Files), QStringList{"keep.gif"});
 }
 
-TEST(GifEncoderTest, ADecodeErrorIsReported)
+TEST(GifEncoderTest, DamagedPicturesMidMovieFailTheGifAndKeepTheOldFile)
 {
     test::TempDir dir;
     const QString movie = dir.file("movie.mp4");
     ASSERT_TRUE(test::makeColourMovie(movie, {"red", "blue"}, 64, 64, 10, 4.0));
-    // Cut the file short: the demuxer hits the end of data inside the media.
+    // Damage the second half of the picture data, leaving the index (moov,
+    // written after the pictures) intact: the movie opens, its first frames
+    // decode, then the decoder rejects what follows.
     QFile file(movie);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    const qint64 size = file.size();
     QByteArray bytes = file.readAll();
     const qsizetype mdat = bytes.indexOf("mdat");
+    const qsizetype moov = bytes.indexOf("moov");
     ASSERT_GT(mdat, 0);
-    for (qsizetype i = mdat + 200; i < size; i += 7)
+    ASSERT_GT(moov, mdat) << "the fixture writes its index after the pictures";
+    for (qsizetype i = (mdat + moov) / 2; i < moov - 4; i += 7)
         bytes[i] = char(0xFF);
     file.seek(0);
     file.write(bytes);
     file.close();
+
+    const QString gifPath = dir.write("keep.gif", "old");
     try {
-        const bool written = videoToGif(movie, dir.file("broken.gif"), 10, {});
-        // Some damage only drops frames; a read error must never pass silently.
-        SUCCEED() << written;
+        videoToGif(movie, gifPath, 10, {});
+        ADD_FAILURE() << "a damaged movie made a GIF";
     } catch (const ExportFailure& failure) {
-        EXPECT_TRUE(failure.message().startsWith("Could not read the recording.")) << failure.message().toStdString();
+        EXPECT_TRUE(failure.message().startsWith("Could not read the recording. (")) << failure.message().toStdString();
     }
+    EXPECT_EQ(test::readAll(gifPath), "old");
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.gif"}, QDir::Files), QStringList{"keep.gif"});
 }
 
 } // namespace

@@ -216,6 +216,25 @@ TEST(RecordingMetadata, CompanionPathsTakeOnlyExistingBareNames)
         EXPECT_TRUE(RecordingMetadata::companionPath(dir.path(), name).isEmpty()) << name.value_or("(none)");
 }
 
+TEST(RecordingMetadata, CompanionPathsRefuseLinks)
+{
+    TempDir outside;
+    TempDir dir;
+    const QString secret = outside.write("secret.mov", "x");
+    const QString inner = dir.write("inner.mov", "x");
+    ASSERT_TRUE(QFile::link(secret, dir.file("outside.mov")));
+    ASSERT_TRUE(QFile::link("/etc/passwd", dir.file("link.m4a")));
+    ASSERT_TRUE(QFile::link(inner, dir.file("inner link.mov")));
+    ASSERT_TRUE(QFile::link("missing.mov", dir.file("dangling.mov")));
+    for (const char* name : {"outside.mov", "link.m4a", "inner link.mov", "dangling.mov"})
+        EXPECT_TRUE(RecordingMetadata::companionPath(dir.path(), std::string(name)).isEmpty()) << name;
+
+    // The folder itself may be reached through a link.
+    const QString linkedFolder = outside.file("linked folder");
+    ASSERT_TRUE(QFile::link(dir.path(), linkedFolder));
+    EXPECT_EQ(RecordingMetadata::companionPath(linkedFolder, "inner.mov"), linkedFolder + "/inner.mov");
+}
+
 TEST(RecordingMetadata, StreamedDecodingKeepsTheDocumentRules)
 {
     struct Case { std::string text; bool decodes; };

@@ -180,6 +180,45 @@ TEST_F(ProjectPackageTest, MissingAndUnsafeCompanionNamesAreNeitherOpenedNorCopi
     EXPECT_EQ(readAll(package() + "/metadata.json"), readAll(metadataPath()));
 }
 
+TEST_F(ProjectPackageTest, CompanionsBehindLinksAreNotCopied)
+{
+    // A link to a file outside the folder, and one to a file inside it: the
+    // package never holds what a link points at.
+    const QString outside = write("outside camera.mov", "outside");
+    RecordingMetadata recorded;
+    recorded.cameraFile = "cam.mov";
+    recorded.audioFile = "link.m4a";
+    recorded.systemAudioFile = "inner link.m4a";
+    recordWith({{"inner.m4a", "inner"}}, recorded);
+    ASSERT_TRUE(QFile::link(outside, unsaved() + "/cam.mov"));
+    ASSERT_TRUE(QFile::link("/etc/passwd", unsaved() + "/link.m4a"));
+    ASSERT_TRUE(QFile::link(unsaved() + "/inner.m4a", unsaved() + "/inner link.m4a"));
+
+    createPackage();
+
+    EXPECT_EQ(entries(package()), (QStringList{"metadata.json", "project.json", "video.mov"}));
+}
+
+TEST_F(ProjectPackageTest, AMovieOrMetadataBehindALinkIsNeverFollowed)
+{
+    recordWith({});
+    const QString linkedMovie = file("Unsaved/linked.mov");
+    ASSERT_TRUE(QFile::link("/etc/passwd", linkedMovie));
+    try {
+        ProjectPackage::create(package(), linkedMovie, metadataPath(), sampleState());
+        FAIL() << "a linked movie was copied";
+    } catch (const ProjectPackageError& error) {
+        EXPECT_TRUE(error.description().contains("symbolic link")) << error.what();
+    }
+    EXPECT_FALSE(QFileInfo::exists(package()));
+    EXPECT_EQ(entries(file("Projects")), QStringList{});
+
+    const QString linkedMetadata = file("Unsaved/linked.json");
+    ASSERT_TRUE(QFile::link(metadataPath(), linkedMetadata));
+    ProjectPackage::create(package(), movie(), linkedMetadata, sampleState());
+    EXPECT_EQ(entries(package()), (QStringList{"project.json", "video.mov"}));
+}
+
 TEST_F(ProjectPackageTest, SaveAsFromAPackageCopiesItsCompanionsAndItsMetadataUnchanged)
 {
     RecordingMetadata recorded;

@@ -3,6 +3,8 @@
 
 #include "compose/composer/FrameComposer.h"
 
+#include "model/KeyCaption.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -137,7 +139,8 @@ std::optional<FrameComposer::Keystroke> FrameComposer::keystroke(double t) const
     const double fade = age <= kCaptionSeconds - kCaptionFadeSeconds
         ? 1.0
         : std::clamp((kCaptionSeconds - age) / kCaptionFadeSeconds, 0.0, 1.0);
-    return Keystroke{latest->s, fade * cardEffect(t).visibility};
+    // Older recordings stored glyph captions; they show as today's do.
+    return Keystroke{KeyCaption::forDisplay(latest->s), fade * cardEffect(t).visibility};
 }
 
 OverlayUniforms FrameComposer::keystrokeUniforms(double opacity, QSizeF textureSize) const

@@ -5,6 +5,7 @@
 #include "compose/gpu/GpuFramebuffer.h"
 #include "platform/media/FfmpegHandles.h"
 #include "platform/media/player/StreamDecoder.h"
+#include "platform/media/player/VideoFrame.h"
 
 #include <QByteArray>
 
@@ -17,19 +18,11 @@ namespace {
 
 constexpr int kShortSide = 1080;
 
-QImage toRgba(const AVFrame* frame)
+// Converted with the matrix and range the frame is tagged with, by the
+// player's own rule, so a copied frame has the preview's colours.
+QImage toRgba(media::FramePtr frame)
 {
-    media::ScalerPtr scaler(sws_getContext(frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-        frame->height, AV_PIX_FMT_RGBA, SWS_BICUBIC, nullptr, nullptr, nullptr));
-    if (!scaler)
-        return {};
-    QImage image(frame->width, frame->height, QImage::Format_RGBA8888);
-    if (image.isNull())
-        return {};
-    uint8_t* planes[4] = {image.bits(), nullptr, nullptr, nullptr};
-    int strides[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
-    return image;
+    return player::VideoFrame(std::shared_ptr<const AVFrame>(std::move(frame)), 0, 0).toImage();
 }
 
 // Our own arrow, and one sprite per recorded cursor shape (none where the
@@ -169,7 +162,7 @@ QImage FrameSnapshot::decodeFrame(const QString& videoPath, double seconds)
     const double start = decoder->frameTime(shown.get());
     if (start > seconds + 1e-6 || start + decoder->frameDuration(shown.get()) <= seconds + 1e-6)
         return {};
-    return toRgba(shown.get());
+    return toRgba(std::move(shown));
 }
 
 QImage FrameSnapshot::render(const FrameSnapshotRequest& request)

@@ -40,7 +40,8 @@ namespace FrameSnapshot {
 QSize outputSize(double aspect);
 
 // The frame shown at `seconds` (the last one starting at or before it), as
-// RGBA; null when the file or the time cannot be decoded.
+// RGBA converted with the frame's matrix and range as the player does; null
+// when the file or the time cannot be decoded.
 QImage decodeFrame(const QString& videoPath, double seconds);
 
 // Premultiplied RGBA of the output size, transparency kept; null on failure.

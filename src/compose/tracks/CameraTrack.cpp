@@ -281,7 +281,10 @@ std::size_t CameraTrack::sampleCountFor(double durationSeconds, double lastPoint
         covered = lastPointerSeconds;
     if (lastSegmentEnd > covered)
         covered = lastSegmentEnd;
-    covered = std::max(0.1, std::min(covered, duration + kDurationMarginSeconds));
+    // A known duration bounds the path; before it is known (0) the path
+    // reaches the last pointer sample or segment end, up to a day.
+    const double longest = duration > 0 ? duration + kDurationMarginSeconds : kLongestDurationSeconds;
+    covered = std::max(0.1, std::min(covered, longest));
     return static_cast<std::size_t>(std::floor(covered / P)) + 2;
 }
 

@@ -13,9 +13,10 @@
 // threads at once without locks. Construction never fails.
 //
 // Inputs are bounded: segments whose start or end is not finite are left
-// out, and the path covers at most the video's duration plus a small margin
-// (a duration that is not finite, negative or longer than a day counts as 0),
-// so a crafted project cannot ask for an impossible allocation. Lookups at
+// out, and the path covers at most the video's duration plus a small margin,
+// or, while the duration is unknown (0, or not finite, negative or longer
+// than a day), the last pointer sample or segment end but at most a day, so
+// a crafted project cannot ask for an impossible allocation. Lookups at
 // times before 0 or not a number read time 0; times past the end read the
 // last sample.
 

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 namespace ostrel {
 
@@ -26,6 +27,10 @@ signals:
     // path if it had one, else its screen movie's path) is now the package at
     // projectPath.
     void ostrelProjectCreated(const QString& oldID, const QString& projectPath);
+
+    // "ostrelToast": user info "message" (String, required) and "icon" (a
+    // symbol name, optional). Shown by every live toast host.
+    void ostrelToast(const QVariantMap& userInfo);
 
 private:
     AppNotifications() = default;

@@ -1,5 +1,7 @@
 #include "platform/media/DeviceInput.h"
 
+#include "platform/media/CameraModes.h"
+
 extern "C" {
 #include <libavdevice/avdevice.h>
 }
@@ -29,6 +31,24 @@ bool isLiveFormat(const QString& format)
     return format == QLatin1String("video4linux2") || format == QLatin1String("v4l2");
 }
 
+// Opens the device asking for a mode; the context is freed on failure.
+int openWithMode(AVFormatContext** context, const QByteArray& url, const AVInputFormat* format,
+                 const CameraModeRequest& mode, AVIOInterruptCB interrupt)
+{
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "input_format", mode.inputFormat.toUtf8().constData(), 0);
+    av_dict_set(&options, "video_size", QStringLiteral("%1x%2").arg(mode.width).arg(mode.height).toUtf8().constData(), 0);
+    if (mode.framesPerSecond) {
+        const AVRational rate = av_d2q(*mode.framesPerSecond, 1001000);
+        av_dict_set(&options, "framerate", QStringLiteral("%1/%2").arg(rate.num).arg(rate.den).toUtf8().constData(), 0);
+    }
+    *context = avformat_alloc_context();
+    (*context)->interrupt_callback = interrupt;
+    const int code = avformat_open_input(context, url.constData(), format, &options);
+    av_dict_free(&options);
+    return code;
+}
+
 SharedFrame share(FramePtr frame)
 {
     return SharedFrame(frame.release(), [](const AVFrame* f) {
@@ -53,11 +73,20 @@ std::unique_ptr<DeviceInput> DeviceInput::open(const DeviceInfo& device, Options
     std::unique_ptr<DeviceInput> input(new DeviceInput);
     input->options_ = options;
     input->live_ = isLiveFormat(device.inputFormat);
-    AVFormatContext* context = avformat_alloc_context();
-    context->interrupt_callback = AVIOInterruptCB{&DeviceInput::onInterrupt, input.get()};
     const QByteArray url = device.url.toUtf8();
-    if (int code = avformat_open_input(&context, url.constData(), format, nullptr); code < 0)
-        return setError(mediaError(QStringLiteral("Could not open the device"), code));
+    std::optional<CameraModeRequest> mode;
+    if (options.chooseCameraMode && input->live_)
+        mode = CameraModes::choose(CameraModes::list(device.url));
+    const AVIOInterruptCB interrupt{&DeviceInput::onInterrupt, input.get()};
+    AVFormatContext* context = nullptr;
+    int opened = mode ? openWithMode(&context, url, format, *mode, interrupt) : -1;
+    if (opened < 0) {
+        context = avformat_alloc_context();
+        context->interrupt_callback = interrupt;
+        opened = avformat_open_input(&context, url.constData(), format, nullptr);
+    }
+    if (opened < 0)
+        return setError(mediaError(QStringLiteral("Could not open the device"), opened));
     input->input_.reset(context);
     if (int code = avformat_find_stream_info(context, nullptr); code < 0)
         return setError(mediaError(QStringLiteral("Could not read the device"), code));

@@ -37,6 +37,9 @@ public:
     struct Options {
         AVPixelFormat videoFormat = AV_PIX_FMT_NONE; // NONE: as decoded
         bool readAudio = true;
+        // A V4L2 camera is asked for the mode CameraModes::choose() picks;
+        // when it refuses that mode it opens in its default one.
+        bool chooseCameraMode = false;
     };
     enum class ReadResult { Frame, EndOfInput, Failed, Interrupted };
 

@@ -109,7 +109,8 @@ TEST_F(FrameComposerBubbleTexture, CameraFrameFillsTheBubble)
 TEST(FrameComposerCaption, ShowsTheLatestPressForAWhile)
 {
     FrameComposer composer = plainComposer();
-    composer.keyPresses = {KeyPress{1.0, "⌘A", std::nullopt}, KeyPress{1.5, "⌘B", std::nullopt}};
+    // An older recording's glyphs read as today's captions do.
+    composer.keyPresses = {KeyPress{1.0, "Super+A", std::nullopt}, KeyPress{1.5, "⇧⌘B", std::nullopt}};
     EXPECT_FALSE(composer.keystroke(1.6)); // the overlay is off
     composer.showKeystrokes = true;
     struct Case {
@@ -117,8 +118,8 @@ TEST(FrameComposerCaption, ShowsTheLatestPressForAWhile)
         const char* text; // nullptr: no caption
         double opacity;
     };
-    for (const Case& c : std::vector<Case>{{0.9, nullptr, 0}, {1.2, "⌘A", 1}, {1.6, "⌘B", 1}, {2.55, "⌘B", 1},
-             {2.6, "⌘B", 6.0 / 7}, {2.9, nullptr, 0}}) {
+    for (const Case& c : std::vector<Case>{{0.9, nullptr, 0}, {1.2, "Super+A", 1}, {1.6, "Shift+Super+B", 1},
+             {2.55, "Shift+Super+B", 1}, {2.6, "Shift+Super+B", 6.0 / 7}, {2.9, nullptr, 0}}) {
         const auto caption = composer.keystroke(c.t);
         if (!c.text) {
             EXPECT_FALSE(caption) << c.t;

@@ -63,6 +63,38 @@ TEST(FrameSnapshotDecode, DecodesTheExactFrame)
     EXPECT_TRUE(FrameSnapshot::decodeFrame(dir.file("missing.mp4"), 0).isNull());
 }
 
+TEST(FrameSnapshotDecode, HonoursTheColourTags)
+{
+    // One flat colour encoded with each matrix and range and tagged so; the
+    // clip is small, so an untagged one would read as BT.601.
+    const QColor colour(0x33, 0x66, 0xCC);
+    struct Case {
+        const char* matrix;     // the scale filter's name
+        const char* colorspace; // the stream tag
+        const char* range;      // "tv" or "pc"
+    };
+    const TempDir dir;
+    for (const Case& c : std::vector<Case>{
+             {"bt709", "bt709", "tv"}, {"bt709", "bt709", "pc"}, {"bt601", "smpte170m", "tv"}}) {
+        const QString path = dir.file(QStringLiteral("%1-%2.mp4").arg(c.colorspace, c.range));
+        // Exact rounding, so that the file holds the colour to a level.
+        const QString filter = QStringLiteral("format=gbrp,scale=out_color_matrix=%1:out_range=%2:flags=accurate_rnd+"
+                                              "full_chroma_int+full_chroma_inp,format=yuv420p")
+                                   .arg(c.matrix, c.range);
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x3366CC:s=64x36:r=10:d=1",
+                                   "-vf", filter, "-c:v", "libx264", "-colorspace", c.colorspace, "-color_primaries",
+                                   "bt709", "-color_trc", "bt709", "-color_range", c.range, path});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+            << ffmpeg.readAllStandardError().toStdString();
+        const QImage frame = FrameSnapshot::decodeFrame(path, 0.5);
+        ASSERT_FALSE(frame.isNull()) << path.toStdString();
+        const QColor actual = frame.pixelColor(32, 18);
+        EXPECT_TRUE(near(actual, colour, 3))
+            << c.colorspace << " " << c.range << ": " << actual.name().toStdString();
+    }
+}
+
 class FrameSnapshotRender : public GlTest {};
 
 TEST_F(FrameSnapshotRender, ComposesTheFrameWithoutTheCameraBubble)

@@ -306,7 +306,7 @@ TEST(CameraTrack, LookupsOutsideTheTrackClamp)
 TEST(CameraTrack, LengthIsBoundedByTheVideo)
 {
     const std::size_t oneMinute = 60 * 60 + 2;
-    const std::size_t marginOnly = static_cast<std::size_t>(CameraTrack::kDurationMarginSeconds * 60) + 2;
+    const std::size_t aDay = static_cast<std::size_t>(CameraTrack::kLongestDurationSeconds * 60) + 2;
     struct Case {
         const char* name;
         double duration;
@@ -322,10 +322,16 @@ TEST(CameraTrack, LengthIsBoundedByTheVideo)
              {"segment end far past the video", 60.0, 0, 1e300, oneMinute + 120},
              {"pointer time far past the video", 60.0, 1e300, 0, oneMinute + 120},
              {"infinite end", 60.0, 0, inf, oneMinute + 120},
-             {"not-a-number duration", nan, 30.0, 30.0, marginOnly},
-             {"infinite duration", inf, 30.0, 0, marginOnly},
-             {"absurd duration", 1e300, 0, 30.0, marginOnly},
+             // An unknown duration bounds nothing but a day: the segments
+             // and the pointer decide.
+             {"unknown duration", 0, 0, 90.0, 90 * 60 + 2},
+             {"unknown duration, late pointer", 0, 95.0, 90.0, 95 * 60 + 2},
+             {"unknown duration, endless segment", 0, 0, 1e300, aDay},
+             {"not-a-number duration", nan, 30.0, 30.0, 30 * 60 + 2},
+             {"infinite duration", inf, 30.0, 0, 30 * 60 + 2},
+             {"absurd duration", 1e300, 0, 30.0, 30 * 60 + 2},
              {"negative duration", -5.0, 1.0, 0, 62},
+             {"nothing at all", 0, 0, 0, 8},
              {"tiny duration", 0.01, 0, 0, 8},
          })
         EXPECT_EQ(CameraTrack::sampleCountFor(c.duration, c.lastPointer, c.lastEnd), c.samples) << c.name;
@@ -338,7 +344,8 @@ TEST(CameraTrack, LengthIsBoundedByTheVideo)
     const CameraTrack camera = cameraOf({broken, endless, infinite}, 10.0);
     EXPECT_EQ(camera.size(), 12u * 60 + 2);
     EXPECT_NEAR(camera.evaluate(5.0).zoom, 2.0, 1e-9);
-    EXPECT_EQ(cameraOf({endless}, nan).size(), marginOnly);
+    // An unknown duration: the segment decides.
+    EXPECT_EQ(cameraOf({segment(1.0, 30.0, 2.0)}, nan).size(), 30u * 60 + 2);
 }
 
 namespace {

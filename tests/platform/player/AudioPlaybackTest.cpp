@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -195,6 +196,52 @@ TEST(AudioPlayback, MutedAudioFileStaysSilentAndVolumeScales)
     EXPECT_GT(player.currentTimeSeconds(), 0.2) << "a muted track keeps its clock";
     EXPECT_EQ(loudFrames(recorder.take()), 0u);
     player.pause();
+}
+
+float peak(const std::vector<float>& samples)
+{
+    float loudest = 0;
+    for (float sample : samples)
+        loudest = std::max(loudest, std::abs(sample));
+    return loudest;
+}
+
+// Volume goes as far as a track's +6 dB, the gain an export applies.
+TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
+{
+    MediaPlayer player;
+    struct Case {
+        float set;
+        float kept;
+    };
+    for (const Case& c : {Case{1.5f, 1.5f}, Case{MediaPlayer::maximumVolume, MediaPlayer::maximumVolume},
+                          Case{5.0f, MediaPlayer::maximumVolume}, Case{-1.0f, 0.0f}}) {
+        player.setVolume(c.set);
+        EXPECT_EQ(player.volume(), c.kept) << c.set;
+    }
+    player.setVolume(std::nanf(""));
+    EXPECT_EQ(player.volume(), 0.0f);
+
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    std::vector<float> peaks;
+    for (float volume : {1.0f, 1.9f}) {
+        MonitorRecorder recorder;
+        ASSERT_TRUE(recorder.isRecording());
+        MediaPlayer playing;
+        playing.replaceItem(openItem(test::tone()));
+        playing.setVolume(volume);
+        ASSERT_TRUE(waitUntil([&] { return !playing.isSeeking(); }));
+        ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
+        recorder.take();
+        playing.seek(0.3);
+        playing.play();
+        ASSERT_TRUE(waitUntil([&] { return playing.currentTimeSeconds() > 0.7; }));
+        peaks.push_back(peak(recorder.take()));
+        playing.pause();
+    }
+    ASSERT_GT(peaks[0], 0.05f);
+    EXPECT_NEAR(peaks[1] / peaks[0], 1.9f, 0.05f);
 }
 
 // Sound and picture to the end: the last report is exactly the duration,

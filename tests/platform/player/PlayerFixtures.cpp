@@ -46,6 +46,13 @@ QString codedVideo()
     return generate("coded.mp4", QStringList{"-f", "lavfi", "-i", codedPicture} + codedVideoCodec);
 }
 
+QString codedFragmentedVideo()
+{
+    return generate("coded-fragmented.mov",
+                    QStringList{"-f", "lavfi", "-i", codedPicture} + codedVideoCodec
+                        + QStringList{"-movflags", "frag_keyframe+empty_moov+default_base_moof"});
+}
+
 QString codedVariableRateVideo()
 {
     return generate("coded-vfr.mp4",

@@ -21,6 +21,9 @@ QString codedVideo();
 // 2 s of the coded picture at a variable rate: frame 29 starts at 29/30 s
 // and lasts until 1.5 s, where frame 30 starts (the rest follows 0.5 s late).
 QString codedVariableRateVideo();
+// The coded picture as a recording writes it: a fragmented QuickTime movie
+// with a fragment every keyframe.
+QString codedFragmentedVideo();
 // The same picture with a 1000 Hz tone, 3 s.
 QString codedVideoWithTone();
 // 2 s of a 1000 Hz tone at 48 kHz (AAC).

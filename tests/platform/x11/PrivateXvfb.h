@@ -119,6 +119,13 @@ public:
         sync();
     }
 
+    void move(xcb_window_t window, QPoint topLeft)
+    {
+        const uint32_t position[] = {uint32_t(topLeft.x()), uint32_t(topLeft.y())};
+        xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+        sync();
+    }
+
     void destroy(xcb_window_t window)
     {
         xcb_destroy_window(connection_, window);

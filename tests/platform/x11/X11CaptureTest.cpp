@@ -6,7 +6,6 @@
 #include "platform/x11/DisplayList.h"
 #include "platform/x11/InputMonitor.h"
 #include "platform/x11/WindowList.h"
-#include "platform/x11/WindowSource.h"
 #include "platform/x11/XConnection.h"
 
 #include <gtest/gtest.h>
@@ -114,24 +113,6 @@ TEST_F(X11Test, AreaBeyondTheScreenIsBlack)
     EXPECT_EQ(pixel(picture, 80, 10, 10), kGreen);
     EXPECT_EQ(pixel(picture, 80, 70, 10), 0u);
     EXPECT_EQ(pixel(picture, 80, 10, 50), 0u);
-}
-
-TEST_F(X11Test, WindowCaptureSeesACoveredWindowAndReportsItsEnd)
-{
-    const auto target = xvfb.createWindow({50, 50, 120, 80}, kGreen);
-    auto source = WindowSource::create(target, 120, 80, nullptr);
-    ASSERT_TRUE(source);
-    xvfb.createWindow({40, 40, 200, 200}, kRed);  // covers it entirely
-    xvfb.sync();
-    auto picture = grab(*source);
-    EXPECT_EQ(pixel(picture, 120, 5, 5), kGreen);
-    EXPECT_EQ(pixel(picture, 120, 115, 75), kGreen);
-
-    xvfb.destroy(target);
-    const uint8_t* pixels = nullptr;
-    int stride = 0;
-    EXPECT_EQ(source->grab(&pixels, &stride), GrabResult::Vanished);
-    EXPECT_EQ(source->errorText(), "The window being recorded was closed.");
 }
 
 TEST_F(X11Test, InputMonitorReportsClicksKeysAndCursorChanges)

@@ -62,7 +62,15 @@ bool AudioRenderer::read(std::vector<float>& out)
 bool AudioRenderer::decodeChunk(std::vector<float>& chunk)
 {
     while (!decoderEnded_) {
-        if (!decoder_.next(frame_.get())) {
+        const StreamDecoder::Outcome outcome = decoder_.decode(frame_.get());
+        if (outcome == StreamDecoder::Outcome::damaged) {
+            damage_ = decoder_.damage();
+            // The next good frame is placed by its own time, so the lost
+            // stretch becomes silence rather than pulling the rest earlier.
+            started_ = false;
+            continue;
+        }
+        if (outcome == StreamDecoder::Outcome::ended) {
             decoderEnded_ = true;
             break;
         }

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel::player {
@@ -25,8 +26,11 @@ public:
     // Restarts output at media time `fromSeconds` at `speed`.
     void start(double fromSeconds, double speed);
     // Appends the next output samples (interleaved) to `out`. False once
-    // everything up to the end has been delivered.
+    // everything up to the end has been delivered. Damaged audio on the way
+    // is passed over (the padding keeps the timing) and kept for takeDamage().
     bool read(std::vector<float>& out);
+    // FFmpeg's error code of damage met since the last call; 0 when none.
+    int takeDamage() { return std::exchange(damage_, 0); }
 
 private:
     explicit AudioRenderer(StreamDecoder decoder, double endSeconds);
@@ -44,6 +48,7 @@ private:
     bool started_ = false;    // first frame after the seek seen
     bool decoderEnded_ = false;
     bool finished_ = false;
+    int damage_ = 0;
 };
 
 }  // namespace ostrel::player

@@ -2,16 +2,18 @@
 
 #include "platform/media/player/AudioRenderer.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace ostrel::player {
 
 AudioWorker::AudioWorker(std::string path, double endSeconds, AudioOutput& output,
-                         std::function<void()> onDrained)
+                         std::function<void()> onDrained, std::function<void(int)> onDamage)
     : path_(std::move(path)),
       endSeconds_(endSeconds),
       output_(output),
       onDrained_(std::move(onDrained)),
+      onDamage_(std::move(onDamage)),
       thread_([this] { run(); })
 {
 }
@@ -50,6 +52,14 @@ void AudioWorker::stop()
     wake_.notify_all();
 }
 
+void AudioWorker::reportDamage(int ffmpegError)
+{
+    if (damageReported_ || !onDamage_)
+        return;
+    damageReported_ = true;
+    onDamage_(ffmpegError);
+}
+
 bool AudioWorker::current(uint64_t generation)
 {
     std::lock_guard lock(mutex_);
@@ -73,8 +83,10 @@ void AudioWorker::run()
         }
         if (!renderer)
             renderer = AudioRenderer::open(path_, endSeconds_);
-        if (!renderer)
+        if (!renderer) {
+            reportDamage(AVERROR_INVALIDDATA);
             continue;
+        }
         renderer->start(start.fromSeconds, start.speed);
         if (!output_.begin(AudioRenderer::sampleRate, AudioRenderer::channels))
             continue;
@@ -82,14 +94,17 @@ void AudioWorker::run()
         bool ended = true;
         for (;;) {
             samples.clear();
-            if (!current(generation) || !renderer->read(samples)) {
+            const bool more = current(generation) && renderer->read(samples);
+            if (const int damage = renderer->takeDamage())
+                reportDamage(damage);
+            if (!more) {
                 ended = current(generation);
                 break;
             }
             const float volume = volume_;
             if (volume != 1.0f)
                 for (float& sample : samples)
-                    sample *= volume;
+                    sample = std::clamp(sample * volume, -1.0f, 1.0f);
             if (!output_.write(samples.data(), int(samples.size() / AudioRenderer::channels))) {
                 ended = false;
                 break;

@@ -15,12 +15,14 @@ namespace ostrel::player {
 // The audio thread of one player: renders the item's audio (AudioRenderer)
 // and writes it to the output, from a start time at a speed until stopped or
 // until the end of the item, which it reports through `onDrained` (called on
-// the audio thread once the last sample was heard).
+// the audio thread once the last sample was heard). The first damage met in
+// the file (a rejected packet, a read error, a file whose audio cannot be
+// opened) goes to `onDamage` with FFmpeg's error code, on the audio thread.
 // start(), stop() and setVolume() are called on the main thread.
 class AudioWorker {
 public:
     AudioWorker(std::string path, double endSeconds, AudioOutput& output,
-                std::function<void()> onDrained);
+                std::function<void()> onDrained, std::function<void(int)> onDamage);
     ~AudioWorker();
     AudioWorker(const AudioWorker&) = delete;
     AudioWorker& operator=(const AudioWorker&) = delete;
@@ -29,7 +31,8 @@ public:
     void start(double fromSeconds, double speed);
     // Ends the current segment at once.
     void stop();
-    // Gain applied to the samples on their way to the output (0 = silent).
+    // Gain applied to the samples on their way to the output (0 = silent,
+    // above 1 louder; what then exceeds full scale is clipped).
     void setVolume(float volume) { volume_ = volume; }
 
 private:
@@ -39,11 +42,14 @@ private:
     };
     void run();
     bool current(uint64_t generation);
+    void reportDamage(int ffmpegError);
 
     std::string path_;
     double endSeconds_;
     AudioOutput& output_;
     std::function<void()> onDrained_;
+    std::function<void(int)> onDamage_;
+    bool damageReported_ = false;  // audio thread only
     std::atomic<float> volume_ = 1.0f;
 
     std::mutex mutex_;

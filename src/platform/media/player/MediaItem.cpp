@@ -1,6 +1,7 @@
 #include "platform/media/player/MediaItem.h"
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/player/StreamDecoder.h"
 
 namespace ostrel::player {
 namespace {
@@ -26,6 +27,32 @@ bool decodable(const AVStream* stream)
     return avcodec_find_decoder(stream->codecpar->codec_id) != nullptr;
 }
 
+// Packets of a damaged audio stream tried before it counts as undecodable.
+constexpr int audioProbePackets = 48;
+
+// FFmpeg's error when the file's audio yields no frame from its first
+// packets though they are damaged (a stream whose every packet is corrupt
+// would otherwise play as silence); 0 when a frame decodes or nothing fails.
+int audioStartDamage(media::InputContextPtr format)
+{
+    auto decoder = StreamDecoder::open(std::move(format), AVMEDIA_TYPE_AUDIO, 1);
+    if (!decoder)
+        return AVERROR_INVALIDDATA;
+    media::FramePtr frame(av_frame_alloc());
+    for (int damaged = 0; damaged < audioProbePackets;) {
+        switch (decoder->decode(frame.get())) {
+        case StreamDecoder::Outcome::decoded:
+            return 0;
+        case StreamDecoder::Outcome::damaged:
+            ++damaged;
+            break;
+        case StreamDecoder::Outcome::ended:
+            return damaged ? decoder->damage() : 0;
+        }
+    }
+    return decoder->damage();
+}
+
 }  // namespace
 
 std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QString& path)
@@ -49,9 +76,13 @@ std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QStr
         info.frameRate = rate.den > 0 ? av_q2d(rate) : 0;
     }
     info.hasAudio = audio >= 0 && decodable(raw->streams[audio]);
-    if (!info.hasVideo && !info.hasAudio)
-        return PlayerError::noPlayableStream;
     info.durationSeconds = fileDuration(raw);
+    if (info.hasAudio) {
+        info.audioDamage = audioStartDamage(std::move(format));
+        info.hasAudio = info.audioDamage == 0;
+    }
+    if (!info.hasVideo && !info.hasAudio)
+        return info.audioDamage ? PlayerError::damaged : PlayerError::noPlayableStream;
     return std::shared_ptr<MediaItem>(new MediaItem(path, info));
 }
 

@@ -18,6 +18,9 @@ struct MediaInfo {
     bool hasAudio = false;
     QSize videoSize;               // 0 × 0 without video
     double frameRate = 0;          // nominal frames a second; 0 without video
+    // FFmpeg's error when the file has an audio stream but none of its start
+    // decodes (hasAudio is then false); 0 otherwise.
+    int audioDamage = 0;
     bool operator==(const MediaInfo&) const = default;
 };
 
@@ -28,7 +31,8 @@ struct MediaInfo {
 // Main thread only.
 class MediaItem {
 public:
-    // Probes `path` (a few milliseconds for a local file).
+    // Probes `path` (a few milliseconds for a local file), decoding the start
+    // of its audio.
     static std::variant<std::shared_ptr<MediaItem>, PlayerError> open(const QString& path);
 
     const QString& path() const { return path_; }

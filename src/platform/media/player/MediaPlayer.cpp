@@ -49,6 +49,7 @@ void MediaPlayer::replaceItem(MediaItemPtr item)
 void MediaPlayer::buildEngine()
 {
     audible_ = false;
+    errorMessage_.clear();
     if (!item_) {
         updateReportTimer();
         return;
@@ -63,7 +64,15 @@ void MediaPlayer::buildEngine()
         QMetaObject::invokeMethod(
             this, [this, serial] { onAudioDrained(serial); }, Qt::QueuedConnection);
     };
+    callbacks.damaged = [this, serial](int ffmpegError) {
+        QMetaObject::invokeMethod(
+            this, [this, serial, ffmpegError] { reportDamage(serial, ffmpegError); },
+            Qt::QueuedConnection);
+    };
     engine_ = std::make_unique<PlaybackEngine>(*item_, std::move(callbacks));
+    if (const int damage = item_->info().audioDamage)
+        QMetaObject::invokeMethod(
+            this, [this, serial, damage] { reportDamage(serial, damage); }, Qt::QueuedConnection);
     updateAudio();
     // Decoders come back exactly where the item left off.
     seek(item_->resumeSeconds());
@@ -167,7 +176,9 @@ void MediaPlayer::setMuted(bool muted)
 
 void MediaPlayer::setVolume(float volume)
 {
-    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    if (std::isnan(volume))
+        return;
+    volume_ = std::clamp(volume, 0.0f, maximumVolume);
     if (engine_)
         engine_->setVolume(muted_ ? 0.0f : volume_);
 }
@@ -227,6 +238,14 @@ void MediaPlayer::reachEnd()
     report(end);
     emit rateChanged(rate_);
     emit playedToEnd();
+}
+
+void MediaPlayer::reportDamage(uint64_t engineSerial, int ffmpegError)
+{
+    if (engineSerial != engineSerial_ || !errorMessage_.isEmpty())
+        return;
+    errorMessage_ = message(PlayerError::damaged, ffmpegError);
+    emit errorOccurred(errorMessage_);
 }
 
 void MediaPlayer::report(double seconds)

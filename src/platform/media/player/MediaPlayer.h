@@ -63,12 +63,23 @@ public:
     // The player's time in seconds: never beyond the duration.
     double currentTimeSeconds() const;
 
+    // The loudest volume: +6 dB, as far as a track's volume goes.
+    static constexpr float maximumVolume = 1.9952623f;
+
     void setMuted(bool muted);
     bool isMuted() const { return muted_; }
+    // Linear gain, 0 (silent) to maximumVolume; louder sound is clipped at
+    // full scale, as in an export.
     void setVolume(float volume);
     float volume() const { return volume_; }
     // Whether sound reaches the audio server (an audible item and a server).
     bool isAudible() const { return audible_; }
+
+    // The first damage met in the current item since it went into the player
+    // (a packet the decoder rejected, a read error, audio that cannot be
+    // decoded) as a message for the user; empty while there is none.
+    // Playing goes on past the damage.
+    const QString& errorMessage() const { return errorMessage_; }
 
     // Interval of the periodic time reports while the rate is not 0.
     void setReportInterval(double seconds);
@@ -89,6 +100,8 @@ signals:
     // The item played to its end; the rate is 0 and the time the duration.
     void playedToEnd();
     void itemChanged();
+    // errorMessage() became `message`.
+    void errorOccurred(const QString& message);
 
 private:
     struct PendingSeek {
@@ -106,6 +119,7 @@ private:
     void supersedePendingSeek();
     void updateReportTimer();
     void report(double seconds);
+    void reportDamage(uint64_t engineSerial, int ffmpegError);
 
     MediaItemPtr item_;
     std::unique_ptr<PlaybackEngine> engine_;
@@ -114,6 +128,7 @@ private:
     bool muted_ = false;
     float volume_ = 1.0f;
     bool audible_ = false;
+    QString errorMessage_;
     std::optional<PendingSeek> pending_;
     uint64_t nextTicket_ = 0;
     QTimer reportTimer_;

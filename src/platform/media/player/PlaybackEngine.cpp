@@ -11,7 +11,8 @@ PlaybackEngine::PlaybackEngine(const MediaItem& item, Callbacks callbacks)
 {
     clock_.freeze(item.resumeSeconds());
     if (item.info().hasVideo)
-        video_ = VideoWorker::open(item.path().toStdString(), clock_, callbacks_.seekDone);
+        video_ = VideoWorker::open(item.path().toStdString(), clock_, callbacks_.seekDone,
+                                   callbacks_.damaged);
 }
 
 PlaybackEngine::~PlaybackEngine()
@@ -38,7 +39,7 @@ bool PlaybackEngine::setAudioEnabled(bool enabled, float volume)
         if (output_) {
             audio_ = std::make_unique<AudioWorker>(item_.path().toStdString(),
                                                    item_.info().durationSeconds, *output_,
-                                                   callbacks_.audioDrained);
+                                                   callbacks_.audioDrained, callbacks_.damaged);
             audio_->setVolume(volume);
         }
     }

@@ -20,6 +20,9 @@ public:
     struct Callbacks {
         std::function<void(uint64_t ticket)> seekDone;
         std::function<void()> audioDrained;
+        // Damage met while decoding, with FFmpeg's error code: at most once
+        // from each of the video and the audio thread.
+        std::function<void(int ffmpegError)> damaged;
     };
 
     PlaybackEngine(const MediaItem& item, Callbacks callbacks);

@@ -8,8 +8,11 @@ namespace ostrel::player {
 enum class PlayerError {
     cannotOpen,    // the file is missing or unreadable
     noPlayableStream,  // neither a video nor an audio stream can be decoded
+    damaged,       // part of the file could not be read or decoded
 };
 
 QString message(PlayerError error);
+// The message with FFmpeg's own text for `ffmpegError` after it.
+QString message(PlayerError error, int ffmpegError);
 
 }  // namespace ostrel::player

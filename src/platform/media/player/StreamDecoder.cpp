@@ -1,5 +1,7 @@
 #include "platform/media/player/StreamDecoder.h"
 
+#include "platform/media/ReadableEnd.h"
+
 #include <cmath>
 
 namespace ostrel::player {
@@ -7,13 +9,21 @@ namespace ostrel::player {
 std::optional<StreamDecoder> StreamDecoder::open(const std::string& path, AVMediaType type,
                                                  int threadCount)
 {
-    AVFormatContext* raw = nullptr;
-    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+    AVFormatContext* opened = nullptr;
+    if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
         return std::nullopt;
+    media::InputContextPtr format(opened);
+    if (avformat_find_stream_info(opened, nullptr) < 0)
+        return std::nullopt;
+    return open(std::move(format), type, threadCount);
+}
+
+std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, AVMediaType type,
+                                                 int threadCount)
+{
     StreamDecoder decoder;
-    decoder.format_.reset(raw);
-    if (avformat_find_stream_info(raw, nullptr) < 0)
-        return std::nullopt;
+    AVFormatContext* raw = format.get();
+    decoder.format_ = std::move(format);
     const AVCodec* codec = nullptr;
     const int index = av_find_best_stream(raw, type, -1, -1, &codec, 0);
     if (index < 0 || !codec)
@@ -30,6 +40,7 @@ std::optional<StreamDecoder> StreamDecoder::open(const std::string& path, AVMedi
     if (avcodec_open2(decoder.codec_.get(), codec, nullptr) < 0)
         return std::nullopt;
     decoder.packet_.reset(av_packet_alloc());
+    decoder.readableEnd_ = media::readableEndTimestamp(raw, decoder.stream_);
     return decoder;
 }
 
@@ -42,26 +53,54 @@ void StreamDecoder::seekBefore(double seconds)
     inputEnded_ = false;
 }
 
-bool StreamDecoder::next(AVFrame* frame)
+StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
 {
     for (;;) {
         const int received = avcodec_receive_frame(codec_.get(), frame);
         if (received == 0)
-            return true;
-        if (received != AVERROR(EAGAIN))
-            return false;
+            return Outcome::decoded;
+        if (received == AVERROR_EOF)
+            return Outcome::ended;
+        if (received != AVERROR(EAGAIN)) {
+            damage_ = received;
+            if (inputEnded_)
+                return Outcome::ended;
+            return Outcome::damaged;
+        }
         if (inputEnded_)
-            return false;
+            return Outcome::ended;
         const int read = av_read_frame(format_.get(), packet_.get());
-        if (read < 0) {
+        if (read < 0 || (packet_->stream_index == stream_->index
+                         && media::pastReadableEnd(*packet_, readableEnd_))) {
+            if (read >= 0)
+                av_packet_unref(packet_.get());
             inputEnded_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
+            if (read < 0 && read != AVERROR_EOF) {
+                // What the file still holds is lost: tell, then let the
+                // decoder give out the frames it has.
+                damage_ = read;
+                return Outcome::damaged;
+            }
             continue;
         }
+        int sent = 0;
         if (packet_->stream_index == stream_->index)
-            avcodec_send_packet(codec_.get(), packet_.get());
+            sent = avcodec_send_packet(codec_.get(), packet_.get());
         av_packet_unref(packet_.get());
+        if (sent < 0 && sent != AVERROR(EAGAIN)) {
+            damage_ = sent;
+            return Outcome::damaged;
+        }
     }
+}
+
+bool StreamDecoder::next(AVFrame* frame)
+{
+    Outcome outcome = decode(frame);
+    while (outcome == Outcome::damaged)
+        outcome = decode(frame);
+    return outcome == Outcome::decoded;
 }
 
 std::optional<double> StreamDecoder::keyframeBefore(double seconds) const

@@ -16,6 +16,9 @@ public:
     // be opened or has no such stream with a usable decoder.
     static std::optional<StreamDecoder> open(const std::string& path, AVMediaType type,
                                              int threadCount);
+    // The same on a file already opened and probed (taken over).
+    static std::optional<StreamDecoder> open(media::InputContextPtr format, AVMediaType type,
+                                             int threadCount);
 
     StreamDecoder(StreamDecoder&&) = default;
     StreamDecoder& operator=(StreamDecoder&&) = default;
@@ -24,9 +27,21 @@ public:
     // and drops what the decoder held.
     void seekBefore(double seconds);
 
-    // Decodes the next frame into `frame`. Returns false at the end of the
-    // stream or on a read error that ends it.
+    enum class Outcome {
+        decoded,  // `frame` holds the next frame
+        damaged,  // a packet was rejected, a frame failed or a read failed:
+                  // damage() tells FFmpeg's error; decoding may go on
+        ended,    // nothing more (after a read error, once what the decoder
+                  // held is out)
+    };
+    // Decodes the next frame into `frame`. A file cut short ends at its last
+    // complete sample, without damage.
+    Outcome decode(AVFrame* frame);
+    // decode() passing over damage: false at the end. For callers that take
+    // whatever decodes; the others decode() and report the damage.
     bool next(AVFrame* frame);
+    // FFmpeg's error code of the latest `damaged` outcome (0 before any).
+    int damage() const { return damage_; }
 
     // Timestamp of the keyframe a seek to `seconds` would start from, from the
     // container's index; empty when the index cannot tell.
@@ -45,7 +60,9 @@ private:
     media::CodecContextPtr codec_;
     media::PacketPtr packet_;
     AVStream* stream_ = nullptr;
+    int64_t readableEnd_ = INT64_MAX;  // stream time base
     bool inputEnded_ = false;
+    int damage_ = 0;
 };
 
 }  // namespace ostrel::player

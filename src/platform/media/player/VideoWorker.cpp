@@ -23,19 +23,21 @@ bool isUploadLayout(int format)
 }  // namespace
 
 std::unique_ptr<VideoWorker> VideoWorker::open(const std::string& path, const PlaybackClock& clock,
-                                               SeekDone onSeekDone)
+                                               SeekDone onSeekDone, Damage onDamage)
 {
     auto decoder = StreamDecoder::open(path, AVMEDIA_TYPE_VIDEO, decoderThreads);
     if (!decoder)
         return nullptr;
     return std::unique_ptr<VideoWorker>(
-        new VideoWorker(std::move(*decoder), clock, std::move(onSeekDone)));
+        new VideoWorker(std::move(*decoder), clock, std::move(onSeekDone), std::move(onDamage)));
 }
 
-VideoWorker::VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone)
+VideoWorker::VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone,
+                         Damage onDamage)
     : decoder_(std::move(decoder)),
       clock_(clock),
       onSeekDone_(std::move(onSeekDone)),
+      onDamage_(std::move(onDamage)),
       decoded_(av_frame_alloc()),
       thread_([this] { run(); })
 {
@@ -197,9 +199,20 @@ void VideoWorker::performSeek(double seconds)
 }
 
 // Decodes the next frame into the window; false at the end of the stream.
+// Damaged packets on the way are reported and passed over.
 bool VideoWorker::decodeOne(double presentSeconds)
 {
-    if (!decoder_.next(decoded_.get())) {
+    StreamDecoder::Outcome outcome = decoder_.decode(decoded_.get());
+    while (outcome == StreamDecoder::Outcome::damaged) {
+        if (!damageReported_ && onDamage_) {
+            damageReported_ = true;
+            onDamage_(decoder_.damage());
+        }
+        if (seekPending())
+            return true;  // the seek or the quit comes first; nothing decoded
+        outcome = decoder_.decode(decoded_.get());
+    }
+    if (outcome == StreamDecoder::Outcome::ended) {
         std::lock_guard lock(mutex_);
         decoderAtEnd_ = true;
         return false;

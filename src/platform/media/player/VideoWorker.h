@@ -23,14 +23,18 @@ namespace ostrel::player {
 // window when it holds the target, by decoding on when the target lies ahead
 // in the same group of pictures, and otherwise by a demuxer seek to the
 // keyframe before the target and decoding up to it.
-// seek() and frameAt() may be called from any thread; `onSeekDone` runs on
-// the video thread.
+// A packet the decoder rejects leaves the frame before it on screen longer;
+// the first such damage (or read error) is reported through `onDamage` with
+// FFmpeg's error code.
+// seek() and frameAt() may be called from any thread; `onSeekDone` and
+// `onDamage` run on the video thread.
 class VideoWorker {
 public:
     using SeekDone = std::function<void(uint64_t ticket)>;
+    using Damage = std::function<void(int ffmpegError)>;
 
     static std::unique_ptr<VideoWorker> open(const std::string& path, const PlaybackClock& clock,
-                                             SeekDone onSeekDone);
+                                             SeekDone onSeekDone, Damage onDamage);
     ~VideoWorker();
     VideoWorker(const VideoWorker&) = delete;
     VideoWorker& operator=(const VideoWorker&) = delete;
@@ -54,7 +58,8 @@ private:
         double seconds;
         uint64_t ticket;
     };
-    VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone);
+    VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone,
+                Damage onDamage);
     void run();
     void performSeek(double seconds);
     bool windowHolds(double seconds) const;  // call locked
@@ -68,6 +73,8 @@ private:
     StreamDecoder decoder_;  // video thread only
     const PlaybackClock& clock_;
     SeekDone onSeekDone_;
+    Damage onDamage_;
+    bool damageReported_ = false;  // video thread only
     media::FramePtr decoded_;   // video thread only
     media::ScalerPtr scaler_;   // video thread only
     std::atomic<uint64_t> decodedFrames_ = 0;

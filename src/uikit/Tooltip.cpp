@@ -1,0 +1,93 @@
+#include "uikit/Tooltip.h"
+
+#include "uikit/TooltipController.h"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace ostrel {
+
+TooltipAttachment::TooltipAttachment(QWidget* control, QString text, std::optional<QString> shortcut,
+                                     qreal extraGap, double delaySeconds)
+    : QObject(control)
+    , control_(control)
+    , text_(std::move(text))
+    , shortcut_(std::move(shortcut))
+    , extraGap_(extraGap)
+    , delaySeconds_(delaySeconds)
+{
+    setObjectName(QStringLiteral("ostrel-tooltip-attachment"));
+    control->setAttribute(Qt::WA_Hover);
+    control->installEventFilter(this);
+}
+
+TooltipAttachment::~TooltipAttachment()
+{
+    // A control that goes away under the pointer takes its tooltip with it.
+    if (hovering_)
+        TooltipController::instance().cancelAndHide();
+}
+
+TooltipAttachment* TooltipAttachment::of(const QWidget* control)
+{
+    return control ? control->findChild<TooltipAttachment*>(QStringLiteral("ostrel-tooltip-attachment"),
+                                                           Qt::FindDirectChildrenOnly)
+                   : nullptr;
+}
+
+void TooltipAttachment::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    if (hovering_)
+        present(0);
+}
+
+void TooltipAttachment::setShortcut(const std::optional<QString>& shortcut) { shortcut_ = shortcut; }
+
+void TooltipAttachment::present(double delaySeconds)
+{
+    if (text_.isEmpty() || !control_ || !control_->isVisible() || !control_->window())
+        return;
+    const QRectF anchor(QPointF(control_->mapToGlobal(QPoint(0, 0))), QSizeF(control_->size()));
+    TooltipController::instance().schedule(text_, shortcut_, anchor, extraGap_, delaySeconds);
+}
+
+bool TooltipAttachment::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == control_) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            hovering_ = true;
+            present(delaySeconds_);
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+            if (hovering_) {
+                hovering_ = false;
+                TooltipController::instance().cancelAndHide();
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+TooltipAttachment* tooltip(QWidget* control, const QString& text, const std::optional<QString>& shortcut,
+                           qreal extraGap, double delaySeconds)
+{
+    if (!control)
+        return nullptr;
+    if (TooltipAttachment* existing = TooltipAttachment::of(control)) {
+        existing->setShortcut(shortcut);
+        existing->setDelaySeconds(delaySeconds);
+        existing->setText(text);
+        return existing;
+    }
+    return new TooltipAttachment(control, text, shortcut, extraGap, delaySeconds);
+}
+
+} // namespace ostrel

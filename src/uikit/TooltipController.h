@@ -1,0 +1,61 @@
+#pragma once
+// Owns the one tooltip panel of the application: schedules a show after a
+// delay, places and refills the panel, and hides it when the pointer leaves
+// the control (a watchdog polls the pointer every 0.4 s in case a leave event
+// is missed) or the application stops being active. Main thread only.
+
+#include "uikit/KitClock.h"
+#include "uikit/TooltipPanel.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRectF>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ostrel {
+
+
+class TooltipController : public QObject {
+    Q_OBJECT
+public:
+    static TooltipController& instance();
+
+    // Cancels any pending show, then shows `text` for the control at
+    // `anchor` (global logical coordinates) after `delaySeconds`, at once
+    // when it is 0 or less. An empty text shows nothing.
+    void schedule(const QString& text, const std::optional<QString>& shortcut, const QRectF& anchor,
+                  qreal extraGap, double delaySeconds);
+    void cancelAndHide();
+
+    bool isPending() const { return pending_ != nullptr; }
+    bool isShown() const;
+    QString shownText() const;
+    // The panel itself, once created; for tests and screenshots.
+    TooltipPanel* panel() const { return panel_; }
+
+    // Test seams. Passing nullptr / an empty function restores the real one.
+    void setClock(KitClock* clock);
+    void setPointerSource(std::function<QPoint()> source);
+
+    static constexpr int kWatchdogIntervalMs = 400;
+
+private:
+    TooltipController();
+    void show(QString text, std::optional<QString> shortcut, QRectF anchor, qreal extraGap);
+    void watchdogTick();
+    KitClock& clock() const;
+
+    QPointer<TooltipPanel> panel_;
+    std::unique_ptr<KitTimer> pending_;
+    std::unique_ptr<KitTimer> watchdog_;
+    QRectF anchor_;
+    KitClock* clock_ = nullptr;
+    std::function<QPoint()> pointer_;
+};
+
+} // namespace ostrel

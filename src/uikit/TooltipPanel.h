@@ -1,0 +1,50 @@
+#pragma once
+// The tooltip's own window: a frameless, always-on-top tool-tip window that
+// never takes focus or input. It draws the bubble 6 px inside its edges: one
+// line in a capsule for short texts (with the shortcut hint), a wrapped
+// paragraph in a rounded box for texts of 45 characters or more.
+
+#include <QSizeF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace ostrel {
+
+class TooltipPanel : public QWidget {
+    Q_OBJECT
+public:
+    TooltipPanel();
+
+    void setContent(const QString& text, const std::optional<QString>& shortcut);
+    QString text() const { return text_; }
+    bool isLongForm() const { return longForm_; }
+    bool showsShortcut() const;
+
+    // The panel's size for a content, margin included.
+    static QSizeF panelSize(const QString& text, const std::optional<QString>& shortcut);
+    static bool isLongText(const QString& text);
+
+    static constexpr qreal kMargin = 6;
+    static constexpr qreal kLongWidth = 236;
+    static constexpr int kLongFromCharacters = 45;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateMask();
+    QRectF bubbleRect() const;
+    qreal bubbleRadius() const;
+
+    QString text_;
+    std::optional<QString> shortcut_;
+    bool longForm_ = false;
+    bool composited_ = true;
+};
+
+} // namespace ostrel

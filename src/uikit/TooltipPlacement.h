@@ -1,0 +1,26 @@
+#pragma once
+// Where the tooltip panel goes: centred just below its control, flipped above
+// it when there is no room below, kept 4 px inside the screen's available
+// area at the sides. Pure geometry in global logical coordinates (y down).
+
+#include <QList>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+
+namespace ostrel {
+
+struct TooltipScreenArea {
+    QRectF geometry;  // the whole screen
+    QRectF available; // without panels and docks
+};
+
+// The standard distance between a control and its tooltip panel.
+inline constexpr qreal kTooltipGap = 6;
+
+// `screens` in the platform's order; `primary` is used when none meets the
+// anchor (negative or out of range: no clamping at all).
+QPointF placeTooltip(const QRectF& anchor, const QSizeF& panelSize, qreal extraGap,
+                     const QList<TooltipScreenArea>& screens, int primary);
+
+} // namespace ostrel

@@ -1,0 +1,24 @@
+#pragma once
+// Damaged copies of generated media, made the way files break in practice:
+// bytes overwritten in place (a bad sector, a broken copy) or a file cut
+// short (a crash while writing). Packets are found with the ffprobe command.
+
+#include <QString>
+
+#include <functional>
+
+namespace ostrel::test {
+
+// Copies `source` to `target` with the first bytes of the chosen packets of
+// one stream ("v" or "a", ffprobe's stream specifier) overwritten with 0xFF,
+// which no decoder takes. `chosen(index, count)` picks packets by their
+// place in the stream. Returns `target` (a failed expectation on failure).
+QString damagePackets(const QString& source, const QString& target, const QString& stream,
+                      const std::function<bool(int index, int count)>& chosen);
+
+// Copies `source` to `target` cut halfway through the data of the packet of
+// `stream` that lies `packetsFromEnd` packets before the last one in the file.
+QString cutInsidePacket(const QString& source, const QString& target, const QString& stream,
+                        int packetsFromEnd);
+
+} // namespace ostrel::test

@@ -1,0 +1,141 @@
+#include "PlayerFixtures.h"
+#include "common/DamagedMedia.h"
+#include "common/TempDir.h"
+
+#include "platform/media/player/MediaPlayer.h"
+#include "platform/pulse/PulseConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace ostrel::player {
+namespace {
+
+using test::frameNumber;
+using test::openItem;
+using test::waitUntil;
+
+bool seekAndWait(MediaPlayer& player, double seconds)
+{
+    std::optional<bool> finished;
+    player.seek(seconds, [&finished](bool result) { finished = result; });
+    return waitUntil([&] { return finished.has_value(); }) && *finished;
+}
+
+// Collects what the player reports.
+struct ErrorLog {
+    explicit ErrorLog(MediaPlayer& player)
+    {
+        QObject::connect(&player, &MediaPlayer::errorOccurred,
+                         [this](const QString& message) { messages << message; });
+    }
+    QStringList messages;
+};
+
+const QString damagedText = message(PlayerError::damaged);
+
+// A video packet the decoder rejects (in the middle of a group of pictures)
+// is reported once, with FFmpeg's reason, and the rest still plays.
+TEST(DamagedMedia, RejectedVideoPacketIsReportedAndTheRestPlays)
+{
+    test::TempDir dir;
+    const QString path = test::damagePackets(test::codedVideo(), dir.file("bad-video.mp4"), "v",
+                                             [](int index, int) { return index == 45; });
+    MediaPlayer player;
+    ErrorLog log(player);
+    player.replaceItem(openItem(path));
+    ASSERT_TRUE(seekAndWait(player, 0.5));
+    EXPECT_TRUE(player.errorMessage().isEmpty());
+    // Playing on passes the damage (at 1.5 s).
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }));
+    player.pause();
+    EXPECT_TRUE(player.errorMessage().startsWith(damagedText)) << player.errorMessage().toStdString();
+    EXPECT_TRUE(player.errorMessage().contains("Invalid data")) << player.errorMessage().toStdString();
+    ASSERT_TRUE(seekAndWait(player, 2.5));
+    EXPECT_EQ(frameNumber(player.currentFrame()), 75);
+    ASSERT_TRUE(seekAndWait(player, 1.4));
+    ASSERT_TRUE(seekAndWait(player, 1.9));
+    EXPECT_EQ(log.messages.size(), 1);
+    EXPECT_EQ(log.messages.front(), player.errorMessage());
+    // Another item starts without an error.
+    player.replaceItem(openItem(test::codedVideo()));
+    EXPECT_TRUE(player.errorMessage().isEmpty());
+}
+
+// A movie whose every audio packet is corrupt plays its picture, says so,
+// and is not taken for audible; a sound file like it cannot be played.
+TEST(DamagedMedia, CorruptSoundIsNotPlayedAsSilence)
+{
+    test::TempDir dir;
+    const QString movie = test::damagePackets(test::codedVideoWithTone(), dir.file("bad-sound.mp4"),
+                                              "a", [](int, int) { return true; });
+    auto item = openItem(movie);
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->info().hasVideo);
+    EXPECT_FALSE(item->info().hasAudio);
+    EXPECT_NE(item->info().audioDamage, 0);
+    MediaPlayer player;
+    ErrorLog log(player);
+    player.replaceItem(item);
+    EXPECT_FALSE(player.isAudible());
+    ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }));
+    EXPECT_TRUE(player.errorMessage().startsWith(damagedText));
+    ASSERT_TRUE(seekAndWait(player, 1.0));
+    EXPECT_EQ(frameNumber(player.currentFrame()), 30);
+
+    const QString sound = test::damagePackets(test::tone(), dir.file("bad-sound.m4a"), "a",
+                                              [](int, int) { return true; });
+    const auto opened = MediaItem::open(sound);
+    ASSERT_TRUE(std::holds_alternative<PlayerError>(opened));
+    EXPECT_EQ(std::get<PlayerError>(opened), PlayerError::damaged);
+}
+
+// Damage in the middle of the sound is reported while it plays.
+TEST(DamagedMedia, DamageInTheMiddleOfTheSoundIsReported)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    test::TempDir dir;
+    const QString path = test::damagePackets(
+        test::tone(), dir.file("damaged-middle.m4a"), "a",
+        [](int index, int count) { return index >= count / 2 && index < count / 2 + 4; });
+    MediaPlayer player;
+    ErrorLog log(player);
+    player.replaceItem(openItem(path));
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+    EXPECT_TRUE(player.isAudible());
+    EXPECT_TRUE(player.errorMessage().isEmpty());
+    player.seek(0.7);
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }));
+    EXPECT_TRUE(player.errorMessage().startsWith(damagedText));
+    player.pause();
+}
+
+// A recording cut short inside its last fragment ends at its last complete
+// frame; what was never written is no damage.
+TEST(DamagedMedia, RecordingCutShortEndsAtItsLastCompleteFrame)
+{
+    test::TempDir dir;
+    const QString path =
+        test::cutInsidePacket(test::codedFragmentedVideo(), dir.file("cut.mov"), "v", 5);
+    MediaPlayer player;
+    ErrorLog log(player);
+    player.replaceItem(openItem(path));
+    ASSERT_TRUE(seekAndWait(player, player.durationSeconds()));
+    const int last = frameNumber(player.currentFrame());
+    EXPECT_GE(last, 80);
+    EXPECT_LT(last, test::codedFrameCount - 1);
+    ASSERT_TRUE(seekAndWait(player, 2.0));
+    bool ended = false;
+    QObject::connect(&player, &MediaPlayer::playedToEnd, [&] { ended = true; });
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    EXPECT_EQ(frameNumber(player.currentFrame()), last);
+    EXPECT_TRUE(log.messages.isEmpty()) << log.messages.join('\n').toStdString();
+}
+
+}  // namespace
+}  // namespace ostrel::player

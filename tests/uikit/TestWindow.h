@@ -1,0 +1,42 @@
+#pragma once
+// A shown, active top-level window that lays controls out in a column, for
+// widget tests that click, type and take focus.
+
+#include <QVBoxLayout>
+#include <QtGlobal>
+#include <QWidget>
+
+#include <functional>
+
+namespace ostrel {
+
+class TestWindow : public QWidget {
+public:
+    explicit TestWindow(int width = 320);
+    // Adds a control to the column; it is laid out and shown at once.
+    template <class Control>
+    Control* add(Control* control)
+    {
+        column_->addWidget(control);
+        settle();
+        return control;
+    }
+    // Lets layout and show events run.
+    void settle();
+
+private:
+    QVBoxLayout* column_;
+};
+
+// Puts a clock of its own under the kit's animations for its lifetime;
+// they move only when the test moves nowMs.
+struct ManualAnimationTime {
+    qint64 nowMs = 1000;
+    ManualAnimationTime();
+    ~ManualAnimationTime();
+};
+
+// Runs the event loop until `condition` holds or a generous limit passes.
+bool waitUntil(const std::function<bool()>& condition);
+
+} // namespace ostrel
