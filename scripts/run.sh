@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Ostrel and starts it.
+# Installs what is missing, builds Ostrel and starts it. Arguments are
+# passed on: project packages (*.ostrel) or preset files to open. A running
+# Ostrel takes them over, and this command returns at once.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
-app="$OSTREL_BUILD/src/ostrel"
-if [ -x "$app" ]; then
-  exec "$app" "$@"
-fi
-echo "Built every library in $OSTREL_BUILD. The application window is not part of the build yet."
+exec "$OSTREL_BUILD/src/ostrel" "$@"

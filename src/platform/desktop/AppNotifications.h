@@ -14,6 +14,15 @@ public:
     static AppNotifications& instance();
 
 signals:
+    // "ostrelSaveProject", "ostrelSaveProjectAs", "ostrelExport": the File
+    // menu's commands for the active editor tab.
+    void ostrelSaveProject();
+    void ostrelSaveProjectAs();
+    void ostrelExport();
+    // "ostrelCropVideo": the active editor tab opens its crop sheet.
+    void ostrelCropVideo();
+    // "ostrelImportPreset": every open editor tab imports the preset file.
+    void ostrelImportPreset(const QString& presetPath);
     // "ostrelProjectCreated": a recording known as oldID (its project package
     // path if it had one, else its screen movie's path) is now the package at
     // projectPath.

@@ -29,6 +29,8 @@ void AppSettings::registerDefaults()
     registerDefault("newSegmentLevel", 1.8);
     registerDefault("hideDesktopItems", false);
     registerDefault("hideSelfWhileRecording", false);
+    registerDefault("recordingCountdown", 0);
+    registerDefault("appearanceMode", QStringLiteral("dark"));
 }
 
 void AppSettings::registerDefault(const QString& key, const QVariant& value)

@@ -1,0 +1,192 @@
+#include "app/AppDelegate.h"
+
+#include "app/AboutWindow.h"
+#include "app/AppMenus.h"
+#include "app/AppServices.h"
+#include "app/AppTray.h"
+#include "app/EditorTabsModel.h"
+#include "app/EditorWindowController.h"
+#include "app/HidingWindow.h"
+#include "app/LauncherWindowController.h"
+#include "app/QuitGuard.h"
+#include "app/ShellColors.h"
+#include "platform/desktop/AppNotifications.h"
+#include "storage/ProjectPackage.h"
+#include "storage/RecentDocuments.h"
+#include "storage/RecordingStore.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSessionManager>
+#include <QStyleFactory>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace ostrel {
+namespace {
+
+void applyDarkLook()
+{
+    qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette;
+    palette.setColor(QPalette::Window, shell::windowBackground());
+    palette.setColor(QPalette::WindowText, shell::primaryText());
+    palette.setColor(QPalette::Base, shell::panelSurface());
+    palette.setColor(QPalette::AlternateBase, shell::controlFill());
+    palette.setColor(QPalette::Text, shell::primaryText());
+    palette.setColor(QPalette::Button, shell::controlFill());
+    palette.setColor(QPalette::ButtonText, shell::primaryText());
+    palette.setColor(QPalette::ToolTipBase, shell::controlFill());
+    palette.setColor(QPalette::ToolTipText, shell::primaryText());
+    palette.setColor(QPalette::PlaceholderText, shell::secondaryText());
+    palette.setColor(QPalette::Highlight, shell::accent());
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Text, shell::secondaryText());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, shell::secondaryText());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, shell::secondaryText());
+    qApp->setPalette(palette);
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(AppServices& services, QObject* parent)
+    : QObject(parent)
+    , services_(services)
+{
+    menus_ = new AppMenus(services_, *this, this);
+    connect(&services_, &AppServices::windowCreated, this, &AppDelegate::install);
+}
+
+AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::install(HidingWindow* window)
+{
+    menus_->install(window);
+    QPointer<AppDelegate> self(this);
+    window->afterClose = [self] {
+        if (self)
+            self->windowClosed();
+    };
+}
+
+void AppDelegate::launch(const QStringList& files)
+{
+    applyDarkLook();
+    // Windows only hide when closed; quitting is the guard's decision.
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        tray_ = new AppTray(services_, *this, this);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &AppDelegate::commitData);
+    if (!files.isEmpty())
+        openFiles(files);
+    QPointer<AppDelegate> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->deferredOpening();
+    });
+}
+
+void AppDelegate::deferredOpening()
+{
+    const QList<Recording> unsaved = RecordingStore::unsavedRecordings();
+    for (const Recording& recording : unsaved) {
+        if (recording.projectPath)
+            RecentDocuments::add(*recording.projectPath);
+        services_.editorWindow().ensureWindow();
+        services_.editorWindow().tabsModel().openOrSelect(recording);
+        services_.launcher().hide();
+        bringForward(services_.editorWindow().window());
+    }
+    if (unsaved.isEmpty() && !openedFile_)
+        services_.launcher().show();
+}
+
+bool AppDelegate::anyWindowVisible()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<HidingWindow*>(window) && window->isVisible())
+            return true;
+    }
+    return false;
+}
+
+void AppDelegate::reopen()
+{
+    if (anyWindowVisible()) {
+        // Bring what is there forward, as a click on a running app does.
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<HidingWindow*>(window) && window->isVisible())
+                bringForward(window);
+        }
+        return;
+    }
+    services_.showEditorOrLauncher();
+}
+
+void AppDelegate::openFiles(const QStringList& paths)
+{
+    openedFile_ = true;
+    CaptureFlow& flow = services_.flow();
+    if (!flow.isRecording())
+        flow.hideCaptureBar();
+    QStringList presets;
+    for (const QString& path : paths) {
+        const QString suffix = QFileInfo(path).suffix();
+        if (suffix == ProjectPackage::extension)
+            services_.editorWindow().open(ProjectPackage::recording(path));
+        else if (suffix == QStringLiteral("ostrelpreset"))
+            presets.append(path);
+    }
+    if (presets.isEmpty())
+        return;
+    services_.editorWindow().ensureWindow();
+    bringForward(services_.editorWindow().window());
+    for (const QString& preset : std::as_const(presets))
+        emit AppNotifications::instance().ostrelImportPreset(preset);
+}
+
+void AppDelegate::handOver(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        reopen();
+    else
+        openFiles(paths);
+}
+
+bool AppDelegate::requestQuit()
+{
+    if (quitting_)
+        return true;
+    quitting_ = true;
+    const bool agreed = QuitGuard(services_).mayQuit();
+    if (!agreed) {
+        quitting_ = false;
+        if (!anyWindowVisible())
+            services_.showEditorOrLauncher();
+        return false;
+    }
+    QApplication::quit();
+    return true;
+}
+
+void AppDelegate::commitData(QSessionManager& manager)
+{
+    if (!manager.allowsInteraction())
+        return;
+    const bool agreed = QuitGuard(services_).mayQuit();
+    manager.release();
+    if (!agreed)
+        manager.cancel();
+}
+
+void AppDelegate::windowClosed()
+{
+    // With a tray Ostrel stays reachable; without one the last closed
+    // window is the way to quit.
+    if (tray_ || anyWindowVisible())
+        return;
+    requestQuit();
+}
+
+} // namespace ostrel

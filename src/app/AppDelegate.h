@@ -1,0 +1,60 @@
+#pragma once
+// The application's life: what shows at launch (unsaved recordings in tabs,
+// else the launcher, unless files were opened), reopening, files handed over
+// by the desktop or a later launch, the menus' commands, and quitting, which
+// always goes through the quit guard. Main thread only.
+
+#include <QObject>
+#include <QStringList>
+
+class QSessionManager;
+
+namespace ostrel {
+
+class AppMenus;
+class AppServices;
+class AppTray;
+class HidingWindow;
+
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDelegate(AppServices& services, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Dark look, menus for every shell window, the tray, then (on the next
+    // turn of the event loop) the first windows. files: the launch's own.
+    void launch(const QStringList& files);
+    // A second launch without files, or a click on the tray icon.
+    void reopen();
+    // Project packages open in tabs, preset files go to every editor tab;
+    // other files are ignored.
+    void openFiles(const QStringList& paths);
+    // From a later launch: its files, or a reopen when it had none.
+    void handOver(const QStringList& paths);
+
+    // Asks the quit guard; quits when it agrees. True when quitting.
+    bool requestQuit();
+    // The session manager wants to end the session.
+    void commitData(QSessionManager& manager);
+
+    bool openedFile() const { return openedFile_; }
+    AppMenus& menus() const { return *menus_; }
+    AppTray* tray() const { return tray_; }
+
+    // Whether any of the shell's windows is on screen.
+    static bool anyWindowVisible();
+
+private:
+    void deferredOpening();
+    void windowClosed();
+    void install(HidingWindow* window);
+
+    AppServices& services_;
+    AppMenus* menus_ = nullptr;
+    AppTray* tray_ = nullptr;
+    bool openedFile_ = false;
+    bool quitting_ = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,121 @@
+#include "app/AppServices.h"
+
+#include "app/EditorRegistry.h"
+#include "app/EditorTabsModel.h"
+#include "app/EditorWindowController.h"
+#include "app/LauncherWindowController.h"
+#include "storage/ProjectPackage.h"
+#include "storage/RecordingStore.h"
+
+#include <QFileInfo>
+#include <QMainWindow>
+
+#include <QPointer>
+#include <QWidget>
+
+namespace ostrel {
+namespace {
+
+AppServices*& installed()
+{
+    static AppServices* services = nullptr;
+    return services;
+}
+
+} // namespace
+
+void bringForward(QWidget* window)
+{
+    if (!window)
+        return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+AppServices::AppServices(FlowFactory flowFactory, ProjectChooser chooseProject, QObject* parent)
+    : QObject(parent)
+    , flowFactory_(std::move(flowFactory))
+    , chooseProject_(std::move(chooseProject))
+    , store_(std::make_unique<RecordingStore>())
+    , registry_(std::make_unique<EditorRegistry>())
+{
+    store_->refresh();
+    launcher_ = std::make_unique<LauncherWindowController>(*this);
+    editorWindow_ = std::make_unique<EditorWindowController>(*this);
+}
+
+AppServices::~AppServices()
+{
+    if (installed() == this)
+        installed() = nullptr;
+    // Windows (and the editors in them) go before the registry they use.
+    editorWindow_.reset();
+    launcher_.reset();
+}
+
+AppServices* AppServices::shared()
+{
+    return installed();
+}
+
+void AppServices::setShared(AppServices* services)
+{
+    installed() = services;
+}
+
+CaptureFlow& AppServices::flow()
+{
+    if (!flow_) {
+        flow_ = flowFactory_();
+        QPointer<AppServices> self(this);
+        flow_->openEditor = [self](const Recording& recording) {
+            if (self)
+                self->editorWindow().open(recording);
+        };
+        flow_->hideEditor = [self] {
+            if (!self)
+                return;
+            if (QWidget* window = self->editorWindow().window())
+                window->hide();
+            if (QWidget* window = self->launcher().window())
+                window->hide();
+        };
+        flow_->showEditorIfAvailable = [self] {
+            if (!self)
+                return false;
+            self->showEditorOrLauncher();
+            return true;
+        };
+    }
+    return *flow_;
+}
+
+void AppServices::showEditorOrLauncher()
+{
+    if (!editorWindow_->tabsModel().tabs().isEmpty()) {
+        editorWindow_->ensureWindow();
+        bringForward(editorWindow_->window());
+    } else {
+        launcher_->show();
+    }
+}
+
+void AppServices::openProjectPanel()
+{
+    if (!chooseProject_)
+        return;
+    const std::optional<QString> chosen = chooseProject_();
+    if (!chosen || chosen->isEmpty())
+        return;
+    editorWindow_->open(ProjectPackage::recording(*chosen));
+}
+
+void AppServices::openLatestProject()
+{
+    store_->refresh();
+    if (!store_->recordings().isEmpty())
+        editorWindow_->open(store_->recordings().first());
+}
+
+} // namespace ostrel

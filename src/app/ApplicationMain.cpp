@@ -1,0 +1,58 @@
+#include "app/ApplicationMain.h"
+
+#include "app/AppDelegate.h"
+#include "app/AppServices.h"
+#include "app/PendingCaptureFlow.h"
+#include "app/ShellButtons.h"
+#include "app/SingleInstance.h"
+#include "app/WidgetSaveDialogs.h"
+#include "platform/desktop/AppSettings.h"
+#include "storage/ProjectSaver.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+namespace ostrel {
+
+int runApplication(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Ostrel"));
+    QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("ostrel"));
+    shell::ensureResources();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/ostrel/ostrel.svg")));
+
+    QStringList files;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
+        if (!argument.startsWith(QStringLiteral("--")))
+            files.append(QDir::cleanPath(QFileInfo(argument).absoluteFilePath()));
+    }
+
+    SingleInstance instance;
+    if (instance.handOver(files))
+        return 0;
+    instance.listen();
+
+    AppSettings::registerDefaults();
+    ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());
+    AppServices services(
+        [] {
+            return std::make_unique<PendingCaptureFlow>([](const QString& message) {
+                QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Ostrel"), message);
+            });
+        },
+        [] { return WidgetSaveDialogs::chooseProjectPackage(); });
+    AppServices::setShared(&services);
+    AppDelegate delegate(services);
+    QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::handOver);
+    delegate.launch(files);
+    const int code = QApplication::exec();
+    AppServices::setShared(nullptr);
+    return code;
+}
+
+} // namespace ostrel

@@ -1,0 +1,34 @@
+#pragma once
+// What the application shell needs of the capture flow: start a new
+// recording, know whether one runs, put the capture bar away, and throw a
+// running recording away when the user quits anyway. The capture flow
+// implements it; tests put fakes here. Main thread only.
+
+#include "storage/Recording.h"
+
+#include <functional>
+
+namespace ostrel {
+
+class CaptureFlow {
+public:
+    virtual ~CaptureFlow() = default;
+
+    // "New recording": shows the capture bar and arms a capture mode.
+    virtual void begin() = 0;
+    virtual bool isRecording() const = 0;
+    // Puts the capture bar away unless a recording runs.
+    virtual void hideCaptureBar() = 0;
+    // Stops a running recording without keeping it: the recorders stop with
+    // discard and every file of the recording is removed. Returns once that
+    // is done; nothing is handed to the editor.
+    virtual void discardRecording() = 0;
+
+    // Set by the shell before the first begin(): where finished recordings
+    // go and how the shell's windows step aside for a capture.
+    std::function<void(const Recording&)> openEditor;
+    std::function<void()> hideEditor;
+    std::function<bool()> showEditorIfAvailable;
+};
+
+} // namespace ostrel

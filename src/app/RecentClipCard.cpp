@@ -1,0 +1,104 @@
+#include "app/RecentClipCard.h"
+
+#include "app/MovieStill.h"
+#include "app/ShellColors.h"
+#include "platform/media/player/MediaItem.h"
+#include "storage/ProjectSaver.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace ostrel {
+namespace {
+
+constexpr QSize boxSize(190, 107);
+
+} // namespace
+
+RecentClipCard::RecentClipCard(const Recording& recording, std::function<void()> onOpen, QWidget* parent)
+    : QWidget(parent)
+    , recording_(recording)
+    , onOpen_(std::move(onOpen))
+{
+    setObjectName("recentClipCard");
+    setFixedSize(boxSize.width(), boxSize.height() + 8 + 16 + 2 + 14);
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(recording.projectPath.value_or(recording.moviePath));
+    const auto probed = player::MediaItem::open(recording.moviePath);
+    if (const auto* item = std::get_if<player::MediaItemPtr>(&probed))
+        duration_ = (*item)->info().durationSeconds;
+    MovieStill::request(recording.moviePath, stillPixels, this, [this](const QImage& image) {
+        thumbnail_ = image;
+        update();
+    });
+}
+
+QString RecentClipCard::timeString(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return QStringLiteral("0:00");
+    const long long s = std::llround(seconds);
+    return QString::asprintf("%lld:%02lld", s / 60, s % 60);
+}
+
+void RecentClipCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRect box(QPoint(0, 0), boxSize);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(box), 8, 8);
+    painter.fillPath(clip, shell::panelSurface());
+    if (!thumbnail_.isNull()) {
+        painter.save();
+        painter.setClipPath(clip);
+        const QSize scaled = thumbnail_.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRect(box.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled), thumbnail_);
+        painter.restore();
+    }
+    if (hovering_)
+        painter.fillPath(clip, QColor(255, 255, 255, qRound(0.06 * 255)));
+    painter.setPen(QPen(QColor(255, 255, 255, qRound(0.12 * 255)), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+
+    QFont nameFont = font();
+    nameFont.setPixelSize(12);
+    painter.setFont(nameFont);
+    painter.setPen(shell::primaryText());
+    int y = box.bottom() + 1 + 8;
+    const QString name =
+        QFontMetrics(nameFont).elidedText(ProjectSaver::displayName(recording_), Qt::ElideMiddle, box.width());
+    painter.drawText(QRect(0, y, box.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, name);
+    y += 16 + 2;
+    QFont mono = QFont(QStringLiteral("monospace"));
+    mono.setStyleHint(QFont::Monospace);
+    mono.setPixelSize(11);
+    painter.setFont(mono);
+    painter.setPen(shell::secondaryText());
+    painter.drawText(QRect(0, y, box.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,
+                     duration_ ? timeString(*duration_) : QStringLiteral(" "));
+}
+
+void RecentClipCard::enterEvent(QEnterEvent*)
+{
+    hovering_ = true;
+    update();
+}
+
+void RecentClipCard::leaveEvent(QEvent*)
+{
+    hovering_ = false;
+    update();
+}
+
+void RecentClipCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen_)
+        onOpen_();
+}
+
+} // namespace ostrel

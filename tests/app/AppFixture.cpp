@@ -1,0 +1,86 @@
+#include "AppFixture.h"
+
+#include "platform/desktop/AppSettings.h"
+#include "storage/ProjectPackage.h"
+#include "storage/ProjectSaver.h"
+#include "storage/RecentDocuments.h"
+#include "storage/RecordingStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QWidget>
+
+namespace ostrel::test {
+
+void FakeCaptureFlow::discardRecording()
+{
+    ++discarded;
+    for (const QString& file : std::as_const(files))
+        QFile::remove(file);
+    recording = false;
+}
+
+bool makeMovie(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
+                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov", path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+AppFixture::AppFixture()
+{
+    AppSettings::registerDefaults();
+    RecentDocuments::clear();
+    ProjectSaver::setDialogs(dialogs);
+    PermissionProbes::install(probes);
+    services = std::make_unique<AppServices>(
+        [this] {
+            auto made = std::make_unique<FakeCaptureFlow>();
+            flow = made.get();
+            return made;
+        },
+        [this] { return chosenProject; });
+    AppServices::setShared(services.get());
+    services->flow();
+}
+
+AppFixture::~AppFixture()
+{
+    services.reset();
+    ProjectSaver::setDialogs(nullptr);
+    PermissionProbes::install(nullptr);
+    QDir(RecordingStore::unsavedDirectory()).removeRecursively();
+}
+
+Recording AppFixture::unsavedRecording(const QString& base, bool realMovie)
+{
+    const QString movie = RecordingStore::unsavedDirectory() + "/" + base + ".mov";
+    if (!realMovie || !makeMovie(movie)) {
+        QFile file(movie);
+        file.open(QIODevice::WriteOnly);
+        file.write("media");
+    }
+    return Recording{movie, std::nullopt};
+}
+
+Recording AppFixture::project(const QString& name, bool realMovie)
+{
+    const QString movie = dir.file(name + " source.mov");
+    if (!realMovie || !makeMovie(movie))
+        dir.write(name + " source.mov", "media");
+    const QString package = dir.file(name + ".ostrel");
+    ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
+    return ProjectPackage::recording(package);
+}
+
+void AppFixture::screenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    widget->grab().save(folder + "/" + name + ".png");
+}
+
+} // namespace ostrel::test

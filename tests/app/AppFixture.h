@@ -1,0 +1,73 @@
+#pragma once
+// The shell with fakes where a person or hardware would answer: scripted
+// save dialogs and open panel, a capture flow whose recording the test
+// starts, and permission probes that report what the test says.
+
+#include "app/AppServices.h"
+#include "app/CaptureFlow.h"
+#include "app/PermissionProbes.h"
+#include "storage/Recording.h"
+
+#include "common/TempDir.h"
+#include "storage/ScriptedSaveDialogs.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace ostrel::test {
+
+class FakeCaptureFlow : public CaptureFlow {
+public:
+    bool recording = false;
+    int begun = 0;
+    int hidden = 0;
+    int discarded = 0;
+    // Files the running recording wrote; discardRecording() removes them.
+    QStringList files;
+
+    void begin() override { ++begun; }
+    bool isRecording() const override { return recording; }
+    void hideCaptureBar() override { ++hidden; }
+    void discardRecording() override;
+};
+
+class FakeProbes : public PermissionProbes {
+public:
+    bool screen = true;
+    Device cameraDevice = Device::Opens;
+    bool audio = true;
+    bool input = true;
+    int probes = 0;
+
+    bool screenCapture() override { ++probes; return screen; }
+    Device camera() override { return cameraDevice; }
+    bool audioServer() override { return audio; }
+    bool rawInput() override { return input; }
+};
+
+struct AppFixture {
+    AppFixture();
+    ~AppFixture();
+
+    // A recording in the unsaved folder (a real little movie when asked).
+    Recording unsavedRecording(const QString& base, bool realMovie = false);
+    // A project package with a state that reads back.
+    Recording project(const QString& name, bool realMovie = false);
+    // Saves a PNG of the widget under build/screenshots/app/.
+    static void screenshot(QWidget* widget, const QString& name);
+
+    TempDir dir;
+    std::shared_ptr<ScriptedSaveDialogs> dialogs = std::make_shared<ScriptedSaveDialogs>();
+    std::shared_ptr<FakeProbes> probes = std::make_shared<FakeProbes>();
+    FakeCaptureFlow* flow = nullptr;
+    std::optional<QString> chosenProject;
+    std::unique_ptr<AppServices> services;
+};
+
+// A 2-second 320×180 H.264 movie made by ffmpeg from a test pattern.
+bool makeMovie(const QString& path);
+
+} // namespace ostrel::test

@@ -1,0 +1,113 @@
+// Ostrel as a person meets it, on the test display: start the real
+// executable and see the launcher; open a project with a second launch and
+// see the first instance show it while the second exits; quit with Ctrl+Q
+// through the guard and find nothing left running.
+
+#include "common/TempDir.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using ostrel::test::TempDir;
+
+QString run(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// Polls until a top-level window with exactly this title exists.
+bool waitForWindow(const QString& title, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (!run({"search", "--onlyvisible", "--name", "^" + title + "$"}).isEmpty())
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+// Ostrel processes started by this test that still run.
+int runningChildren()
+{
+    int count = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool numeric = false;
+        entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        if (QFile::symLinkTarget("/proc/" + entry + "/exe") != QStringLiteral(OSTREL_EXECUTABLE))
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = stat.readAll().split(' ');
+        if (fields.size() > 3 && fields[3].toInt() == ::getpid())
+            ++count;
+    }
+    return count;
+}
+
+TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs the test display";
+    TempDir dir;
+    const QString package = dir.file("Demo.ostrel");
+    QDir().mkpath(package);
+    QFile video(package + "/video.mov");
+    ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+    QFile state(package + "/project.json");
+    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
+    state.write(R"({"formatVersion": 1})");
+    state.close();
+
+    // A runtime folder of its own, so no other Ostrel answers this one.
+    const QString runtime = dir.file("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    environment.remove("QT_QPA_PLATFORM");
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(OSTREL_EXECUTABLE, {});
+    ASSERT_TRUE(first.waitForStarted());
+    EXPECT_TRUE(waitForWindow("Ostrel")) << "the launcher shows";
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.setProcessChannelMode(QProcess::ForwardedChannels);
+    second.start(OSTREL_EXECUTABLE, {package});
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(waitForWindow("Demo")) << "the first instance opened a tab for the project";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    const QString window = run({"search", "--onlyvisible", "--name", "^Demo$"}).split('\n').value(0);
+    run({"windowfocus", "--sync", window});
+    run({"key", "--clearmodifiers", "ctrl+q"});
+    EXPECT_TRUE(first.waitForFinished(30000)) << "Ctrl+Q quits through the guard (nothing unsaved)";
+    EXPECT_EQ(first.exitCode(), 0);
+    if (first.state() != QProcess::NotRunning) {
+        first.kill();
+        first.waitForFinished();
+    }
+    EXPECT_EQ(runningChildren(), 0);
+}
+
+} // namespace
