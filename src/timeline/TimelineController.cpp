@@ -1,0 +1,845 @@
+#include "timeline/TimelineController.h"
+
+#include "platform/desktop/AppSettings.h"
+#include "timeline/ClipEdits.h"
+#include "timeline/DwellEdits.h"
+#include "timeline/FrameGrid.h"
+#include "timeline/LaneItemEdits.h"
+#include "timeline/TimelineBlocks.h"
+#include "timeline/TimelinePainter.h"
+#include "timeline/ZoomLaneEdits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+constexpr double clickSlop = 3;
+
+bool duplicating(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers.testFlag(Qt::AltModifier) && modifiers.testFlag(Qt::ShiftModifier);
+}
+
+} // namespace
+
+TimelineController::TimelineController(EditorModel* model, TimelineState* state, QObject* parent)
+    : QObject(parent)
+    , model_(model)
+    , state_(state)
+{
+}
+
+TimelineInputs TimelineController::inputs() const
+{
+    TimelineInputs in;
+    in.clips = model_->clips();
+    in.dwells = model_->dwells();
+    in.duration = state_->duration();
+    in.current = state_->current();
+    in.holdOffset = state_->holdOffset();
+    in.dwellPark = state_->dwellPark();
+    in.enterFade = model_->enterAnimation() != CardAnimationType::None ? model_->enterDuration() : 0;
+    in.enterHoldsVideo = model_->enterHold();
+    in.exitFade = model_->exitAnimation() != CardAnimationType::None ? model_->exitDuration() : 0;
+    in.exitHoldsVideo = model_->exitHold();
+    in.dwellDragOriginal = dwellDragOriginal_;
+    in.clipDrag = clipDrag_;
+    in.showZoomTrack = state_->duration() > 0.1 && model_->autoZoomEnabled();
+    in.hasAnnotations = !model_->annotations().empty();
+    in.hasMasks = !model_->masks().empty();
+    return in;
+}
+
+double TimelineController::defaultZoomLevel() { return AppSettings::doubleValue(QStringLiteral("newSegmentLevel")); }
+
+ZoomSegment::Mode TimelineController::newSegmentMode() const
+{
+    return model_->cursorTrack ? ZoomSegment::Mode::Auto : ZoomSegment::Mode::Manual;
+}
+
+QString TimelineController::playheadLabel() const
+{
+    const TimelineLayout l = layout();
+    const double hold = state_->holdOffset();
+    if (hold < -0.0001)
+        return FrameGrid::label(l.lead() + hold);
+    if (hold > 0.0001)
+        return FrameGrid::label(l.lead() + l.outputDisplayLength() + hold);
+    return FrameGrid::label(l.outputDisplayTime(state_->current()) + l.lead());
+}
+
+// ---- Seeking
+
+void TimelineController::seekOnClips(double t)
+{
+    if (!std::isfinite(t))
+        return;
+    state_->setHoldOffset(0);
+    state_->setDwellPark(std::nullopt);
+    state_->setCurrent(t);
+    Q_EMIT seekRequested(t);
+}
+
+void TimelineController::pauseIfPlaying()
+{
+    if (state_->isPlaying())
+        Q_EMIT togglePlayRequested();
+}
+
+void TimelineController::preview(std::optional<double> t)
+{
+    if (!previewAvailable || state_->isPlaying())
+        return;
+    if (t && std::isfinite(*t))
+        Q_EMIT previewFrameRequested(*t);
+    else if (!t)
+        Q_EMIT previewEnded();
+}
+
+void TimelineController::scrubTo(double x, double width)
+{
+    pauseIfPlaying();
+    const TimelineLayout l = layout();
+    const double all = std::max(0.001, l.total());
+    const double clamped = std::isnan(x) ? 0 : std::clamp(x, 0.0, width);
+    const double o = all * clamped / width - l.lead();
+    if (o < 0) {
+        state_->setHoldOffset(std::max(o, -l.lead()));
+        state_->setDwellPark(std::nullopt);
+        state_->setCurrent(l.trimStart());
+        Q_EMIT seekRequested(l.trimStart());
+        return;
+    }
+    if (o > l.outputDisplayLength()) {
+        state_->setHoldOffset(std::min(l.tail(), o - l.outputDisplayLength()));
+        state_->setDwellPark(std::nullopt);
+        state_->setCurrent(l.trimEnd());
+        Q_EMIT seekRequested(l.trimEnd());
+        return;
+    }
+    const DisplayHit hit = l.displayHit(x, width);
+    if (!std::isfinite(hit.time))
+        return;
+    state_->setHoldOffset(0);
+    state_->setDwellPark(hit.dwell ? std::optional<DwellPark>(DwellPark{hit.dwell->id, hit.offset}) : std::nullopt);
+    state_->setCurrent(hit.time);
+    Q_EMIT seekRequested(hit.time);
+}
+
+// ---- Pointer
+
+void TimelineController::press(TimelineRow row, QPointF point, double width, Qt::KeyboardModifiers modifiers)
+{
+    width = std::max(1.0, width);
+    pressPoint_ = point;
+    active_ = Gesture::None;
+    switch (row) {
+    case TimelineRow::Ruler: {
+        const TimelineLayout l = layout();
+        const double px = l.playheadX(l.clipSpans(width), width);
+        const QRectF label = TimelinePainter::playheadLabelRect(playheadLabel(), px).adjusted(-6, -6, 6, 6);
+        active_ = label.contains(point) ? Gesture::Scrub : Gesture::RulerDrag;
+        move(point, width);
+        break;
+    }
+    case TimelineRow::Track:
+        pressTrack(point, width, modifiers);
+        break;
+    case TimelineRow::ZoomLane:
+        pressZoomLane(point, width, modifiers);
+        break;
+    case TimelineRow::AnnotationLane:
+        pressAnnotationLane(point, width, modifiers);
+        break;
+    case TimelineRow::MaskLane:
+        pressMaskLane(point, width);
+        break;
+    case TimelineRow::None:
+        break;
+    }
+    Q_EMIT viewChanged();
+}
+
+bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardModifiers modifiers)
+{
+    const TimelineLayout l = layout();
+    if (state_->cutMode() || state_->dwellMode()) {
+        const double t = l.displayHit(point.x(), width).time;
+        active_ = Gesture::Tap;
+        if (state_->dwellMode())
+            insertDwell(t);
+        else
+            split(t);
+        return true;
+    }
+    const std::vector<Dwell>& dwells = l.activeDwells();
+    for (auto it = dwells.rbegin(); it != dwells.rend(); ++it) {
+        if (!TimelineBlocks::dwell(l, *it, width).contains(point))
+            continue;
+        dwellDragOriginal_ = *it;
+        state_->setSelectedDwellID(it->id);
+        state_->setSelectedClipIDs({});
+        state_->setSelectedSegmentID(std::nullopt);
+        state_->setSelectedAnnotationID(std::nullopt);
+        state_->setSelectedMaskID(std::nullopt);
+        cursor_ = Qt::ClosedHandCursor;
+        active_ = Gesture::Dwell;
+        return true;
+    }
+    const std::vector<ClipSpan> spans = l.clipSpans(width);
+    for (const ClipSpan& span : spans) {
+        const QRectF block = TimelineBlocks::clip(span, spans.size(), width);
+        if (!block.contains(point))
+            continue;
+        pauseIfPlaying();
+        state_->setSelectedSegmentID(std::nullopt);
+        state_->setSelectedAnnotationID(std::nullopt);
+        state_->setSelectedMaskID(std::nullopt);
+        ClipDrag drag;
+        drag.id = span.clip.id;
+        drag.original = span.clip;
+        drag.secondsPerPoint = l.total() / width;
+        if (modifiers.testFlag(Qt::ShiftModifier)) {
+            QSet<QUuid> selected = state_->selectedClipIDs();
+            if (!selected.remove(span.clip.id))
+                selected.insert(span.clip.id);
+            state_->setSelectedClipIDs(selected);
+            drag.zone = ClipDrag::Zone::Select;
+        } else {
+            state_->setSelectedClipIDs({span.clip.id});
+            const double d = point.x() - block.left();
+            drag.zone = d < TimelineBlocks::edgeZone                   ? ClipDrag::Zone::Leading
+                        : d > block.width() - TimelineBlocks::edgeZone ? ClipDrag::Zone::Trailing
+                                                                       : ClipDrag::Zone::Scrub;
+        }
+        clipDrag_ = drag;
+        active_ = Gesture::Clip;
+        clipChange(point, width);
+        return true;
+    }
+    active_ = Gesture::Scrub;
+    scrubTo(point.x(), width);
+    return true;
+}
+
+bool TimelineController::onLaneBackground(double x, double width) const
+{
+    const TimelineLayout l = layout();
+    return x >= TimelineBlocks::leadX(l, width) && x <= width - TimelineBlocks::tailX(l, width);
+}
+
+bool TimelineController::pressZoomLane(QPointF point, double width, Qt::KeyboardModifiers modifiers)
+{
+    const TimelineLayout l = layout();
+    const std::vector<ClipSpan> spans = l.clipSpans(width);
+    std::vector<ZoomSegment> segments = model_->zoomSegments();
+    for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+        const QRectF block = TimelineBlocks::zoom(l, *it, spans);
+        if (!block.contains(point))
+            continue;
+        state_->setSelectedClipIDs({});
+        state_->setSelectedAnnotationID(std::nullopt);
+        state_->setSelectedMaskID(std::nullopt);
+        if (duplicating(modifiers)) {
+            ZoomSegment copy = *it;
+            copy.id = QUuid::createUuid();
+            segments.push_back(copy);
+            model_->setZoomSegments(segments);
+            state_->setSelectedSegmentID(copy.id);
+            zoomDrag_ = ZoomDrag{copy.id, LaneDragZone::Move, copy, true};
+        } else {
+            state_->setSelectedSegmentID(it->id);
+            zoomDrag_ = ZoomDrag{it->id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), *it, false};
+        }
+        active_ = Gesture::Zoom;
+        zoomChange(point, width);
+        return true;
+    }
+    if (!onLaneBackground(point.x(), width))
+        return false;
+    state_->setSelectedSegmentID(std::nullopt);
+    state_->setSelectedClipIDs({});
+    active_ = Gesture::ZoomBackground;
+    return true;
+}
+
+bool TimelineController::pressAnnotationLane(QPointF point, double width, Qt::KeyboardModifiers modifiers)
+{
+    const TimelineLayout l = layout();
+    const std::vector<Annotation> ordered =
+        LaneItemEdits::annotationsZOrdered(model_->annotations(), state_->selectedAnnotationID());
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+        const QRectF block = TimelineBlocks::annotation(l, *it, width);
+        if (!block.contains(point))
+            continue;
+        state_->setSelectedClipIDs({});
+        state_->setSelectedSegmentID(std::nullopt);
+        state_->setSelectedMaskID(std::nullopt);
+        if (duplicating(modifiers)) {
+            Annotation copy = *it;
+            copy.id = QUuid::createUuid();
+            std::vector<Annotation> annotations = model_->annotations();
+            annotations.push_back(copy);
+            model_->setAnnotations(annotations);
+            state_->setSelectedAnnotationID(copy.id);
+            annDrag_ = AnnDrag{copy.id, LaneDragZone::Move, copy};
+        } else {
+            state_->setSelectedAnnotationID(it->id);
+            annDrag_ = AnnDrag{it->id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), *it};
+        }
+        active_ = Gesture::Annotation;
+        annChange(point, width);
+        return true;
+    }
+    if (!onLaneBackground(point.x(), width))
+        return false;
+    active_ = Gesture::LaneScrub;
+    move(point, width);
+    return true;
+}
+
+bool TimelineController::pressMaskLane(QPointF point, double width)
+{
+    const TimelineLayout l = layout();
+    const std::vector<MaskRegion> ordered = LaneItemEdits::masksZOrdered(model_->masks(), state_->selectedMaskID());
+    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+        const QRectF block = TimelineBlocks::mask(l, *it, width);
+        if (!block.contains(point))
+            continue;
+        state_->setSelectedClipIDs({});
+        state_->setSelectedSegmentID(std::nullopt);
+        state_->setSelectedAnnotationID(std::nullopt);
+        state_->setSelectedMaskID(it->id);
+        maskDrag_ = MaskDrag{it->id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()),
+                             it->start.value_or(0), it->end.value_or(state_->duration())};
+        active_ = Gesture::Mask;
+        maskChange(point, width);
+        return true;
+    }
+    if (!onLaneBackground(point.x(), width))
+        return false;
+    active_ = Gesture::LaneScrub;
+    move(point, width);
+    return true;
+}
+
+void TimelineController::move(QPointF point, double width)
+{
+    width = std::max(1.0, width);
+    switch (active_) {
+    case Gesture::None:
+    case Gesture::Tap:
+    case Gesture::ZoomBackground:
+        return;
+    case Gesture::Scrub:
+        scrubTo(point.x(), width);
+        break;
+    case Gesture::RulerDrag:
+        state_->setSelectedSegmentID(std::nullopt);
+        state_->setSelectedClipIDs({});
+        pauseIfPlaying();
+        seekOnClips(layout().displayHit(point.x(), width).time);
+        break;
+    case Gesture::LaneScrub:
+        pauseIfPlaying();
+        state_->setSelectedAnnotationID(std::nullopt);
+        state_->setSelectedSegmentID(std::nullopt);
+        state_->setSelectedMaskID(std::nullopt);
+        state_->setSelectedClipIDs({});
+        seekOnClips(layout().displayHit(point.x(), width).time);
+        break;
+    case Gesture::Clip:
+        clipChange(point, width);
+        break;
+    case Gesture::Dwell: {
+        if (!dwellDragOriginal_)
+            return;
+        std::vector<Dwell> dwells = model_->dwells();
+        const double outputSeconds = layout().total() * (point.x() - pressPoint_.x()) / width;
+        if (DwellEdits::drag(dwells, model_->clips(), *dwellDragOriginal_, outputSeconds))
+            model_->setDwells(dwells);
+        break;
+    }
+    case Gesture::Zoom:
+        zoomChange(point, width);
+        break;
+    case Gesture::Annotation:
+        annChange(point, width);
+        break;
+    case Gesture::Mask:
+        maskChange(point, width);
+        break;
+    }
+    Q_EMIT viewChanged();
+}
+
+void TimelineController::clipChange(QPointF point, double width)
+{
+    if (!clipDrag_)
+        return;
+    std::vector<Clip> clips = model_->clips();
+    const auto found = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.id == clipDrag_->id; });
+    if (found == clips.end())
+        return;
+    const std::size_t i = std::size_t(found - clips.begin());
+    const Clip& orig = clipDrag_->original;
+    Clip& clip = clips[i];
+    const double delta =
+        (point.x() - pressPoint_.x()) * clipDrag_->secondsPerPoint * TimelineLayout::effectiveSpeed(clip);
+    const TimelineLayout l = layout();
+    switch (clipDrag_->zone) {
+    case ClipDrag::Zone::Leading: {
+        const double prevEnd = i > 0 ? clips[i - 1].end : 0;
+        const double snapped = l.snapToPlayhead(orig.start + delta, clip.speed.value_or(1));
+        const double start = std::min(std::max(prevEnd, snapped), clip.end - TimelineLayout::minTrimLength);
+        if (std::isfinite(start) && start != clip.start) {
+            clip.start = start;
+            model_->setClips(clips);
+        }
+        clampZoomSegments(prevEnd, clip.start);
+        preview(clip.start);
+        break;
+    }
+    case ClipDrag::Zone::Trailing: {
+        const double nextStart = i + 1 < clips.size() ? clips[i + 1].start : state_->duration();
+        const double snapped = l.snapToPlayhead(orig.end + delta, clip.speed.value_or(1));
+        const double end = std::max(std::min(snapped, nextStart), clip.start + TimelineLayout::minTrimLength);
+        if (std::isfinite(end) && end != clip.end) {
+            clip.end = end;
+            model_->setClips(clips);
+        }
+        clampZoomSegments(clip.end, nextStart);
+        preview(clip.end);
+        break;
+    }
+    case ClipDrag::Zone::Scrub:
+        seekOnClips(l.displayHit(point.x(), width).time);
+        break;
+    case ClipDrag::Zone::Select:
+        break;
+    }
+}
+
+void TimelineController::zoomChange(QPointF point, double width)
+{
+    if (!zoomDrag_)
+        return;
+    const TimelineLayout l = layout();
+    const double delta = l.speedAt(zoomDrag_->original.start) * l.total() * (point.x() - pressPoint_.x()) / width;
+    std::vector<ZoomSegment> segments = model_->zoomSegments();
+    if (ZoomLaneEdits::applyDrag(segments, *zoomDrag_, delta, state_->duration()))
+        model_->setZoomSegments(segments);
+}
+
+void TimelineController::annChange(QPointF point, double width)
+{
+    if (!annDrag_)
+        return;
+    const TimelineLayout l = layout();
+    const double delta = l.speedAt(annDrag_->original.start) * l.total() * (point.x() - pressPoint_.x()) / width;
+    std::vector<Annotation> annotations = model_->annotations();
+    if (LaneItemEdits::applyAnnDrag(annotations, *annDrag_, delta, state_->duration()))
+        model_->setAnnotations(annotations);
+}
+
+void TimelineController::maskChange(QPointF point, double width)
+{
+    if (!maskDrag_)
+        return;
+    const TimelineLayout l = layout();
+    const double delta = l.speedAt(maskDrag_->originalStart) * l.total() * (point.x() - pressPoint_.x()) / width;
+    std::vector<MaskRegion> masks = model_->masks();
+    if (LaneItemEdits::applyMaskDrag(masks, *maskDrag_, delta, state_->duration()))
+        model_->setMasks(masks);
+}
+
+void TimelineController::release(QPointF point, double width)
+{
+    width = std::max(1.0, width);
+    const bool click = std::abs(point.x() - pressPoint_.x()) < clickSlop;
+    const Gesture ended = active_;
+    active_ = Gesture::None;
+    switch (ended) {
+    case Gesture::Clip:
+        if (clipDrag_ && clipDrag_->isEdge())
+            preview(std::nullopt);
+        clipDrag_.reset();
+        break;
+    case Gesture::Dwell:
+        dwellDragOriginal_.reset();
+        cursor_ = Qt::OpenHandCursor;
+        break;
+    case Gesture::Zoom:
+        if (zoomDrag_ && zoomDrag_->isDuplicate) {
+            std::vector<ZoomSegment> segments = model_->zoomSegments();
+            std::optional<QUuid> selected = state_->selectedSegmentID();
+            ZoomLaneEdits::resolveDroppedCopy(segments, zoomDrag_->id, state_->duration(), selected);
+            if (segments != model_->zoomSegments())
+                model_->setZoomSegments(segments);
+            state_->setSelectedSegmentID(selected);
+        } else if (click) {
+            seekOnClips(layout().displayHit(point.x(), width).time);
+        }
+        zoomDrag_.reset();
+        break;
+    case Gesture::Annotation:
+        if (click)
+            seekOnClips(layout().displayHit(point.x(), width).time);
+        annDrag_.reset();
+        break;
+    case Gesture::Mask:
+        if (click)
+            seekOnClips(layout().displayHit(point.x(), width).time);
+        maskDrag_.reset();
+        break;
+    default:
+        break;
+    }
+    Q_EMIT viewChanged();
+}
+
+void TimelineController::doubleClick(TimelineRow row, QPointF point, double width)
+{
+    width = std::max(1.0, width);
+    if (row == TimelineRow::ZoomLane) {
+        const TimelineLayout l = layout();
+        const std::vector<ClipSpan> spans = l.clipSpans(width);
+        const bool onBlock = std::any_of(model_->zoomSegments().begin(), model_->zoomSegments().end(),
+                                         [&](const ZoomSegment& s) {
+                                             return TimelineBlocks::zoom(l, s, spans).contains(point);
+                                         });
+        if (!onBlock && onLaneBackground(point.x(), width)) {
+            addSegment(l.displayHit(point.x(), width).time);
+            pressPoint_ = point;
+            active_ = Gesture::ZoomBackground;
+            Q_EMIT viewChanged();
+            return;
+        }
+    }
+    // Elsewhere the second press of a double click is an ordinary press.
+    press(row, point, width, Qt::NoModifier);
+}
+
+void TimelineController::setHoverX(std::optional<double> x)
+{
+    if (hoverX_ == x)
+        return;
+    hoverX_ = x;
+    Q_EMIT viewChanged();
+}
+
+void TimelineController::hover(TimelineRow row, QPointF point, double width)
+{
+    width = std::max(1.0, width);
+    setHoverX(point.x());
+    preview(layout().displayHit(point.x(), width).time);
+    hoverBlocks(row, point, width);
+    Q_EMIT viewChanged();
+}
+
+void TimelineController::hoverBlocks(TimelineRow row, QPointF point, double width)
+{
+    hoveredClipID_.reset();
+    hoveredZoomID_.reset();
+    hoveredAnnID_.reset();
+    hoveredMaskID_.reset();
+    hoveredDwellID_.reset();
+    cursor_ = Qt::ArrowCursor;
+    const TimelineLayout l = layout();
+    const auto edgeCursor = [&](const QRectF& block) {
+        cursor_ = TimelineBlocks::onEdge(point.x() - block.left(), block.width()) ? Qt::SizeHorCursor
+                                                                                   : Qt::ArrowCursor;
+    };
+    switch (row) {
+    case TimelineRow::Track: {
+        if (state_->cutMode() || state_->dwellMode())
+            return;
+        for (const Dwell& dwell : l.activeDwells()) {
+            if (TimelineBlocks::dwell(l, dwell, width).contains(point)) {
+                hoveredDwellID_ = dwell.id;
+                cursor_ = Qt::OpenHandCursor;
+                return;
+            }
+        }
+        const std::vector<ClipSpan> spans = l.clipSpans(width);
+        for (const ClipSpan& span : spans) {
+            const QRectF block = TimelineBlocks::clip(span, spans.size(), width);
+            if (block.contains(point)) {
+                hoveredClipID_ = span.clip.id;
+                edgeCursor(block);
+                return;
+            }
+        }
+        return;
+    }
+    case TimelineRow::ZoomLane: {
+        const std::vector<ClipSpan> spans = l.clipSpans(width);
+        const std::vector<ZoomSegment>& segments = model_->zoomSegments();
+        for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+            const QRectF block = TimelineBlocks::zoom(l, *it, spans);
+            if (block.contains(point)) {
+                hoveredZoomID_ = it->id;
+                edgeCursor(block);
+                return;
+            }
+        }
+        return;
+    }
+    case TimelineRow::AnnotationLane: {
+        const auto ordered = LaneItemEdits::annotationsZOrdered(model_->annotations(), state_->selectedAnnotationID());
+        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+            const QRectF block = TimelineBlocks::annotation(l, *it, width);
+            if (block.contains(point)) {
+                hoveredAnnID_ = it->id;
+                edgeCursor(block);
+                return;
+            }
+        }
+        return;
+    }
+    case TimelineRow::MaskLane: {
+        const auto ordered = LaneItemEdits::masksZOrdered(model_->masks(), state_->selectedMaskID());
+        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+            const QRectF block = TimelineBlocks::mask(l, *it, width);
+            if (block.contains(point)) {
+                hoveredMaskID_ = it->id;
+                edgeCursor(block);
+                return;
+            }
+        }
+        return;
+    }
+    case TimelineRow::Ruler:
+    case TimelineRow::None:
+        return;
+    }
+}
+
+void TimelineController::leave()
+{
+    setHoverX(std::nullopt);
+    preview(std::nullopt);
+    hoveredClipID_.reset();
+    hoveredZoomID_.reset();
+    hoveredAnnID_.reset();
+    hoveredMaskID_.reset();
+    hoveredDwellID_.reset();
+    cursor_ = Qt::ArrowCursor;
+    Q_EMIT viewChanged();
+}
+
+// ---- Context menus
+
+TimelineController::MenuTarget TimelineController::menuTarget(TimelineRow row, QPointF point, double width) const
+{
+    const TimelineLayout l = layout();
+    switch (row) {
+    case TimelineRow::Track: {
+        if (state_->cutMode() || state_->dwellMode())
+            return {};
+        const std::vector<Dwell>& dwells = l.activeDwells();
+        for (auto it = dwells.rbegin(); it != dwells.rend(); ++it) {
+            if (TimelineBlocks::dwell(l, *it, width).contains(point))
+                return {MenuTarget::Kind::Dwell, it->id};
+        }
+        const std::vector<ClipSpan> spans = l.clipSpans(width);
+        for (const ClipSpan& span : spans) {
+            if (TimelineBlocks::clip(span, spans.size(), width).contains(point))
+                return {MenuTarget::Kind::Clip, span.clip.id};
+        }
+        return {};
+    }
+    case TimelineRow::ZoomLane: {
+        const std::vector<ClipSpan> spans = l.clipSpans(width);
+        const std::vector<ZoomSegment>& segments = model_->zoomSegments();
+        for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
+            if (TimelineBlocks::zoom(l, *it, spans).contains(point))
+                return {MenuTarget::Kind::Zoom, it->id};
+        }
+        return {};
+    }
+    case TimelineRow::AnnotationLane: {
+        const auto ordered = LaneItemEdits::annotationsZOrdered(model_->annotations(), state_->selectedAnnotationID());
+        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+            if (TimelineBlocks::annotation(l, *it, width).contains(point))
+                return {MenuTarget::Kind::Annotation, it->id};
+        }
+        return {};
+    }
+    case TimelineRow::MaskLane: {
+        const auto ordered = LaneItemEdits::masksZOrdered(model_->masks(), state_->selectedMaskID());
+        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
+            if (TimelineBlocks::mask(l, *it, width).contains(point))
+                return {MenuTarget::Kind::Mask, it->id};
+        }
+        return {};
+    }
+    case TimelineRow::Ruler:
+    case TimelineRow::None:
+        return {};
+    }
+    return {};
+}
+
+bool TimelineController::canMergeSelection() const
+{
+    return ClipEdits::canMerge(model_->clips(), state_->selectedClipIDs());
+}
+
+void TimelineController::mergeSelectedClips()
+{
+    std::vector<Clip> clips = model_->clips();
+    const std::optional<QUuid> merged = ClipEdits::merge(clips, state_->selectedClipIDs());
+    if (!merged)
+        return;
+    model_->setClips(clips);
+    state_->setSelectedClipIDs({*merged});
+}
+
+void TimelineController::deleteDwell(const QUuid& id)
+{
+    std::vector<Dwell> dwells = model_->dwells();
+    std::optional<QUuid> selected = state_->selectedDwellID();
+    if (DwellEdits::remove(dwells, id, selected))
+        model_->setDwells(dwells);
+    state_->setSelectedDwellID(selected);
+}
+
+void TimelineController::deleteZoomSegment(const QUuid& id)
+{
+    std::vector<ZoomSegment> segments = model_->zoomSegments();
+    std::optional<QUuid> selected = state_->selectedSegmentID();
+    if (ZoomLaneEdits::remove(segments, id, selected))
+        model_->setZoomSegments(segments);
+    state_->setSelectedSegmentID(selected);
+}
+
+void TimelineController::deleteAnnotation(const QUuid& id)
+{
+    std::vector<Annotation> annotations = model_->annotations();
+    if (std::erase_if(annotations, [&](const Annotation& a) { return a.id == id; }) > 0)
+        model_->setAnnotations(annotations);
+    if (state_->selectedAnnotationID() == id)
+        state_->setSelectedAnnotationID(std::nullopt);
+    if (hoveredAnnID_ == id)
+        hoveredAnnID_.reset();
+}
+
+void TimelineController::deleteMask(const QUuid& id)
+{
+    std::vector<MaskRegion> masks = model_->masks();
+    if (std::erase_if(masks, [&](const MaskRegion& m) { return m.id == id; }) > 0)
+        model_->setMasks(masks);
+    if (state_->selectedMaskID() == id)
+        state_->setSelectedMaskID(std::nullopt);
+    if (hoveredMaskID_ == id)
+        hoveredMaskID_.reset();
+}
+
+// ---- Toolbar
+
+void TimelineController::jumpToStart()
+{
+    const TimelineLayout l = layout();
+    state_->setHoldOffset(-l.lead());
+    state_->setDwellPark(std::nullopt);
+    state_->setCurrent(l.trimStart());
+    Q_EMIT seekRequested(l.trimStart());
+}
+
+void TimelineController::jumpToEnd()
+{
+    const TimelineLayout l = layout();
+    state_->setHoldOffset(l.tail());
+    state_->setDwellPark(std::nullopt);
+    state_->setCurrent(l.trimEnd());
+    Q_EMIT seekRequested(l.trimEnd());
+}
+
+void TimelineController::toggleCutMode()
+{
+    state_->setCutMode(!state_->cutMode());
+    if (!state_->cutMode())
+        setHoverX(std::nullopt);
+}
+
+void TimelineController::toggleDwellMode()
+{
+    state_->setDwellMode(!state_->dwellMode());
+    if (!state_->dwellMode())
+        setHoverX(std::nullopt);
+}
+
+void TimelineController::cancelTools()
+{
+    if (state_->dwellMode()) {
+        state_->setDwellMode(false);
+        setHoverX(std::nullopt);
+    }
+}
+
+void TimelineController::clearSelectionFromToolbar() { state_->clearSelection(); }
+
+void TimelineController::setTimelineZoom(double zoom)
+{
+    zoom = std::isnan(zoom) ? 1.0 : std::clamp(zoom, 1.0, 4.0);
+    if (zoom == timelineZoom_)
+        return;
+    timelineZoom_ = zoom;
+    Q_EMIT timelineZoomChanged(zoom);
+}
+
+// ---- Edits
+
+void TimelineController::split(double t)
+{
+    std::vector<Clip> clips = model_->clips();
+    if (!ClipEdits::split(clips, t))
+        return;
+    model_->setClips(clips);
+    setHoverX(std::nullopt);
+    state_->setCutMode(false);
+}
+
+void TimelineController::insertDwell(double t)
+{
+    std::vector<Dwell> dwells = model_->dwells();
+    const std::optional<QUuid> id = DwellEdits::insert(dwells, model_->clips(), t);
+    if (!id)
+        return;
+    model_->setDwells(dwells);
+    state_->setSelectedDwellID(*id);
+    state_->setSelectedClipIDs({});
+    state_->setSelectedSegmentID(std::nullopt);
+    state_->setSelectedAnnotationID(std::nullopt);
+    state_->setSelectedMaskID(std::nullopt);
+    setHoverX(std::nullopt);
+    state_->setDwellMode(false);
+}
+
+void TimelineController::addSegment(double t)
+{
+    std::vector<ZoomSegment> segments = model_->zoomSegments();
+    const std::optional<QUuid> id =
+        ZoomLaneEdits::add(segments, t, state_->duration(), defaultZoomLevel(), newSegmentMode());
+    if (!id)
+        return;
+    model_->setZoomSegments(segments);
+    state_->setSelectedClipIDs({});
+    state_->setSelectedSegmentID(*id);
+}
+
+void TimelineController::clampZoomSegments(double from, double to)
+{
+    std::vector<ZoomSegment> segments = model_->zoomSegments();
+    std::optional<QUuid> selected = state_->selectedSegmentID();
+    if (!ClipEdits::clampZoomSegments(segments, from, to, selected))
+        return;
+    model_->setZoomSegments(segments);
+    state_->setSelectedSegmentID(selected);
+}
+
+} // namespace ostrel

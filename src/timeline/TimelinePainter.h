@@ -1,0 +1,59 @@
+#pragma once
+// Draws the timeline's content, the rows under its toolbar: the ruler with
+// its labels and the playhead label, the clip track with the hold blocks,
+// clips and pauses, the zoom, annotation and mask lanes, and the playhead
+// and hover lines over them. The painter's origin is the left edge of the
+// rows at the top of the ruler; `width` is the rows' width. Reads one
+// snapshot of the controller's state; keeps nothing. Main thread only.
+
+#include "timeline/TimelineController.h"
+
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace ostrel {
+
+class TimelinePainter {
+public:
+    TimelinePainter(const TimelineController& controller, double width);
+
+    // `exposed` (row coordinates) limits the blocks drawn; an empty rect
+    // draws everything.
+    void paint(QPainter& painter, const QRectF& exposed = {}) const;
+
+    // The playhead label's pill, centred at (px, 10) on the ruler.
+    static QRectF playheadLabelRect(const QString& text, double px);
+
+    // Shared block looks of the lanes.
+    static QColor frostedFill(bool active, bool hovered);
+    static void paintDwellGlyph(QPainter& painter, QPointF centre, double size, const QColor& color);
+
+private:
+    void paintRuler(QPainter& painter) const;
+    void paintTrack(QPainter& painter) const;
+    void paintClip(QPainter& painter, const ClipSpan& span) const;
+    void paintDwell(QPainter& painter, const Dwell& dwell) const;
+    void paintZoomLane(QPainter& painter) const;
+    void paintAnnotationLane(QPainter& painter) const;
+    void paintMaskLane(QPainter& painter) const;
+    void paintLaneBackground(QPainter& painter) const;
+    void paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, bool hovered, const QString& icon,
+                        double iconAbove, const QString& text, double textAbove, bool leadingDragged,
+                        bool trailingDragged) const;
+    void paintHandles(QPainter& painter, const QRectF& block, double leadingOpacity, double trailingOpacity) const;
+    void paintLines(QPainter& painter) const;
+    bool visible(const QRectF& block) const;
+
+    const TimelineController& controller_;
+    const TimelineState& state_;
+    TimelineLayout layout_;
+    TimelineRows rows_;
+    std::vector<ClipSpan> spans_;
+    double width_;
+    double total_;
+    mutable QRectF exposed_;
+};
+
+} // namespace ostrel

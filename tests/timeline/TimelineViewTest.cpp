@@ -1,0 +1,214 @@
+#include "timeline/TimelineCanvas.h"
+#include "timeline/TimelineToolbar.h"
+#include "timeline/TimelineView.h"
+#include "uikit/FButton.h"
+#include "uikit/Theme.h"
+
+#include "TimelineFixture.h"
+
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace ostrel;
+using namespace ostrel::test;
+
+namespace {
+
+// A window holding the timeline (and a text field), shown and active.
+class TimelineWindow : public QWidget {
+public:
+    TimelineWindow(EditorModel* model, TimelineState* state)
+    {
+        auto* column = new QVBoxLayout(this);
+        field = new QLineEdit(this);
+        column->addWidget(field);
+        view = new TimelineView(model, state, this);
+        column->addWidget(view);
+        resize(900, 260);
+        show();
+        activateWindow();
+        QApplication::setActiveWindow(this);
+        (void)QTest::qWaitForWindowExposed(this);
+    }
+    QLineEdit* field;
+    TimelineView* view;
+};
+
+bool saveShot(QWidget* widget, const QString& name)
+{
+    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2);
+    image.fill(Theme::windowBackground());
+    widget->render(&image);
+    return image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void fillDocument(EditorModel& model, TimelineState& state)
+{
+    state.setDuration(30);
+    model.setClips({makeClip(0, 8), makeClip(9, 16, 2.0), makeClip(17, 30)});
+    model.setDwells({makeDwell(4, 1.5), makeDwell(22, 1)});
+    ZoomSegment manual = makeSegment(1, 4);
+    manual.level = 2;
+    manual.mode = ZoomSegment::Mode::Manual;
+    model.setZoomSegments({manual, makeSegment(10, 14), makeSegment(20, 26)});
+    Annotation first;
+    first.start = 2;
+    first.end = 7;
+    first.text = "Click Export to finish";
+    Annotation second;
+    second.start = 5;
+    second.end = 9;
+    second.text = "Overlapping note";
+    model.setAnnotations({first, second});
+    MaskRegion blur;
+    blur.mode = MaskMode::Blur;
+    blur.start = 18;
+    blur.end = 27;
+    MaskRegion highlight;
+    highlight.start = 3;
+    highlight.end = 6;
+    model.setMasks({blur, highlight});
+    model.setEnterAnimation(CardAnimationType::Fade);
+    model.setEnterDuration(1.5);
+    model.setEnterHold(true);
+    model.setExitAnimation(CardAnimationType::Slide);
+    model.setExitDuration(1);
+    state.setCurrent(11);
+}
+
+} // namespace
+
+TEST_F(TimelineFixture, SpaceTogglesPlaybackUnlessATextFieldHasFocus)
+{
+    TimelineWindow window(&model, &state);
+    QSignalSpy requests(window.view, &TimelineView::togglePlayRequested);
+    window.view->canvas()->setFocus();
+    QTest::keyClick(window.view->canvas(), Qt::Key_Space);
+    EXPECT_EQ(requests.count(), 1);
+    window.field->setFocus();
+    QTest::keyClick(window.field, Qt::Key_Space);
+    EXPECT_EQ(requests.count(), 1);
+    EXPECT_EQ(window.field->text(), " ");
+    QTest::mouseClick(window.view->toolbar()->playButton(), Qt::LeftButton);
+    EXPECT_EQ(requests.count(), 2);
+}
+
+TEST_F(TimelineFixture, ToolbarTogglesToolsAndEscapeEndsThePauseTool)
+{
+    TimelineWindow window(&model, &state);
+    TimelineToolbar* toolbar = window.view->toolbar();
+    QTest::mouseClick(toolbar->pauseCard(), Qt::LeftButton);
+    EXPECT_TRUE(state.dwellMode());
+    EXPECT_TRUE(toolbar->pauseCard()->property("active").toBool());
+    window.view->canvas()->setFocus();
+    QTest::keyClick(window.view->canvas(), Qt::Key_Escape);
+    EXPECT_FALSE(state.dwellMode());
+    EXPECT_FALSE(toolbar->pauseCard()->property("active").toBool());
+
+    QTest::mouseClick(toolbar->splitCard(), Qt::LeftButton);
+    EXPECT_TRUE(state.cutMode());
+    QTest::mouseClick(toolbar->loopCard(), Qt::LeftButton);
+    EXPECT_TRUE(state.loopEnabled());
+    EXPECT_FALSE(toolbar->autoButton()->isEnabled()); // at 1×
+    EXPECT_TRUE(toolbar->cropCard()->isHidden());
+    window.view->setCropAvailable(true);
+    EXPECT_FALSE(toolbar->cropCard()->isHidden());
+
+    state.setSelectedClipIDs({model.clips()[0].id});
+    QTest::mouseClick(toolbar, Qt::LeftButton, {}, QPoint(200, 10)); // outside its buttons
+    EXPECT_TRUE(state.selectedClipIDs().isEmpty());
+
+    controller.setTimelineZoom(9); // the view's own controller is separate
+    EXPECT_EQ(controller.timelineZoom(), 4);
+    window.view->controller()->setTimelineZoom(3);
+    EXPECT_TRUE(toolbar->autoButton()->isEnabled());
+    EXPECT_EQ(window.view->canvas()->width(), window.view->canvas()->parentWidget()->width() * 3);
+    QTest::mouseClick(toolbar->autoButton(), Qt::LeftButton);
+    EXPECT_EQ(window.view->controller()->timelineZoom(), 1);
+}
+
+TEST_F(TimelineFixture, LanesShowWithTheirItems)
+{
+    TimelineWindow window(&model, &state);
+    const auto rows = [&] { return window.view->controller()->rows(); };
+    model.setAutoZoomEnabled(false);
+    EXPECT_FALSE(rows().showZoomLane);
+    EXPECT_FALSE(rows().showAnnotationLane);
+    model.setAutoZoomEnabled(true);
+    EXPECT_TRUE(rows().showZoomLane);
+    Annotation note;
+    note.start = 1;
+    note.end = 2;
+    model.setAnnotations({note});
+    MaskRegion mask;
+    model.setMasks({mask});
+    EXPECT_TRUE(rows().showAnnotationLane);
+    EXPECT_EQ(rows().top(TimelineRow::MaskLane), rows().top(TimelineRow::AnnotationLane) + 38);
+    const int tall = window.view->canvas()->height();
+    window.view->controller()->deleteAnnotation(note.id);
+    EXPECT_FALSE(rows().showAnnotationLane);
+    EXPECT_EQ(rows().top(TimelineRow::MaskLane), rows().top(TimelineRow::ZoomLane) + 38); // the mask lane moves up
+    EXPECT_LE(window.view->canvas()->height(), tall);
+}
+
+TEST_F(TimelineFixture, PointerOnTheCanvasDrivesTheRows)
+{
+    TimelineWindow window(&model, &state);
+    TimelineCanvas* canvas = window.view->canvas();
+    QSignalSpy viewSeeks(window.view, &TimelineView::seekRequested);
+    QSignalSpy previews(window.view, &TimelineView::previewFrameRequested);
+    const TimelineController* c = window.view->controller();
+    const double rowW = canvas->rowWidth();
+    const QPointF middle = canvas->toContent(TimelineRow::Track, {rowW / 2, 15});
+    QTest::mouseMove(canvas, middle.toPoint());
+    EXPECT_TRUE(c->hoverX());
+    EXPECT_GE(previews.count(), 1);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, middle.toPoint());
+    EXPECT_EQ(state.selectedClipIDs().size(), 1);
+    ASSERT_GE(viewSeeks.count(), 1);
+    EXPECT_NEAR(viewSeeks.last()[0].toDouble(), 5, 0.05);
+}
+
+TEST(TimelineScreenshots, EveryLaneInBothAppearances)
+{
+    AppSettings::registerDefaults();
+    for (bool dark : {true, false}) {
+        Theme::setManualDark(dark);
+        EditorModel model;
+        TimelineState state;
+        fillDocument(model, state);
+        TimelineWindow window(&model, &state);
+        TimelineController* c = window.view->controller();
+        state.setSelectedAnnotationID(model.annotations()[0].id);
+        state.setSelectedSegmentID(model.zoomSegments()[0].id);
+        state.setSelectedDwellID(model.dwells()[0].id);
+        const QPointF hover = window.view->canvas()->toContent(TimelineRow::Track, {600, 15});
+        QTest::mouseMove(window.view->canvas(), hover.toPoint());
+        window.resize(900, window.view->sizeHint().height() + 40);
+        QApplication::processEvents();
+        EXPECT_TRUE(saveShot(window.view, dark ? "timeline-dark" : "timeline-light"));
+
+        // An edge trim in progress: the range outline and the trim chip.
+        const double w = window.view->canvas()->rowWidth();
+        const TimelineLayout layout = c->layout();
+        const auto spans = layout.clipSpans(w);
+        c->press(TimelineRow::Track, {spans[1].x2 - 4, 15}, w, Qt::NoModifier);
+        c->move({spans[1].x2 - 60, 15}, w);
+        QApplication::processEvents();
+        EXPECT_TRUE(saveShot(window.view, dark ? "timeline-trim-dark" : "timeline-trim-light"));
+        c->release({spans[1].x2 - 60, 15}, w);
+
+        c->toggleDwellMode();
+        c->hover(TimelineRow::Track, {300, 15}, w);
+        window.view->controller()->setTimelineZoom(2.5);
+        QApplication::processEvents();
+        EXPECT_TRUE(saveShot(window.view, dark ? "timeline-pause-tool-zoomed-dark" : "timeline-pause-tool-zoomed-light"));
+    }
+    Theme::setManualDark(true);
+}
