@@ -49,6 +49,7 @@ FButton* makeCard(QWidget* parent, const QString& symbol, double symbolSize, con
 {
     auto* button = new FButton(std::make_unique<TimelineCardStyle>(shape, symbolSize), QString(), parent);
     button->setSymbol(symbol);
+    button->resize(button->sizeHint());
     button->setFocusPolicy(Qt::NoFocus);
     button->setAccessibleName(help);
     tooltip(button, help, shortcut, 0, tooltipDelaySeconds);

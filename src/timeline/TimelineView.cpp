@@ -33,6 +33,9 @@ TimelineView::TimelineView(EditorModel* model, TimelineState* state, QWidget* pa
     scroll_->viewport()->setAutoFillBackground(false);
     canvas_ = new TimelineCanvas(controller_, scroll_);
     scroll_->setWidget(canvas_);
+    // The rows lie on the timeline's own background.
+    canvas_->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
 
     connect(controller_, &TimelineController::seekRequested, this, &TimelineView::seekRequested);

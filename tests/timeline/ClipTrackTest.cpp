@@ -185,8 +185,8 @@ TEST_F(TimelineFixture, EverySeekLeavesHoldsAndPauses)
 
     // A playhead parked in the pause by a scrub leaves it on a ruler click
     // over the pause: the time is the pause's, the park is gone.
-    state.setDwellPark(DwellPark{model.dwells()[0].id, 0.5});
-    click(TimelineRow::Ruler, xOf(5) + 20);
+    state.setDwellPark(DwellPark{model.dwells()[0].id, 0});
+    click(TimelineRow::Ruler, xOf(5) + 60); // over the pause, clear of the playhead label
     EXPECT_FALSE(state.dwellPark());
     EXPECT_EQ(state.current(), 5);
 }

@@ -105,8 +105,9 @@ TEST(TimelineLayout, DisplayHitInvertsPositionOnClips)
                                                  [&](const Dwell& d) { return std::abs(d.time - t) < 1e-9; });
                 if (onPause)
                     continue; // a pause's x is its start: covered below
-                // A clip's end shares its x with the next clip's start.
-                if (step == 20 && &clip != &c.clips.back())
+                // Clips touch on the row: the x of a clip's start is also
+                // the previous clip's end, and the earlier place wins.
+                if (step == 0 && &clip != &c.clips.front())
                     continue;
                 EXPECT_NEAR(layout.displayHit(layout.pos(t, 1000), 1000).time, t, 1e-6) << c.name << " t=" << t;
             }
@@ -120,12 +121,15 @@ TEST(TimelineLayout, DisplayHitInvertsPositionOnClips)
 
 TEST(TimelineLayout, PointerInsideAPauseReportsThePauseAndOffset)
 {
-    const TimelineLayout layout(inputsOf({makeClip(0, 10)}, {makeDwell(5, 1)}));
-    const DisplayHit hit = layout.displayHit(1000 * 5.5 / 11, 1000);
+    // 16 s of output over 1600 points: the pause runs from x 500 to 1100.
+    const TimelineLayout layout(inputsOf({makeClip(0, 10)}, {makeDwell(5, 6)}));
+    const DisplayHit hit = layout.displayHit(800, 1600);
     ASSERT_TRUE(hit.dwell);
     EXPECT_EQ(hit.time, 5);
-    EXPECT_NEAR(hit.offset, 0.5, 1e-9);
-    EXPECT_NEAR(layout.displayHit(1000 * 6.0 / 11, 1000).offset, 1.0, 1e-9); // the end stays in the pause
+    EXPECT_EQ(hit.offset, 3);
+    EXPECT_FALSE(layout.displayHit(500, 1600).dwell); // its start is the source time
+    EXPECT_EQ(layout.displayHit(1100, 1600).offset, 6); // its end stays in the pause
+    EXPECT_EQ(layout.displayHit(1200, 1600).time, 6);
 }
 
 TEST(TimelineLayout, ParkedPlayheadIsDrawnInsideThePause)

@@ -190,7 +190,7 @@ TEST(TimelineScreenshots, EveryLaneInBothAppearances)
         state.setSelectedDwellID(model.dwells()[0].id);
         const QPointF hover = window.view->canvas()->toContent(TimelineRow::Track, {600, 15});
         QTest::mouseMove(window.view->canvas(), hover.toPoint());
-        window.resize(900, window.view->sizeHint().height() + 40);
+        window.resize(900, window.view->sizeHint().height() + 80);
         QApplication::processEvents();
         EXPECT_TRUE(saveShot(window.view, dark ? "timeline-dark" : "timeline-light"));
 
