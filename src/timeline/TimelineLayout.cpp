@@ -36,10 +36,21 @@ TimelineLayout::TimelineLayout(TimelineInputs inputs)
         std::stable_sort(layoutDwells_.begin(), layoutDwells_.end(), byTime);
     }
 
-    for (const Clip& clip : in_.clips)
+    clipOutput_.reserve(in_.clips.size() + 1);
+    clipOutput_.push_back(0);
+    for (std::size_t i = 0; i < in_.clips.size(); ++i) {
+        const Clip& clip = in_.clips[i];
         outputDisplayLength_ += outputLength(clip);
+        clipOutput_.push_back(outputDisplayLength_);
+        if (!(std::isfinite(clip.end) && (i == 0 || clip.end >= in_.clips[i - 1].end)))
+            endsAscending_ = false;
+    }
     for (const Dwell& dwell : activeDwells_)
         outputDisplayLength_ += dwell.duration;
+    dwellSums_.reserve(layoutDwells_.size() + 1);
+    dwellSums_.push_back(0);
+    for (const Dwell& dwell : layoutDwells_)
+        dwellSums_.push_back(dwellSums_.back() + dwell.duration);
 }
 
 double TimelineLayout::effectiveSpeed(const Clip& clip)
@@ -70,16 +81,25 @@ double TimelineLayout::speedAt(double t) const
 
 double TimelineLayout::dwellsBefore(double t) const
 {
-    double sum = 0;
-    for (const Dwell& dwell : layoutDwells_) {
-        if (dwell.time < t - 0.0001)
-            sum += dwell.duration;
-    }
-    return sum;
+    // The layout pauses are sorted by time, and none has a NaN time.
+    const double limit = t - 0.0001;
+    const auto before = std::partition_point(layoutDwells_.begin(), layoutDwells_.end(),
+                                             [limit](const Dwell& d) { return d.time < limit; });
+    return dwellSums_[std::size_t(before - layoutDwells_.begin())];
 }
 
 double TimelineLayout::outputDisplayTime(double t) const
 {
+    if (endsAscending_ && !std::isnan(t)) {
+        // The first clip that t does not pass whole.
+        const auto it = std::upper_bound(in_.clips.begin(), in_.clips.end(), t,
+                                         [](double v, const Clip& clip) { return v < clip.end; });
+        const std::size_t k = std::size_t(it - in_.clips.begin());
+        double acc = clipOutput_[k];
+        if (it != in_.clips.end())
+            acc += std::max(t - it->start, 0.0) / effectiveSpeed(*it);
+        return acc + dwellsBefore(t);
+    }
     double acc = 0;
     for (const Clip& clip : in_.clips) {
         if (t >= clip.end) {

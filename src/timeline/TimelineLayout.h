@@ -98,6 +98,13 @@ private:
     std::vector<Dwell> activeDwells_;
     std::vector<Dwell> layoutDwells_;
     double outputDisplayLength_ = 0;
+    // Sums kept in the order the plain walks would add them, so the results
+    // are the same to the last bit: clipOutput_[k] is the output length of
+    // the clips before k, dwellSums_[k] the duration of the layout pauses
+    // before k. The clip search is binary only when the ends never decrease.
+    std::vector<double> clipOutput_;
+    std::vector<double> dwellSums_;
+    bool endsAscending_ = true;
 };
 
 } // namespace ostrel

@@ -2,6 +2,7 @@
 
 #include "timeline/FrameGrid.h"
 #include "timeline/LaneItemEdits.h"
+#include "timeline/RoundedFill.h"
 #include "timeline/TimelineBlocks.h"
 #include "timeline/TimelineLabels.h"
 #include "uikit/IconSet.h"
@@ -47,6 +48,11 @@ const QFont& playheadFont()
 {
     static const QFont font = monoFont(10, QFont::Medium);
     return font;
+}
+
+void roundedFill(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
+{
+    RoundedFill::fill(painter, rect, radius, color);
 }
 
 void roundedFill(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush)
@@ -414,24 +420,16 @@ void TimelinePainter::paintZoomLane(QPainter& painter) const
 
 namespace {
 
-// The shadow of a block on the block drawn just before it, cut to that
-// block's shape, so shadows show where blocks overlap and never on the
-// empty lane.
+// The shadow of a block on the block drawn just before it: a dark band on
+// the lower block where the upper one comes near, so shadows show where
+// blocks overlap and never on the empty lane.
 void paintShadowOn(QPainter& painter, const QRectF& lower, const QRectF& upper)
 {
-    if (!lower.intersects(upper.adjusted(-15, 0, 15, 0)))
+    constexpr double reach = 15;
+    const QRectF band = lower.intersected(upper.adjusted(-reach, 0, reach, 0));
+    if (band.isEmpty())
         return;
-    painter.save();
-    QPainterPath shape;
-    shape.addRoundedRect(lower, 10, 10);
-    painter.setClipPath(shape);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 40));
-    for (int ring = 3; ring >= 1; --ring) {
-        const double spread = 5.0 * ring;
-        painter.drawRoundedRect(upper.adjusted(-spread, 0, spread, 0), 10 + spread, 10 + spread);
-    }
-    painter.restore();
+    RoundedFill::fill(painter, band, 10, QColor(0, 0, 0, 70));
 }
 
 } // namespace

@@ -124,16 +124,29 @@ void IconSet::paint(QPainter& painter, const QRectF& rect, const QString& name, 
     }
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const QSize pixels(int(std::ceil(box.width() * ratio)), int(std::ceil(box.height() * ratio)));
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    {
-        QPainter inner(&image);
-        inner.setRenderHint(QPainter::Antialiasing);
-        svg->render(&inner, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    // Views that draw many icons per paint (the timeline's blocks) would
+    // otherwise render the SVG for each one; a small cache of tinted images
+    // keyed on everything that decides the pixels keeps that cheap.
+    static QHash<QString, QImage> tinted;
+    const QString key = name + QLatin1Char('/') + QString::number(pixels.width()) + QLatin1Char('x') +
+                        QString::number(pixels.height()) + QLatin1Char('/') +
+                        QString::number(tint.rgba64(), 16) + QLatin1Char('@') + QString::number(ratio);
+    auto cached = tinted.constFind(key);
+    if (cached == tinted.constEnd()) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter inner(&image);
+            inner.setRenderHint(QPainter::Antialiasing);
+            svg->render(&inner, QRectF(QPointF(0, 0), QSizeF(pixels)));
+        }
+        inkToTint(image, tint);
+        image.setDevicePixelRatio(ratio);
+        if (tinted.size() >= 512)
+            tinted.clear();
+        cached = tinted.insert(key, image);
     }
-    inkToTint(image, tint);
-    image.setDevicePixelRatio(ratio);
-    painter.drawImage(box, image);
+    painter.drawImage(box, *cached);
 }
 
 QPixmap IconSet::pixmap(const QString& name, QSize logicalSize, const QColor& tint, qreal devicePixelRatio)
