@@ -58,13 +58,12 @@ void RoundedFill::fill(QPainter& painter, const QRectF& rect, double radius, con
     const double bottom = snap(rect.bottom() + transform.dy()) - transform.dy();
     const int heightPx = int(std::lround((bottom - top) * ratio));
     const int widthPx = int(std::lround((right - left) * ratio));
-    const int radiusPx = int(std::lround(std::min(radius, (bottom - top) / 2) * ratio));
     if (heightPx <= 0 || widthPx <= 0)
         return;
-    if (widthPx < 2 * radiusPx + 1 || radiusPx <= 0) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawRoundedRect(QRectF(left, top, right - left, bottom - top), radius, radius);
+    // A corner is never rounder than half the block, as with a path.
+    const int radiusPx = std::min({int(std::lround(radius * ratio)), heightPx / 2, (widthPx - 1) / 2});
+    if (radiusPx <= 0) {
+        painter.fillRect(QRectF(left, top, right - left, bottom - top), color);
         return;
     }
     const QImage& image = ends(heightPx, radiusPx, QColor(color).rgba(), ratio);
