@@ -205,8 +205,11 @@ TEST(TimelineScreenshots, EveryLaneInBothAppearances)
         c->release({spans[1].x2 - 60, 15}, w);
 
         c->toggleDwellMode();
-        c->hover(TimelineRow::Track, {300, 15}, w);
-        window.view->controller()->setTimelineZoom(2.5);
+        c->setTimelineZoom(2.5);
+        QApplication::processEvents();
+        const double zoomedW = window.view->canvas()->rowWidth();
+        const TimelineLayout zoomed = c->layout();
+        c->hover(TimelineRow::Track, {zoomed.playheadX(zoomed.clipSpans(zoomedW), zoomedW) + 120, 15}, zoomedW);
         QApplication::processEvents();
         EXPECT_TRUE(saveShot(window.view, dark ? "timeline-pause-tool-zoomed-dark" : "timeline-pause-tool-zoomed-light"));
     }
