@@ -8,6 +8,8 @@
 #include "timeline/TimelineBlocks.h"
 #include "timeline/TimelinePainter.h"
 #include "timeline/ZoomLaneEdits.h"
+#include "uikit/FHover.h"
+#include "uikit/TimedTransition.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,7 +31,35 @@ TimelineController::TimelineController(EditorModel* model, TimelineState* state,
     : QObject(parent)
     , model_(model)
     , state_(state)
+    , hoverIn_(new TimedTransition(FHover::fadeMs, TimedTransition::easeInOut(), 0, this))
+    , hoverOut_(new TimedTransition(FHover::fadeMs, TimedTransition::easeInOut(), 0, this))
 {
+    connect(hoverIn_, &TimedTransition::changed, this, &TimelineController::viewChanged);
+    connect(hoverOut_, &TimedTransition::changed, this, &TimelineController::viewChanged);
+}
+
+double TimelineController::hoverProgress(const QUuid& id) const
+{
+    if (fadingIn_ == id)
+        return hoverIn_->value();
+    if (fadingOut_ == id)
+        return hoverOut_->value();
+    return 0;
+}
+
+void TimelineController::fadeHoverTo(std::optional<QUuid> hovered)
+{
+    if (hovered == fadingIn_)
+        return;
+    if (fadingIn_) {
+        fadingOut_ = fadingIn_;
+        hoverOut_->setTarget(hoverIn_->value(), false);
+        hoverOut_->setTarget(0);
+    }
+    fadingIn_ = hovered;
+    hoverIn_->setTarget(0, false);
+    if (hovered)
+        hoverIn_->setTarget(1);
 }
 
 TimelineInputs TimelineController::inputs() const
@@ -537,6 +567,11 @@ void TimelineController::hover(TimelineRow row, QPointF point, double width)
     setHoverX(point.x());
     preview(layout().displayHit(point.x(), width).time);
     hoverBlocks(row, point, width);
+    const std::optional<QUuid> hovered = hoveredClipID_   ? hoveredClipID_
+                                         : hoveredZoomID_ ? hoveredZoomID_
+                                         : hoveredAnnID_  ? hoveredAnnID_
+                                                          : hoveredMaskID_;
+    fadeHoverTo(hovered);
     Q_EMIT viewChanged();
 }
 
@@ -627,6 +662,7 @@ void TimelineController::leave()
     hoveredAnnID_.reset();
     hoveredMaskID_.reset();
     hoveredDwellID_.reset();
+    fadeHoverTo(std::nullopt);
     cursor_ = Qt::ArrowCursor;
     Q_EMIT viewChanged();
 }

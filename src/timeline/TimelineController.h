@@ -28,6 +28,8 @@
 
 namespace ostrel {
 
+class TimedTransition;
+
 class TimelineController : public QObject {
     Q_OBJECT
 
@@ -104,6 +106,9 @@ public:
     const std::optional<MaskDrag>& maskDrag() const { return maskDrag_; }
     const std::optional<Dwell>& dwellDragOriginal() const { return dwellDragOriginal_; }
     Qt::CursorShape cursor() const { return cursor_; }
+    // How far the block of `id` has faded into its hovered look: 0 to 1,
+    // ease-in-out over 0.15 s as the pointer comes and goes.
+    double hoverProgress(const QUuid& id) const;
 
     double timelineZoom() const { return timelineZoom_; }
     // Held within 1 … 4.
@@ -132,6 +137,7 @@ private:
     void maskChange(QPointF point, double width);
     void hoverBlocks(TimelineRow row, QPointF point, double width);
     void setHoverX(std::optional<double> x);
+    void fadeHoverTo(std::optional<QUuid> hovered);
     bool pressTrack(QPointF point, double width, Qt::KeyboardModifiers modifiers);
     bool pressZoomLane(QPointF point, double width, Qt::KeyboardModifiers modifiers);
     bool pressAnnotationLane(QPointF point, double width, Qt::KeyboardModifiers modifiers);
@@ -157,6 +163,10 @@ private:
     std::optional<Dwell> dwellDragOriginal_;
     double timelineZoom_ = 1.0;
     Qt::CursorShape cursor_ = Qt::ArrowCursor;
+    std::optional<QUuid> fadingIn_;
+    std::optional<QUuid> fadingOut_;
+    TimedTransition* hoverIn_;
+    TimedTransition* hoverOut_;
 };
 
 } // namespace ostrel

@@ -5,6 +5,7 @@
 #include "timeline/RoundedFill.h"
 #include "timeline/TimelineBlocks.h"
 #include "timeline/TimelineLabels.h"
+#include "uikit/FHover.h"
 #include "uikit/IconSet.h"
 #include "uikit/Theme.h"
 
@@ -243,8 +244,8 @@ void TimelinePainter::paintClip(QPainter& painter, const ClipSpan& span) const
         return;
     const Clip& clip = span.clip;
     const bool selected = state_.selectedClipIDs().contains(clip.id);
-    const bool hovered = controller_.hoveredClipID() == clip.id;
-    roundedFill(painter, block, 10, accentAt(selected ? 0.85 : hovered ? 0.45 : 0.30));
+    const double hovered = controller_.hoverProgress(clip.id);
+    roundedFill(painter, block, 10, accentAt(selected ? 0.85 : 0.30 + 0.15 * hovered));
 
     const double bw = block.width();
     const double length = TimelineLayout::outputLength(clip);
@@ -285,7 +286,7 @@ void TimelinePainter::paintClip(QPainter& painter, const ClipSpan& span) const
 
     const std::optional<ClipDrag>& drag = controller_.clipDrag();
     const bool dragged = drag && drag->id == clip.id;
-    const double idle = bw > 40 && hovered ? 0.45 : 0;
+    const double idle = bw > 40 ? 0.45 * hovered : 0;
     const double leading = dragged && drag->zone == ClipDrag::Zone::Leading ? 1 : idle;
     const double trailing = dragged && drag->zone == ClipDrag::Zone::Trailing ? 1 : idle;
     paintHandles(painter, block, leading, trailing);
@@ -343,11 +344,12 @@ void TimelinePainter::paintLaneBackground(QPainter& painter) const
                 Theme::contrast(0.03));
 }
 
-void TimelinePainter::paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, bool hovered,
+void TimelinePainter::paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, double hovered,
                                      const QString& icon, double iconAbove, const QString& text, double textAbove,
                                      bool leadingDragged, bool trailingDragged) const
 {
-    roundedFill(painter, block, 10, frostedFill(selected, hovered));
+    roundedFill(painter, block, 10, selected ? frostedFill(true, false)
+                                             : FHover::mix(frostedFill(false, false), frostedFill(false, true), hovered));
     const double bw = block.width();
     const QColor foreground = Theme::isDark() ? withAlpha(Qt::white, 0.92) : withAlpha(Qt::black, 0.9);
     const bool showIcon = bw > iconAbove;
@@ -368,7 +370,7 @@ void TimelinePainter::paintLaneBlock(QPainter& painter, const QRectF& block, boo
                              metrics.elidedText(text, Qt::ElideRight, textWidth));
         }
     }
-    const double idle = bw > 40 && hovered ? 0.45 : 0;
+    const double idle = bw > 40 ? 0.45 * hovered : 0;
     paintHandles(painter, block, leadingDragged ? 1 : idle, trailingDragged ? 1 : idle);
 }
 
@@ -384,7 +386,7 @@ void TimelinePainter::paintZoomLane(QPainter& painter) const
         if (!visible(block))
             continue;
         const bool selected = state_.selectedSegmentID() == segment.id;
-        const bool hovered = controller_.hoveredZoomID() == segment.id;
+        const double hovered = controller_.hoverProgress(segment.id);
         const bool dragged = drag && drag->id == segment.id;
         paintLaneBlock(painter, block, selected, hovered, {}, 1.0e9, {}, 1.0e9,
                        dragged && drag->zone == LaneDragZone::LeadingEdge,
@@ -450,7 +452,7 @@ void TimelinePainter::paintAnnotationLane(QPainter& painter) const
             paintShadowOn(painter, rectOf(ordered[i - 1]), block);
         const bool dragged = drag && drag->id == annotation.id;
         paintLaneBlock(painter, block, state_.selectedAnnotationID() == annotation.id,
-                       controller_.hoveredAnnID() == annotation.id, QStringLiteral("bubble.middle.bottom"), 40,
+                       controller_.hoverProgress(annotation.id), QStringLiteral("bubble.middle.bottom"), 40,
                        QString::fromStdString(annotation.text), 84, dragged && drag->zone == LaneDragZone::LeadingEdge,
                        dragged && drag->zone == LaneDragZone::TrailingEdge);
     }
@@ -472,7 +474,7 @@ void TimelinePainter::paintMaskLane(QPainter& painter) const
             paintShadowOn(painter, rectOf(ordered[i - 1]), block);
         const bool dragged = drag && drag->id == mask.id;
         const QString label = mask.mode == MaskMode::Highlight ? QStringLiteral("Highlight") : QStringLiteral("Blur");
-        paintLaneBlock(painter, block, state_.selectedMaskID() == mask.id, controller_.hoveredMaskID() == mask.id,
+        paintLaneBlock(painter, block, state_.selectedMaskID() == mask.id, controller_.hoverProgress(mask.id),
                        QStringLiteral("square.dashed"), 40, label, 92,
                        dragged && drag->zone == LaneDragZone::LeadingEdge,
                        dragged && drag->zone == LaneDragZone::TrailingEdge);

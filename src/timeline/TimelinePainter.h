@@ -39,7 +39,7 @@ private:
     void paintAnnotationLane(QPainter& painter) const;
     void paintMaskLane(QPainter& painter) const;
     void paintLaneBackground(QPainter& painter) const;
-    void paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, bool hovered, const QString& icon,
+    void paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, double hovered, const QString& icon,
                         double iconAbove, const QString& text, double textAbove, bool leadingDragged,
                         bool trailingDragged) const;
     void paintHandles(QPainter& painter, const QRectF& block, double leadingOpacity, double trailingOpacity) const;

@@ -2,6 +2,8 @@
 
 #include "TimelineFixture.h"
 
+#include <QTest>
+
 using namespace ostrel;
 using namespace ostrel::test;
 
@@ -214,4 +216,22 @@ TEST_F(TimelineFixture, ScrubbingThroughHoldsAndPauses)
     EXPECT_EQ(state.holdOffset(), -2);
     EXPECT_FALSE(state.dwellPark());
     controller.release({-50, 10}, w);
+}
+
+TEST_F(TimelineFixture, HoverFadesBlocksInAndOutAndSetsTheCursor)
+{
+    model.setClips({makeClip(0, 5), makeClip(5, 10)});
+    const QUuid first = model.clips()[0].id, second = model.clips()[1].id;
+    controller.hover(TimelineRow::Track, {xOf(2.5), 15}, w);
+    EXPECT_EQ(controller.hoveredClipID(), first);
+    EXPECT_EQ(controller.cursor(), Qt::ArrowCursor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.hoverProgress(first) == 1; }));
+    controller.hover(TimelineRow::Track, {xOf(5) + 5, 15}, w); // the second clip's leading zone
+    EXPECT_EQ(controller.cursor(), Qt::SizeHorCursor);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return controller.hoverProgress(second) == 1 && controller.hoverProgress(first) == 0;
+    }));
+    controller.leave();
+    EXPECT_FALSE(controller.hoverX());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.hoverProgress(second) == 0; }));
 }
