@@ -4,6 +4,7 @@
 #include "timeline/TimelineController.h"
 #include "uikit/FButton.h"
 #include "uikit/FTrackSlider.h"
+#include "uikit/TimedTransition.h"
 #include "uikit/Theme.h"
 #include "uikit/Tooltip.h"
 
@@ -105,9 +106,14 @@ TimelineToolbar::TimelineToolbar(TimelineController* controller, QWidget* parent
     connect(pause_, &QAbstractButton::clicked, controller_, &TimelineController::toggleDwellMode);
     connect(crop_, &QAbstractButton::clicked, controller_, &TimelineController::requestCrop);
     connect(slider_, &FTrackSlider::valueEdited, controller_, &TimelineController::setTimelineZoom);
-    connect(auto_, &QAbstractButton::clicked, controller_, [this] {
-        if (controller_->timelineZoom() > 1.01)
-            controller_->setTimelineZoom(1.0);
+    // "Auto" eases the zoom back to 1 over 0.2 s.
+    auto* fit = new TimedTransition(200, TimedTransition::easeOut(), 1, this);
+    connect(fit, &TimedTransition::changed, controller_, [this, fit] { controller_->setTimelineZoom(fit->value()); });
+    connect(auto_, &QAbstractButton::clicked, controller_, [this, fit] {
+        if (controller_->timelineZoom() <= 1.01)
+            return;
+        fit->setTarget(controller_->timelineZoom(), false);
+        fit->setTarget(1.0);
     });
     refresh();
 }
