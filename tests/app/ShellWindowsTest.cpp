@@ -8,7 +8,7 @@
 #include "app/EditorRegistry.h"
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"
-#include "app/EditorView.h"
+#include "canvas/EditorView.h"
 #include "app/EditorWindowController.h"
 #include "app/LauncherView.h"
 #include "app/LauncherWindowController.h"
