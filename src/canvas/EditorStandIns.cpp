@@ -67,6 +67,7 @@ TimelineStandIn::TimelineStandIn(Callbacks callbacks, QWidget* parent)
     connect(track_, &FTrackSlider::valueEdited, this, [this](double fraction) { scrubTo(fraction); });
     time_ = new QLabel(this);
     time_->setFont(Theme::mono());
+    time_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondaryText().name(QColor::HexArgb)));
     row->addWidget(play_);
     row->addWidget(track_, 1);
     row->addWidget(time_);
@@ -100,6 +101,7 @@ InspectorStandIn::InspectorStandIn(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     group_ = new QLabel(this);
     group_->setFont(Theme::header());
+    group_->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::primaryText().name(QColor::HexArgb)));
     column->addWidget(group_);
     column->addStretch(1);
 }

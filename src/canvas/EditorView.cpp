@@ -31,6 +31,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -41,6 +42,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <QtConcurrent>
 
 #include <algorithm>
@@ -135,7 +137,10 @@ EditorView::~EditorView()
     // The undo stack outlives the view; its commands refer to this model.
     if (model_->externalUndoStack)
         model_->externalUndoStack->clear();
-    // The preview reads the players while it draws; it goes first.
+    // The preview reads the players and the canvas reads the model and the
+    // state: both go before the members they refer to.
+    delete overlay_;
+    overlay_ = nullptr;
     delete preview_;
     preview_ = nullptr;
 }
@@ -322,7 +327,8 @@ void EditorView::loadProjectOrPreset()
                 if (SaveDialogs* dialogs = ProjectSaver::dialogs())
                     dialogs->tell(QStringLiteral("“%1” could not be read").arg(name),
                                   QStringLiteral("Its edits could not be loaded, so the recording opens without "
-                                                 "them. The stored project is kept unless you save over it."));
+                                                 "them. The stored project is kept unless you agree to save over "
+                                                 "it."));
             });
         }
         return;
@@ -437,6 +443,9 @@ void EditorView::layoutViewer()
 
 void EditorView::refresh()
 {
+    // Leaving cut mode returns a previewed frame to the playhead.
+    if (!state_->cutMode && transport_->isPreviewingCut())
+        transport_->endCutPreview();
     toolbar_->setActiveTools(state_->showCrop, state_->annotateMode, state_->maskDrawMode);
     timeline_->show(transport_->current(), duration_, transport_->isPlaying());
     inspector_->showGroup(state_->settingsGroup);
@@ -492,16 +501,8 @@ void EditorView::save(bool asNew)
 {
     if (!active_)
         return;
-    if (unreadableProject_ && !asNew) {
-        SaveDialogs* dialogs = ProjectSaver::dialogs();
-        const int answer = dialogs ? dialogs->ask({QStringLiteral("Replace the project that could not be read?"),
-                                                   QStringLiteral("Saving writes this editor's state over the "
-                                                                  "stored project, which is then lost."),
-                                                   {QStringLiteral("Cancel"), QStringLiteral("Replace")}})
-                                   : -1;
-        if (answer != 1)
-            return;
-    }
+    // Saving over a stored project that could not be read asks first (the
+    // save flow's own consent).
     EditorModelProject project(*model_);
     const bool saved = asNew ? ProjectSaver::createViaPanel(project, recording_, model_->captureProject())
                              : ProjectSaver::saveInteractively(project, recording_);

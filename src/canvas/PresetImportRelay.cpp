@@ -31,7 +31,7 @@ void PresetImportRelay::remove(EditorView* view)
 
 void PresetImportRelay::importPreset(const QString& path)
 {
-    views_.removeAll(nullptr);
+    views_.removeIf([](const QPointer<EditorView>& view) { return view.isNull(); });
     if (views_.isEmpty() || path.isEmpty())
         return;
     const std::optional<Preset> preset = views_.first()->presets().importPreset(path);

@@ -20,6 +20,8 @@
 #include "storage/ProjectSaver.h"
 #include "storage/ScriptedSaveDialogs.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -130,6 +132,8 @@ TEST_F(EditorViewTest, SelfTestsRunEndToEndAndLogWhatTheySee)
     const auto centre = view->canvas().annotationCenter(model.annotations()[0].id, overlay.viewSize());
     ASSERT_TRUE(centre);
     QTest::mouseDClick(&overlay, Qt::LeftButton, {}, centre->toPoint());
+    // A real double click ends with its release, which QTest leaves out.
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, centre->toPoint());
     ASSERT_EQ(view->state().editingAnnotationID, model.annotations()[0].id);
     ASSERT_TRUE(overlay.textField()->isVisible());
     QTest::qWait(200);
@@ -232,6 +236,18 @@ TEST_F(EditorViewTest, CropConversionsTable)
     EXPECT_DOUBLE_EQ(view->currentCropRect().width(), 1.0);
     model.setIsDeviceRecording(true);
     EXPECT_EQ(view->cropBounds(), QRectF(4, 4, 312, 172));
+}
+
+TEST_F(EditorViewTest, CopyFramePutsTheComposedFrameOnTheClipboard)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    std::optional<bool> copied;
+    QObject::connect(view.get(), &EditorView::frameCopied, view.get(), [&](bool ok) { copied = ok; });
+    view->seek(1.0);
+    view->copyCurrentFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied.has_value(); }, 20000));
+    EXPECT_TRUE(*copied);
+    EXPECT_EQ(QApplication::clipboard()->image().height(), 1080);
 }
 
 } // namespace

@@ -87,8 +87,9 @@ TEST_F(Holds, DwellSpanTable)
         transport.runDwell(dwell, c.from);
         EXPECT_TRUE(transport.dwellRuns());
         clock.advance(c.runsFor - 0.005);
-        if (c.runsFor > 0.02)
+        if (c.runsFor > 0.02) {
             EXPECT_TRUE(transport.dwellRuns()) << c.from;
+        }
         clock.advance(0.02);
         EXPECT_FALSE(transport.dwellRuns()) << c.from;
         EXPECT_FALSE(transport.dwellPark()); // not playing: the park goes
