@@ -44,6 +44,15 @@ bool spinUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
+bool runFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// A minute of generated 1080p60 video, joined end to end (packets copied)
+// into a movie of the length asked for.
 QString makeMovie(int seconds)
 {
     const QString path = QDir::tempPath() + QStringLiteral("/ostrel-editor-bench-%1.mp4").arg(seconds);
@@ -51,11 +60,23 @@ QString makeMovie(int seconds)
         return path;
     std::printf("generating a %d s 1080p60 movie…\n", seconds);
     std::fflush(stdout);
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            QStringLiteral("testsrc2=s=1920x1080:r=60:d=%1").arg(seconds), "-c:v", "libx264",
-                            "-preset", "ultrafast", "-g", "120", "-pix_fmt", "yuv420p", path + ".part.mp4"});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0)
+    const int piece = std::min(seconds, 60);
+    const QString minute = path + ".piece.mp4";
+    if (!runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=1920x1080:r=60:d=%1").arg(piece), "-c:v",
+                    "libx264", "-preset", "ultrafast", "-g", "120", "-pix_fmt", "yuv420p", minute}))
+        return {};
+    const QString list = path + ".list.txt";
+    {
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        for (int i = 0; i < (seconds + piece - 1) / piece; ++i)
+            file.write(QStringLiteral("file '%1'\n").arg(minute).toUtf8());
+    }
+    const bool joined = runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", path + ".part.mp4"});
+    QFile::remove(list);
+    QFile::remove(minute);
+    if (!joined)
         return {};
     QFile::rename(path + ".part.mp4", path);
     return path;
