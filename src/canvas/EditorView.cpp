@@ -36,6 +36,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QOpenGLContext>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -88,6 +89,15 @@ CompanionMedia realCompanionMedia()
         offMainThread<player::MediaItemPtr>(context, [path] { return openItem(path); }, std::move(done));
     };
     return media;
+}
+
+bool openGlAvailable()
+{
+    static const bool available = [] {
+        QOpenGLContext context;
+        return context.create();
+    }();
+    return available;
 }
 
 bool isTextInput(const QWidget* widget)
@@ -193,24 +203,28 @@ void EditorView::buildLayout()
     auto* faded = new QGraphicsOpacityEffect(checkerboard_);
     faded->setOpacity(0.16);
     checkerboard_->setGraphicsEffect(faded);
-    preview_ = new GlPreviewView(
-        main_.get(), nullptr,
-        PreviewEditor{[this](QSizeF canvas, QSizeF video) { return model_->makeComposer(canvas, video); },
-                      [this] {
-                          PreviewEditorState s;
-                          s.bgType = model_->bgType();
-                          s.bgColor = model_->bgColor();
-                          s.bgTop = model_->bgTop();
-                          s.bgBottom = model_->bgBottom();
-                          s.cameraOn = model_->cameraOn();
-                          s.hasCameraPath = !model_->cameraPath.isEmpty();
-                          s.alwaysPointerCursor = model_->alwaysPointerCursor();
-                          s.showKeystrokes = model_->showKeystrokes();
-                          s.keyPressCount = static_cast<int>(model_->keyPresses.size());
-                          s.darkAppearance = Theme::isDark();
-                          return s;
-                      }},
-        viewer_);
+    // A platform without OpenGL (a headless run) gets no preview widget: Qt
+    // cannot compose a GL widget into such a window at all.
+    if (openGlAvailable()) {
+        preview_ = new GlPreviewView(
+            main_.get(), nullptr,
+            PreviewEditor{[this](QSizeF canvas, QSizeF video) { return model_->makeComposer(canvas, video); },
+                          [this] {
+                              PreviewEditorState s;
+                              s.bgType = model_->bgType();
+                              s.bgColor = model_->bgColor();
+                              s.bgTop = model_->bgTop();
+                              s.bgBottom = model_->bgBottom();
+                              s.cameraOn = model_->cameraOn();
+                              s.hasCameraPath = !model_->cameraPath.isEmpty();
+                              s.alwaysPointerCursor = model_->alwaysPointerCursor();
+                              s.showKeystrokes = model_->showKeystrokes();
+                              s.keyPressCount = static_cast<int>(model_->keyPresses.size());
+                              s.darkAppearance = Theme::isDark();
+                              return s;
+                          }},
+            viewer_);
+    }
     overlay_ = new CanvasOverlay(*editing_, *state_, *model_, viewer_);
     toastHost_ = new ToastHost(body);
 
@@ -288,7 +302,8 @@ void EditorView::makeCompanions()
     camera_ = std::make_unique<player::MediaPlayer>();
     camera_->setMuted(true);
     transport_->setCamera(camera_.get());
-    preview_->attachCameraPlayer(camera_.get());
+    if (preview_)
+        preview_->attachCameraPlayer(camera_.get());
     const double first = std::max(0.01, -model_->cameraOffset);
     QPointer<player::MediaPlayer> camera = camera_.get();
     QPointer<EditorView> self = this;
@@ -400,7 +415,8 @@ void EditorView::setActive(bool active)
         return;
     active_ = active;
     transport_->setActive(active);
-    preview_->setActive(active);
+    if (preview_)
+        preview_->setActive(active);
 }
 
 void EditorView::seek(double seconds)
@@ -435,7 +451,8 @@ void EditorView::layoutViewer()
                            .toRect();
     checkerboard_->setGeometry(rect);
     checkerboard_->setVisible(model_->bgType() == BackgroundType::None);
-    preview_->setGeometry(rect);
+    if (preview_)
+        preview_->setGeometry(rect);
     overlay_->setGeometry(rect);
     overlay_->raise();
     toastHost_->raise();

@@ -63,6 +63,7 @@ public:
     CanvasOverlay* overlay() const { return overlay_; }
     TimelineStandIn* timeline() const { return timeline_; }
     PresetStore& presets() const { return *presets_; }
+    // Null on a platform without OpenGL.
     GlPreviewView* preview() const { return preview_; }
     player::MediaPlayer* mainPlayer() const { return main_.get(); }
     double duration() const { return duration_; }
