@@ -69,10 +69,8 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
     QDir().mkpath(package);
     QFile video(package + "/video.mov");
     ASSERT_TRUE(video.open(QIODevice::WriteOnly));
-    QFile state(package + "/project.json");
-    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
-    state.write(R"({"formatVersion": 1})");
-    state.close();
+    // No stored state: a package whose state cannot be read would (rightly)
+    // greet the user with an alert first.
 
     // A runtime folder of its own, so no other Ostrel answers this one.
     const QString runtime = dir.file("runtime");
