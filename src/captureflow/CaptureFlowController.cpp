@@ -488,6 +488,36 @@ void CaptureFlowController::stop()
     });
 }
 
+void CaptureFlowController::discard(std::function<void()> done)
+{
+    teardownCountdown();
+    if (!isRecording_ || stopping_) {
+        if (done)
+            done();
+        return;
+    }
+    stopping_ = true;
+    emit changed();
+    QPointer<CaptureFlowController> self(this);
+    MovieRecorderPort* recorder = &movieRecorder();
+    parts_.camera->discardRecording([self, recorder, done] {
+        if (!self)
+            return;
+        self->parts_.microphone->discardRecording([self, recorder, done] {
+            if (!self)
+                return;
+            self->parts_.microphone->disarm();
+            self->parts_.camera->disarm();
+            recorder->stop(true, {}, [self, done] {
+                if (self)
+                    self->finishStop();
+                if (done)
+                    done();
+            });
+        });
+    });
+}
+
 void CaptureFlowController::finishStop()
 {
     setRecording(false);

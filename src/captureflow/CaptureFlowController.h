@@ -99,6 +99,9 @@ public:
     void cancelCountdown();
     void stop();
     void restart();
+    // Stops a running recording without keeping anything: every file of it
+    // is deleted and nothing is handed over. `done` runs once that is over.
+    void discard(std::function<void()> done);
 
     // "m:ss" of whole seconds; minutes are not zero-filled.
     static QString formatElapsed(qint64 seconds);

@@ -346,3 +346,24 @@ TEST(CaptureFlowController, SystemAudioSettingTravelsWithTheStart)
 
 } // namespace
 } // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST(CaptureFlowController, DiscardKeepsNothingAndHandsNothingOver)
+{
+    test::FlowHarness h;
+    h.microphone.selected = true;
+    h.recordDisplay();
+    bool done = false;
+    h.flow->discard([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(h.screen.stopDiscards, std::vector<bool>{true});
+    EXPECT_EQ(h.microphone.discards, 1);
+    EXPECT_TRUE(h.opened.isEmpty());
+    EXPECT_EQ(h.state(), test::FlowState::Idle);
+    EXPECT_FALSE(h.key.grabbed);
+}
+
+} // namespace
+} // namespace ostrel
