@@ -2,8 +2,17 @@
 
 #include "captureflow/CaptureSelectionController.h"
 #include "captureflow/SelectionModel.h"
+#include "captureflow/WindowResizer.h"
+#include "captureflow/RegionPanel.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -61,6 +70,7 @@ SelectionView::SelectionView(QScreen* screen, uint32_t displayID, SelectionMode 
     , scale_(screen ? screen->devicePixelRatio() : 1.0)
     , composited_(composited)
 {
+    canResize = [](uint32_t windowID) { return WindowResizer::canResize(windowID); };
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("SelectionOverlay"));
     setWindowTitle(QStringLiteral("Ostrel selection"));
@@ -207,7 +217,8 @@ selection::HoverLayout SelectionView::layoutFor(const Item& item) const
     const QFontMetricsF sizeMetrics(sizeFont());
     const QFontMetricsF buttonMetrics(buttonFont());
     const QString text = sizeText(item);
-    return selection::hoverLayout(item.rect, QSizeF(sizeMetrics.horizontalAdvance(text), sizeMetrics.height()), false,
+    return selection::hoverLayout(item.rect, QSizeF(sizeMetrics.horizontalAdvance(text), sizeMetrics.height()),
+                                  resizableHover_ && mode_ == SelectionMode::Window,
                                   buttonMetrics.horizontalAdvance(startTitle));
 }
 
@@ -222,8 +233,14 @@ Qt::CursorShape SelectionView::cursorFor(const std::optional<selection::Grip>& g
     return grip->cy != 0 ? Qt::SizeVerCursor : Qt::SizeHorCursor;
 }
 
+bool SelectionView::onReadout(const Item& item, QPointF p) const
+{
+    return resizableHover_ && layoutFor(item).size.adjusted(-10, -8, 10, 8).contains(p);
+}
+
 void SelectionView::updateHover(QPointF p)
 {
+    const std::optional<uint32_t> previous = hovered_ ? std::optional<uint32_t>(items_[*hovered_].id) : std::nullopt;
     hovered_.reset();
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (items_[i].rect.contains(p)) {
@@ -231,8 +248,14 @@ void SelectionView::updateHover(QPointF p)
             break;
         }
     }
+    if (hovered_ && previous != items_[*hovered_].id)
+        resizableHover_ = mode_ == SelectionMode::Window && items_[*hovered_].id != 0 && canResize
+            && canResize(items_[*hovered_].id);
+    else if (!hovered_)
+        resizableHover_ = false;
     hoveredButton_ = hovered_ && layoutFor(items_[*hovered_]).start.contains(p);
-    setCursor(hoveredButton_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    hoveredResize_ = hovered_ && onReadout(items_[*hovered_], p);
+    setCursor(hoveredButton_ || hoveredResize_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     model_.canConfirm = hovered_.has_value();
     model_.publish();
     update();
@@ -277,6 +300,10 @@ void SelectionView::mousePressEvent(QMouseEvent* event)
     if (mode_ == SelectionMode::Window) {
         for (const Item& item : items_) {
             if (item.rect.contains(p)) {
+                if (onReadout(item, p)) {
+                    openResizeMenu(item, event->position().toPoint());
+                    return;
+                }
                 controller_.finish(CaptureTarget{CaptureTarget::Window{item.id}});
                 return;
             }
@@ -317,6 +344,109 @@ void SelectionView::mouseReleaseEvent(QMouseEvent* event)
     drag_ = Drag::None;
     setCursor(cursorFor(selection_ ? selection::gripAt(event->position(), *selection_) : std::nullopt));
     publish();
+}
+
+void SelectionView::openResizeMenu(const Item& item, QPoint at)
+{
+    QScreen* reference = screen();
+    const QRect available = reference ? reference->availableGeometry() : QRect();
+    auto enabled = [&](const WindowResizer::Preset& preset) {
+        return !reference || (available.width() >= preset.width && available.height() >= preset.height);
+    };
+    const uint32_t id = item.id;
+    QPointer<SelectionView> self(this);
+    auto addSize = [&](QMenu& menu, const WindowResizer::Preset& preset) {
+        QAction* action = menu.addAction(preset.label(), this, [self, id, preset] {
+            if (self)
+                self->applyResize(id, QSize(int(preset.width), int(preset.height)));
+        });
+        action->setEnabled(enabled(preset));
+    };
+    QMenu menu(this);
+    for (const WindowResizer::Preset& preset : WindowResizer::common())
+        addSize(menu, preset);
+    menu.addSeparator();
+    for (const WindowResizer::Group& group : WindowResizer::groups()) {
+        QMenu* submenu = menu.addMenu(group.title);
+        for (const WindowResizer::Preset& preset : group.presets)
+            addSize(*submenu, preset);
+    }
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Custom\u2026"), this, [self, id] {
+        if (self)
+            self->resizeCustom(id);
+    });
+    menu.exec(mapToGlobal(at));
+}
+
+void SelectionView::resizeCustom(uint32_t windowID)
+{
+    const auto found = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.id == windowID; });
+    if (found == items_.end())
+        return;
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Resize window"));
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Size in points. The recording is this times the display's scale."), &dialog));
+    auto* row = new QHBoxLayout;
+    auto* width = new QLineEdit(QString::number(nearest(found->global.width())), &dialog);
+    auto* height = new QLineEdit(QString::number(nearest(found->global.height())), &dialog);
+    width->setFixedWidth(80);
+    height->setFixedWidth(80);
+    row->addWidget(width);
+    row->addWidget(new QLabel(QStringLiteral("\u00d7"), &dialog));
+    row->addWidget(height);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    buttons->addButton(QStringLiteral("Resize"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    // The overlay stays above normal windows: step it down while asking.
+    QPointer<SelectionView> self(this);
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    show();
+    const int answer = dialog.exec();
+    if (!self)
+        return;
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    show();
+    raise();
+    if (answer != QDialog::Accepted)
+        return;
+    // Finite decimal numbers only, no blank before them.
+    const std::optional<double> w = width->text().startsWith(QLatin1Char(' ')) ? std::nullopt
+                                                                               : RegionPanel::parsePixels(width->text());
+    const std::optional<double> h = height->text().startsWith(QLatin1Char(' ')) ? std::nullopt
+                                                                                : RegionPanel::parsePixels(height->text());
+    if (w && h && *w >= 200 && *h >= 150)
+        applyResize(windowID, QSize(int(std::lround(*w)), int(std::lround(*h))));
+}
+
+void SelectionView::applyResize(uint32_t windowID, QSize size)
+{
+    const auto found = std::find_if(items_.begin(), items_.end(), [&](const Item& item) { return item.id == windowID; });
+    // X11 resizes by window, whatever process owns it.
+    if (found == items_.end())
+        return;
+    const QRect geometry = this->geometry();
+    QPointer<SelectionView> self(this);
+    WindowResizer::resize(windowID, found->global, size, [self, windowID, geometry](std::optional<QRect> resized) {
+        if (!self || !resized)
+            return;
+        for (std::size_t i = 0; i < self->items_.size(); ++i) {
+            Item& item = self->items_[i];
+            if (item.id != windowID)
+                continue;
+            item.global = *resized;
+            item.rect = QRectF(resized->x() - geometry.x(), resized->y() - geometry.y(), resized->width(),
+                               resized->height());
+            self->hovered_ = i;
+        }
+        self->update();
+    });
 }
 
 void SelectionView::keyPressEvent(QKeyEvent* event)
@@ -424,7 +554,17 @@ void SelectionView::paintEvent(QPaintEvent*)
     painter.setFont(buttonFont());
     painter.drawText(layout.start, Qt::AlignCenter, startTitle);
     painter.setFont(sizeFont());
-    painter.drawText(layout.size, Qt::AlignCenter, sizeText(item));
+    QColor readout(255, 255, 255, hoveredResize_ ? 199 : 255);
+    painter.setPen(readout);
+    const QRectF textArea = resizableHover_ ? layout.size.adjusted(0, 0, -22, 0) : layout.size;
+    painter.drawText(textArea, Qt::AlignCenter, sizeText(item));
+    if (resizableHover_) {
+        const double x0 = layout.size.right() - 13;
+        const double yc = layout.size.center().y();
+        QPen chevron(readout, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        painter.setPen(chevron);
+        painter.drawPolyline(QPolygonF({QPointF(x0, yc - 2.275), QPointF(x0 + 6.5, yc + 3.575), QPointF(x0 + 13, yc - 2.275)}));
+    }
 }
 
 } // namespace ostrel

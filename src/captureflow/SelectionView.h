@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,12 @@ public:
     void setSelection(const QRectF& rect);
     void enterRecordingMode();
     void setPanel(QWidget* panel);
+    // Window mode: the hovered window can take another size (cached per window).
+    bool resizableHover() const { return resizableHover_; }
+    // Resizes the window of an item and follows it to its new size.
+    void applyResize(uint32_t windowID, QSize size);
+    // Who answers whether a window can be resized; tests put their own here.
+    std::function<bool(uint32_t windowID)> canResize;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +79,9 @@ private:
     void publish();
     void layoutPanel();
     void updateHover(QPointF p);
+    void openResizeMenu(const Item& item, QPoint at);
+    void resizeCustom(uint32_t windowID);
+    bool onReadout(const Item& item, QPointF p) const;
     std::optional<double> lockRatio() const;
     QString sizeText(const Item& item) const;
     selection::HoverLayout layoutFor(const Item& item) const;
@@ -96,6 +106,8 @@ private:
     bool didDragCreate_ = false;
     std::optional<std::size_t> hovered_;
     bool hoveredButton_ = false;
+    bool resizableHover_ = false;
+    bool hoveredResize_ = false;
     QPointer<QWidget> panel_;
 };
 
