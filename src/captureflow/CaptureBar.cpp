@@ -290,8 +290,10 @@ void CaptureBar::buildRecordingRow(QWidget* row)
     redDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(recordingRed.name()));
     clock->addWidget(redDot);
     elapsedLabel_ = textLabel(QStringLiteral("0:00"), 13, Theme::primaryText(), row);
-    QFont mono = elapsedLabel_->font();
-    mono.setFeature(QFont::Tag("tnum"), 1);
+    // Digits of one width, so the clock does not jiggle as it ticks.
+    QFont mono = Theme::mono();
+    mono.setPixelSize(13);
+    mono.setWeight(QFont::Medium);
     elapsedLabel_->setFont(mono);
     clock->addWidget(elapsedLabel_);
     layout->addLayout(clock);
@@ -377,17 +379,24 @@ void CaptureBar::refreshWarnings()
         return;
     shownWarnings_ = ids;
     warningBox_->setProperty("signature", signature);
+    // A warning's button may be the one being clicked: widgets go later.
     while (QLayoutItem* item = warningLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
-        else if (QLayout* layout = item->layout()) {
+            delete item;
+        } else if (QLayout* layout = item->layout()) {
             while (QLayoutItem* inner = layout->takeAt(0)) {
-                delete inner->widget();
+                if (QWidget* widget = inner->widget()) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
                 delete inner;
             }
             delete layout;
+        } else {
+            delete item;
         }
-        delete item;
     }
     for (const Warning& warning : list) {
         auto* text = textLabel(warning.text, 11, Theme::secondaryText(), warningBox_);

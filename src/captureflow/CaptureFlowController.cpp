@@ -3,6 +3,7 @@
 #include "uikit/KitClock.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 

@@ -8,8 +8,10 @@
 // listing.
 
 #include "captureflow/FlowPorts.h"
+#include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionGeometry.h"
 #include "captureflow/SelectionModel.h"
+#include "captureflow/SelectionView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -21,9 +23,6 @@
 class QScreen;
 
 namespace ostrel {
-
-class RegionPanel;
-class SelectionView;
 
 class CaptureSelectionController : public QObject, public SelectionPort {
     Q_OBJECT

@@ -9,6 +9,7 @@
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionView.h"
+#include "uikit/FButton.h"
 #include "uikit/Theme.h"
 
 #include <QApplication>
@@ -109,18 +110,20 @@ TEST(CaptureBar, WarningsInOrderAndNoneWhileRecording)
 
 TEST(FloatingPanel, StaysCentredAboveTheBottomUntilDragged)
 {
-    QWidget content;
-    content.setFixedSize(300, 100);
-    FloatingPanel panel(&content);
+    auto* content = new QWidget;  // the panel takes it
+    content->setFixedSize(300, 100);
+    FloatingPanel panel(content);
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QRect area = screen->availableGeometry();
     panel.fitContent();
-    EXPECT_EQ(panel.geometry().center().x(), area.center().x());
+    // Centres compared at double size: both may be half a pixel off otherwise.
+    auto doubledCentre = [](const QRect& r) { return 2 * r.x() + r.width(); };
+    EXPECT_NEAR(doubledCentre(panel.geometry()), doubledCentre(area), 1);
     EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 8);
 
     const QRect wider = panel.frameFor(QSize(600, 100));
-    EXPECT_EQ(wider.center().x(), area.center().x());
+    EXPECT_NEAR(doubledCentre(wider), doubledCentre(area), 1);
     EXPECT_EQ(wider.bottom(), area.bottom() - 8);
     // The same size only moves: applied as asked.
     EXPECT_EQ(panel.frameFor(panel.size()), panel.geometry());

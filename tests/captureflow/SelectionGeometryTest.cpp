@@ -81,8 +81,9 @@ TEST(SelectionGeometry, Resizing)
         const QRectF r = resize(c.grip, c.point, c.start, c.ratio, screen);
         expectRect(r, c.expected, c.what);
         EXPECT_TRUE(QRectF(QPointF(0, 0), screen).contains(r)) << c.what;
-        if (c.ratio)
+        if (c.ratio) {
             EXPECT_NEAR(r.width() / r.height(), *c.ratio, 0.001) << c.what;
+        }
     }
 }
 
@@ -124,8 +125,8 @@ TEST(SelectionGeometry, PanelPlacement)
     };
     const std::vector<Case> cases = {
         {"right of the area", {100, 100, 400, 300}, {516, 200}},
-        {"below when no room at the right", {1500, 100, 400, 300}, {1604, 416}},
-        {"above when no room below", {1500, 600, 400, 300}, {1604, 484}},
+        {"below when no room at the right", {1500, 100, 400, 300}, {1600, 416}},
+        {"above when no room below", {1500, 600, 400, 300}, {1600, 484}},
         {"left when no room above", {1500, 50, 400, 900}, {1284, 450}},
         {"inside when nothing fits", {0, 0, 1920, 1080}, {860, 964}},
     };

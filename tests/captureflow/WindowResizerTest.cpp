@@ -1,5 +1,7 @@
 #include "captureflow/WindowResizer.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace ostrel {

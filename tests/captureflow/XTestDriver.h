@@ -70,7 +70,7 @@ public:
     xcb_window_t focused()
     {
         auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
-        const xcb_window_t window = reply ? reply->focus : XCB_WINDOW_NONE;
+        const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
         std::free(reply);
         return window;
     }
