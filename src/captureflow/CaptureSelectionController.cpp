@@ -100,8 +100,17 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
         view->raise();
     }
     if (!views_.empty()) {
-        views_.front()->activateWindow();
-        views_.front()->setFocus();
+        // Return and Escape go to the overlay: it takes the keyboard once
+        // mapped (asking before the map is not honoured without a window manager).
+        QPointer<SelectionView> first(views_.front());
+        first->activateWindow();
+        first->setFocus();
+        QTimer::singleShot(0, first, [first] {
+            if (first && first->isVisible() && !first->isRecordingMode()) {
+                first->activateWindow();
+                first->setFocus();
+            }
+        });
     }
     model_.publish();
     if (mode != SelectionMode::Region)

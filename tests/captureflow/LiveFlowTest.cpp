@@ -218,6 +218,8 @@ TEST_F(LiveFlowTest, EscapeOnTheOverlayCancelsAndTheWindowOverlayPicksAWindow)
 {
     openBar();
     armWithClick(2, SelectionMode::Region);
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().front()->isActiveWindow(); }))
+        << "the overlay takes the keyboard";
     driver.tap(xkey::Escape);
     ASSERT_TRUE(waitUntil([&] { return flow->selection().views().empty() && !controller().armedMode(); }));
     EXPECT_TRUE(flow->panel().isVisible());
