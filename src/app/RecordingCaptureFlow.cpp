@@ -1,6 +1,7 @@
 #include "app/RecordingCaptureFlow.h"
 
 #include "app/AppServices.h"
+#include "app/PermissionsWindow.h"
 #include "captureflow/CaptureFlowController.h"
 #include "captureflow/LiveCaptureFlow.h"
 #include "storage/RecordingStore.h"
@@ -43,6 +44,13 @@ RecordingCaptureFlow::RecordingCaptureFlow()
     controller.hideEditor = [this] {
         if (hideEditor)
             hideEditor();
+    };
+    // The first recording shows the permissions once; Continue goes on.
+    controller.primePermissions = [](std::function<void()> continueBegin) {
+        if (!PermissionsWindow::shouldPrime())
+            return false;
+        PermissionsWindow::show(std::move(continueBegin));
+        return true;
     };
     controller.showEditorIfAvailable = [this] { return showEditorIfAvailable ? showEditorIfAvailable() : false; };
 }

@@ -375,6 +375,7 @@ void CaptureBar::refreshWarnings()
     QStringList ids;
     for (const Warning& warning : list)
         ids << warning.id;
+    warningBox_->setVisible(!list.empty());
     if (ids == shownWarnings_ && warningBox_->property("signature").toStringList() == signature)
         return;
     shownWarnings_ = ids;
@@ -402,7 +403,9 @@ void CaptureBar::refreshWarnings()
         auto* text = textLabel(warning.text, 11, Theme::secondaryText(), warningBox_);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
-        text->setMaximumWidth(360 - 28);
+        // Wraps inside the 360-point box and grows downwards, never cut off.
+        text->setFixedWidth(360 - 28);
+        text->setMinimumHeight(text->heightForWidth(360 - 28));
         warningLayout_->addWidget(text);
         if (warning.actions.empty())
             continue;

@@ -16,6 +16,8 @@
 #include "model/RecordingMetadata.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/RecordingStore.h"
+#include "uikit/TooltipPanel.h"
+#include "capture/CameraPreviewPanel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -234,6 +236,49 @@ TEST_F(LiveFlowTest, EscapeOnTheOverlayCancelsAndTheWindowOverlayPicksAWindow)
         EXPECT_NE(item.title, QStringLiteral("Ostrel capture bar")) << "our own windows are never offered";
     controller().cancel();
     EXPECT_FALSE(flow->panel().isVisible());
+}
+
+// Each of our windows over the screen at once: none is in the picture.
+TEST_F(LiveFlowTest, OurWindowsNeverAppearInTheRecording)
+{
+    openBar();
+    CaptureSelectionController overlay;
+    overlay.begin(SelectionMode::Window, {}, [](std::optional<CaptureTarget>) {});
+    TooltipPanel tip;
+    tip.setContent(QStringLiteral("Display"), QStringLiteral("Ctrl+1"));
+    tip.move(1200, 200);
+    tip.show();
+    CameraPreviewPanel preview(nullptr);
+    preview.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return tip.isVisible() && preview.isVisible() && !overlay.views().empty() && overlay.views().front()->isVisible();
+    }));
+    const QPoint barPoint = flow->panel().mapToGlobal(flow->bar().capsule()->geometry().center());
+    const QPoint tipPoint = tip.geometry().center();
+    const QPoint previewPoint = preview.geometry().center();
+
+    ScreenRecorder& recorder = flow->screenRecorder();
+    std::optional<QString> finished;
+    recorder.onFinish = [&](const QString& path) { finished = path; };
+    recorder.refreshDisplays();
+    ASSERT_TRUE(waitUntil([&] { return !recorder.availableDisplays().empty(); }));
+    auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}});
+    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
+    ASSERT_TRUE(recorder.isRecording()) << recorder.lastError().value_or(QString()).toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    waitUntil([&] { return timer.elapsed() >= 600; });
+    auto stopped = recorder.stop(false);
+    ASSERT_TRUE(waitUntil([&] { return stopped.isFinished() && finished.has_value(); }));
+
+    const auto probe = test::MovieProbe::read(*finished,
+        {{barPoint.x(), barPoint.y()}, {50, 50}, {tipPoint.x(), tipPoint.y()}, {previewPoint.x(), previewPoint.y()}}, {-1});
+    ASSERT_TRUE(probe.opened);
+    ASSERT_EQ(probe.samples.size(), 1u);
+    const char* names[] = {"capture bar", "overlay", "tooltip", "camera preview"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(isNear(probe.samples[0][i], 0xffffff)) << names[i] << " shows: " << std::hex << probe.samples[0][i];
+    overlay.cleanup();
 }
 
 // Another program holding the stop key: the grab is refused, noticed, and
