@@ -499,6 +499,21 @@ void CaptureBar::refresh()
     emit contentSizeChanged();
 }
 
+QRegion CaptureBar::visibleShape() const
+{
+    auto rounded = [](const QRect& rect, double radius) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect), radius, radius);
+        return QRegion(path.toFillPolygon().toPolygon());
+    };
+    QRegion region = rounded(capsule_->geometry(), capsule_->height() / 2.0);
+    if (warningBox_->isVisible())
+        region += rounded(warningBox_->geometry(), 14);
+    if (close_->isVisible())
+        region += QRegion(close_->geometry(), QRegion::Ellipse);
+    return region;
+}
+
 void CaptureBar::placeClose()
 {
     const QRect capsule = capsule_->geometry();
@@ -513,6 +528,7 @@ bool CaptureBar::eventFilter(QObject* watched, QEvent* event)
             hovering_ = event->type() == QEvent::Enter;
             close_->setVisible(!flow_.isRecording() && hovering_);
             placeClose();
+            emit contentSizeChanged();
         } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
             placeClose();
         }

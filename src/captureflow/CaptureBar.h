@@ -56,6 +56,8 @@ public:
     QWidget* capsule() const { return capsule_; }
 
     void refresh();
+    // The capsule and the warning box, rounded, in the bar's coordinates.
+    QRegion visibleShape() const;
 
 signals:
     void contentSizeChanged();

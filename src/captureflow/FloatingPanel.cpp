@@ -49,6 +49,8 @@ void FloatingPanel::fitContent()
     if (!content_)
         return;
     const QSize size = content_->sizeHint().expandedTo(QSize(1, 1));
+    if (!composited_ && shape)
+        setMask(shape());
     if (size == this->size() && !userPositioned_ && isVisible())
         return;
     QRect frame = frameFor(size);
@@ -61,6 +63,8 @@ void FloatingPanel::fitContent()
         }
     }
     setGeometry(frame);
+    if (!composited_ && shape)
+        setMask(shape());
 }
 
 void FloatingPanel::show(bool activate)
@@ -131,6 +135,13 @@ void FloatingPanel::mouseReleaseEvent(QMouseEvent* event)
 {
     dragOffset_.reset();
     QWidget::mouseReleaseEvent(event);
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (!composited_ && shape)
+        setMask(shape());
 }
 
 void FloatingPanel::paintEvent(QPaintEvent*)

@@ -11,7 +11,11 @@
 
 #include "captureflow/FlowPorts.h"
 
+#include <functional>
+#include <optional>
+
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 class QPropertyAnimation;
@@ -34,12 +38,16 @@ public:
     // Follows the content's size.
     void fitContent();
     void animateEntrance();
+    // Without a compositing manager nothing shows through the clear margins
+    // around the content: the window is cut to this shape instead.
+    std::function<QRegion()> shape;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPointer<QWidget> content_;

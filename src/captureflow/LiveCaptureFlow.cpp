@@ -94,6 +94,8 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     bar_ = new CaptureBar(*controller_, sources);
     panel_ = std::make_unique<FloatingPanel>(bar_);
     FloatingPanel* panel = panel_.get();
+    CaptureBar* bar = bar_;
+    panel_->shape = [bar] { return bar->visibleShape(); };
     connect(bar_, &CaptureBar::contentSizeChanged, panel, [panel] { panel->fitContent(); });
     controller_->setCaptureBar(panel_.get());
 }
