@@ -238,6 +238,27 @@ TEST_F(LiveFlowTest, EscapeOnTheOverlayCancelsAndTheWindowOverlayPicksAWindow)
     EXPECT_FALSE(flow->panel().isVisible());
 }
 
+// Escape during the countdown cancels it even while another program has the
+// focus, and that program still gets the key.
+TEST_F(LiveFlowTest, EscapeInAnotherProgramCancelsTheCountdown)
+{
+    AppSettings::setValue(QStringLiteral("recordingCountdown"), 10);
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().front()->isActiveWindow(); }));
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] { return controller().countdownRemaining().has_value(); }));
+    EXPECT_EQ(flow->bar().row(), CaptureBar::Row::Countdown);
+    driver.focus(other);
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return !controller().countdownRemaining(); }));
+    EXPECT_TRUE(flow->selection().views().empty()) << "the area overlay goes with the countdown";
+    EXPECT_FALSE(controller().isRecording());
+    EXPECT_FALSE(controller().isStarting());
+    EXPECT_EQ(flow->bar().row(), CaptureBar::Row::Setup);
+    EXPECT_TRUE(driver.receivedKeyPress(other)) << "observe-only: the focused program got Escape";
+}
+
 // Each of our windows over the screen at once: none is in the picture.
 TEST_F(LiveFlowTest, OurWindowsNeverAppearInTheRecording)
 {

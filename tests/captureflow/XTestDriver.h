@@ -137,6 +137,19 @@ public:
         xcb_ungrab_key(connection_, keycode, screen_->root, modifiers);
         sync();
     }
+    // Whether a key press reached the window (events of this client).
+    bool receivedKeyPress(xcb_window_t window)
+    {
+        sync();
+        bool received = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+            if ((event->response_type & 0x7f) == XCB_KEY_PRESS
+                && reinterpret_cast<xcb_key_press_event_t*>(event)->event == window)
+                received = true;
+            std::free(event);
+        }
+        return received;
+    }
     void destroy(xcb_window_t window)
     {
         xcb_destroy_window(connection_, window);
