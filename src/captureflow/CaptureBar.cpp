@@ -266,6 +266,9 @@ void CaptureBar::buildCountdownRow(QWidget* row)
     layout->setContentsMargins(18, 0, 0, 0);
     layout->setSpacing(20);
     countdownLabel_ = textLabel(QString(), 11, Theme::primaryText(), row);
+    // Room for the longest text up front, so the bar does not resize each second.
+    countdownLabel_->setMinimumWidth(
+        QFontMetrics(countdownLabel_->font()).horizontalAdvance(QStringLiteral("Recording starts in 10s")) + 2);
     layout->addWidget(countdownLabel_);
     countdownCancel_ = new BarButton(QString(), QStringLiteral("Cancel"), QSize(60, 42), row);
     BarButton::Look look;
@@ -295,6 +298,7 @@ void CaptureBar::buildRecordingRow(QWidget* row)
     mono.setPixelSize(13);
     mono.setWeight(QFont::Medium);
     elapsedLabel_->setFont(mono);
+    elapsedLabel_->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("00:00")) + 2);
     clock->addWidget(elapsedLabel_);
     layout->addLayout(clock);
     auto* buttons = new QHBoxLayout;
