@@ -125,6 +125,14 @@ TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
     environment.insert("XDG_RUNTIME_DIR", runtime);
     environment.remove("QT_QPA_PLATFORM");
 
+    // The permissions were shown once already: "New recording" opens the bar.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Ostrel";
+    QDir().mkpath(config);
+    QFile settings(config + "/Ostrel.ini");
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[General]\npermissionsPrimed=true\n");
+    settings.close();
+
     QProcess app;
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -134,15 +142,6 @@ TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
     const QString launcher = run({"search", "--onlyvisible", "--name", "^Ostrel$"}).split('\n').value(0);
     run({"windowfocus", "--sync", launcher});
     run({"key", "--clearmodifiers", "ctrl+n"});
-    // The first recording shows the permissions once; Continue goes on.
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired() && !waitForWindow("Ostrel capture bar", 200)) {
-        const QString permissions = run({"search", "--onlyvisible", "--name", "^Ostrel Permissions$"});
-        if (!permissions.isEmpty()) {
-            run({"windowfocus", "--sync", permissions.split('\n').value(0)});
-            run({"key", "--clearmodifiers", "Return"});
-        }
-    }
     ASSERT_TRUE(waitForWindow("Ostrel capture bar")) << "the capture bar shows";
     const QString bar = run({"search", "--onlyvisible", "--name", "^Ostrel capture bar$"}).split('\n').value(0);
     run({"windowfocus", "--sync", bar});
