@@ -93,7 +93,12 @@ CompanionMedia realCompanionMedia()
 
 bool openGlAvailable()
 {
+    // The headless platforms may make a context yet cannot compose a GL
+    // widget into a window.
     static const bool available = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return false;
         QOpenGLContext context;
         return context.create();
     }();
