@@ -3,11 +3,15 @@
 #include "app/EditorModelProject.h"
 #include "app/ShellColors.h"
 #include "editor/EditorModel.h"
+#include "inspector/PanelSelection.h"
+#include "inspector/SettingsPanel.h"
+#include "platform/media/player/MediaItem.h"
 #include "platform/desktop/AppNotifications.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
 #include <QUndoStack>
@@ -26,7 +30,12 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     palette.setColor(QPalette::Window, shell::windowBackground());
     setPalette(palette);
 
-    auto* layout = new QVBoxLayout(this);
+    // The tab's content at the left, the inspector at the right.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* layout = new QVBoxLayout;
+    row->addLayout(layout, 1);
     layout->setAlignment(Qt::AlignCenter);
     title_ = new QLabel(this);
     title_->setObjectName("editorTitle");
@@ -47,9 +56,21 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     load();
     refreshText();
 
+    selection_ = new PanelSelection(this);
+    inspector_ = new SettingsPanel(model_.get(), videoSizeOf(recording_), selection_, this);
+    row->addWidget(inspector_);
+
     AppNotifications& hub = AppNotifications::instance();
     connect(&hub, &AppNotifications::ostrelSaveProject, this, [this] { save(false); });
     connect(&hub, &AppNotifications::ostrelSaveProjectAs, this, [this] { save(true); });
+}
+
+QSizeF EditorView::videoSizeOf(const Recording& recording)
+{
+    const auto item = player::MediaItem::open(recording.moviePath);
+    if (const auto* opened = std::get_if<std::shared_ptr<player::MediaItem>>(&item))
+        return QSizeF((*opened)->info().videoSize);
+    return QSizeF(0, 0);
 }
 
 EditorView::~EditorView()

@@ -7,6 +7,7 @@
 
 #include "storage/Recording.h"
 
+#include <QSizeF>
 #include <QWidget>
 
 #include <memory>
@@ -17,6 +18,8 @@ class QUndoStack;
 namespace ostrel {
 
 class EditorModel;
+class PanelSelection;
+class SettingsPanel;
 
 class EditorView : public QWidget {
     Q_OBJECT
@@ -31,11 +34,15 @@ public:
     void setActive(bool active);
     bool isActive() const { return active_; }
     EditorModel* model() const { return model_.get(); }
+    SettingsPanel* inspector() const { return inspector_; }
+    PanelSelection* selection() const { return selection_; }
 
 private:
     void load();
     void save(bool asNew);
     void refreshText();
+    // The screen movie's pixel size; 0 × 0 when it cannot be read.
+    static QSizeF videoSizeOf(const Recording& recording);
 
     Recording recording_;
     std::unique_ptr<EditorModel> model_;
@@ -43,6 +50,8 @@ private:
     QLabel* title_ = nullptr;
     QLabel* detail_ = nullptr;
     QLabel* status_ = nullptr;
+    PanelSelection* selection_ = nullptr;
+    SettingsPanel* inspector_ = nullptr;
 };
 
 } // namespace ostrel

@@ -1,5 +1,6 @@
 #include "inspector/BackgroundImageCard.h"
 
+#include "platform/heif/HeifImageFormat.h"
 #include "uikit/IconSet.h"
 #include "uikit/Theme.h"
 #include "uikit/Tooltip.h"
@@ -51,6 +52,7 @@ BackgroundImageCard::BackgroundImageCard(const QString& path, QWidget* parent)
 void BackgroundImageCard::setPath(const QString& path)
 {
     path_ = path;
+    registerHeifImageFormat();
     QImageReader reader(path);
     reader.setAutoTransform(true);
     thumbnail_ = reader.read();

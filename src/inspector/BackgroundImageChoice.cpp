@@ -1,6 +1,7 @@
 #include "inspector/BackgroundImageChoice.h"
 
 #include "editor/EditorModel.h"
+#include "platform/heif/HeifImageFormat.h"
 #include "uikit/Toast.h"
 
 #include <QFileInfo>
@@ -35,6 +36,7 @@ std::optional<QString> BackgroundImageChoice::droppedFile(const QList<QUrl>& url
 std::optional<QString> BackgroundImageChoice::problemWith(const QString& path)
 {
     const QString name = QFileInfo(path).fileName();
+    registerHeifImageFormat();
     if (!QFileInfo(path).isFile())
         return QStringLiteral("“%1” could not be found.").arg(name);
     QImageReader reader(path);

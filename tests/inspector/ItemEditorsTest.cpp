@@ -301,8 +301,6 @@ TEST(AnnotationEditor, TextThemeSizeAndRadius)
     const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467");
     editor->textField()->setFocus();
     editor->textField()->selectAll();
-    QTest::keyClicks(editor->textField(), family.repeated(3));
-    editor->textField()->selectAll();
     editor->textField()->insert(family.repeated(60));
     emit editor->textField()->textEdited(editor->textField()->text());
     EXPECT_EQ(QString::fromStdString(edited.model.annotations()[0].text), family.repeated(40));

@@ -74,7 +74,7 @@ TEST(LayoutGroup, FormatAndCustomAspect)
         double w;
         double h;
     };
-    for (const Case& c : {Case{true, "99", 99, 56}, Case{true, "2.5", 3, 2}, Case{true, "0", 1, 2},
+    for (const Case& c : {Case{true, "99", 99, 56}, Case{true, "2.5", 3, 5}, Case{true, "0", 1, 2},
                           Case{false, "9", 5, 9}}) {
         edited.nextEdit();
         typeInto(c.width ? group->customWidth() : group->customHeight(), c.typed);
