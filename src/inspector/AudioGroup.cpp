@@ -9,6 +9,7 @@
 #include "uikit/FSliderRow.h"
 #include "uikit/FToggleRow.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace ostrel {

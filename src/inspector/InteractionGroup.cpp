@@ -8,6 +8,7 @@
 #include "uikit/FSliderRow.h"
 #include "uikit/FToggleRow.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace ostrel {

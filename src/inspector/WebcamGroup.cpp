@@ -12,6 +12,7 @@
 #include "uikit/FToggleRow.h"
 #include "uikit/NumberEntryBox.h"
 
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 

@@ -13,6 +13,7 @@
 #include "uikit/FieldCaption.h"
 #include "uikit/SectionHeader.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace ostrel {

@@ -19,6 +19,7 @@
 #include "common/TempDir.h"
 #include "uikit/ColorRow.h"
 #include "uikit/FBezierEditor.h"
+#include "uikit/FButton.h"
 #include "uikit/FDropdown.h"
 #include "uikit/FScrubField.h"
 #include "uikit/FSegmented.h"
