@@ -16,6 +16,10 @@
 
 namespace ostrel {
 
+namespace {
+void layOut();
+}
+
 EditedModel::EditedModel()
 {
     model.setClock([this] { return now; });
@@ -37,11 +41,7 @@ InspectorWindow::InspectorWindow(QWidget* view, int width, int height)
     settle();
 }
 
-void InspectorWindow::settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
+void InspectorWindow::settle() { layOut(); }
 
 PanelUnderTest::PanelUnderTest(EditorModel& model, QSizeF videoSize)
     : panel(new SettingsPanel(&model, videoSize, &selection))
@@ -60,8 +60,22 @@ std::shared_ptr<const CursorTrack> pointerTrack()
     return CursorTrack::fromMetadata(metadata);
 }
 
+namespace {
+
+// Rows shown by the last model change are laid out before they are clicked.
+void layOut()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
 void typeInto(NumberEntryBox* box, const QString& text)
 {
+    layOut();
     box->beginEditing();
     box->textField()->selectAll();
     QTest::keyClicks(box->textField(), text);
@@ -74,10 +88,15 @@ void typeInto(FSliderRow* row, const QString& text) { typeInto(row->valueBox(), 
 
 void clickSegment(FSegmented* control, int index)
 {
+    layOut();
     QTest::mouseClick(control, Qt::LeftButton, {}, control->segmentRect(index).center());
 }
 
-void clickSwitch(FToggleRow* row) { QTest::mouseClick(row->toggleSwitch(), Qt::LeftButton); }
+void clickSwitch(FToggleRow* row)
+{
+    layOut();
+    QTest::mouseClick(row->toggleSwitch(), Qt::LeftButton);
+}
 
 bool showsIn(const QWidget* row, const QWidget* root)
 {

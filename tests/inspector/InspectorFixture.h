@@ -46,9 +46,11 @@ public:
 // The panel with its own selection, in a window.
 struct PanelUnderTest {
     explicit PanelUnderTest(EditorModel& model, QSizeF videoSize = QSizeF(1920, 1080));
+    // The view of that type the column shows, laid out and ready for clicks.
     template <class View>
     View* shown() const
     {
+        window->settle();
         return panel->findChild<View*>();
     }
 

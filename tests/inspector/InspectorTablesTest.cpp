@@ -247,7 +247,7 @@ TEST(InspectorTables, SmallRulesOfTheControls)
 
     const ShadowTint tint = shadowTintFrom(QColor::fromRgbF(0.5f, 0.25f, 1.0f, 0.3f));
     EXPECT_EQ(tint.hex, 0x8040FFu);
-    EXPECT_NEAR(tint.opacity, 0.3, 1e-6);
+    EXPECT_NEAR(tint.opacity, 0.3, 1e-4); // QColor keeps 16 bits a channel
     const ShadowTint fromHsv = shadowTintFrom(QColor::fromHsv(0, 255, 255));
     EXPECT_EQ(fromHsv.hex, 0xFF0000u);
     const ShadowTint invalid = shadowTintFrom(QColor());

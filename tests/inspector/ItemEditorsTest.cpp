@@ -121,14 +121,16 @@ TEST(ZoomSegmentEditor, DefaultsAreShownNotStored)
     EXPECT_EQ(shownText(editor->level()), QStringLiteral("1.8x"));
     EXPECT_FALSE(showsIn(editor->focusGroup(), test.panel));
     EXPECT_EQ(editor->zoomIn()->kind()->currentLabel(), QStringLiteral("Smooth"));
-    EXPECT_EQ(shownText(editor->zoomIn()->duration()), QStringLiteral("0.8s"));
+    EXPECT_EQ(shownText(editor->zoomIn()->duration()), QStringLiteral("0.80s"));
     EXPECT_TRUE(editor->matchZoomIn()->isOn());
     EXPECT_FALSE(showsIn(editor->zoomOut(), test.panel));
     EXPECT_EQ(edited.model.zoomSegments()[0], segment); // showing wrote nothing
     EXPECT_EQ(edited.undo.count(), steps);
     saveInspectorScreenshot(test.panel, QStringLiteral("zoom-editor"));
 
+    // Pointer data is not published; the editor takes it in at the next change.
     edited.model.cursorTrack = pointerTrack();
+    edited.model.setAutoZoomLevel(1.8);
     edited.nextEdit();
     clickSegment(editor->mode(), 1);
     EXPECT_EQ(edited.model.zoomSegments()[0].mode, ZoomMode::Manual);

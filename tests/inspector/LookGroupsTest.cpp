@@ -432,6 +432,7 @@ TEST(AudioGroup, TracksIncludeProfileAndDecibels)
     AudioTrack system;
     system.kind = AudioTrackKind::System;
     edited.model.setAudioTracks({mic, system});
+    window.settle();
     ASSERT_EQ(group->tracks().size(), 2u);
     EXPECT_EQ(group->emptySection(), nullptr);
     const auto& micRows = group->tracks()[0];
