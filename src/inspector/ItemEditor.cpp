@@ -93,14 +93,15 @@ QWidget* ItemEditor::addRow(QWidget* row)
     return padded;
 }
 
-void ItemEditor::addHairline()
+void ItemEditor::addHairline(int lines)
 {
-    auto* line = new QWidget(body_);
-    auto* layout = new QVBoxLayout(line);
+    auto* block = new QWidget(body_);
+    auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 2, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(new PanelDivider(Qt::Horizontal, line));
-    rows_->addWidget(line);
+    layout->setSpacing(2);
+    for (int i = 0; i < lines; ++i)
+        layout->addWidget(new PanelDivider(Qt::Horizontal, block));
+    rows_->addWidget(block);
 }
 
 void ItemEditor::setBodyVisible(bool visible) { body_->setVisible(visible); }

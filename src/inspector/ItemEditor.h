@@ -40,8 +40,9 @@ public:
     // A row of the body, padded 16 points left and right; the result is the
     // padded row, which is what to hide.
     QWidget* addRow(QWidget* row);
-    // The divider line widened to the panel edges, 2 points of space above.
-    void addHairline();
+    // The divider line widened to the panel edges, 2 points of space above;
+    // `lines` such lines directly below one another.
+    void addHairline(int lines = 1);
     // Rows are shown only while the edited item exists.
     void setBodyVisible(bool visible);
     bool bodyVisible() const;

@@ -52,8 +52,7 @@ ZoomSegmentEditor::ZoomSegmentEditor(EditorModel* editor, PanelSelection* select
     bindNumber(focusX_, this, -0.5, 1.5, [this](double v) { write([v](ZoomSegment& s) { s.focusX = v; }); });
     bindNumber(focusY_, this, -0.5, 1.5, [this](double v) { write([v](ZoomSegment& s) { s.focusY = v; }); });
 
-    addHairline();
-    addHairline();
+    addHairline(2);
     addRow(new SectionHeader(QStringLiteral("Zoom in")));
     in_ = new ZoomTransitionRows;
     addRow(in_);
