@@ -9,6 +9,7 @@
 // on the main thread; the stepped tasks run on the injected TaskClock.
 
 #include "canvas/TaskClock.h"
+#include "editor/DwellPark.h"
 #include "model/AudioProfile.h"
 #include "model/Dwell.h"
 #include "platform/media/player/DecoderParking.h"
@@ -28,13 +29,6 @@
 namespace ostrel {
 
 class EditorModel;
-
-// The playhead parked inside a pause.
-struct DwellPark {
-    QUuid id;
-    double seconds = 0; // already spent inside it
-    bool operator==(const DwellPark&) const = default;
-};
 
 // One audio track's player.
 struct TrackPlayer {
