@@ -288,6 +288,10 @@ TEST(RecordingMetadata, StreamedDecodingKeepsTheDocumentRules)
         {withMembers(R"(,"keys":[{"t":1,"s":"\udc00"}])"), false},
         {withMembers(",\"keys\":[{\"t\":1,\"s\":\"\xed\xa0\x80\"}]"), false},
         {"\xef\xbb\xbf" + std::string(minimal), true},
+        {withMembers(",\"cameraFile\":\"a\x01z\""), false},
+        // A NUL after the object ends the text, as in a C string; the quick
+        // path refuses it and leaves the verdict to the full decoder.
+        {std::string(minimal) + std::string(1, '\0'), true},
         // A repeated key keeps its last value; earlier ones are not checked.
         {withMembers(R"(,"version":"x","version":3)"), true},
         {withMembers(R"(,"version":null)"), false},
