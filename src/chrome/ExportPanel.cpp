@@ -280,9 +280,9 @@ void ExportPanel::pressSecondary()
     if (confirmation_)
         return;
     confirmation_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Cancel this export?"),
-                                    QStringLiteral("The export in progress will stop and the partially written file "
-                                                   "will be discarded."),
-                                    QMessageBox::NoButton, this);
+                                    QStringLiteral("Cancel this export?"), QMessageBox::NoButton, this);
+    confirmation_->setInformativeText(
+        QStringLiteral("The export in progress will stop and the partially written file will be discarded."));
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);
     confirmation_->addButton(QStringLiteral("Keep exporting"), QMessageBox::RejectRole);
     QPushButton* stop = confirmation_->addButton(QStringLiteral("Cancel export"), QMessageBox::DestructiveRole);

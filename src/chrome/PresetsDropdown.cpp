@@ -284,10 +284,9 @@ void PresetsDropdown::askRemove(const Preset& preset)
 {
     pendingDelete_ = preset;
     delete confirmation_;
-    confirmation_ = new QMessageBox(QMessageBox::Warning,
-                                    QStringLiteral("Remove %1?").arg(QString::fromStdString(preset.name)),
-                                    QStringLiteral("The preset file moves to the Trash, so it can be put back."),
-                                    QMessageBox::NoButton, this);
+    const QString title = QStringLiteral("Remove %1?").arg(QString::fromStdString(preset.name));
+    confirmation_ = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+    confirmation_->setInformativeText(QStringLiteral("The preset file moves to the Trash, so it can be put back."));
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);
     confirmation_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     QPushButton* remove = confirmation_->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);

@@ -155,7 +155,7 @@ protected:
     {
         clearPresets();
         store = std::make_unique<PresetStore>();
-        a = *store->save("Bright", look(0.3, OutputAspect::R9_16));
+        a = *store->save("Bright", look(0.2, OutputAspect::R9_16));
         b = *store->save("Calm", look(0.05));
         menu = std::make_unique<PresetsDropdown>(editor, *store, applied, [] {},
                                                  [this](const QString& path) { revealed.push_back(path); });
@@ -177,7 +177,7 @@ TEST_F(PresetsDropdownTest, ClickingAppliesAndClickingAgainOnlyClearsTheMark)
     editor.setOutputAspect(OutputAspect::R1_1);
     menu->clickRow(a.id);
     EXPECT_EQ(applied.id(), a.id);
-    EXPECT_DOUBLE_EQ(editor.paddingFraction(), 0.3);
+    EXPECT_DOUBLE_EQ(editor.paddingFraction(), 0.2);
     EXPECT_EQ(editor.outputAspect(), OutputAspect::R1_1); // the project's aspect stays
     EXPECT_EQ(menu->row(a.id)->slotSymbol(), "checkmark");
 
@@ -188,7 +188,7 @@ TEST_F(PresetsDropdownTest, ClickingAppliesAndClickingAgainOnlyClearsTheMark)
 
     menu->clickRow(a.id);
     EXPECT_FALSE(applied.id());
-    EXPECT_DOUBLE_EQ(editor.paddingFraction(), 0.3);
+    EXPECT_DOUBLE_EQ(editor.paddingFraction(), 0.2);
 }
 
 TEST_F(PresetsDropdownTest, ActionsChangeTheStore)
@@ -209,10 +209,10 @@ TEST_F(PresetsDropdownTest, ActionsChangeTheStore)
     actionNamed(menu->actionItems(b.id), "Stop using as default")->trigger();
     EXPECT_FALSE(store->defaultPresetID());
 
-    editor.setPaddingFraction(0.2);
+    editor.setPaddingFraction(0.1);
     actionNamed(menu->actionItems(b.id), "Update to match current project")->trigger();
     EXPECT_EQ(applied.id(), b.id);
-    EXPECT_DOUBLE_EQ(store->presets()[1].settings.paddingFraction, 0.2);
+    EXPECT_DOUBLE_EQ(store->presets()[1].settings.paddingFraction, 0.1);
 
     actionNamed(menu->actionItems(a.id), "Duplicate")->trigger();
     ASSERT_EQ(store->presets().size(), 3u);

@@ -114,9 +114,12 @@ TEST_F(ExportPanelTest, ExportingShowsProgressAndAsksBeforeCancelling)
     AppSettings::setValue("exportDestination", "clipboard");
     auto panel = open();
     panel->pressPrimary();
-    EXPECT_EQ(backend.starts, 1);
+    // Busy at once, while the audio is still being picked.
     EXPECT_FALSE(panel->primaryEnabled());
+    EXPECT_EQ(panel->secondaryTitle(), "Cancel export");
     panel->pressPrimary();
+    ASSERT_TRUE(test::waitFor([&] { return backend.starts > 0; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(backend.starts, 1);
     backend.setProgress(0.427);
     EXPECT_EQ(panel->progressText(), QString("42 %"));
@@ -148,6 +151,7 @@ TEST_F(ExportPanelTest, FailureStaysOpenWithTheMessageAndSuccessCloses)
     AppSettings::setValue("exportDestination", "clipboard");
     auto panel = open();
     panel->pressPrimary();
+    ASSERT_TRUE(test::waitFor([&] { return backend.exporting; }));
     backend.finish(false, QString("Couldn't write the movie: No space left on device"));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->errorText(), QString("Couldn't write the movie: No space left on device"));
@@ -155,6 +159,7 @@ TEST_F(ExportPanelTest, FailureStaysOpenWithTheMessageAndSuccessCloses)
 
     panel->pressPrimary();
     EXPECT_FALSE(panel->errorText());
+    ASSERT_TRUE(test::waitFor([&] { return backend.exporting; }));
     backend.finish(true);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->result(), QDialog::Accepted);

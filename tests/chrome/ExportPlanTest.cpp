@@ -192,7 +192,7 @@ TEST(ExportPlanTest, FileNamesDropOnlyTheLastExtension)
     const std::vector<Case> cases = {
         {{"/p/Demo.ostrel/video.mov", "/p/Demo.ostrel"}, ExportContainer::Mov, "Demo export.mov"},
         {{"/u/Take 1.mov", std::nullopt}, ExportContainer::Mp4, "Take 1 export.mp4"},
-        {{"/p/Release 2.0/video.mov", "/p/Release 2.0/"}, ExportContainer::Gif, "Release 2.0 export.gif"},
+        {{"/p/Release 2.0.ostrel/video.mov", "/p/Release 2.0.ostrel/"}, ExportContainer::Gif, "Release 2.0 export.gif"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(exportFileName(c.recording, c.container), c.expected);
