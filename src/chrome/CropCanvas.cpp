@@ -36,14 +36,24 @@ void CropCanvas::setFrame(const QImage& frame)
     update();
 }
 
+QSizeF CropCanvas::area() const
+{
+    return QSizeF(std::max(1, width() - 2 * margin), std::max(1, height() - 2 * margin));
+}
+
+QPointF CropCanvas::inArea(QPointF widgetPoint) const
+{
+    return widgetPoint - QPointF(margin, margin);
+}
+
 QRectF CropCanvas::imageRect() const
 {
-    return geometry_.fit(QSizeF(size()));
+    return geometry_.fit(area());
 }
 
 QRectF CropCanvas::cropRect() const
 {
-    return geometry_.displayRect(crop_, QSizeF(size()));
+    return geometry_.displayRect(crop_, area());
 }
 
 std::vector<QPointF> CropCanvas::handlePoints() const
@@ -76,8 +86,9 @@ void CropCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(margin, margin);
     const QRectF fit = imageRect();
-    const double scale = geometry_.scale(QSizeF(size()));
+    const double scale = geometry_.scale(area());
 
     if (!frame_.isNull()) {
         // The whole video scaled, shifted so only the bounds show in the fit.
@@ -93,7 +104,7 @@ void CropCanvas::paintEvent(QPaintEvent*)
         QPainterPath placeholder;
         placeholder.addRoundedRect(fit, 4, 4);
         painter.fillPath(placeholder, Qt::black);
-        const QPointF centre = rect().center();
+        const QPointF centre(area().width() / 2, area().height() / 2);
         for (int i = 0; i < 12; ++i) {
             const int age = (spinnerStep_ - i + 12) % 12;
             QColor tick(Qt::white);
@@ -138,8 +149,8 @@ void CropCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const QSizeF canvas(size());
-    pressAt_ = event->position();
+    const QSizeF canvas = area();
+    pressAt_ = inArea(event->position());
     const auto zone = CropGeometry::zone(geometry_.toVideo(pressAt_, canvas), crop_, geometry_.scale(canvas));
     if (!zone) {
         pressIgnored_ = true;
@@ -153,10 +164,11 @@ void CropCanvas::mousePressEvent(QMouseEvent* event)
 
 void CropCanvas::mouseMoveEvent(QMouseEvent* event)
 {
-    const QSizeF canvas(size());
+    const QSizeF canvas = area();
+    const QPointF at = inArea(event->position());
     if (drag_) {
         const double scale = std::max(geometry_.scale(canvas), 1e-9);
-        const QPointF translation = (event->position() - pressAt_) / scale;
+        const QPointF translation = (at - pressAt_) / scale;
         crop_ = geometry_.dragged(*drag_, translation);
         update();
         emit cropDragged(crop_);
@@ -164,7 +176,7 @@ void CropCanvas::mouseMoveEvent(QMouseEvent* event)
     }
     if (event->buttons() != Qt::NoButton && pressIgnored_)
         return;
-    setCursor(cursorFor(CropGeometry::zone(geometry_.toVideo(event->position(), canvas), crop_, geometry_.scale(canvas))));
+    setCursor(cursorFor(CropGeometry::zone(geometry_.toVideo(at, canvas), crop_, geometry_.scale(canvas))));
 }
 
 void CropCanvas::mouseReleaseEvent(QMouseEvent*)

@@ -22,6 +22,9 @@ class CropCanvas : public QWidget {
     Q_OBJECT
 
 public:
+    // The frame is fitted inside a margin, which the handles may overlap.
+    static constexpr int margin = 24;
+
     CropCanvas(CropGeometry& geometry, QWidget* parent = nullptr);
 
     QRectF crop() const { return crop_; }
@@ -30,7 +33,7 @@ public:
     void setFrame(const QImage& frame);
     std::optional<CropDrag> drag() const { return drag_; }
 
-    // The fit of the bounds and the crop in widget coordinates.
+    // The fit of the bounds and the crop in the area inside the margin.
     QRectF imageRect() const;
     QRectF cropRect() const;
     // The eight handle centres: corners and edge middles, top row first.
@@ -49,6 +52,9 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    QSizeF area() const;
+    QPointF inArea(QPointF widgetPoint) const;
+
     CropGeometry& geometry_;
     QRectF crop_;
     QImage frame_;

@@ -54,6 +54,10 @@ CropSheet::CropSheet(const QString& videoPath, QSizeF videoSize, QRectF cropBoun
     aspectMenu_->setPopupMode(QToolButton::InstantPopup);
     aspectMenu_->setAutoRaise(true);
     aspectMenu_->setFont(Theme::labelMedium());
+    // A borderless title in the primary text colour, without the arrow.
+    aspectMenu_->setStyleSheet(QStringLiteral("QToolButton { color: %1; border: none; background: transparent; }"
+                                              "QToolButton::menu-indicator { image: none; width: 0; }")
+                                   .arg(Theme::primaryText().name(QColor::HexArgb)));
     auto* menu = new QMenu(aspectMenu_);
     menu->addAction(QStringLiteral("Free"), this, [this] { chooseAspect(std::nullopt); });
     menu->addSeparator();
@@ -82,7 +86,7 @@ CropSheet::CropSheet(const QString& videoPath, QSizeF videoSize, QRectF cropBoun
     column->addWidget(makeHorizontalRule(this));
 
     auto* canvasHolder = new QVBoxLayout;
-    canvasHolder->setContentsMargins(24, 24, 24, 24);
+    canvasHolder->setContentsMargins(0, 0, 0, 0); // the canvas keeps its own margin
     canvas_ = new CropCanvas(geometry_, this);
     connect(canvas_, &CropCanvas::cropDragged, this, [this](const QRectF& crop) {
         crop_ = crop;

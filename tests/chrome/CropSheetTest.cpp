@@ -83,7 +83,8 @@ TEST_F(CropSheetTest, DraggingAHandleResizesAndTheFieldsFollow)
 {
     auto sheet = open({1920, 1080}, false, {0, 0, 1920, 1080});
     CropCanvas* canvas = sheet->canvas();
-    const QPoint corner = canvas->handlePoints()[0].toPoint() + QPoint(2, 2);
+    const QPoint margin(CropCanvas::margin, CropCanvas::margin);
+    const QPoint corner = canvas->handlePoints()[0].toPoint() + margin + QPoint(2, 2);
     QTest::mousePress(canvas, Qt::LeftButton, {}, corner);
     ASSERT_TRUE(canvas->drag());
     QTest::mouseMove(canvas, corner + QPoint(80, 60));
