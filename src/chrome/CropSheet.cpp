@@ -3,6 +3,7 @@
 #include "chrome/ChromeRule.h"
 #include "chrome/CropCanvas.h"
 #include "chrome/CropField.h"
+#include "chrome/SheetSetup.h"
 #include "compose/compositor/FrameSnapshot.h"
 #include "uikit/FButton.h"
 #include "uikit/FButtonStyle.h"
@@ -27,14 +28,8 @@ CropSheet::CropSheet(const QString& videoPath, QSizeF videoSize, QRectF cropBoun
     , geometry_(videoSize, cropBounds)
     , onConfirm_(std::move(onConfirm))
 {
-    setWindowTitle(QStringLiteral("Crop video"));
-    setModal(true);
+    setUpSheet(this, QStringLiteral("Crop video"), Theme::windowBackground());
     setFixedSize(sheetSize);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::windowBackground());
-    palette.setColor(QPalette::WindowText, Theme::primaryText());
-    setPalette(palette);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

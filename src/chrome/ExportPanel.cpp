@@ -4,6 +4,7 @@
 #include "chrome/ExportNote.h"
 #include "chrome/ExportProgressBar.h"
 #include "chrome/ExportRun.h"
+#include "chrome/SheetSetup.h"
 #include "editor/EditorModel.h"
 #include "uikit/DisabledDimming.h"
 #include "uikit/FButton.h"
@@ -67,13 +68,7 @@ ExportPanel::ExportPanel(const Recording& recording, EditorModel& editor, Export
     , videoSize_(videoSize)
     , choices_(ExportChoices::remembered(editor.bgType() == BackgroundType::None))
 {
-    setWindowTitle(QStringLiteral("Export"));
-    setModal(true);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Theme::panelSurface());
-    palette.setColor(QPalette::WindowText, Theme::primaryText());
-    setPalette(palette);
+    setUpSheet(this, QStringLiteral("Export"), Theme::panelSurface());
     build();
     connect(&run_, &ExportRun::stateChanged, this, &ExportPanel::refresh);
     connect(&run_, &ExportRun::succeeded, this, &QDialog::accept);

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QTest>
 #include <QUndoStack>
 
@@ -90,6 +91,11 @@ TEST_F(EditorToolbarTest, ButtonsCallTheEditorView)
     EXPECT_EQ(annotations, 1);
     EXPECT_EQ(masks, 1);
     EXPECT_EQ(exports, 1);
+    // Ctrl+E belongs to the File menu's Export…: a second binding would
+    // make the key ambiguous and fire neither.
+    EXPECT_TRUE(toolbar->findChildren<QShortcut*>().isEmpty());
+    for (QAction* action : toolbar->findChildren<QAction*>())
+        EXPECT_NE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
     toolbar->setAnnotateActive(true);
     EXPECT_TRUE(toolbar->annotateButton()->active());
     EXPECT_FALSE(toolbar->maskButton()->active());
