@@ -73,6 +73,7 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     EXPECT_EQ(recorder->currentPath(), path);
     EXPECT_FALSE(recorder->recordStartDate());
     ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); }));
+    const QDateTime seenRecording = QDateTime::currentDateTime();
     test::spin(1000);
     ASSERT_TRUE(stopAndWait(*recorder));
     EXPECT_FALSE(recorder->isRecording());
@@ -81,7 +82,8 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     // The first frame written is dated by its capture; on a loaded machine the frame already
     // in flight when recording starts may be dated a few frames before the start.
     EXPECT_GE(started.msecsTo(*recorder->recordStartDate()), -100);
-    EXPECT_LE(started.msecsTo(*recorder->recordStartDate()), 200);
+    // It is the picture's own date, so it precedes the moment recording was seen.
+    EXPECT_LE(*recorder->recordStartDate(), seenRecording);
 
     const auto movie = test::probeVideo(path);
     ASSERT_TRUE(movie);

@@ -43,16 +43,21 @@ TEST(CameraWriterTest, WritesAMovieSizedByTheFirstPictureFromItsTime)
     writer.setPendingPath(path);
     writer.captureOutput({nullptr, 1}); // no picture: still pending
     EXPECT_FALSE(QFile::exists(path));
+    const QDateTime wallBefore = QDateTime::currentDateTime();
     const std::int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count();
+    const QDateTime wallAfter = QDateTime::currentDateTime();
     for (int i = 0; i < 30; ++i)
         writer.captureOutput({test::bgraFrame(320, 180, i * 8), startNs + i * kFrameNs});
     writer.captureOutput({test::bgraFrame(640, 360), startNs + 30 * kFrameNs}); // later sizes are scaled
     ASSERT_TRUE(endAndWait(writer));
 
     ASSERT_EQ(firstFrames.size(), 1u);
-    EXPECT_LE(std::abs(firstFrames[0].msecsTo(QDateTime::currentDateTime())), 200);
+    // The first picture's date is its own time on the wall clock, not the time it was
+    // written; the slack covers a pause between the two clock readings of the conversion.
+    EXPECT_GE(wallBefore.msecsTo(firstFrames[0]), -1);
+    EXPECT_LE(wallAfter.msecsTo(firstFrames[0]), 50);
     const auto movie = test::probeVideo(path);
     ASSERT_TRUE(movie);
     EXPECT_EQ(movie->codec, "h264");

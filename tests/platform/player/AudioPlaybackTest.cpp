@@ -104,6 +104,12 @@ public:
         PulseLock lock(*connection_);
         return samples_.size();
     }
+    std::vector<float> peek()
+    {
+        PulseLock lock(*connection_);
+        return samples_;
+    }
+
     std::vector<float> take()
     {
         PulseLock lock(*connection_);
@@ -157,16 +163,17 @@ TEST(AudioPlayback, PlaysThroughTheAudioServerAtPitchOnTheAudioClock)
         ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
         recorder.take();
         player.setRate(rate);
-        test::spin(500);
+        ASSERT_TRUE(waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.35 * 48000); }));
+        const double heardBefore = double(loudFrames(recorder.peek())) / 48000;
         const double played = player.currentTimeSeconds();
+        const double heardAfter = double(loudFrames(recorder.peek())) / 48000;
         player.pause();
-        test::spin(300);
-        // The clock runs at the rate from the start, following the sound.
-        EXPECT_GT(played, 0.4 * rate) << rate;
-        EXPECT_LT(played, 0.6 * rate) << rate;
+        // The clock runs at the rate from the start, following the sound: it is
+        // never behind what came out of the speakers, and ahead of it by no more
+        // than the output's buffering.
+        EXPECT_GE(played, rate * (heardBefore - 0.05)) << rate;
+        EXPECT_LE(played, rate * (heardAfter + 0.5)) << rate;
         const std::vector<float> heard = recorder.take();
-        const size_t loud = loudFrames(heard);
-        EXPECT_GT(loud, size_t(0.3 * 48000)) << rate;
         std::vector<float> tone;
         for (size_t i = 0; i + 1 < heard.size(); i += 2)
             if (std::abs(heard[i]) > 0.01f || !tone.empty()) {
@@ -192,8 +199,8 @@ TEST(AudioPlayback, MutedAudioFileStaysSilentAndVolumeScales)
     ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
     recorder.take();
     player.play();
-    test::spin(400);
-    EXPECT_GT(player.currentTimeSeconds(), 0.2) << "a muted track keeps its clock";
+    EXPECT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > 0.3; }))
+        << "a muted track keeps its clock";
     EXPECT_EQ(loudFrames(recorder.take()), 0u);
     player.pause();
 }

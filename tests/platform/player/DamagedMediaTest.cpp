@@ -107,7 +107,9 @@ TEST(DamagedMedia, DamageInTheMiddleOfTheSoundIsReported)
     ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
     EXPECT_TRUE(player.isAudible());
     EXPECT_TRUE(player.errorMessage().isEmpty());
-    player.seek(0.7);
+    // Start just before the damage (at 1.0 s): the first buffer's worth of
+    // sound reaches it whether or not the audio server has begun to play.
+    player.seek(0.9);
     player.play();
     ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }));
     EXPECT_TRUE(player.errorMessage().startsWith(damagedText));

@@ -30,25 +30,28 @@ AudioWorker::~AudioWorker()
     thread_.join();
 }
 
+// The output is reset before the new request is published: reset after it,
+// the worker may already have begun the new stream, which the reset would
+// then drop, leaving the request silent for good.
 void AudioWorker::start(double fromSeconds, double speed)
 {
+    output_.reset();
     {
         std::lock_guard lock(mutex_);
         pending_ = Start{fromSeconds, speed};
         ++generation_;
     }
-    output_.reset();
     wake_.notify_all();
 }
 
 void AudioWorker::stop()
 {
+    output_.reset();
     {
         std::lock_guard lock(mutex_);
         pending_.reset();
         ++generation_;
     }
-    output_.reset();
     wake_.notify_all();
 }
 
