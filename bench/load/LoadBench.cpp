@@ -7,6 +7,7 @@
 #include "compose/tracks/CursorTrack.h"
 #include "compose/tracks/ZoomSegmentGenerator.h"
 #include "editor/EditorModel.h"
+#include "OneHourRecording.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,75 +22,9 @@
 #include <string>
 
 using namespace ostrel;
+using namespace ostrel::bench;
 
 namespace {
-
-constexpr double kRecordingSeconds = 60 * 60;
-constexpr int kSampleRate = 60;
-constexpr int kClicks = 2000;
-constexpr int kKeyPresses = 5000;
-constexpr int kCursorShapes = 20;
-
-// A pointer that travels to a new spot over half a second, rests a few
-// seconds with a little jitter, and so on; clicks and shape changes spread
-// over the hour.
-RecordingMetadata oneHourRecording()
-{
-    std::mt19937 random(7);
-    std::uniform_real_distribution<double> place(0.05, 0.95);
-    std::uniform_real_distribution<double> restSeconds(1.0, 10.0);
-    std::normal_distribution<double> jitter(0.0, 0.0005);
-
-    RecordingMetadata source;
-    source.displayWidth = 2880;
-    source.displayHeight = 1800;
-    source.displayPointWidth = 1440;
-    const int samples = static_cast<int>(kRecordingSeconds * kSampleRate);
-    source.moves.reserve(samples);
-    double x = 0.5;
-    double y = 0.5;
-    double fromX = x;
-    double fromY = y;
-    double toX = x;
-    double toY = y;
-    double legStart = 0;
-    double restUntil = 0;
-    for (int i = 0; i < samples; ++i) {
-        const double t = static_cast<double>(i) / kSampleRate;
-        if (t >= restUntil + 0.5) {
-            fromX = toX;
-            fromY = toY;
-            toX = place(random);
-            toY = place(random);
-            legStart = t;
-            restUntil = t + 0.5 + restSeconds(random);
-        }
-        const double progress = std::min(1.0, (t - legStart) / 0.5);
-        x = fromX + (toX - fromX) * progress + jitter(random);
-        y = fromY + (toY - fromY) * progress + jitter(random);
-        source.moves.push_back({t, x, y});
-    }
-    // Clicks come in bursts of five, a quarter of a second apart.
-    const int bursts = kClicks / 5;
-    for (int burst = 0; burst < bursts; ++burst) {
-        const std::size_t first = static_cast<std::size_t>(burst) * samples / bursts + 40;
-        for (std::size_t i = 0; i < 5; ++i) {
-            const auto& move = source.moves[first + i * kSampleRate / 4];
-            source.clicks.push_back({move.t, move.x, move.y, i == 4 ? "right" : "left"});
-        }
-    }
-    source.keys.emplace();
-    for (int i = 0; i < kKeyPresses; ++i)
-        source.keys->push_back({i * kRecordingSeconds / kKeyPresses, i % 3 == 0 ? "\u2318S" : "A", true});
-    const std::string png(1400, 'A');
-    source.cursorShapes.emplace();
-    for (int i = 0; i < kCursorShapes; ++i)
-        source.cursorShapes->push_back({"iVBORw0KGgo/" + png + std::to_string(i), 32, 32, 4, 4});
-    source.cursorShapeFrames.emplace();
-    for (int i = 0; i < 360; ++i)
-        source.cursorShapeFrames->push_back({i * 10.0, i % kCursorShapes});
-    return source;
-}
 
 // The file's text, encoded in a child process so that the encoder's memory
 // does not count towards the load's peak.

@@ -81,6 +81,10 @@ CaptureFlow& AppServices::flow()
             if (QWidget* window = self->launcher().window())
                 window->hide();
         };
+        flow_->statusChanged = [self](bool recording, const QString& elapsed) {
+            if (self)
+                emit self->recordingStatusChanged(recording, elapsed);
+        };
         flow_->showEditorIfAvailable = [self] {
             if (!self)
                 return false;

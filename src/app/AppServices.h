@@ -54,6 +54,8 @@ public:
 signals:
     // A window of the shell was made: the delegate gives it its menus.
     void windowCreated(ostrel::HidingWindow* window);
+    // A recording started, ticked or ended (the tray shows it).
+    void recordingStatusChanged(bool recording, const QString& elapsed);
 
 private:
     FlowFactory flowFactory_;

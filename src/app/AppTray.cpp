@@ -16,6 +16,9 @@ AppTray::AppTray(AppServices& services, AppDelegate& delegate, QObject* parent)
     AppServices* s = &services;
     AppDelegate* d = &delegate;
     menu_->addAction(QStringLiteral("New recording"), this, [s] { s->flow().begin(); });
+    // While recording: the elapsed time in the tooltip and a way to stop.
+    QAction* stop = menu_->addAction(QStringLiteral("Stop recording"), this, [s] { s->flow().stopRecording(); });
+    stop->setVisible(false);
     menu_->addAction(QStringLiteral("Open latest project"), this, [s] { s->openLatestProject(); });
     menu_->addAction(QStringLiteral("Open project\u2026"), this, [s] { s->openProjectPanel(); });
     menu_->addSeparator();
@@ -28,6 +31,13 @@ AppTray::AppTray(AppServices& services, AppDelegate& delegate, QObject* parent)
             d->reopen();
     });
     icon_->show();
+    QSystemTrayIcon* icon = icon_;
+    connect(&services, &AppServices::recordingStatusChanged, this,
+            [icon, stop](bool recording, const QString& elapsed) {
+                stop->setVisible(recording);
+                icon->setToolTip(recording ? QStringLiteral("Ostrel \u2014 recording %1").arg(elapsed)
+                                           : QStringLiteral("Ostrel"));
+            });
 }
 
 AppTray::~AppTray()

@@ -2,7 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
-#include "app/PendingCaptureFlow.h"
+#include "app/RecordingCaptureFlow.h"
 #include "app/ShellButtons.h"
 #include "app/SingleInstance.h"
 #include "app/WidgetSaveDialogs.h"
@@ -40,11 +40,7 @@ int runApplication(int argc, char** argv)
     AppSettings::registerDefaults();
     ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());
     AppServices services(
-        [] {
-            return std::make_unique<PendingCaptureFlow>([](const QString& message) {
-                QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Ostrel"), message);
-            });
-        },
+        [] { return std::make_unique<RecordingCaptureFlow>(); },
         [] { return WidgetSaveDialogs::chooseProjectPackage(); });
     AppServices::setShared(&services);
     AppDelegate delegate(services);

@@ -23,12 +23,17 @@ public:
     // discard and every file of the recording is removed. Returns once that
     // is done; nothing is handed to the editor.
     virtual void discardRecording() = 0;
+    // The tray's "Stop recording": stops and hands the recording over.
+    virtual void stopRecording() {}
 
     // Set by the shell before the first begin(): where finished recordings
     // go and how the shell's windows step aside for a capture.
     std::function<void(const Recording&)> openEditor;
     std::function<void()> hideEditor;
     std::function<bool()> showEditorIfAvailable;
+    // Set by the shell: whether a recording runs and its elapsed time
+    // ("m:ss"), for the tray's tooltip and its "Stop recording" entry.
+    std::function<void(bool recording, const QString& elapsed)> statusChanged;
 };
 
 } // namespace ostrel

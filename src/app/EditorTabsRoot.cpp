@@ -2,7 +2,7 @@
 
 #include "app/EditorRegistry.h"
 #include "app/EditorTabsModel.h"
-#include "app/EditorView.h"
+#include "canvas/EditorView.h"
 #include "app/LauncherView.h"
 #include "app/ShellColors.h"
 #include "app/TabStrip.h"

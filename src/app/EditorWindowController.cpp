@@ -1,7 +1,7 @@
 #include "app/EditorWindowController.h"
 
 #include "app/AppServices.h"
-#include "app/EditorModelProject.h"
+#include "canvas/EditorModelProject.h"
 #include "app/EditorRegistry.h"
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"

@@ -1,7 +1,7 @@
 #include "app/QuitGuard.h"
 
 #include "app/AppServices.h"
-#include "app/EditorModelProject.h"
+#include "canvas/EditorModelProject.h"
 #include "app/EditorRegistry.h"
 #include "app/EditorWindowController.h"
 #include "editor/EditorModel.h"

@@ -1,5 +1,7 @@
 #include "editor/EditorModel.h"
 
+#include "platform/heif/HeifImageFormat.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>

@@ -44,10 +44,14 @@ double Annotation::sizeFactor() const
     return 1.0;
 }
 
+std::pair<AnnotationAnchorH, AnnotationAnchorV> Annotation::effectiveAnchors() const
+{
+    return {anchorH.value_or(horizontalFrom(anchor)), anchorV.value_or(verticalFrom(anchor))};
+}
+
 std::pair<AnnotationAnchorH, AnnotationAnchorV> Annotation::placementAnchors() const
 {
-    auto horizontal = anchorH.value_or(horizontalFrom(anchor));
-    auto vertical = anchorV.value_or(verticalFrom(anchor));
+    auto [horizontal, vertical] = effectiveAnchors();
     if (pinToCursor.value_or(false)) {
         if (horizontal != AnnotationAnchorH::Center)
             horizontal = horizontal == AnnotationAnchorH::Left ? AnnotationAnchorH::Right : AnnotationAnchorH::Left;

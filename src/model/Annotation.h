@@ -71,7 +71,10 @@ struct Annotation {
     // small 0.75, medium and absent 1.0, large 1.45.
     double sizeFactor() const;
     double resolvedRadius() const { return radius.value_or(defaultAnnotationRadius); }
-    // anchorH / anchorV, else derived from the older anchor; mirrored (left
+    // anchorH / anchorV, else derived from the older anchor (centre on the
+    // axis it does not name), as the user chose them.
+    std::pair<AnnotationAnchorH, AnnotationAnchorV> effectiveAnchors() const;
+    // The effective anchors mirrored (left
     // with right, top with bottom) for a chip pinned beside the pointer.
     std::pair<AnnotationAnchorH, AnnotationAnchorV> placementAnchors() const;
 

@@ -7,5 +7,8 @@
 namespace ostrel {
 
 int graphemeCount(const QString& text);
+// The first `limit` user-perceived characters of `text` (all of it when it
+// has no more); a cluster is never split.
+QString leadingGraphemes(const QString& text, int limit);
 
 } // namespace ostrel

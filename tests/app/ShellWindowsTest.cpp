@@ -8,7 +8,7 @@
 #include "app/EditorRegistry.h"
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"
-#include "app/EditorView.h"
+#include "canvas/EditorView.h"
 #include "app/EditorWindowController.h"
 #include "app/LauncherView.h"
 #include "app/LauncherWindowController.h"
@@ -66,6 +66,11 @@ struct ShellTest : ::testing::Test, AppFixture {
         return {};
     }
     static void change(EditorModel* model) { model->setCustomAspectW(777); }
+    // The tab takes its unsaved-changes baseline once the movie has loaded.
+    bool loaded(const Recording& recording)
+    {
+        return QTest::qWaitFor([&] { return editor().root()->editorView(tabOf(recording))->isLoaded(); }, 20000);
+    }
 };
 
 // The registry follows a recording that becomes a project, so closing its
@@ -100,11 +105,12 @@ TEST_F(ShellTest, ClosingASavedAsTabWithChangesAsks)
 TEST_F(ShellTest, ClosingTabsAsksOnlyAboutUnsavedWork)
 {
     const Recording clean = project("Clean");
-    const Recording dirty = project("Dirty");
+    const Recording dirty = project("Dirty", true);
     const Recording fresh = unsavedRecording("Fresh");
     editor().open(clean);
     editor().open(dirty);
     editor().open(fresh);
+    ASSERT_TRUE(loaded(dirty));
     change(model(dirty));
 
     EXPECT_TRUE(editor().requestClose(tabOf(clean)));
@@ -131,9 +137,10 @@ TEST_F(ShellTest, ClosingTabsAsksOnlyAboutUnsavedWork)
 TEST_F(ShellTest, QuitGuardAsksAboutTheRecordingThenEveryEditor)
 {
     const Recording fresh = unsavedRecording("Fresh");
-    const Recording dirty = project("Dirty");
+    const Recording dirty = project("Dirty", true);
     editor().open(fresh);
     editor().open(dirty);
+    ASSERT_TRUE(loaded(dirty));
     change(model(dirty));
 
     flow->recording = true;

@@ -69,10 +69,8 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
     QDir().mkpath(package);
     QFile video(package + "/video.mov");
     ASSERT_TRUE(video.open(QIODevice::WriteOnly));
-    QFile state(package + "/project.json");
-    ASSERT_TRUE(state.open(QIODevice::WriteOnly));
-    state.write(R"({"formatVersion": 1})");
-    state.close();
+    // No stored state: a package whose state cannot be read would (rightly)
+    // greet the user with an alert first.
 
     // A runtime folder of its own, so no other Ostrel answers this one.
     const QString runtime = dir.file("runtime");
@@ -108,6 +106,53 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
         first.waitForFinished();
     }
     EXPECT_EQ(runningChildren(), 0);
+}
+
+// The main road: "New recording" from the launcher, the capture bar, a
+// display picked on the overlay, two seconds of recording stopped with the
+// global key, and the recording in an editor tab.
+TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs the test display";
+    TempDir dir;
+    const QString runtime = dir.file("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime);
+    environment.remove("QT_QPA_PLATFORM");
+
+    // The permissions were shown once already: "New recording" opens the bar.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Ostrel";
+    QDir().mkpath(config);
+    QFile settings(config + "/Ostrel.ini");
+    ASSERT_TRUE(settings.open(QIODevice::Append));
+    settings.write("[General]\npermissionsPrimed=true\n");
+    settings.close();
+
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(OSTREL_EXECUTABLE, {});
+    ASSERT_TRUE(app.waitForStarted());
+    ASSERT_TRUE(waitForWindow("Ostrel")) << "the launcher shows";
+    const QString launcher = run({"search", "--onlyvisible", "--name", "^Ostrel$"}).split('\n').value(0);
+    run({"windowfocus", "--sync", launcher});
+    run({"key", "--clearmodifiers", "ctrl+n"});
+    ASSERT_TRUE(waitForWindow("Ostrel capture bar")) << "the capture bar shows";
+    const QString bar = run({"search", "--onlyvisible", "--name", "^Ostrel capture bar$"}).split('\n').value(0);
+    run({"windowfocus", "--sync", bar});
+    run({"key", "--clearmodifiers", "ctrl+1"});
+    ASSERT_TRUE(waitForWindow("Ostrel selection")) << "the display overlay shows";
+    run({"mousemove", "--sync", "700", "500"});
+    run({"click", "1"});
+    QThread::msleep(2500);
+    run({"key", "--clearmodifiers", "ctrl+super+Escape"});
+    EXPECT_TRUE(waitForWindow("Ostrel 20.*")) << "the recording opens in an editor tab";
+
+    app.kill();
+    app.waitForFinished();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "platform/media/player/CompanionFollow.h"
 
-#include "platform/media/player/MediaPlayer.h"
+#include "platform/media/player/TransportPlayer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@ double companionSeconds(double sourceSeconds, double offsetSeconds)
     return std::max(0.0, sourceSeconds - offsetSeconds);
 }
 
-void followMain(MediaPlayer& companion, float mainRate, double targetSeconds,
+void followMain(TransportPlayer& companion, float mainRate, double targetSeconds,
                 double toleranceSeconds)
 {
     if (std::abs(companion.rate() - mainRate) > 0.001f)

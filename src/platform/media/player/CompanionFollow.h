@@ -2,7 +2,7 @@
 
 namespace ostrel::player {
 
-class MediaPlayer;
+class TransportPlayer;
 
 // How far a companion may drift from its target before it is sought again.
 inline constexpr double cameraToleranceSeconds = 0.08;
@@ -16,7 +16,7 @@ double companionSeconds(double sourceSeconds, double offsetSeconds);
 // `mainRate` when the rates differ by more than 0.001 and seeks exactly to
 // `targetSeconds` when the companion is further than `toleranceSeconds` from
 // it. Main thread.
-void followMain(MediaPlayer& companion, float mainRate, double targetSeconds,
+void followMain(TransportPlayer& companion, float mainRate, double targetSeconds,
                 double toleranceSeconds);
 
 }  // namespace ostrel::player

@@ -10,7 +10,7 @@ DecoderParking::DecoderParking(QObject* parent) : QObject(parent)
             [this] { park(isPlaying_ ? isPlaying_() : false); });
 }
 
-void DecoderParking::setPlayers(std::vector<QPointer<MediaPlayer>> players)
+void DecoderParking::setPlayers(std::vector<QPointer<TransportPlayer>> players)
 {
     players_ = std::move(players);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/media/player/MediaPlayer.h"
+#include "platform/media/player/TransportPlayer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +24,7 @@ public:
     explicit DecoderParking(QObject* parent = nullptr);
 
     // The players to park, in visiting order (main, camera, tracks).
-    void setPlayers(std::vector<QPointer<MediaPlayer>> players);
+    void setPlayers(std::vector<QPointer<TransportPlayer>> players);
     void setDelayMs(int delayMs);
 
     // Parks after the delay unless cancelled; `isPlaying` is asked then.
@@ -41,11 +41,11 @@ public:
 
 private:
     struct Parked {
-        QPointer<MediaPlayer> player;
+        QPointer<TransportPlayer> player;
         MediaItemPtr item;
     };
 
-    std::vector<QPointer<MediaPlayer>> players_;
+    std::vector<QPointer<TransportPlayer>> players_;
     std::vector<Parked> parked_;
     std::function<bool()> isPlaying_;
     QTimer timer_;

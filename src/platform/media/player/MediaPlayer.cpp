@@ -15,7 +15,7 @@ constexpr double endTolerance = 1e-4;
 
 }  // namespace
 
-MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent)
+MediaPlayer::MediaPlayer(QObject* parent) : TransportPlayer(parent)
 {
     reportTimer_.setTimerType(Qt::PreciseTimer);
     reportTimer_.setInterval(int(std::lround(defaultReportIntervalSeconds * 1000)));

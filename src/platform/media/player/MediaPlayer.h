@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/player/MediaItem.h"
+#include "platform/media/player/TransportPlayer.h"
 #include "platform/media/player/VideoFrame.h"
 
 #include <QObject>
@@ -23,12 +24,10 @@ class PlaybackEngine;
 // Main thread only. Decoding runs on the player's worker threads; their
 // results come back by queued calls, so signals and seek completions are
 // always delivered on the main thread, never from inside a call.
-class MediaPlayer : public QObject {
+class MediaPlayer : public TransportPlayer {
     Q_OBJECT
 public:
-    // Called with true when the seek landed, false when a newer seek (or an
-    // item change) replaced it first.
-    using SeekCompletion = std::function<void(bool finished)>;
+    using SeekCompletion = TransportPlayer::SeekCompletion;
 
     static constexpr double defaultReportIntervalSeconds = 0.03;
 
@@ -38,40 +37,38 @@ public:
     // Puts `item` in the player (null takes the current one out). The item
     // leaving keeps its current time and builds its decoders again at that
     // time when it is put back. The rate is kept.
-    void replaceItem(MediaItemPtr item);
-    const MediaItemPtr& item() const { return item_; }
+    void replaceItem(MediaItemPtr item) override;
+    const MediaItemPtr& item() const override { return item_; }
     double durationSeconds() const;
 
-    void play() { setRate(1.0f); }
-    void pause() { setRate(0.0f); }
     // 0 pauses; any positive rate plays (video at that speed, audio at that
     // speed at its own pitch). Negative rates count as 0.
-    void setRate(float rate);
-    float rate() const { return rate_; }
+    void setRate(float rate) override;
+    float rate() const override { return rate_; }
     // Has the frame at the current time decoded so that playing at `rate`
     // starts at once (decoding ahead runs all the time, so this only wakes
     // the decoder).
-    void preroll(float rate);
+    void preroll(float rate) override;
 
     // Exact seek: the frame shown and the time reported afterwards are those
     // of `seconds` (clamped to the item). A seek issued while another is
     // pending replaces it; the replaced one's completion runs with false
     // before the newer one's.
-    void seek(double seconds, SeekCompletion completion = {});
+    void seek(double seconds, SeekCompletion completion = {}) override;
     bool isSeeking() const { return pending_.has_value(); }
 
     // The player's time in seconds: never beyond the duration.
-    double currentTimeSeconds() const;
+    double currentTimeSeconds() const override;
 
     // The loudest volume: +6 dB, as far as a track's volume goes.
     static constexpr float maximumVolume = 1.9952623f;
 
-    void setMuted(bool muted);
-    bool isMuted() const { return muted_; }
+    void setMuted(bool muted) override;
+    bool isMuted() const override { return muted_; }
     // Linear gain, 0 (silent) to maximumVolume; louder sound is clipped at
     // full scale, as in an export.
-    void setVolume(float volume);
-    float volume() const { return volume_; }
+    void setVolume(float volume) override;
+    float volume() const override { return volume_; }
     // Whether sound reaches the audio server (an audible item and a server).
     bool isAudible() const { return audible_; }
 
@@ -93,9 +90,6 @@ public:
     uint64_t decodedFrames() const;
 
 signals:
-    // Periodically while playing, and once after every seek, start, stop and
-    // at the end (then exactly the duration).
-    void timeReported(double seconds);
     void rateChanged(float rate);
     // The item played to its end; the rate is 0 and the time the duration.
     void playedToEnd();

@@ -1,4 +1,4 @@
-#include "app/EditorModelProject.h"
+#include "canvas/EditorModelProject.h"
 
 #include "editor/EditorModel.h"
 

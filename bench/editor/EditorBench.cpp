@@ -1,0 +1,164 @@
+// Opens a one-hour recording (the load benchmark's metadata beside a
+// generated 1080p60 movie) in an editor tab and prints: the time from making
+// the tab to the first composed frame on screen; the median and 90th
+// percentile from a scrub move on the timeline to the new frame drawn, over
+// 200 moves; and the redraws a second while playing. Needs an X display with
+// GL 3.3 and the ffmpeg command. The movie is kept in the temporary folder
+// for later runs.
+// Usage: editor_bench [--seconds N]   (the movie's length, 3600 by default)
+#include "OneHourRecording.h"
+
+#include "canvas/EditorStandIns.h"
+#include "canvas/EditorView.h"
+#include "canvas/PlaybackTransport.h"
+#include "platform/media/player/MediaPlayer.h"
+#include "preview/GlPreviewView.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+using namespace ostrel;
+
+namespace {
+
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+bool runFfmpeg(const QStringList& arguments)
+{
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
+    return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+// A minute of generated 1080p60 video, joined end to end (packets copied)
+// into a movie of the length asked for.
+QString makeMovie(int seconds)
+{
+    const QString path = QDir::tempPath() + QStringLiteral("/ostrel-editor-bench-%1.mp4").arg(seconds);
+    if (QFileInfo(path).size() > 0)
+        return path;
+    std::printf("generating a %d s 1080p60 movie…\n", seconds);
+    std::fflush(stdout);
+    const int piece = std::min(seconds, 60);
+    const QString minute = path + ".piece.mp4";
+    if (!runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=1920x1080:r=60:d=%1").arg(piece), "-c:v",
+                    "libx264", "-preset", "ultrafast", "-g", "120", "-pix_fmt", "yuv420p", minute}))
+        return {};
+    const QString list = path + ".list.txt";
+    {
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        for (int i = 0; i < (seconds + piece - 1) / piece; ++i)
+            file.write(QStringLiteral("file '%1'\n").arg(minute).toUtf8());
+    }
+    const bool joined = runFfmpeg({"-f", "concat", "-safe", "0", "-i", list, "-c", "copy", path + ".part.mp4"});
+    QFile::remove(list);
+    QFile::remove(minute);
+    if (!joined)
+        return {};
+    QFile::rename(path + ".part.mp4", path);
+    return path;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * values.size()))];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int seconds = static_cast<int>(bench::kRecordingSeconds);
+    const QStringList arguments = app.arguments();
+    if (const qsizetype i = arguments.indexOf("--seconds"); i >= 0 && i + 1 < arguments.size())
+        seconds = arguments[i + 1].toInt();
+    const QString movie = makeMovie(seconds);
+    if (movie.isEmpty()) {
+        std::printf("could not generate the movie\n");
+        return 1;
+    }
+    QTemporaryDir dir;
+    const QString moviePath = dir.filePath("recording.mp4");
+    QFile::link(movie, moviePath);
+    {
+        std::ofstream metadata(QFileInfo(moviePath).dir().filePath("recording.json").toStdString());
+        metadata << bench::oneHourRecording().encode();
+    }
+
+    QElapsedTimer open;
+    open.start();
+    EditorView view(Recording{moviePath, std::nullopt}, nullptr);
+    view.resize(1600, 1000);
+    view.show();
+    view.setActive(true);
+    auto frameShown = [&] {
+        GlPreviewView* preview = view.preview();
+        return view.isLoaded() && preview->coordinator() && view.mainPlayer()->currentFrame().isNull() == false &&
+               preview->coordinator()->frameCount() > 0;
+    };
+    if (!spinUntil(frameShown, 60000)) {
+        std::printf("no composed frame within 60 s\n");
+        return 1;
+    }
+    const long long afterLoad = view.preview()->coordinator()->frameCount();
+    spinUntil([&] { return view.preview()->coordinator()->frameCount() > afterLoad; }, 5000);
+    std::printf("first composed frame on screen: %.0f ms (target under 1000 ms)\n", open.nsecsElapsed() / 1e6);
+
+    std::vector<double> scrubs;
+    for (int i = 0; i < 200; ++i) {
+        const double fraction = 0.05 + 0.9 * ((i * 37) % 200) / 200.0;
+        const double target = fraction * view.duration();
+        QElapsedTimer move;
+        move.start();
+        view.timeline()->scrubTo(fraction);
+        const long long before = view.preview()->coordinator()->frameCount();
+        const bool drawn = spinUntil(
+            [&] {
+                const auto frame = view.mainPlayer()->currentFrame();
+                return !frame.isNull() && std::abs(frame.seconds() - target) < 0.05 &&
+                       view.preview()->coordinator()->frameCount() > before;
+            },
+            5000);
+        scrubs.push_back(drawn ? move.nsecsElapsed() / 1e6 : 5000);
+    }
+    std::printf("scrub move to new frame drawn (200 moves): median %.1f ms, 90th percentile %.1f ms "
+                "(target median under 50 ms)\n",
+                percentile(scrubs, 0.5), percentile(scrubs, 0.9));
+
+    view.seek(view.duration() * 0.1);
+    view.togglePlay();
+    spinUntil([] { return false; }, 500);
+    const long long start = view.preview()->coordinator()->frameCount();
+    QElapsedTimer wall;
+    wall.start();
+    spinUntil([] { return false; }, 5000);
+    const double rate = (view.preview()->coordinator()->frameCount() - start) / (wall.nsecsElapsed() / 1e9);
+    std::printf("redraws a second while playing, inspector and timeline shown: %.1f (target 60)\n", rate);
+    view.togglePlay();
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "app/RecordingCaptureFlow.h"
+
+#include "app/AppServices.h"
+#include "app/PermissionsWindow.h"
+#include "captureflow/CaptureFlowController.h"
+#include "captureflow/LiveCaptureFlow.h"
+#include "storage/RecordingStore.h"
+
+#include <QEventLoop>
+
+namespace ostrel {
+
+// Passes the recording's status on to whatever the shell connected.
+class RecordingCaptureFlow::TrayStatus : public StatusIndicatorPort {
+public:
+    explicit TrayStatus(RecordingCaptureFlow& flow)
+        : flow_(flow)
+    {
+    }
+    void show(std::function<void()>) override { tell(true, QStringLiteral("0:00")); }
+    void setElapsed(const QString& text) override { tell(true, text); }
+    void hide() override { tell(false, QString()); }
+
+private:
+    void tell(bool recording, const QString& elapsed)
+    {
+        if (flow_.statusChanged)
+            flow_.statusChanged(recording, elapsed);
+    }
+    RecordingCaptureFlow& flow_;
+};
+
+RecordingCaptureFlow::RecordingCaptureFlow()
+    : status_(std::make_unique<TrayStatus>(*this))
+    , live_(std::make_unique<LiveCaptureFlow>(status_.get()))
+{
+    CaptureFlowController& controller = live_->controller();
+    controller.openEditor = [this](const QString& moviePath) {
+        if (AppServices* services = AppServices::shared())
+            services->store().refresh();
+        if (openEditor)
+            openEditor(Recording{moviePath, std::nullopt});
+    };
+    controller.hideEditor = [this] {
+        if (hideEditor)
+            hideEditor();
+    };
+    // The first recording shows the permissions once; Continue goes on.
+    controller.primePermissions = [](std::function<void()> continueBegin) {
+        if (!PermissionsWindow::shouldPrime())
+            return false;
+        PermissionsWindow::show(std::move(continueBegin));
+        return true;
+    };
+    controller.showEditorIfAvailable = [this] { return showEditorIfAvailable ? showEditorIfAvailable() : false; };
+}
+
+RecordingCaptureFlow::~RecordingCaptureFlow()
+{
+    live_.reset();
+}
+
+void RecordingCaptureFlow::begin()
+{
+    live_->controller().begin();
+}
+
+bool RecordingCaptureFlow::isRecording() const
+{
+    return live_->controller().isRecording();
+}
+
+void RecordingCaptureFlow::hideCaptureBar()
+{
+    if (!isRecording())
+        live_->controller().hideCaptureBar();
+}
+
+void RecordingCaptureFlow::discardRecording()
+{
+    QEventLoop loop;
+    bool finished = false;
+    live_->controller().discard([&] {
+        finished = true;
+        loop.quit();
+    });
+    if (!finished)
+        loop.exec();
+}
+
+void RecordingCaptureFlow::stopRecording()
+{
+    live_->controller().stop();
+}
+
+} // namespace ostrel

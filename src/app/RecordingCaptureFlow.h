@@ -1,0 +1,33 @@
+#pragma once
+// The shell's capture flow: the live capture flow with its bar, overlay and
+// engines, handing finished movies to the editor and its elapsed time to the
+// tray. Created by the application's flow factory on first use.
+
+#include "app/CaptureFlow.h"
+
+#include <memory>
+
+namespace ostrel {
+
+class LiveCaptureFlow;
+
+class RecordingCaptureFlow : public CaptureFlow {
+public:
+    RecordingCaptureFlow();
+    ~RecordingCaptureFlow() override;
+
+    void begin() override;
+    bool isRecording() const override;
+    void hideCaptureBar() override;
+    void discardRecording() override;
+    void stopRecording() override;
+
+    LiveCaptureFlow& live() const { return *live_; }
+
+private:
+    class TrayStatus;
+    std::unique_ptr<TrayStatus> status_;
+    std::unique_ptr<LiveCaptureFlow> live_;
+};
+
+} // namespace ostrel

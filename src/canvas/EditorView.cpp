@@ -1,0 +1,637 @@
+#include "canvas/EditorView.h"
+
+#include "canvas/CanvasEditing.h"
+#include "canvas/CanvasOverlay.h"
+#include "canvas/EditorDialogs.h"
+#include "canvas/EditorKeyCommands.h"
+#include "canvas/EditorModelProject.h"
+#include "canvas/EditorSelfTests.h"
+#include "canvas/EditorStandIns.h"
+#include "canvas/PlaybackTransport.h"
+#include "canvas/PresetImportRelay.h"
+#include "compose/compositor/FrameSnapshot.h"
+#include "editor/AudioProfileRenderer.h"
+#include "editor/EditorModel.h"
+#include "export/VideoExporter.h"
+#include "platform/desktop/AppNotifications.h"
+#include "platform/media/player/MediaPlayer.h"
+#include "preview/GlPreviewView.h"
+#include "storage/PresetStore.h"
+#include "storage/ProjectPackage.h"
+#include "storage/ProjectSaver.h"
+#include "uikit/Checkerboard.h"
+#include "uikit/Theme.h"
+#include "uikit/Toast.h"
+#include "uikit/ToastHost.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QGraphicsOpacityEffect>
+#include <QImage>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QTimer>
+#include <QUndoStack>
+#include <QVBoxLayout>
+#include <QWindow>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace ostrel {
+namespace {
+
+// Runs `work` on the thread pool and hands its result to `done` on the main
+// thread, unless `context` is gone by then (the tab closed first).
+template <class Result>
+void offMainThread(QObject* context, std::function<Result()> work, std::function<void(Result)> done)
+{
+    auto* watcher = new QFutureWatcher<Result>(context);
+    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, done = std::move(done)] {
+        done(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+player::MediaItemPtr openItem(const QString& path)
+{
+    auto opened = player::MediaItem::open(path);
+    if (auto* item = std::get_if<player::MediaItemPtr>(&opened))
+        return *item;
+    return nullptr;
+}
+
+CompanionMedia realCompanionMedia()
+{
+    CompanionMedia media;
+    media.processedPath = [](QObject* context, const QString& source, AudioProfile profile,
+                             std::function<void(QString)> done) {
+        QPointer<QObject> guard = context;
+        AudioProfileRenderer::processedPath(source, profile)
+            .then(context, [done, guard](QString path) {
+                if (guard)
+                    done(path);
+            })
+            .onFailed(context, [] {});
+    };
+    media.openItem = [](QObject* context, const QString& path, std::function<void(player::MediaItemPtr)> done) {
+        offMainThread<player::MediaItemPtr>(context, [path] { return openItem(path); }, std::move(done));
+    };
+    return media;
+}
+
+bool openGlAvailable()
+{
+    // The headless platforms may make a context yet cannot compose a GL
+    // widget into a window.
+    static const bool available = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+            return false;
+        QOpenGLContext context;
+        return context.create();
+    }();
+    return available;
+}
+
+bool isTextInput(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
+}
+
+} // namespace
+
+EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWidget* parent)
+    : QWidget(parent)
+    , recording_(recording)
+    , model_(std::make_unique<EditorModel>())
+    , presets_(std::make_unique<PresetStore>())
+    , exporter_(std::make_unique<VideoExporter>())
+    , main_(std::make_unique<player::MediaPlayer>())
+    , state_(std::make_unique<CanvasState>())
+{
+    model_->externalUndoStack = tabUndoStack;
+    transport_ = std::make_unique<PlaybackTransport>(*model_, *main_, clock_);
+    transport_->setCompanionMedia(realCompanionMedia());
+    editing_ = std::make_unique<CanvasEditing>(*model_, *state_, *transport_, clock_, [this](QSizeF viewSize) {
+        return std::make_unique<ComposerCanvasMapper>(model_->makeComposer(viewSize, videoSize_),
+                                                      transport_->current());
+    });
+    keys_ = std::make_unique<EditorKeyCommands>(*model_, *state_, *transport_, *editing_,
+                                                [] { QApplication::beep(); });
+    transport_->setBeforeStart([this] {
+        if (state_->editingAnnotationID)
+            editing_->commitAnnotationEdit();
+        state_->clearSelection();
+        state_->annotateMode = false;
+        state_->maskDrawMode = false;
+        state_->dwellMode = false;
+        state_->touch();
+    });
+    if (EditorSelfTests::launchArguments().contains(QStringLiteral("--diag-anim")))
+        state_->settingsGroup = InspectorGroup::Camera;
+    buildLayout();
+    setup();
+}
+
+EditorView::~EditorView()
+{
+    teardown();
+    // The undo stack outlives the view; its commands refer to this model.
+    if (model_->externalUndoStack)
+        model_->externalUndoStack->clear();
+    // The preview reads the players and the canvas reads the model and the
+    // state: both go before the members they refer to.
+    delete overlay_;
+    overlay_ = nullptr;
+    delete preview_;
+    preview_ = nullptr;
+}
+
+void EditorView::buildLayout()
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::pick(0xF5F5F5, 0x0F0F0F));
+    setPalette(palette);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    toolbar_ = new ToolbarStandIn(
+        {[this] { openCrop(); }, [this] { copyCurrentFrame(); },
+         [this] { state_->toggleAnnotate(); }, [this] { state_->toggleMaskDraw(); },
+         [this] { openExport(); }, [this] { promptForPreset(); }},
+        this);
+    column->addWidget(toolbar_);
+
+    auto* body = new QWidget(this);
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* left = new QWidget(body);
+    left->setMinimumSize(minimumViewerWidth, minimumViewerHeight);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
+    leftColumn->setSpacing(0);
+    viewer_ = new QWidget(left);
+    viewer_->setObjectName("viewer");
+    viewer_->installEventFilter(this);
+    leftColumn->addWidget(viewer_, 1);
+    timeline_ = new TimelineStandIn({[this](double t) { seek(t); }, [this] { togglePlay(); }}, left);
+    leftColumn->addWidget(timeline_);
+    row->addWidget(left, 1);
+    auto* divider = new QWidget(body);
+    divider->setFixedWidth(1);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, Theme::pick(0xE8E8E8, 0x282828));
+    divider->setPalette(dividerPalette);
+    row->addWidget(divider);
+    inspector_ = new InspectorStandIn(body);
+    row->addWidget(inspector_);
+    column->addWidget(body, 1);
+
+    checkerboard_ = new Checkerboard(8, viewer_);
+    auto* faded = new QGraphicsOpacityEffect(checkerboard_);
+    faded->setOpacity(0.16);
+    checkerboard_->setGraphicsEffect(faded);
+    // A platform without OpenGL (a headless run) gets no preview widget: Qt
+    // cannot compose a GL widget into such a window at all.
+    if (openGlAvailable()) {
+        preview_ = new GlPreviewView(
+            main_.get(), nullptr,
+            PreviewEditor{[this](QSizeF canvas, QSizeF video) { return model_->makeComposer(canvas, video); },
+                          [this] {
+                              PreviewEditorState s;
+                              s.bgType = model_->bgType();
+                              s.bgColor = model_->bgColor();
+                              s.bgTop = model_->bgTop();
+                              s.bgBottom = model_->bgBottom();
+                              s.cameraOn = model_->cameraOn();
+                              s.hasCameraPath = !model_->cameraPath.isEmpty();
+                              s.alwaysPointerCursor = model_->alwaysPointerCursor();
+                              s.showKeystrokes = model_->showKeystrokes();
+                              s.keyPressCount = static_cast<int>(model_->keyPresses.size());
+                              s.darkAppearance = Theme::isDark();
+                              return s;
+                          }},
+            viewer_);
+    }
+    overlay_ = new CanvasOverlay(*editing_, *state_, *model_, viewer_);
+    toastHost_ = new ToastHost(body);
+
+    connect(state_.get(), &CanvasState::changed, this, &EditorView::refresh);
+    connect(transport_.get(), &PlaybackTransport::stateChanged, this, &EditorView::refresh);
+    connect(model_.get(), &EditorModel::changed, this, &EditorView::refresh);
+    connect(model_.get(), &EditorModel::autoZoomEnabledChanged, this, [this] {
+        if (model_->autoZoomEnabled()) {
+            if (model_->zoomSegments().empty())
+                model_->regenerateZoomSegments();
+        } else {
+            state_->selectedZoomSegmentID.reset();
+        }
+    });
+    connect(model_.get(), &EditorModel::outputAspectChanged, this, &EditorView::layoutViewer);
+    AppNotifications& hub = AppNotifications::instance();
+    connect(&hub, &AppNotifications::ostrelSaveProject, this, [this] { save(false); });
+    connect(&hub, &AppNotifications::ostrelSaveProjectAs, this, [this] { save(true); });
+    connect(&hub, &AppNotifications::ostrelExport, this, [this] {
+        if (active_)
+            openExport();
+    });
+    connect(&hub, &AppNotifications::ostrelCropVideo, this, [this] {
+        if (active_)
+            openCrop();
+    });
+    connect(model_.get(), &EditorModel::bgTypeChanged, this, &EditorView::layoutViewer);
+    for (auto crop : {&EditorModel::cropLeftChanged, &EditorModel::cropRightChanged, &EditorModel::cropTopChanged,
+                      &EditorModel::cropBottomChanged})
+        connect(model_.get(), crop, this, &EditorView::layoutViewer);
+}
+
+void EditorView::setup()
+{
+    qApp->installEventFilter(this);
+    model_->projectPath = recording_.projectPath.value_or(QString());
+    model_->loadMetadata(recording_.metadataPath());
+    main_->setMuted(true);
+    makeCompanions();
+    loadProjectOrPreset();
+    EditorSelfTests::schedule(*this);
+    startAssetLoad();
+    transport_->installObserver();
+    transport_->setActive(active_);
+    PresetImportRelay::instance().add(this);
+    refresh();
+}
+
+void EditorView::makeCompanions()
+{
+    std::vector<TrackPlayer> players;
+    for (const AudioTrack& track : model_->audioTracks()) {
+        auto player = std::make_unique<player::MediaPlayer>();
+        player->setVolume(static_cast<float>(track.volume));
+        player->setMuted(track.muted);
+        players.push_back({track.id, player.get(), track.offset, track.path});
+        // Probing reads the file; it runs off the main thread and is dropped
+        // when the tab closes first.
+        QPointer<player::MediaPlayer> target = player.get();
+        const bool processed = track.profile != AudioProfile::Original;
+        offMainThread<player::MediaItemPtr>(this, [path = track.path] { return openItem(path); },
+                                            [target, processed](player::MediaItemPtr item) {
+                                                if (target && item && !(processed && target->item()))
+                                                    target->replaceItem(std::move(item));
+                                            });
+        tracks_.push_back(std::move(player));
+    }
+    transport_->setTrackPlayers(std::move(players));
+    for (const AudioTrack& track : model_->audioTracks())
+        if (track.profile != AudioProfile::Original)
+            transport_->applyAudioProfile(track.id);
+
+    if (model_->cameraPath.isEmpty())
+        return;
+    camera_ = std::make_unique<player::MediaPlayer>();
+    camera_->setMuted(true);
+    transport_->setCamera(camera_.get());
+    if (preview_)
+        preview_->attachCameraPlayer(camera_.get());
+    const double first = std::max(0.01, -model_->cameraOffset);
+    QPointer<player::MediaPlayer> camera = camera_.get();
+    QPointer<EditorView> self = this;
+    offMainThread<player::MediaItemPtr>(this, [path = model_->cameraPath] { return openItem(path); },
+                                        [camera, self, first](player::MediaItemPtr item) {
+                                            if (!camera || !item)
+                                                return;
+                                            const QSize size = item->info().videoSize;
+                                            camera->replaceItem(item);
+                                            camera->seek(first);
+                                            if (self && size.height() > 0)
+                                                self->model_->cameraAspect =
+                                                    double(size.width()) / size.height();
+                                        });
+}
+
+void EditorView::loadProjectOrPreset()
+{
+    if (!recording_.projectPath) {
+        if (const std::optional<Preset> preset = presets_->defaultPreset()) {
+            model_->apply(preset->settings, EditorModel::ApplyScope::Preset);
+            state_->appliedPresetID = preset->id;
+        }
+        return;
+    }
+    const QString package = *recording_.projectPath;
+    const std::optional<ProjectState> state = ProjectPackage::readState(package);
+    if (!state) {
+        // A stored project that cannot be read is kept as it is: the user
+        // hears of it now, and saving asks before it replaces the file.
+        const QString stored = package + QLatin1Char('/') + ProjectPackage::projectMember;
+        if (QFileInfo::exists(stored)) {
+            unreadableProject_ = true;
+            const QString name = ProjectSaver::displayName(recording_);
+            QTimer::singleShot(0, this, [name] {
+                if (SaveDialogs* dialogs = ProjectSaver::dialogs())
+                    dialogs->tell(QStringLiteral("“%1” could not be read").arg(name),
+                                  QStringLiteral("Its edits could not be loaded, so the recording opens without "
+                                                 "them. The stored project is kept unless you agree to save over "
+                                                 "it."));
+            });
+        }
+        return;
+    }
+    model_->restoreProject(*state);
+    if (state->isNewerFormat()) {
+        const QString name = ProjectSaver::displayName(recording_);
+        QTimer::singleShot(0, this, [name] { ProjectSaver::warnNewerProject(name); });
+    }
+}
+
+void EditorView::startAssetLoad()
+{
+    QPointer<EditorView> self = this;
+    offMainThread<player::MediaItemPtr>(this, [path = recording_.moviePath] { return openItem(path); },
+                                        [self](player::MediaItemPtr item) {
+        if (!self)
+            return;
+        EditorView& view = *self;
+        if (item && item->info().durationSeconds > 0) {
+            view.duration_ = std::max(0.01, item->info().durationSeconds);
+            view.model_->videoDuration = view.duration_;
+            std::vector<Clip> kept;
+            for (Clip clip : view.model_->clips()) {
+                clip.end = std::min(view.duration_, clip.end);
+                if (clip.end - clip.start > 0.05)
+                    kept.push_back(clip);
+            }
+            if (kept.empty()) {
+                Clip whole;
+                whole.start = 0;
+                whole.end = view.duration_;
+                kept.push_back(whole);
+            }
+            if (kept != view.model_->clips())
+                view.model_->setClips(kept);
+            if (view.model_->trimStart() > 0)
+                view.seek(view.model_->trimStart());
+            view.model_->lastSavedState = view.model_->captureProject();
+        }
+        if (item && item->info().hasVideo && !item->info().videoSize.isEmpty())
+            view.videoSize_ = QSizeF(item->info().videoSize);
+        view.editing_->setVideoSize(view.videoSize_);
+        if (item)
+            view.main_->replaceItem(item);
+        view.loaded_ = true;
+        view.layoutViewer();
+        view.refresh();
+        emit view.loaded();
+    });
+}
+
+void EditorView::teardown()
+{
+    PresetImportRelay::instance().remove(this);
+    transport_->teardown();
+    qApp->removeEventFilter(this);
+}
+
+void EditorView::setRecording(const Recording& recording)
+{
+    recording_ = recording;
+    model_->projectPath = recording.projectPath.value_or(QString());
+}
+
+void EditorView::setActive(bool active)
+{
+    if (active == active_)
+        return;
+    active_ = active;
+    transport_->setActive(active);
+    if (preview_)
+        preview_->setActive(active);
+}
+
+void EditorView::seek(double seconds)
+{
+    transport_->seek(seconds);
+}
+
+void EditorView::togglePlay()
+{
+    transport_->togglePlay();
+}
+
+// ---- Layout
+
+void EditorView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutViewer();
+}
+
+void EditorView::layoutViewer()
+{
+    if (!viewer_)
+        return;
+    const QSizeF area = viewer_->size();
+    const double aspect = model_->aspectRatio().value_or(model_->croppedAspect(videoSize_));
+    QSizeF fitted(area.width(), area.width() / std::max(0.01, aspect));
+    if (fitted.height() > area.height())
+        fitted = QSizeF(area.height() * aspect, area.height());
+    const QRect rect = QRectF(QPointF((area.width() - fitted.width()) / 2, (area.height() - fitted.height()) / 2),
+                              fitted)
+                           .toRect();
+    checkerboard_->setGeometry(rect);
+    checkerboard_->setVisible(model_->bgType() == BackgroundType::None);
+    if (preview_)
+        preview_->setGeometry(rect);
+    overlay_->setGeometry(rect);
+    overlay_->raise();
+    toastHost_->raise();
+}
+
+void EditorView::refresh()
+{
+    // Leaving cut mode returns a previewed frame to the playhead.
+    if (!state_->cutMode && transport_->isPreviewingCut())
+        transport_->endCutPreview();
+    toolbar_->setActiveTools(state_->showCrop, state_->annotateMode, state_->maskDrawMode);
+    timeline_->show(transport_->current(), duration_, transport_->isPlaying());
+    inspector_->showGroup(state_->settingsGroup);
+    overlay_->refresh();
+}
+
+// ---- App-wide keys and clicks
+
+bool EditorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == viewer_ && event->type() == QEvent::Resize)
+        layoutViewer();
+    if (!active_)
+        return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress && watched == window()->windowHandle()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!isTextInput(QApplication::focusWidget()) && keys_->handle(key->key(), key->modifiers()))
+            return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        watched->isWidgetType())
+        clickedAnywhere(static_cast<QMouseEvent*>(event), watched);
+    return QWidget::eventFilter(watched, event);
+}
+
+void EditorView::clickedAnywhere(QMouseEvent* event, QObject* target)
+{
+    auto* widget = static_cast<QWidget*>(target);
+    // Clicks reach the filter once per widget on their way up; only the
+    // widget under the pointer counts.
+    if (widget->childAt(event->position().toPoint()))
+        return;
+    if (state_->editingAnnotationID && !isTextInput(widget))
+        editing_->commitAnnotationEdit();
+    if (!state_->hasSelection() || event->modifiers().testFlag(Qt::ShiftModifier))
+        return;
+    QWidget* top = widget->window();
+    if (top != window() || top->windowType() == Qt::Dialog || top->windowType() == Qt::Sheet)
+        return;
+    const QPoint p = mapFromGlobal(event->globalPosition().toPoint());
+    if (p.x() >= width() - InspectorStandIn::width)
+        return;
+    const QRect timelineRect(timeline_->mapTo(this, QPoint(0, 0)), timeline_->size());
+    if (timelineRect.adjusted(-4, -4, 4, 4).contains(p))
+        return;
+    state_->clearSelection();
+    state_->touch();
+}
+
+// ---- Commands
+
+void EditorView::save(bool asNew)
+{
+    if (!active_)
+        return;
+    // Saving over a stored project that could not be read asks first (the
+    // save flow's own consent).
+    EditorModelProject project(*model_);
+    const bool saved = asNew ? ProjectSaver::createViaPanel(project, recording_, model_->captureProject())
+                             : ProjectSaver::saveInteractively(project, recording_);
+    if (!saved)
+        return;
+    if (!asNew)
+        unreadableProject_ = false;
+    Toast::show(QStringLiteral("Project saved"), QStringLiteral("checkmark.circle.fill"));
+}
+
+void EditorView::openExport()
+{
+    state_->showExport = true;
+    state_->touch();
+    ExportSheetStandIn::open(this, *exporter_, [this] {
+        state_->showExport = false;
+        state_->touch();
+    });
+}
+
+void EditorView::openCrop()
+{
+    state_->showCrop = true;
+    state_->touch();
+    CropSheetStandIn::open(this, cropBounds(), currentCropRect(), [this](const QRectF& rect) { applyCrop(rect); },
+                           [this] {
+                               state_->showCrop = false;
+                               state_->touch();
+                           });
+}
+
+void EditorView::promptForPreset()
+{
+    state_->showPresetPrompt = true;
+    const std::optional<QString> name = PresetPrompt::ask(this, state_->presetName);
+    if (name) {
+        state_->presetName = *name;
+        if (const std::optional<Preset> preset = presets_->save(*name, model_->captureSettings()))
+            state_->appliedPresetID = preset->id;
+    }
+    state_->presetName.clear();
+    state_->showPresetPrompt = false;
+    state_->touch();
+}
+
+void EditorView::reloadPresets()
+{
+    presets_ = std::make_unique<PresetStore>();
+}
+
+void EditorView::copyCurrentFrame()
+{
+    FrameSnapshotRequest request;
+    request.videoPath = recording_.moviePath;
+    request.videoSize = videoSize_.toSize();
+    request.seconds = transport_->current();
+    request.aspectRatio = model_->aspectRatio();
+    request.croppedAspect = model_->croppedAspect(videoSize_);
+    request.alwaysPointerCursor = model_->alwaysPointerCursor();
+    // The composer is a value snapshot taken now, on the main thread, for
+    // the snapshot's own canvas: the copy shows the look and the frame of the
+    // moment of the command, and the model is never read from the worker.
+    const QSize canvas = FrameSnapshot::outputSize(request.aspectRatio.value_or(request.croppedAspect));
+    const FrameComposer composer = model_->makeComposer(QSizeF(canvas), videoSize_);
+    request.makeComposer = [composer](QSizeF, QSizeF) { return composer; };
+    QPointer<EditorView> self = this;
+    offMainThread<QImage>(this, [request] { return FrameSnapshot::render(request); }, [self](QImage image) {
+        if (!self)
+            return;
+        if (image.isNull()) {
+            QApplication::beep();
+            emit self->frameCopied(false);
+            return;
+        }
+        QApplication::clipboard()->setImage(image);
+        emit self->frameCopied(true);
+    });
+}
+
+// ---- Crop
+
+QRectF EditorView::cropBounds() const
+{
+    const double w = videoSize_.width();
+    const double h = videoSize_.height();
+    if (model_->isDeviceRecording())
+        return {4, 4, std::max(1.0, w - 8), std::max(1.0, h - 8)};
+    return {0, 0, w, h};
+}
+
+QRectF EditorView::currentCropRect() const
+{
+    const double w = videoSize_.width();
+    const double h = videoSize_.height();
+    return {model_->cropLeft() * w, model_->cropTop() * h,
+            std::max(1.0, w * (1 - model_->cropLeft() - model_->cropRight())),
+            std::max(1.0, h * (1 - model_->cropTop() - model_->cropBottom()))};
+}
+
+void EditorView::applyCrop(const QRectF& r)
+{
+    const double w = std::max(1.0, videoSize_.width());
+    const double h = std::max(1.0, videoSize_.height());
+    model_->setCropLeft(std::max(0.0, r.left() / w));
+    model_->setCropRight(std::max(0.0, 1 - r.right() / w));
+    model_->setCropTop(std::max(0.0, r.top() / h));
+    model_->setCropBottom(std::max(0.0, 1 - r.bottom() / h));
+}
+
+} // namespace ostrel

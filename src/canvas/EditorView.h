@@ -1,0 +1,144 @@
+#pragma once
+// The view of one editor tab: owns the tab's document model, preset store,
+// exporter and players, holds the tab's transient editing state, and lays
+// out the toolbar, the composed preview with its editing canvas, the
+// timeline and the inspector. It loads the recording when it is made
+// (metadata, the stored project or the default look, the movie's duration
+// and size), plays it, answers the editor's keys and the menu commands that
+// reach the tab, and releases its decoders while hidden.
+//
+// Main thread only. The tab's undo stack is not owned.
+
+#include "canvas/CanvasState.h"
+#include "canvas/TaskClock.h"
+#include "storage/Recording.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QUndoStack;
+
+namespace ostrel {
+
+namespace player {
+class MediaPlayer;
+}
+class CanvasEditing;
+class CanvasOverlay;
+class Checkerboard;
+class EditorKeyCommands;
+class EditorModel;
+class GlPreviewView;
+class InspectorStandIn;
+class PlaybackTransport;
+class PresetStore;
+class TimelineStandIn;
+class ToastHost;
+class ToolbarStandIn;
+class VideoExporter;
+
+class EditorView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int minimumViewerWidth = 480;
+    static constexpr int minimumViewerHeight = 420;
+
+    EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWidget* parent = nullptr);
+    ~EditorView() override;
+
+    const Recording& recording() const { return recording_; }
+    // The tab's recording became a newly created project.
+    void setRecording(const Recording& recording);
+    // Only the selected tab is active: it plays, answers keys and the menu's
+    // commands, and draws its preview.
+    void setActive(bool active);
+    bool isActive() const { return active_; }
+
+    EditorModel* model() const { return model_.get(); }
+    PlaybackTransport& transport() const { return *transport_; }
+    CanvasState& state() const { return *state_; }
+    CanvasEditing& canvas() const { return *editing_; }
+    CanvasOverlay* overlay() const { return overlay_; }
+    TimelineStandIn* timeline() const { return timeline_; }
+    PresetStore& presets() const { return *presets_; }
+    // Null on a platform without OpenGL.
+    GlPreviewView* preview() const { return preview_; }
+    player::MediaPlayer* mainPlayer() const { return main_.get(); }
+    double duration() const { return duration_; }
+    QSizeF videoSize() const { return videoSize_; }
+    // The movie's duration and size have been loaded (or failed to).
+    bool isLoaded() const { return loaded_; }
+    // The stored project could not be read; saving asks before replacing it.
+    bool hasUnreadableProject() const { return unreadableProject_; }
+
+    // ---- Playback, as the timeline and the keys reach it
+    void seek(double seconds);
+    void togglePlay();
+
+    // ---- Commands
+    void save(bool asNew);
+    void openExport();
+    void openCrop();
+    void copyCurrentFrame();
+    void promptForPreset();
+    // Loads the presets folder again (another tab imported a preset).
+    void reloadPresets();
+
+    // ---- Crop, in pixels of the source video
+    QRectF cropBounds() const;
+    QRectF currentCropRect() const;
+    void applyCrop(const QRectF& rect);
+
+signals:
+    // The movie's duration and size were loaded.
+    void loaded();
+    // The frame copy finished (true: the clipboard holds it).
+    void frameCopied(bool ok);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildLayout();
+    void setup();
+    void teardown();
+    void loadProjectOrPreset();
+    void startAssetLoad();
+    void makeCompanions();
+    void layoutViewer();
+    void refresh();
+    void clickedAnywhere(QMouseEvent* event, QObject* target);
+
+    Recording recording_;
+    std::unique_ptr<EditorModel> model_;
+    std::unique_ptr<PresetStore> presets_;
+    std::unique_ptr<VideoExporter> exporter_;
+    SteadyTaskClock clock_;
+    std::unique_ptr<player::MediaPlayer> main_;
+    std::unique_ptr<player::MediaPlayer> camera_;
+    std::vector<std::unique_ptr<player::MediaPlayer>> tracks_;
+    std::unique_ptr<CanvasState> state_;
+    std::unique_ptr<PlaybackTransport> transport_;
+    std::unique_ptr<CanvasEditing> editing_;
+    std::unique_ptr<EditorKeyCommands> keys_;
+
+    ToolbarStandIn* toolbar_ = nullptr;
+    QWidget* viewer_ = nullptr;
+    Checkerboard* checkerboard_ = nullptr;
+    GlPreviewView* preview_ = nullptr;
+    CanvasOverlay* overlay_ = nullptr;
+    TimelineStandIn* timeline_ = nullptr;
+    InspectorStandIn* inspector_ = nullptr;
+    ToastHost* toastHost_ = nullptr;
+
+    bool active_ = false;
+    bool loaded_ = false;
+    bool unreadableProject_ = false;
+    double duration_ = 0.01;
+    QSizeF videoSize_{1920, 1080};
+};
+
+} // namespace ostrel

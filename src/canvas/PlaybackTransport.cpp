@@ -1,0 +1,670 @@
+#include "canvas/PlaybackTransport.h"
+
+#include "editor/EditorModel.h"
+#include "platform/media/player/CompanionFollow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel {
+namespace {
+
+bool animates(CardAnimationType type)
+{
+    return type != CardAnimationType::None;
+}
+
+} // namespace
+
+PlaybackTransport::PlaybackTransport(EditorModel& editor, player::TransportPlayer& main, TaskClock& clock,
+                                     QObject* parent)
+    : QObject(parent)
+    , editor_(editor)
+    , main_(main)
+    , clock_(clock)
+{
+    lastEnterHoldLen_ = enterHoldLen();
+    lastExitHoldLen_ = exitHoldLen();
+    for (auto signal : {&EditorModel::enterHoldChanged, &EditorModel::enterAnimationChanged,
+                        &EditorModel::enterDurationChanged, &EditorModel::exitHoldChanged,
+                        &EditorModel::exitAnimationChanged, &EditorModel::exitDurationChanged})
+        connect(&editor_, signal, this, &PlaybackTransport::holdLengthsMaybeChanged);
+    connect(&editor_, &EditorModel::audioTracksChanged, this, &PlaybackTransport::audioTracksChanged);
+}
+
+PlaybackTransport::~PlaybackTransport()
+{
+    cancelTask(holdTask_);
+    cancelTask(dwellTask_);
+    cancelTask(parkTask_);
+}
+
+void PlaybackTransport::setTrackPlayers(std::vector<TrackPlayer> players)
+{
+    tracks_ = std::move(players);
+    for (const AudioTrack& track : editor_.audioTracks())
+        appliedProfiles_.insert(track.id, track.profile);
+}
+
+float PlaybackTransport::speedAt(double t) const
+{
+    // A stored speed of 0 or less (a damaged or hand-edited file) would stall
+    // the player while the tab shows it playing.
+    const double speed = editor_.clipSpeed(t);
+    return static_cast<float>(std::isfinite(speed) ? std::max(minimumSpeed, speed) : 1.0);
+}
+
+// ---- Transport
+
+void PlaybackTransport::installObserver()
+{
+    if (!observer_)
+        observer_ = connect(&main_, &player::TransportPlayer::timeReported, this, &PlaybackTransport::tick);
+}
+
+void PlaybackTransport::removeObserver()
+{
+    disconnect(observer_);
+    observer_ = {};
+}
+
+void PlaybackTransport::setCurrent(double t)
+{
+    current_ = t;
+    notify();
+}
+
+void PlaybackTransport::setLoopPlayback(bool on)
+{
+    loopPlayback_ = on;
+    notify();
+}
+
+void PlaybackTransport::seekMain(double t, std::function<void()> then)
+{
+    if (!then) {
+        main_.seek(t);
+        return;
+    }
+    // The work runs whether or not the seek landed.
+    QPointer<PlaybackTransport> self = this;
+    main_.seek(t, [self, then = std::move(then)](bool) {
+        if (self)
+            then();
+    });
+}
+
+void PlaybackTransport::seek(double t)
+{
+    cancelDwellOnSeek();
+    syncCamera(t);
+    cancelTask(holdTask_);
+    exitHolding_ = false;
+    applyHoldOverride();
+    current_ = editor_.clampToClips(t);
+    seekMain(current_);
+    notify();
+}
+
+void PlaybackTransport::pauseAll()
+{
+    main_.pause();
+    if (camera_)
+        camera_->pause();
+    for (const TrackPlayer& track : tracks_)
+        if (track.player)
+            track.player->pause();
+}
+
+void PlaybackTransport::playAll(float rate)
+{
+    main_.setRate(rate);
+    if (camera_)
+        camera_->setRate(rate);
+    for (const TrackPlayer& track : tracks_)
+        if (track.player)
+            track.player->setRate(rate);
+}
+
+void PlaybackTransport::togglePlay()
+{
+    if (isPlaying_) {
+        cancelHold();
+        cancelDwell();
+        pauseAll();
+        isPlaying_ = false;
+        notify();
+        return;
+    }
+    if (beforeStart_)
+        beforeStart_();
+
+    const std::vector<Dwell> active = editor_.activeDwells();
+    if (dwellPark_) {
+        const auto parked = std::find_if(active.begin(), active.end(),
+                                         [this](const Dwell& d) { return d.id == dwellPark_->id; });
+        if (parked != active.end()) {
+            passedDwellIDs_.clear();
+            for (const Dwell& d : active)
+                if (d.time < parked->time)
+                    passedDwellIDs_.insert(d.id);
+            passedDwellIDs_.insert(parked->id);
+            isPlaying_ = true;
+            const Dwell dwell = *parked;
+            runDwell(dwell, dwellPark_->seconds);
+            notify();
+            return;
+        }
+    }
+
+    passedDwellIDs_.clear();
+    for (const Dwell& d : active)
+        if (d.time < current_ - 0.01)
+            passedDwellIDs_.insert(d.id);
+
+    const double trimStart = editor_.trimStart();
+    const double trimEnd = editor_.trimEnd();
+    if (trimStart > current_ || current_ >= trimEnd - 0.02)
+        seek(trimStart);
+
+    bool fromLead = true;
+    if (current_ > trimStart + 0.02) {
+        fromLead = holdOffset_ < 0;
+        holdOffset_ = 0;
+    } else {
+        holdOffset_ = 0;
+    }
+    if (fromLead && editor_.enterHold() && animates(editor_.enterAnimation())) {
+        seek(trimStart);
+        isPlaying_ = true;
+        main_.preroll(speedAt(trimStart));
+        startEnterHold([this] { enterHoldCompleted(); });
+        notify();
+        return;
+    }
+    playAll(speedAt(current_));
+    isPlaying_ = true;
+    notify();
+}
+
+void PlaybackTransport::startEnterHold(std::function<void()> completion)
+{
+    runHold(editor_.enterDuration(), 0, 1, -enterHoldLen(), 0, std::move(completion));
+}
+
+void PlaybackTransport::enterHoldCompleted()
+{
+    holdOffset_ = 0;
+    editor_.enterProgressOverride.reset();
+    editor_.exitProgressOverride.reset();
+    main_.setRate(speedAt(editor_.trimStart()));
+    notify();
+}
+
+void PlaybackTransport::tick(double t)
+{
+    if (!isPreviewingCut_)
+        current_ = editor_.clampToClips(t);
+    if (!isPlaying_) {
+        if (camera_ && camera_->rate() != 0)
+            camera_->pause();
+        for (const TrackPlayer& track : tracks_)
+            if (track.player && track.player->rate() != 0)
+                track.player->pause();
+        notify();
+        return;
+    }
+    syncCameraDuringPlayback(t);
+
+    const std::vector<Dwell> active = editor_.activeDwells();
+    if (dwellPark_ && !dwellTask_) {
+        const auto parked = std::find_if(active.begin(), active.end(),
+                                         [this](const Dwell& d) { return d.id == dwellPark_->id; });
+        const double limit = (parked != active.end() ? parked->time : 0) + 0.03;
+        if (t > limit)
+            dwellPark_.reset();
+    }
+    if (dwellTask_) {
+        notify();
+        return;
+    }
+    // The intro holds the video still: a tick (a jump report among them)
+    // must not give the video a rate before the hold's own completion does.
+    if (holdRuns() && holdIsEnter_) {
+        notify();
+        return;
+    }
+    if (!dwellPark_) {
+        for (const Dwell& d : active) {
+            if (passedDwellIDs_.contains(d.id))
+                continue;
+            if (d.time <= t && t - d.time < 0.35) {
+                passedDwellIDs_.insert(d.id);
+                runDwell(d, 0);
+                notify();
+                return;
+            }
+        }
+    }
+
+    if (t < editor_.trimEnd()) {
+        if (const std::optional<double> next = editor_.nextClipStart(t)) {
+            if (!loopRestarting_) {
+                loopRestarting_ = true;
+                current_ = *next;
+                const double start = *next;
+                seekMain(start, [this, start] {
+                    main_.setRate(speedAt(start));
+                    loopRestarting_ = false;
+                });
+            }
+            notify();
+            return;
+        }
+        if (!loopRestarting_) {
+            const float speed = speedAt(t);
+            if (std::abs(main_.rate() - speed) > 0.001f)
+                main_.setRate(speed);
+        }
+        notify();
+        return;
+    }
+
+    if (editor_.exitHold() && animates(editor_.exitAnimation()) && !exitHolding_) {
+        exitHolding_ = true;
+        main_.pause();
+        runHold(editor_.exitDuration(), 1, 0, 0, exitHoldLen(), [this] { exitHoldCompleted(); });
+        notify();
+        return;
+    }
+    if (exitHolding_) {
+        notify();
+        return;
+    }
+    if (loopPlayback_) {
+        if (!loopRestarting_)
+            restartLoop();
+        notify();
+        return;
+    }
+    main_.pause();
+    isPlaying_ = false;
+    seek(editor_.trimEnd());
+}
+
+void PlaybackTransport::restartLoop()
+{
+    loopRestarting_ = true;
+    passedDwellIDs_.clear();
+    dwellPark_.reset();
+    const double trimStart = editor_.trimStart();
+    current_ = trimStart;
+    const bool staged = editor_.enterHold() && animates(editor_.enterAnimation());
+    if (staged) {
+        main_.setRate(0);
+        holdOffset_ = -enterHoldLen();
+        editor_.enterProgressOverride = 0.0;
+    }
+    seekMain(trimStart, [this, staged, trimStart] {
+        const float speed = speedAt(trimStart);
+        if (staged) {
+            main_.preroll(speed);
+            startEnterHold([this] { enterHoldCompleted(); });
+        } else {
+            main_.setRate(speed);
+        }
+        loopRestarting_ = false;
+        notify();
+    });
+}
+
+void PlaybackTransport::exitHoldCompleted()
+{
+    exitHolding_ = false;
+    if (!loopPlayback_) {
+        isPlaying_ = false;
+        notify();
+        return;
+    }
+    editor_.exitProgressOverride.reset();
+    const bool staged = editor_.enterHold() && animates(editor_.enterAnimation());
+    if (staged) {
+        holdOffset_ = -enterHoldLen();
+        editor_.enterProgressOverride = 0.0;
+    } else {
+        holdOffset_ = 0;
+        editor_.enterProgressOverride.reset();
+    }
+    passedDwellIDs_.clear();
+    dwellPark_.reset();
+    const double trimStart = editor_.trimStart();
+    current_ = trimStart;
+    seekMain(trimStart, [this, trimStart] {
+        // The settings are read again: a change during the outro counts.
+        if (editor_.enterHold() && animates(editor_.enterAnimation())) {
+            main_.preroll(speedAt(trimStart));
+            startEnterHold([this] { enterHoldCompleted(); });
+        } else {
+            main_.setRate(speedAt(trimStart));
+        }
+        notify();
+    });
+    notify();
+}
+
+void PlaybackTransport::previewFrame(std::optional<double> t)
+{
+    if (t) {
+        isPreviewingCut_ = true;
+        main_.seek(*t);
+    } else {
+        isPreviewingCut_ = false;
+        main_.seek(current_);
+    }
+    notify();
+}
+
+void PlaybackTransport::endCutPreview()
+{
+    if (!isPreviewingCut_)
+        return;
+    isPreviewingCut_ = false;
+    main_.seek(current_);
+    notify();
+}
+
+// ---- Holds and pauses
+
+double PlaybackTransport::enterHoldLen() const
+{
+    return editor_.enterHold() && animates(editor_.enterAnimation()) ? editor_.enterDuration() : 0;
+}
+
+double PlaybackTransport::exitHoldLen() const
+{
+    return editor_.exitHold() && animates(editor_.exitAnimation()) ? editor_.exitDuration() : 0;
+}
+
+void PlaybackTransport::setHoldOffset(double offset)
+{
+    holdOffset_ = offset;
+    if (!holdTask_)
+        applyHoldOverride();
+    notify();
+}
+
+void PlaybackTransport::applyHoldOverride()
+{
+    const double h = holdOffset_;
+    const double enterLen = enterHoldLen();
+    const double exitLen = exitHoldLen();
+    if (h < -0.0001 && enterLen > 0.01) {
+        editor_.enterProgressOverride = std::clamp((enterLen + h) / enterLen, 0.0, 1.0);
+        editor_.exitProgressOverride.reset();
+    } else if (h > 0.0001 && exitLen > 0.01) {
+        editor_.exitProgressOverride = std::clamp(1 - h / exitLen, 0.0, 1.0);
+        editor_.enterProgressOverride.reset();
+    } else {
+        editor_.enterProgressOverride.reset();
+        editor_.exitProgressOverride.reset();
+    }
+}
+
+void PlaybackTransport::clampHoldOffset()
+{
+    double h = holdOffset_ <= -enterHoldLen() ? -enterHoldLen() : holdOffset_;
+    h = std::min(exitHoldLen(), h);
+    if (h != holdOffset_)
+        holdOffset_ = h;
+    if (!holdTask_)
+        applyHoldOverride();
+    notify();
+}
+
+void PlaybackTransport::holdLengthsMaybeChanged()
+{
+    const double enterLen = enterHoldLen();
+    const double exitLen = exitHoldLen();
+    if (enterLen == lastEnterHoldLen_ && exitLen == lastExitHoldLen_)
+        return;
+    lastEnterHoldLen_ = enterLen;
+    lastExitHoldLen_ = exitLen;
+    clampHoldOffset();
+}
+
+void PlaybackTransport::runHold(double duration, double from, double to, double offsetFrom, double offsetTo,
+                                std::function<void()> completion)
+{
+    const bool enter = offsetFrom < 0 || offsetTo < 0;
+    cancelTask(holdTask_);
+    holdIsEnter_ = enter;
+    std::optional<double>& driven = enter ? editor_.enterProgressOverride : editor_.exitProgressOverride;
+    std::optional<double>& other = enter ? editor_.exitProgressOverride : editor_.enterProgressOverride;
+    driven = from;
+    other.reset();
+    holdOffset_ = offsetFrom;
+
+    const double start = clock_.now();
+    // A hold of 0.05 s or less lasts 0.05 s and still ends with its completion.
+    const double span = duration <= 0.05 ? 0.05 : duration;
+    holdTask_ = clock_.repeat(stepIntervalMs, [this, start, span, from, to, offsetFrom, offsetTo, enter,
+                                               completion = std::move(completion)] {
+        const double p = std::min(1.0, (clock_.now() - start) / span);
+        (enter ? editor_.enterProgressOverride : editor_.exitProgressOverride) =
+            p >= 1 ? to : from + (to - from) * p;
+        holdOffset_ = offsetFrom + (offsetTo - offsetFrom) * p;
+        notify();
+        if (p < 1)
+            return true;
+        if (completion)
+            completion();
+        return false;
+    });
+}
+
+void PlaybackTransport::cancelHold()
+{
+    cancelTask(holdTask_);
+    exitHolding_ = false;
+    applyHoldOverride();
+    notify();
+}
+
+void PlaybackTransport::runDwell(const Dwell& dwell, double from)
+{
+    cancelTask(dwellTask_);
+    main_.pause();
+    main_.seek(dwell.time);
+    main_.preroll(speedAt(dwell.time));
+    current_ = dwell.time;
+    dwellPark_ = DwellPark{dwell.id, from};
+
+    const double start = clock_.now();
+    const double span = std::max(0.01, dwell.duration - from);
+    const Dwell d = dwell;
+    dwellTask_ = clock_.repeat(stepIntervalMs, [this, start, span, from, d] {
+        const double f = std::min(1.0, (clock_.now() - start) / span);
+        dwellPark_ = DwellPark{d.id, from + span * f};
+        if (f < 1) {
+            notify();
+            return true;
+        }
+        dwellPark_ = DwellPark{d.id, d.duration};
+        dwellTask_.reset();
+        if (isPlaying_)
+            main_.setRate(speedAt(d.time));
+        else
+            dwellPark_.reset();
+        notify();
+        return false;
+    });
+    notify();
+}
+
+void PlaybackTransport::cancelDwell()
+{
+    cancelTask(dwellTask_);
+    dwellPark_.reset();
+    notify();
+}
+
+void PlaybackTransport::cancelDwellOnSeek()
+{
+    if (!dwellTask_)
+        return;
+    cancelTask(dwellTask_);
+    if (isPlaying_)
+        dwellPark_.reset();
+}
+
+void PlaybackTransport::setDwellPark(std::optional<DwellPark> park)
+{
+    dwellPark_ = park;
+    notify();
+}
+
+// ---- Companions
+
+void PlaybackTransport::syncCamera(double t)
+{
+    if (camera_)
+        camera_->seek(player::companionSeconds(t, editor_.cameraOffset));
+    for (const TrackPlayer& track : tracks_)
+        if (track.player)
+            track.player->seek(player::companionSeconds(t, track.offset));
+}
+
+namespace {
+
+// Before its start a companion waits silent and paused at its own 0; seeking
+// it back to 0 on every tick would stutter.
+bool holdBeforeStart(player::TransportPlayer& companion, double sourceSeconds, double offset)
+{
+    if (sourceSeconds - offset > 0)
+        return false;
+    if (companion.rate() != 0)
+        companion.pause();
+    if (companion.currentTimeSeconds() > 0.001)
+        companion.seek(0);
+    return true;
+}
+
+} // namespace
+
+void PlaybackTransport::syncCameraDuringPlayback(double t)
+{
+    const float mainRate = main_.rate();
+    if (camera_ && !holdBeforeStart(*camera_, t, editor_.cameraOffset))
+        player::followMain(*camera_, mainRate, player::companionSeconds(t, editor_.cameraOffset),
+                           player::cameraToleranceSeconds);
+    const std::vector<AudioTrack>& tracks = editor_.audioTracks();
+    for (const TrackPlayer& trackPlayer : tracks_) {
+        if (!trackPlayer.player)
+            continue;
+        const auto track = std::find_if(tracks.begin(), tracks.end(),
+                                        [&](const AudioTrack& a) { return a.id == trackPlayer.id; });
+        if (track == tracks.end())
+            continue;
+        player::TransportPlayer& p = *trackPlayer.player;
+        p.setMuted(track->muted);
+        if (std::abs(p.volume() - static_cast<float>(track->volume)) > 0.001f)
+            p.setVolume(static_cast<float>(track->volume));
+        if (holdBeforeStart(p, t, trackPlayer.offset))
+            continue;
+        player::followMain(p, mainRate, player::companionSeconds(t, trackPlayer.offset),
+                           player::audioTrackToleranceSeconds);
+    }
+}
+
+void PlaybackTransport::applyAudioProfile(const QUuid& trackID)
+{
+    const auto trackPlayer = std::find_if(tracks_.begin(), tracks_.end(),
+                                          [&](const TrackPlayer& p) { return p.id == trackID; });
+    if (trackPlayer == tracks_.end() || !media_.processedPath || !media_.openItem)
+        return;
+    const std::vector<AudioTrack>& tracks = editor_.audioTracks();
+    const auto track = std::find_if(tracks.begin(), tracks.end(), [&](const AudioTrack& a) { return a.id == trackID; });
+    if (track == tracks.end())
+        return;
+    const AudioProfile profile = track->profile;
+    const QPointer<player::TransportPlayer> target = trackPlayer->player;
+    // A later request supersedes this one, whichever render finishes first.
+    auto stillWanted = [this, trackID, profile] {
+        const std::vector<AudioTrack>& now = editor_.audioTracks();
+        const auto it = std::find_if(now.begin(), now.end(), [&](const AudioTrack& a) { return a.id == trackID; });
+        return it != now.end() && it->profile == profile;
+    };
+    media_.processedPath(this, trackPlayer->sourcePath, profile, [this, target, stillWanted](QString path) {
+        if (path.isEmpty() || !stillWanted())
+            return;
+        media_.openItem(this, path, [this, target, stillWanted](player::MediaItemPtr item) {
+            if (!item || !target || !stillWanted())
+                return;
+            target->replaceItem(std::move(item));
+            syncCamera(current_);
+        });
+    });
+}
+
+void PlaybackTransport::audioTracksChanged()
+{
+    for (const AudioTrack& track : editor_.audioTracks()) {
+        const auto applied = appliedProfiles_.constFind(track.id);
+        if (applied != appliedProfiles_.constEnd() && *applied == track.profile)
+            continue;
+        appliedProfiles_.insert(track.id, track.profile);
+        applyAudioProfile(track.id);
+    }
+}
+
+// ---- Parking
+
+void PlaybackTransport::parkDecoders()
+{
+    std::vector<QPointer<player::TransportPlayer>> players{&main_};
+    if (camera_)
+        players.push_back(camera_);
+    for (const TrackPlayer& track : tracks_)
+        players.push_back(track.player);
+    parking_.setPlayers(std::move(players));
+    parking_.park(isPlaying_);
+}
+
+void PlaybackTransport::unparkDecoders()
+{
+    parking_.unpark();
+}
+
+void PlaybackTransport::scheduleParking()
+{
+    cancelTask(parkTask_);
+    parkTask_ = clock_.after(parkDelayMs, [this] { parkDecoders(); });
+}
+
+void PlaybackTransport::setActive(bool active)
+{
+    const bool changed = active != active_;
+    active_ = active;
+    if (!changed) {
+        if (!active && !parkTask_)
+            scheduleParking();
+        return;
+    }
+    if (!active && isPlaying_)
+        togglePlay();
+    cancelTask(parkTask_);
+    if (active)
+        unparkDecoders();
+    else
+        scheduleParking();
+}
+
+void PlaybackTransport::teardown()
+{
+    cancelTask(parkTask_);
+    cancelHold();
+    main_.pause();
+    removeObserver();
+}
+
+} // namespace ostrel

@@ -1,0 +1,109 @@
+#include "captureflow/BarButton.h"
+
+#include "uikit/IconSet.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ostrel {
+
+namespace {
+
+QFont buttonFont()
+{
+    QFont font;
+    font.setPixelSize(12);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+} // namespace
+
+BarButton::BarButton(const QString& symbol, const QString& text, QSize size, QWidget* parent)
+    : QAbstractButton(parent)
+    , symbol_(symbol)
+    , size_(size)
+{
+    setText(text);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void BarButton::setLook(const Look& look)
+{
+    look_ = look;
+    update();
+}
+
+void BarButton::setSymbol(const QString& symbol)
+{
+    if (symbol_ == symbol)
+        return;
+    symbol_ = symbol;
+    update();
+}
+
+QSize BarButton::sizeHint() const
+{
+    if (text().isEmpty())
+        return size_;
+    const QFontMetrics metrics(buttonFont());
+    int width = metrics.horizontalAdvance(text()) + 32;
+    if (!symbol_.isEmpty())
+        width += look_.iconPoints + 6;
+    return {std::max(width, size_.width()), size_.height()};
+}
+
+void BarButton::enterEvent(QEnterEvent* event)
+{
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void BarButton::leaveEvent(QEvent* event)
+{
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void BarButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    QPainterPath shape;
+    if (look_.circle)
+        shape.addEllipse(bounds);
+    else
+        shape.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+    painter.fillPath(shape, look_.fill);
+    if (hovered_ && isEnabled())
+        painter.fillPath(shape, look_.hoverFill);
+    QColor tint = hovered_ && look_.hoverTint.isValid() ? look_.hoverTint : look_.tint;
+    if (!isEnabled())
+        tint.setAlphaF(tint.alphaF() * 0.4);
+    const double icon = look_.iconPoints;
+    if (text().isEmpty()) {
+        if (!symbol_.isEmpty())
+            IconSet::paint(painter, QRectF(bounds.center().x() - icon / 2, bounds.center().y() - icon / 2, icon, icon),
+                           symbol_, tint);
+        return;
+    }
+    const QFontMetricsF metrics(buttonFont());
+    const double textWidth = metrics.horizontalAdvance(text());
+    const double content = textWidth + (symbol_.isEmpty() ? 0 : icon + 6);
+    double x = bounds.center().x() - content / 2;
+    if (!symbol_.isEmpty()) {
+        IconSet::paint(painter, QRectF(x, bounds.center().y() - icon / 2, icon, icon), symbol_, tint);
+        x += icon + 6;
+    }
+    painter.setFont(buttonFont());
+    painter.setPen(tint);
+    painter.drawText(QRectF(x, 0, textWidth + 1, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+} // namespace ostrel

@@ -1,0 +1,47 @@
+#pragma once
+// The capture bar's buttons: a symbol or a text (or both) on a capsule or a
+// circle whose fill and tint follow hover, an "on" state and the armed state.
+// The look is set by the owner through a small value; painting only reads it.
+
+#include <QAbstractButton>
+#include <QColor>
+
+#include <functional>
+
+namespace ostrel {
+
+class BarButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    struct Look {
+        QColor fill = Qt::transparent;
+        QColor hoverFill = Qt::transparent;
+        QColor tint = Qt::white;
+        QColor hoverTint;       // invalid: the tint
+        bool circle = false;    // else a capsule
+        int iconPoints = 14;
+    };
+
+    BarButton(const QString& symbol, const QString& text, QSize size, QWidget* parent = nullptr);
+
+    void setLook(const Look& look);
+    const Look& look() const { return look_; }
+    void setSymbol(const QString& symbol);
+    QString symbol() const { return symbol_; }
+    bool isHovered() const { return hovered_; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString symbol_;
+    QSize size_;
+    Look look_;
+    bool hovered_ = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,631 @@
+#include "captureflow/CaptureBar.h"
+
+#include "capture/CameraRecorder.h"
+#include "capture/DeviceRecorder.h"
+#include "capture/MicrophoneRecorder.h"
+#include "capture/ScreenRecorder.h"
+#include "captureflow/BarButton.h"
+#include "captureflow/CaptureFlowController.h"
+#include "captureflow/X11StopKey.h"
+#include "platform/desktop/AppSettings.h"
+#include "uikit/FSegmented.h"
+#include "uikit/Theme.h"
+#include "uikit/Tooltip.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+namespace ostrel {
+
+namespace {
+
+const QColor recordingRed(229, 72, 77);
+
+QColor white(double opacity)
+{
+    QColor color(Qt::white);
+    color.setAlphaF(opacity);
+    return color;
+}
+
+QColor barFill()
+{
+    return QColor(58, 58, 60, int(255 * 0.55));
+}
+
+// The translucent capsule; opaque where nothing would show through.
+class Capsule : public QWidget {
+public:
+    using QWidget::QWidget;
+    double radius = 33;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), std::min(radius, height() / 2.0), std::min(radius, height() / 2.0));
+        painter.fillPath(path, QColor(30, 30, 32, 235));
+        painter.fillPath(path, barFill());
+    }
+};
+
+QLabel* textLabel(const QString& text, int pixels, QColor colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font;
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setFixedSize(1, 24);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::Window, white(0.16));
+    line->setPalette(palette);
+    return line;
+}
+
+BarButton::Look iconLook(bool on)
+{
+    BarButton::Look look;
+    look.fill = on ? white(0.12) : Qt::transparent;
+    look.hoverFill = white(0.08);
+    look.tint = on ? Theme::primaryText() : Theme::secondaryText();
+    look.hoverTint = Theme::primaryText();
+    return look;
+}
+
+const char* modeSymbol(CaptureMode mode)
+{
+    switch (mode) {
+    case CaptureMode::FullScreen: return "tv.inset.filled";
+    case CaptureMode::Window: return "macwindow.on.rectangle";
+    case CaptureMode::Region: return "rectangle.dashed";
+    case CaptureMode::Device: return "iphone";
+    }
+    return "";
+}
+
+const char* modeTooltip(CaptureMode mode)
+{
+    switch (mode) {
+    case CaptureMode::FullScreen: return "Display";
+    case CaptureMode::Window: return "Window";
+    case CaptureMode::Region: return "Area";
+    case CaptureMode::Device: return "Device";
+    }
+    return "";
+}
+
+} // namespace
+
+CaptureBar::CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* parent)
+    : QWidget(parent)
+    , flow_(flow)
+    , sources_(std::move(sources))
+{
+    setObjectName(QStringLiteral("CaptureBar"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(52, 52, 52, 52);
+    outer->setSpacing(8);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+
+    capsule_ = new Capsule(this);
+    capsule_->installEventFilter(this);
+    auto* capsuleLayout = new QHBoxLayout(capsule_);
+    capsuleLayout->setContentsMargins(12, 12, 12, 12);
+    capsuleLayout->setSpacing(0);
+    for (int i = 0; i < 4; ++i) {
+        rows_[i] = new QWidget(capsule_);
+        rows_[i]->setFixedHeight(42);
+        capsuleLayout->addWidget(rows_[i]);
+    }
+    buildSetupRow(rows_[int(Row::Setup)]);
+    buildDeviceRow(rows_[int(Row::Device)]);
+    buildCountdownRow(rows_[int(Row::Countdown)]);
+    buildRecordingRow(rows_[int(Row::Recording)]);
+    outer->addWidget(capsule_, 0, Qt::AlignHCenter);
+
+    auto* box = new Capsule(this);
+    box->radius = 14;
+    warningBox_ = box;
+    warningBox_->setMaximumWidth(360);
+    warningLayout_ = new QVBoxLayout(warningBox_);
+    warningLayout_->setContentsMargins(14, 10, 14, 10);
+    warningLayout_->setSpacing(6);
+    outer->addWidget(warningBox_, 0, Qt::AlignHCenter);
+
+    BarButton::Look closeLook;
+    closeLook.fill = QColor(35, 35, 35);
+    closeLook.tint = Theme::primaryText();
+    closeLook.circle = true;
+    closeLook.iconPoints = 9;
+    close_ = new BarButton(QStringLiteral("xmark"), QString(), QSize(22, 22), this);
+    close_->setLook(closeLook);
+    close_->setAccessibleName(QStringLiteral("Cancel"));
+    tooltip(close_, QStringLiteral("Cancel"), QStringLiteral("Esc"), 4, 0);
+    connect(close_, &QAbstractButton::clicked, &flow_, [this] { flow_.cancel(); });
+    close_->hide();
+
+    connect(&flow_, &CaptureFlowController::changed, this, &CaptureBar::refresh);
+    if (sources_.screen)
+        connect(sources_.screen, &ScreenRecorder::lastErrorChanged, this, &CaptureBar::refresh);
+    if (sources_.camera) {
+        connect(sources_.camera, &CompanionRecorder::selectedDeviceIDChanged, this, &CaptureBar::refresh);
+        connect(sources_.camera, &CompanionRecorder::permissionDeniedChanged, this, &CaptureBar::refresh);
+    }
+    if (sources_.microphone) {
+        connect(sources_.microphone, &CompanionRecorder::selectedDeviceIDChanged, this, &CaptureBar::refresh);
+        connect(sources_.microphone, &CompanionRecorder::permissionDeniedChanged, this, &CaptureBar::refresh);
+    }
+    if (sources_.device) {
+        connect(sources_.device, &DeviceRecorder::devicesChanged, this, &CaptureBar::refresh);
+        connect(sources_.device, &DeviceRecorder::selectedDeviceIDChanged, this, &CaptureBar::refresh);
+    }
+    refresh();
+}
+
+void CaptureBar::buildSetupRow(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    auto* modes = new QHBoxLayout;
+    modes->setSpacing(4);
+    for (CaptureMode mode : allCaptureModes) {
+        auto* button = new BarButton(QString::fromLatin1(modeSymbol(mode)), QString(), QSize(56, 42), row);
+        button->setAccessibleName(QString::fromLatin1(modeTooltip(mode)));
+        const int position = int(modeButtons_.size()) + 1;
+        tooltip(button, QString::fromLatin1(modeTooltip(mode)),
+                QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + position)).toString(QKeySequence::NativeText), 4, 0);
+        connect(button, &QAbstractButton::clicked, &flow_, [this, mode] { flow_.toggleMode(mode); });
+        modes->addWidget(button);
+        modeButtons_.push_back(button);
+    }
+    layout->addLayout(modes);
+    layout->addWidget(divider(row));
+    auto* devices = new QHBoxLayout;
+    devices->setSpacing(4);
+    camera_ = new BarButton(QStringLiteral("video.slash.fill"), QString(), QSize(56, 42), row);
+    connect(camera_, &QAbstractButton::clicked, this, &CaptureBar::showCameraMenu);
+    microphone_ = new BarButton(QStringLiteral("mic.slash.fill"), QString(), QSize(56, 42), row);
+    connect(microphone_, &QAbstractButton::clicked, this, &CaptureBar::showMicrophoneMenu);
+    systemAudio_ = new BarButton(QStringLiteral("speaker.slash.fill"), QString(), QSize(56, 42), row);
+    connect(systemAudio_, &QAbstractButton::clicked, &flow_,
+            [this] { flow_.setSystemAudioEnabled(!flow_.systemAudioEnabled()); });
+    devices->addWidget(camera_);
+    devices->addWidget(microphone_);
+    devices->addWidget(systemAudio_);
+    layout->addLayout(devices);
+    layout->addWidget(divider(row));
+    settings_ = new BarButton(QStringLiteral("slider.horizontal.3"), QString(), QSize(56, 42), row);
+    settings_->setLook(iconLook(false));
+    tooltip(settings_, QStringLiteral("Settings"), std::nullopt, 4, 0);
+    connect(settings_, &QAbstractButton::clicked, this, &CaptureBar::showSettingsMenu);
+    layout->addWidget(settings_);
+}
+
+void CaptureBar::buildDeviceRow(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    back_ = new BarButton(QStringLiteral("chevron.left"), QString(), QSize(34, 42), row);
+    BarButton::Look backLook;
+    backLook.tint = Theme::secondaryText();
+    backLook.iconPoints = 12;
+    back_->setLook(backLook);
+    tooltip(back_, QStringLiteral("Back"), std::nullopt, 4, 0);
+    connect(back_, &QAbstractButton::clicked, &flow_, [this] { flow_.toggleMode(CaptureMode::Device); });
+    layout->addWidget(back_);
+    connectLabel_ = textLabel(QStringLiteral("Connect a capture device"), 13, Theme::secondaryText(), row);
+    layout->addWidget(connectLabel_);
+    devicePicker_ = new BarButton(QStringLiteral("iphone"), QStringLiteral("Device"), QSize(80, 42), row);
+    connect(devicePicker_, &QAbstractButton::clicked, this, &CaptureBar::showDeviceMenu);
+    layout->addWidget(devicePicker_);
+    deviceCamera_ = new BarButton(QStringLiteral("video.slash.fill"), QString(), QSize(56, 42), row);
+    connect(deviceCamera_, &QAbstractButton::clicked, this, &CaptureBar::showCameraMenu);
+    deviceMicrophone_ = new BarButton(QStringLiteral("mic.slash.fill"), QString(), QSize(56, 42), row);
+    connect(deviceMicrophone_, &QAbstractButton::clicked, this, &CaptureBar::showMicrophoneMenu);
+    layout->addWidget(deviceCamera_);
+    layout->addWidget(deviceMicrophone_);
+    record_ = new BarButton(QString(), QStringLiteral("Record"), QSize(60, 42), row);
+    BarButton::Look red;
+    red.fill = recordingRed;
+    red.hoverFill = white(0.09);
+    record_->setLook(red);
+    connect(record_, &QAbstractButton::clicked, &flow_, [this] {
+        if (!sources_.device || !sources_.device->selectedDeviceID())
+            return;
+        flow_.start(CaptureTarget{CaptureTarget::Device{*sources_.device->selectedDeviceID()}});
+    });
+    layout->addWidget(record_);
+}
+
+void CaptureBar::buildCountdownRow(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(18, 0, 0, 0);
+    layout->setSpacing(20);
+    countdownLabel_ = textLabel(QString(), 11, Theme::primaryText(), row);
+    // Room for the longest text up front, so the bar does not resize each second.
+    countdownLabel_->setMinimumWidth(
+        QFontMetrics(countdownLabel_->font()).horizontalAdvance(QStringLiteral("Recording starts in 10s")) + 2);
+    layout->addWidget(countdownLabel_);
+    countdownCancel_ = new BarButton(QString(), QStringLiteral("Cancel"), QSize(60, 42), row);
+    BarButton::Look look;
+    look.fill = white(0.08);
+    look.hoverFill = white(0.06);
+    look.tint = Theme::primaryText();
+    countdownCancel_->setLook(look);
+    tooltip(countdownCancel_, QStringLiteral("Cancel"), QStringLiteral("Esc"), 4, 0);
+    connect(countdownCancel_, &QAbstractButton::clicked, &flow_, [this] { flow_.cancelCountdown(); });
+    layout->addWidget(countdownCancel_);
+}
+
+void CaptureBar::buildRecordingRow(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(18, 0, 0, 0);
+    layout->setSpacing(16);
+    auto* clock = new QHBoxLayout;
+    clock->setSpacing(8);
+    auto* redDot = new QLabel(row);
+    redDot->setFixedSize(8, 8);
+    redDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(recordingRed.name()));
+    clock->addWidget(redDot);
+    elapsedLabel_ = textLabel(QStringLiteral("0:00"), 13, Theme::primaryText(), row);
+    // Digits of one width, so the clock does not jiggle as it ticks.
+    QFont mono = Theme::mono();
+    mono.setPixelSize(13);
+    mono.setWeight(QFont::Medium);
+    elapsedLabel_->setFont(mono);
+    elapsedLabel_->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("00:00")) + 2);
+    clock->addWidget(elapsedLabel_);
+    layout->addLayout(clock);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    restart_ = new BarButton(QStringLiteral("arrow.counterclockwise"), QString(), QSize(42, 42), row);
+    BarButton::Look round;
+    round.circle = true;
+    round.hoverFill = white(0.08);
+    round.tint = Theme::secondaryText();
+    round.hoverTint = Theme::primaryText();
+    round.iconPoints = 12;
+    restart_->setLook(round);
+    restart_->setAccessibleName(QStringLiteral("Restart"));
+    tooltip(restart_, QStringLiteral("Restart"), std::nullopt, 4, 0);
+    connect(restart_, &QAbstractButton::clicked, &flow_, [this] { flow_.restart(); });
+    stop_ = new BarButton(QStringLiteral("stop.fill"), QStringLiteral("Stop"), QSize(60, 42), row);
+    BarButton::Look red;
+    red.fill = recordingRed;
+    red.hoverFill = white(0.09);
+    red.iconPoints = 12;
+    stop_->setLook(red);
+    tooltip(stop_, X11StopKey::keyText(), std::nullopt, 4, 0);
+    connect(stop_, &QAbstractButton::clicked, &flow_, [this] { flow_.stop(); });
+    buttons->addWidget(restart_);
+    buttons->addWidget(stop_);
+    layout->addLayout(buttons);
+}
+
+std::vector<CaptureBar::Warning> CaptureBar::warnings() const
+{
+    std::vector<Warning> list;
+    if (flow_.isRecording())
+        return list;
+    auto open = [this](const QString& pane) {
+        return [this, pane] {
+            if (sources_.openSettings)
+                sources_.openSettings(pane);
+        };
+    };
+    if (flow_.permissionMissing() || flow_.debugForceScreenWarning) {
+        Warning warning{QStringLiteral("screen"),
+                        QStringLiteral("Ostrel needs permission to capture your screen."), {}};
+        warning.actions.emplace_back(QStringLiteral("Open Settings"), open(QStringLiteral("screen")));
+        warning.actions.emplace_back(QStringLiteral("Restart app"), [this] {
+            if (sources_.relaunch)
+                sources_.relaunch();
+        });
+        list.push_back(std::move(warning));
+    }
+    if ((sources_.camera && sources_.camera->permissionDenied()) || flow_.debugForceCameraWarning) {
+        Warning warning{QStringLiteral("camera"),
+                        QStringLiteral("Camera access is off, so the webcam won\u2019t be recorded."), {}};
+        warning.actions.emplace_back(QStringLiteral("Open Settings"), open(QStringLiteral("camera")));
+        list.push_back(std::move(warning));
+    }
+    if ((sources_.microphone && sources_.microphone->permissionDenied()) || flow_.debugForceMicWarning) {
+        Warning warning{QStringLiteral("mic"),
+                        QStringLiteral("Microphone access is off, so the mic won\u2019t be recorded."), {}};
+        warning.actions.emplace_back(QStringLiteral("Open Settings"), open(QStringLiteral("microphone")));
+        list.push_back(std::move(warning));
+    }
+    if (sources_.screen && sources_.screen->lastError())
+        list.push_back(Warning{QStringLiteral("error"), *sources_.screen->lastError(), {}});
+    return list;
+}
+
+QStringList CaptureBar::warningIds() const
+{
+    return shownWarnings_;
+}
+
+void CaptureBar::refreshWarnings()
+{
+    const std::vector<Warning> list = warnings();
+    QStringList signature;
+    for (const Warning& warning : list)
+        signature << warning.id + QLatin1Char('\n') + warning.text;
+    QStringList ids;
+    for (const Warning& warning : list)
+        ids << warning.id;
+    warningBox_->setVisible(!list.empty());
+    if (ids == shownWarnings_ && warningBox_->property("signature").toStringList() == signature)
+        return;
+    shownWarnings_ = ids;
+    warningBox_->setProperty("signature", signature);
+    // A warning's button may be the one being clicked: widgets go later.
+    while (QLayoutItem* item = warningLayout_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+            delete item;
+        } else if (QLayout* layout = item->layout()) {
+            while (QLayoutItem* inner = layout->takeAt(0)) {
+                if (QWidget* widget = inner->widget()) {
+                    widget->hide();
+                    widget->deleteLater();
+                }
+                delete inner;
+            }
+            delete layout;
+        } else {
+            delete item;
+        }
+    }
+    for (const Warning& warning : list) {
+        auto* text = textLabel(warning.text, 11, Theme::secondaryText(), warningBox_);
+        text->setWordWrap(true);
+        text->setAlignment(Qt::AlignHCenter);
+        // Wraps inside the 360-point box and grows downwards, never cut off.
+        text->setFixedWidth(360 - 28);
+        text->setMinimumHeight(text->heightForWidth(360 - 28));
+        warningLayout_->addWidget(text);
+        if (warning.actions.empty())
+            continue;
+        auto* actions = new QHBoxLayout;
+        actions->setSpacing(12);
+        actions->addStretch();
+        for (const auto& [label, run] : warning.actions) {
+            auto* button = new QPushButton(label, warningBox_);
+            button->setFlat(true);
+            button->setCursor(Qt::PointingHandCursor);
+            button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-size: 11px; font-weight: 500; }")
+                                      .arg(Theme::accent().name()));
+            connect(button, &QPushButton::clicked, this, run);
+            actions->addWidget(button);
+        }
+        actions->addStretch();
+        warningLayout_->addLayout(actions);
+    }
+    warningBox_->setVisible(!list.empty());
+}
+
+void CaptureBar::refresh()
+{
+    if (flow_.countdownRemaining())
+        row_ = Row::Countdown;
+    else if (flow_.isRecording())
+        row_ = Row::Recording;
+    else if (flow_.armedMode() == CaptureMode::Device)
+        row_ = Row::Device;
+    else
+        row_ = Row::Setup;
+    for (int i = 0; i < 4; ++i)
+        rows_[i]->setVisible(i == int(row_));
+
+    const std::optional<CaptureMode> armed = flow_.armedMode();
+    for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
+        const bool active = armed == allCaptureModes[i];
+        BarButton::Look look;
+        look.fill = active ? Theme::accent() : Qt::transparent;
+        look.hoverFill = active ? Qt::transparent : white(0.08);
+        look.tint = (active || !armed) ? QColor(Qt::white) : Theme::secondaryText();
+        look.hoverTint = (active || !armed) ? QColor(Qt::white) : Theme::primaryText();
+        modeButtons_[i]->setLook(look);
+    }
+
+    const bool cameraOn = sources_.camera && sources_.camera->selectedDeviceID();
+    const bool micOn = sources_.microphone && sources_.microphone->selectedDeviceID();
+    const QString cameraName = cameraOn && sources_.camera->selectedDevice() ? sources_.camera->selectedDevice()->name
+                                                                             : QStringLiteral("No camera");
+    const QString micName = micOn && sources_.microphone->selectedDevice() ? sources_.microphone->selectedDevice()->name
+                                                                           : QStringLiteral("No microphone");
+    for (BarButton* button : {camera_, deviceCamera_}) {
+        button->setSymbol(cameraOn ? QStringLiteral("video.fill") : QStringLiteral("video.slash.fill"));
+        button->setLook(iconLook(cameraOn));
+        tooltip(button, cameraName, std::nullopt, 4, 0);
+    }
+    for (BarButton* button : {microphone_, deviceMicrophone_}) {
+        button->setSymbol(micOn ? QStringLiteral("mic.fill") : QStringLiteral("mic.slash.fill"));
+        button->setLook(iconLook(micOn));
+        tooltip(button, micName, std::nullopt, 4, 0);
+    }
+    const bool systemAudio = flow_.systemAudioEnabled();
+    systemAudio_->setSymbol(systemAudio ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash.fill"));
+    systemAudio_->setLook(iconLook(systemAudio));
+    tooltip(systemAudio_, systemAudio ? QStringLiteral("System audio on") : QStringLiteral("System audio off"),
+            std::nullopt, 4, 0);
+
+    const bool noDevice = !sources_.device || sources_.device->devices().empty();
+    connectLabel_->setVisible(noDevice);
+    for (QWidget* widget : std::initializer_list<QWidget*>{devicePicker_, deviceCamera_, deviceMicrophone_, record_})
+        widget->setVisible(!noDevice);
+    back_->setFixedWidth(noDevice ? 20 : 34);
+    if (!noDevice) {
+        const auto selected = sources_.device->selectedDevice();
+        devicePicker_->setText(selected ? selected->name : QStringLiteral("Device"));
+        devicePicker_->updateGeometry();
+    }
+
+    if (flow_.countdownRemaining())
+        countdownLabel_->setText(QStringLiteral("Recording starts in %1s").arg(*flow_.countdownRemaining()));
+    elapsedLabel_->setText(flow_.elapsedText());
+    // While the recording is being finished, a second stop or a restart would
+    // race the hand-off: both wait.
+    stop_->setEnabled(!flow_.isStopping());
+    restart_->setEnabled(!flow_.isStopping());
+
+    close_->setVisible(!flow_.isRecording() && hovering_);
+    refreshWarnings();
+    adjustSize();
+    placeClose();
+    emit contentSizeChanged();
+}
+
+QRegion CaptureBar::visibleShape() const
+{
+    auto rounded = [](const QRect& rect, double radius) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect), radius, radius);
+        return QRegion(path.toFillPolygon().toPolygon());
+    };
+    QRegion region = rounded(capsule_->geometry(), capsule_->height() / 2.0);
+    if (warningBox_->isVisible())
+        region += rounded(warningBox_->geometry(), 14);
+    if (close_->isVisible())
+        region += QRegion(close_->geometry(), QRegion::Ellipse);
+    return region;
+}
+
+void CaptureBar::placeClose()
+{
+    const QRect capsule = capsule_->geometry();
+    close_->move(capsule.right() - close_->width() + 4 + 1, capsule.top() - 4);
+    close_->raise();
+}
+
+bool CaptureBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == capsule_) {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+            hovering_ = event->type() == QEvent::Enter;
+            close_->setVisible(!flow_.isRecording() && hovering_);
+            placeClose();
+            emit contentSizeChanged();
+        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+            placeClose();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CaptureBar::showCameraMenu()
+{
+    QMenu menu(this);
+    if (sources_.camera) {
+        CameraRecorder* camera = sources_.camera;
+        for (const media::DeviceInfo& device : camera->devices()) {
+            QAction* action = menu.addAction(device.name, [camera, id = device.uniqueID] { camera->select(id); });
+            action->setCheckable(true);
+            action->setChecked(camera->selectedDeviceID() == device.uniqueID);
+        }
+        if (camera->devices().empty())
+            menu.addAction(QStringLiteral("No cameras found"))->setEnabled(false);
+        menu.addSeparator();
+        QAction* preview = menu.addAction(QStringLiteral("Show preview"),
+                                          [camera] { camera->setShowPreview(!camera->showPreview()); });
+        preview->setCheckable(true);
+        preview->setChecked(camera->showPreview());
+        menu.addSeparator();
+        QAction* none = menu.addAction(QStringLiteral("Don't record camera"), [camera] { camera->select(std::nullopt); });
+        none->setCheckable(true);
+        none->setChecked(!camera->selectedDeviceID());
+    } else {
+        menu.addAction(QStringLiteral("No cameras found"))->setEnabled(false);
+    }
+    QWidget* anchor = row_ == Row::Device ? deviceCamera_ : camera_;
+    menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void CaptureBar::showMicrophoneMenu()
+{
+    QMenu menu(this);
+    if (sources_.microphone) {
+        MicrophoneRecorder* microphone = sources_.microphone;
+        for (const media::DeviceInfo& device : microphone->devices()) {
+            QAction* action = menu.addAction(device.name, [microphone, id = device.uniqueID] { microphone->select(id); });
+            action->setCheckable(true);
+            action->setChecked(microphone->selectedDeviceID() == device.uniqueID);
+        }
+        if (microphone->devices().empty())
+            menu.addAction(QStringLiteral("No microphones found"))->setEnabled(false);
+        menu.addSeparator();
+        QAction* none = menu.addAction(QStringLiteral("Don't record audio"),
+                                       [microphone] { microphone->select(std::nullopt); });
+        none->setCheckable(true);
+        none->setChecked(!microphone->selectedDeviceID());
+    } else {
+        menu.addAction(QStringLiteral("No microphones found"))->setEnabled(false);
+    }
+    QWidget* anchor = row_ == Row::Device ? deviceMicrophone_ : microphone_;
+    menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void CaptureBar::showDeviceMenu()
+{
+    if (!sources_.device)
+        return;
+    QMenu menu(this);
+    DeviceRecorder* recorder = sources_.device;
+    for (const media::DeviceInfo& device : recorder->devices()) {
+        QAction* action = menu.addAction(device.name, [recorder, id = device.uniqueID] { recorder->setSelectedDeviceID(id); });
+        action->setCheckable(true);
+        action->setChecked(recorder->selectedDeviceID() == device.uniqueID);
+    }
+    menu.exec(devicePicker_->mapToGlobal(QPoint(0, devicePicker_->height())));
+}
+
+void CaptureBar::showSettingsMenu()
+{
+    QMenu menu(this);
+    QAction* zoom = menu.addAction(QStringLiteral("Auto-zoom"));
+    zoom->setCheckable(true);
+    zoom->setChecked(AppSettings::contains(QStringLiteral("autoZoomDefault"))
+                         ? AppSettings::boolValue(QStringLiteral("autoZoomDefault")) : true);
+    connect(zoom, &QAction::toggled, this, [](bool on) { AppSettings::setValue(QStringLiteral("autoZoomDefault"), on); });
+    menu.addSeparator();
+    menu.addSection(QStringLiteral("Recording countdown"));
+    auto* holder = new QWidgetAction(&menu);
+    const int current = AppSettings::value(QStringLiteral("recordingCountdown")).toInt();
+    auto* segmented = new FSegmented({{0, QStringLiteral("Off")}, {3, QStringLiteral("3s")}, {5, QStringLiteral("5s")},
+                                      {10, QStringLiteral("10s")}},
+                                     current, {}, true);
+    connect(segmented, &FSegmented::selectionChanged, this,
+            [](const QVariant& value) { AppSettings::setValue(QStringLiteral("recordingCountdown"), value.toInt()); });
+    holder->setDefaultWidget(segmented);
+    menu.addAction(holder);
+    menu.exec(settings_->mapToGlobal(QPoint(0, settings_->height())));
+}
+
+} // namespace ostrel

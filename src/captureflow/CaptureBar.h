@@ -1,0 +1,114 @@
+#pragma once
+// The capture bar: a dark capsule with one row of controls chosen from the
+// flow's state (setup, device mode, countdown, recording), a box of warnings
+// below it, and a close button at its corner while the pointer is over it.
+// It keeps no state of its own beyond hover: everything follows the flow
+// controller and the recorders, and every control calls straight into them.
+// The recorders are optional (tests leave them out; their lists are empty).
+//
+// Main thread only.
+
+#include <QPointer>
+#include <QWidget>
+
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ostrel {
+
+class BarButton;
+class CameraRecorder;
+class CaptureFlowController;
+class CaptureSelectionController;
+class DeviceRecorder;
+class MicrophoneRecorder;
+class ScreenRecorder;
+
+class CaptureBar : public QWidget {
+    Q_OBJECT
+public:
+    struct Sources {
+        ScreenRecorder* screen = nullptr;
+        CameraRecorder* camera = nullptr;
+        MicrophoneRecorder* microphone = nullptr;
+        DeviceRecorder* device = nullptr;
+        // Opens a privacy setting ("screen", "camera", "microphone").
+        std::function<void(const QString&)> openSettings;
+        std::function<void()> relaunch;
+    };
+    enum class Row { Setup, Device, Countdown, Recording };
+
+    CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* parent = nullptr);
+
+    Row row() const { return row_; }
+    // The warnings shown, by id ("screen", "camera", "mic", "error").
+    QStringList warningIds() const;
+    BarButton* modeButton(int index) const { return modeButtons_[std::size_t(index)]; }
+    BarButton* stopButton() const { return stop_; }
+    BarButton* restartButton() const { return restart_; }
+    BarButton* closeButton() const { return close_; }
+    BarButton* recordButton() const { return record_; }
+    BarButton* countdownCancel() const { return countdownCancel_; }
+    QLabel* countdownLabel() const { return countdownLabel_; }
+    QLabel* elapsedLabel() const { return elapsedLabel_; }
+    QWidget* capsule() const { return capsule_; }
+
+    void refresh();
+    // The capsule and the warning box, rounded, in the bar's coordinates.
+    QRegion visibleShape() const;
+
+signals:
+    void contentSizeChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Warning {
+        QString id;
+        QString text;
+        std::vector<std::pair<QString, std::function<void()>>> actions;
+    };
+    std::vector<Warning> warnings() const;
+    void buildSetupRow(QWidget* row);
+    void buildDeviceRow(QWidget* row);
+    void buildCountdownRow(QWidget* row);
+    void buildRecordingRow(QWidget* row);
+    void refreshWarnings();
+    void showCameraMenu();
+    void showMicrophoneMenu();
+    void showDeviceMenu();
+    void showSettingsMenu();
+    void placeClose();
+
+    CaptureFlowController& flow_;
+    Sources sources_;
+    Row row_ = Row::Setup;
+    QWidget* capsule_ = nullptr;
+    QWidget* rows_[4] = {};
+    std::vector<BarButton*> modeButtons_;
+    BarButton* camera_ = nullptr;
+    BarButton* microphone_ = nullptr;
+    BarButton* systemAudio_ = nullptr;
+    BarButton* settings_ = nullptr;
+    BarButton* deviceCamera_ = nullptr;
+    BarButton* deviceMicrophone_ = nullptr;
+    BarButton* back_ = nullptr;
+    QLabel* connectLabel_ = nullptr;
+    BarButton* devicePicker_ = nullptr;
+    BarButton* record_ = nullptr;
+    QLabel* countdownLabel_ = nullptr;
+    BarButton* countdownCancel_ = nullptr;
+    QLabel* elapsedLabel_ = nullptr;
+    BarButton* restart_ = nullptr;
+    BarButton* stop_ = nullptr;
+    BarButton* close_ = nullptr;
+    QWidget* warningBox_ = nullptr;
+    QVBoxLayout* warningLayout_ = nullptr;
+    QStringList shownWarnings_;
+    bool hovering_ = false;
+};
+
+} // namespace ostrel

@@ -1,0 +1,580 @@
+#include "captureflow/CaptureFlowController.h"
+
+#include "uikit/KitClock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+
+namespace ostrel {
+
+namespace {
+
+QString companionPath(const QString& moviePath, const QString& suffix)
+{
+    const QFileInfo movie(moviePath);
+    return movie.dir().filePath(movie.completeBaseName() + suffix);
+}
+
+double offsetSeconds(const std::optional<QDateTime>& companionStart, const std::optional<QDateTime>& movieStart)
+{
+    if (!companionStart || !movieStart)
+        return 0;
+    return double(movieStart->msecsTo(*companionStart)) / 1000.0;
+}
+
+} // namespace
+
+CaptureFlowController::CaptureFlowController(Parts parts, QObject* parent)
+    : QObject(parent)
+    , parts_(std::move(parts))
+{
+    QPointer<CaptureFlowController> self(this);
+    auto finished = [self](const QString& moviePath) {
+        if (self)
+            self->movieFinished(moviePath);
+    };
+    parts_.screen->onFinish = finished;
+    parts_.device->onFinish = finished;
+}
+
+CaptureFlowController::~CaptureFlowController()
+{
+    removeModeShortcuts();
+    parts_.stopKey->release();
+    parts_.escapeWatch->stop();
+    parts_.screen->onFinish = {};
+    parts_.device->onFinish = {};
+}
+
+void CaptureFlowController::setSystemAudioEnabled(bool enabled)
+{
+    if (systemAudioEnabled_ == enabled)
+        return;
+    systemAudioEnabled_ = enabled;
+    emit changed();
+}
+
+bool CaptureFlowController::checkPermission()
+{
+    const bool missing = parts_.screenCaptureAllowed ? !parts_.screenCaptureAllowed() : false;
+    if (missing != permissionMissing_) {
+        permissionMissing_ = missing;
+        emit changed();
+    }
+    return !missing;
+}
+
+void CaptureFlowController::begin()
+{
+    if (primePermissions) {
+        QPointer<CaptureFlowController> self(this);
+        if (primePermissions([self] {
+                if (self)
+                    self->begin();
+            }))
+            return;
+    }
+    checkPermission();
+    if (hideEditor)
+        hideEditor();
+    showCaptureBar(true);
+    installModeShortcuts();
+    parts_.camera->refreshDevices();
+    if (parts_.camera->hasSelection())
+        parts_.camera->arm();
+    parts_.microphone->refreshDevices();
+    if (parts_.microphone->hasSelection())
+        parts_.microphone->arm();
+}
+
+void CaptureFlowController::showCaptureBar(bool activate)
+{
+    if (bar_)
+        bar_->show(activate);
+    if (parts_.refreshDisplays)
+        parts_.refreshDisplays();
+}
+
+void CaptureFlowController::hideCaptureBar()
+{
+    removeModeShortcuts();
+    if (bar_)
+        bar_->hide();
+}
+
+void CaptureFlowController::installModeShortcuts()
+{
+    if (modeShortcutsInstalled_)
+        return;
+    modeShortcutsInstalled_ = true;
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+void CaptureFlowController::removeModeShortcuts()
+{
+    if (!modeShortcutsInstalled_)
+        return;
+    modeShortcutsInstalled_ = false;
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool CaptureFlowController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the window that receives the key, not every widget it passes.
+    if (event->type() == QEvent::KeyPress && watched->isWindowType()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (handleModeShortcut(key->key(), key->modifiers()))
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool CaptureFlowController::handleModeShortcut(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (isRecording_ || countdownRemaining_)
+        return false;
+    // Exactly Ctrl: the Linux form of Command. Keypad digits count as digits.
+    if ((modifiers & ~Qt::KeypadModifier) != Qt::ControlModifier)
+        return false;
+    if (key < Qt::Key_1 || key > Qt::Key_4)
+        return false;
+    toggleMode(allCaptureModes[std::size_t(key - Qt::Key_1)]);
+    return true;
+}
+
+void CaptureFlowController::toggleMode(CaptureMode mode)
+{
+    if (armedMode_ != mode) {
+        arm(mode);
+        return;
+    }
+    armedMode_.reset();
+    ++armGeneration_;
+    parts_.selection->cleanup();
+    emit changed();
+}
+
+void CaptureFlowController::arm(CaptureMode mode)
+{
+    if (!checkPermission())
+        return;
+    mode_ = mode;
+    armedMode_ = mode;
+    const uint64_t generation = ++armGeneration_;
+    emit changed();
+
+    QPointer<CaptureFlowController> self(this);
+    auto completion = [self](std::optional<CaptureTarget> target) {
+        if (self)
+            self->selectionFinished(std::move(target));
+    };
+    switch (mode) {
+    case CaptureMode::FullScreen:
+        parts_.selection->begin(SelectionMode::Display, {}, completion);
+        break;
+    case CaptureMode::Region:
+        parts_.selection->begin(SelectionMode::Region, {}, completion);
+        break;
+    case CaptureMode::Window:
+        // Switching modes closes the overlay of the previous one at once; the
+        // window overlay opens once the list is in, and only if window mode is
+        // still the one armed by this very call.
+        parts_.selection->cleanup();
+        parts_.selection->fetchWindows([self, generation, completion](std::vector<PickableWindow> windows) {
+            if (!self || self->armGeneration_ != generation || self->armedMode_ != CaptureMode::Window)
+                return;
+            self->parts_.selection->begin(SelectionMode::Window, windows, completion);
+        });
+        break;
+    case CaptureMode::Device:
+        parts_.selection->cleanup();
+        break;
+    }
+}
+
+void CaptureFlowController::selectionFinished(std::optional<CaptureTarget> target)
+{
+    armedMode_.reset();
+    ++armGeneration_;
+    if (!target) {
+        parts_.selection->cleanup();
+        emit changed();
+        return;
+    }
+    emit changed();
+    start(*target);
+}
+
+void CaptureFlowController::cancel()
+{
+    teardownCountdown();
+    armedMode_.reset();
+    ++armGeneration_;
+    parts_.selection->cleanup();
+    parts_.camera->disarm();
+    parts_.microphone->disarm();
+    hideCaptureBar();
+    emit changed();
+    if (showEditorIfAvailable)
+        showEditorIfAvailable();
+}
+
+void CaptureFlowController::start(const CaptureTarget& target)
+{
+    if (isRecording_ || starting_ || countdownRemaining_)
+        return;
+    // The device row's "Record" starts directly; nothing stays armed.
+    if (armedMode_) {
+        armedMode_.reset();
+        ++armGeneration_;
+    }
+    enterPreview(target);
+    const int seconds = parts_.countdownSeconds ? parts_.countdownSeconds() : 0;
+    if (seconds < 1) {
+        beginCapture(target);
+        return;
+    }
+    countdownTarget_ = target;
+    countdownTotal_ = seconds;
+    countdownRemaining_ = seconds;
+    QPointer<CaptureFlowController> self(this);
+    parts_.escapeWatch->watch([self] {
+        if (self && self->countdownTarget_)
+            self->cancelCountdown();
+    });
+    countdownTimer_ = parts_.clock->every(1000, [self] {
+        if (self)
+            self->tickCountdown();
+    });
+    emit changed();
+}
+
+void CaptureFlowController::cancelCountdown()
+{
+    teardownCountdown();
+    parts_.selection->cleanup();
+    armedMode_.reset();
+    ++armGeneration_;
+    emit changed();
+}
+
+void CaptureFlowController::tickCountdown()
+{
+    if (!countdownRemaining_)
+        return;
+    if (*countdownRemaining_ > 1) {
+        --*countdownRemaining_;
+        emit changed();
+        return;
+    }
+    const std::optional<CaptureTarget> target = countdownTarget_;
+    countdownTimer_.reset();
+    parts_.escapeWatch->stop();
+    countdownTarget_.reset();
+    // countdownRemaining keeps its 1 until the recorder has answered.
+    if (target)
+        beginCapture(*target);
+}
+
+void CaptureFlowController::teardownCountdown()
+{
+    countdownTimer_.reset();
+    parts_.escapeWatch->stop();
+    const bool had = countdownRemaining_.has_value();
+    countdownRemaining_.reset();
+    countdownTarget_.reset();
+    if (had)
+        emit changed();
+}
+
+void CaptureFlowController::enterPreview(const CaptureTarget& target)
+{
+    if (std::holds_alternative<CaptureTarget::Region>(target.value)) {
+        parts_.selection->enterRecordingMode();
+    } else if (const auto* window = std::get_if<CaptureTarget::Window>(&target.value)) {
+        parts_.selection->frameWindow(window->windowID);
+        parts_.selection->enterRecordingMode();
+        if (parts_.raiseWindow)
+            parts_.raiseWindow(window->windowID);
+    } else if (std::holds_alternative<CaptureTarget::FullScreen>(target.value)) {
+        // The overlay goes; the window manager gives the focus back to the
+        // window the user came from.
+        parts_.selection->cleanup();
+    }
+}
+
+MovieRecorderPort& CaptureFlowController::movieRecorder() const
+{
+    if (currentTarget_ && std::holds_alternative<CaptureTarget::Device>(currentTarget_->value))
+        return *parts_.device;
+    return *parts_.screen;
+}
+
+void CaptureFlowController::beginCapture(const CaptureTarget& target)
+{
+    currentTarget_ = target;
+    recordingSystemAudio_ = systemAudioEnabled_;
+    starting_ = true;
+    emit changed();
+    QPointer<CaptureFlowController> self(this);
+    movieRecorder().start(target, recordingSystemAudio_, [self](std::optional<QString> moviePath) {
+        if (!self)
+            return;
+        self->starting_ = false;
+        if (!moviePath) {
+            self->captureFailed();
+            return;
+        }
+        self->setRecording(true);
+        self->countdownRemaining_.reset();
+        self->startCompanions(*moviePath);
+        self->showCaptureBar(false);
+        self->startStatus();
+        emit self->changed();
+    });
+}
+
+void CaptureFlowController::captureFailed()
+{
+    countdownRemaining_.reset();
+    parts_.selection->cleanup();
+    showCaptureBar(true);
+    emit changed();
+}
+
+void CaptureFlowController::startCompanions(const QString& moviePath)
+{
+    if (parts_.camera->hasSelection())
+        parts_.camera->startRecording(companionPath(moviePath, QStringLiteral(" camera.mov")));
+    if (parts_.microphone->hasSelection())
+        parts_.microphone->startRecording(companionPath(moviePath, QStringLiteral(" audio.m4a")));
+}
+
+QString CaptureFlowController::formatElapsed(qint64 seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void CaptureFlowController::startStatus()
+{
+    startDate_ = parts_.now();
+    QPointer<CaptureFlowController> self(this);
+    if (parts_.status) {
+        parts_.status->show([self] {
+            if (self)
+                self->stop();
+        });
+    }
+    updateStatusTitle();
+    statusTimer_ = parts_.clock->every(1000, [self] {
+        if (self)
+            self->updateStatusTitle();
+    });
+}
+
+void CaptureFlowController::updateStatusTitle()
+{
+    if (!startDate_)
+        return;
+    const QString text = formatElapsed(startDate_->secsTo(parts_.now()));
+    if (parts_.status)
+        parts_.status->setElapsed(text);
+    if (text != elapsedText_) {
+        elapsedText_ = text;
+        emit changed();
+    }
+}
+
+void CaptureFlowController::stopStatus()
+{
+    statusTimer_.reset();
+    if (parts_.status)
+        parts_.status->hide();
+    startDate_.reset();
+}
+
+void CaptureFlowController::setRecording(bool recording)
+{
+    if (isRecording_ == recording)
+        return;
+    isRecording_ = recording;
+    if (recording) {
+        QPointer<CaptureFlowController> self(this);
+        parts_.stopKey->grab([self] {
+            if (!self)
+                return;
+            // Released before stopping so that a second press does nothing.
+            self->parts_.stopKey->release();
+            self->stop();
+        });
+    } else {
+        parts_.stopKey->release();
+    }
+    emit changed();
+}
+
+void CaptureFlowController::movieFinished(const QString& moviePath)
+{
+    emit handedOff(moviePath);
+    if (openEditor)
+        openEditor(moviePath);
+}
+
+void CaptureFlowController::stop()
+{
+    if (!isRecording_ || stopping_)
+        return;
+    if (restarting_) {
+        stopAfterRestart_ = true;
+        return;
+    }
+    stopping_ = true;
+    emit changed();
+
+    struct StopRun {
+        QPointer<CaptureFlowController> self;
+        MovieRecorderPort* recorder = nullptr;
+        std::optional<QDateTime> movieStart;
+        CompanionHandOff companions;
+    };
+    auto run = std::make_shared<StopRun>();
+    run->self = this;
+    run->recorder = &movieRecorder();
+    run->movieStart = run->recorder->captureStartDate();
+
+    auto finishRecorder = [run] {
+        if (!run->self)
+            return;
+        CaptureFlowController* self = run->self;
+        self->parts_.microphone->disarm();
+        self->parts_.camera->disarm();
+        run->recorder->stop(false, run->companions, [run] {
+            if (run->self)
+                run->self->finishStop();
+        });
+    };
+    auto stopMicrophone = [run, finishRecorder] {
+        if (!run->self)
+            return;
+        CompanionPort* microphone = run->self->parts_.microphone;
+        if (!microphone->isRecording()) {
+            finishRecorder();
+            return;
+        }
+        microphone->stopRecording([run, finishRecorder](std::optional<QString> kept, std::optional<QDateTime> first) {
+            if (kept) {
+                run->companions.audioFile = QFileInfo(*kept).fileName();
+                run->companions.audioOffset = offsetSeconds(first, run->movieStart);
+            }
+            finishRecorder();
+        });
+    };
+    CompanionPort* camera = parts_.camera;
+    if (!camera->isRecording()) {
+        stopMicrophone();
+        return;
+    }
+    camera->stopRecording([run, stopMicrophone](std::optional<QString> kept, std::optional<QDateTime> first) {
+        if (kept) {
+            run->companions.cameraFile = QFileInfo(*kept).fileName();
+            run->companions.cameraOffset = offsetSeconds(first, run->movieStart);
+        }
+        stopMicrophone();
+    });
+}
+
+void CaptureFlowController::discard(std::function<void()> done)
+{
+    teardownCountdown();
+    if (!isRecording_ || stopping_) {
+        if (done)
+            done();
+        return;
+    }
+    stopping_ = true;
+    emit changed();
+    QPointer<CaptureFlowController> self(this);
+    MovieRecorderPort* recorder = &movieRecorder();
+    parts_.camera->discardRecording([self, recorder, done] {
+        if (!self)
+            return;
+        self->parts_.microphone->discardRecording([self, recorder, done] {
+            if (!self)
+                return;
+            self->parts_.microphone->disarm();
+            self->parts_.camera->disarm();
+            recorder->stop(true, {}, [self, done] {
+                if (self)
+                    self->finishStop();
+                if (done)
+                    done();
+            });
+        });
+    });
+}
+
+void CaptureFlowController::finishStop()
+{
+    setRecording(false);
+    stopStatus();
+    parts_.selection->cleanup();
+    hideCaptureBar();
+    stopping_ = false;
+    emit changed();
+}
+
+void CaptureFlowController::restart()
+{
+    if (!currentTarget_ || !isRecording_ || stopping_ || restarting_)
+        return;
+    restarting_ = true;
+    emit changed();
+    const CaptureTarget target = *currentTarget_;
+    QPointer<CaptureFlowController> self(this);
+
+    auto done = [self](std::optional<QString> moviePath) {
+        if (!self)
+            return;
+        self->restarting_ = false;
+        if (!moviePath) {
+            self->stopAfterRestart_ = false;
+            self->setRecording(false);
+            self->stopStatus();
+            self->parts_.selection->cleanup();
+            self->showCaptureBar(true);
+            emit self->changed();
+            return;
+        }
+        self->startDate_ = self->parts_.now();
+        self->updateStatusTitle();
+        self->startCompanions(*moviePath);
+        emit self->changed();
+        if (self->stopAfterRestart_) {
+            self->stopAfterRestart_ = false;
+            self->stop();
+        }
+    };
+    auto restartMovie = [self, target, done] {
+        if (!self)
+            return;
+        MovieRecorderPort& recorder = self->movieRecorder();
+        recorder.stop(true, {}, [self, target, done, &recorder] {
+            if (!self)
+                return;
+            recorder.start(target, self->recordingSystemAudio_, done);
+        });
+    };
+    parts_.camera->discardRecording([self, restartMovie] {
+        if (!self)
+            return;
+        self->parts_.microphone->discardRecording(restartMovie);
+    });
+}
+
+} // namespace ostrel

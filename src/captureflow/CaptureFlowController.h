@@ -1,0 +1,162 @@
+#pragma once
+// Takes one recording from "New recording" to the hand-off of the finished
+// movie: shows the capture bar, arms a capture mode on the selection overlay,
+// counts down, starts the screen or device recorder with the camera and
+// microphone files beside it, shows the elapsed time, and on stop hands the
+// companions to the recorder, stops it and passes the movie to the editor.
+//
+// The controller is the only owner of capture state; the capture bar only
+// observes it (changed()) and calls its operations, the overlay answers
+// through the completion it is handed. It drives everything through the
+// ports of FlowPorts.h, which it does not own and which must outlive it.
+//
+// Stopping is absorbed once: while a stop runs, further stops (a double click,
+// the tray entry, the stop key) and restarts do nothing, so one recording
+// hands over exactly one movie. A stop asked for during a restart runs once
+// the restart has finished.
+//
+// Main thread only. Every callback it hands out holds it weakly.
+
+#include "captureflow/FlowPorts.h"
+#include "model/CaptureTarget.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ostrel {
+
+class KitClock;
+class KitTimer;
+
+class CaptureFlowController : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        MovieRecorderPort* screen = nullptr;
+        MovieRecorderPort* device = nullptr;
+        CompanionPort* camera = nullptr;
+        CompanionPort* microphone = nullptr;
+        SelectionPort* selection = nullptr;
+        GlobalKeyPort* stopKey = nullptr;
+        EscapeWatchPort* escapeWatch = nullptr;
+        StatusIndicatorPort* status = nullptr;     // optional
+        KitClock* clock = nullptr;                 // countdown and elapsed-time ticks
+        std::function<QDateTime()> now;            // the wall clock of the elapsed time
+        std::function<bool()> screenCaptureAllowed;
+        std::function<int()> countdownSeconds;     // "recordingCountdown"
+        std::function<void(uint32_t windowID)> raiseWindow;
+        std::function<void()> refreshDisplays;
+    };
+
+    explicit CaptureFlowController(Parts parts, QObject* parent = nullptr);
+    ~CaptureFlowController() override;
+
+    // Built after the controller because the bar observes it.
+    void setCaptureBar(CaptureBarHost* bar) { bar_ = bar; }
+
+    // Published state.
+    CaptureMode mode() const { return mode_; }
+    std::optional<CaptureMode> armedMode() const { return armedMode_; }
+    bool isRecording() const { return isRecording_; }
+    bool isStopping() const { return stopping_; }
+    bool isStarting() const { return starting_; }
+    QString elapsedText() const { return elapsedText_; }
+    bool permissionMissing() const { return permissionMissing_; }
+    bool systemAudioEnabled() const { return systemAudioEnabled_; }
+    void setSystemAudioEnabled(bool enabled);
+    std::optional<int> countdownRemaining() const { return countdownRemaining_; }
+    int countdownTotal() const { return countdownTotal_; }
+    std::optional<CaptureTarget> currentTarget() const { return currentTarget_; }
+    bool debugForceScreenWarning = false;
+    bool debugForceCameraWarning = false;
+    bool debugForceMicWarning = false;
+
+    // Set by the application.
+    std::function<void(const QString& moviePath)> openEditor;
+    std::function<void()> hideEditor;
+    std::function<bool()> showEditorIfAvailable;
+    // Shown instead of the bar until the user has seen the permissions once;
+    // the argument continues with begin().
+    std::function<bool(std::function<void()> continueBegin)> primePermissions;
+
+    void begin();
+    void toggleMode(CaptureMode mode);
+    void cancel();
+    void showCaptureBar(bool activate);
+    void hideCaptureBar();
+    // Command-1 … Command-4 while the bar is up: true when the key was taken.
+    bool handleModeShortcut(int key, Qt::KeyboardModifiers modifiers);
+
+    void start(const CaptureTarget& target);
+    void teardownCountdown();
+    // Escape during the countdown: back to setup with nothing armed.
+    void cancelCountdown();
+    void stop();
+    void restart();
+    // Stops a running recording without keeping anything: every file of it
+    // is deleted and nothing is handed over. `done` runs once that is over.
+    void discard(std::function<void()> done);
+
+    // "m:ss" of whole seconds; minutes are not zero-filled.
+    static QString formatElapsed(qint64 seconds);
+
+signals:
+    void changed();
+    // A movie was handed to the editor.
+    void handedOff(const QString& moviePath);
+
+private:
+    void arm(CaptureMode mode);
+    void selectionFinished(std::optional<CaptureTarget> target);
+    void enterPreview(const CaptureTarget& target);
+    void tickCountdown();
+    void beginCapture(const CaptureTarget& target);
+    void captureFailed();
+    void startCompanions(const QString& moviePath);
+    void startStatus();
+    void updateStatusTitle();
+    void stopStatus();
+    void setRecording(bool recording);
+    void movieFinished(const QString& moviePath);
+    void finishStop();
+    bool checkPermission();
+    MovieRecorderPort& movieRecorder() const;
+    void installModeShortcuts();
+    void removeModeShortcuts();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    Parts parts_;
+    CaptureBarHost* bar_ = nullptr;
+
+    CaptureMode mode_ = CaptureMode::FullScreen;
+    std::optional<CaptureMode> armedMode_;
+    bool isRecording_ = false;
+    QString elapsedText_ = QStringLiteral("0:00");
+    bool permissionMissing_ = false;
+    bool systemAudioEnabled_ = false;
+    std::optional<int> countdownRemaining_;
+    int countdownTotal_ = 0;
+
+    std::optional<CaptureTarget> currentTarget_;
+    bool recordingSystemAudio_ = false;  // as set when capture began
+    std::optional<CaptureTarget> countdownTarget_;
+    std::unique_ptr<KitTimer> countdownTimer_;
+    std::unique_ptr<KitTimer> statusTimer_;
+    std::optional<QDateTime> startDate_;
+    bool modeShortcutsInstalled_ = false;
+    bool starting_ = false;
+    bool stopping_ = false;
+    bool restarting_ = false;
+    bool stopAfterRestart_ = false;
+    // One per arm(): a window list that arrives after another arm or a
+    // cancel finds a newer generation and opens nothing.
+    uint64_t armGeneration_ = 0;
+};
+
+} // namespace ostrel

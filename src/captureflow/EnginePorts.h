@@ -1,0 +1,59 @@
+#pragma once
+// The capture engines behind the flow's ports: the shared screen recorder,
+// the device recorder, and the camera and microphone companions.
+// Main thread only; the engines' own threads stay behind their futures and
+// callbacks.
+
+#include "captureflow/FlowPorts.h"
+
+namespace ostrel {
+
+class CompanionRecorder;
+class DeviceRecorder;
+class ScreenRecorder;
+
+class ScreenMoviePort : public MovieRecorderPort {
+public:
+    explicit ScreenMoviePort(ScreenRecorder& recorder);
+    ~ScreenMoviePort() override;
+    void start(const CaptureTarget& target, bool systemAudio,
+               std::function<void(std::optional<QString>)> done) override;
+    std::optional<QDateTime> captureStartDate() const override;
+    void stop(bool discard, const CompanionHandOff& companions, std::function<void()> done) override;
+
+private:
+    ScreenRecorder& recorder_;
+};
+
+class DeviceMoviePort : public MovieRecorderPort {
+public:
+    explicit DeviceMoviePort(DeviceRecorder& recorder);
+    ~DeviceMoviePort() override;
+    void start(const CaptureTarget& target, bool systemAudio,
+               std::function<void(std::optional<QString>)> done) override;
+    std::optional<QDateTime> captureStartDate() const override;
+    void stop(bool discard, const CompanionHandOff& companions, std::function<void()> done) override;
+
+private:
+    DeviceRecorder& recorder_;
+};
+
+class CompanionPortAdapter : public CompanionPort {
+public:
+    // needsFirstFrame: a file without a first frame is not kept (the camera).
+    CompanionPortAdapter(CompanionRecorder& recorder, bool needsFirstFrame);
+    void refreshDevices() override;
+    bool hasSelection() const override;
+    void arm() override;
+    void disarm() override;
+    bool isRecording() const override;
+    void startRecording(const QString& path) override;
+    void stopRecording(std::function<void(std::optional<QString>, std::optional<QDateTime>)> done) override;
+    void discardRecording(std::function<void()> done) override;
+
+private:
+    CompanionRecorder& recorder_;
+    bool needsFirstFrame_;
+};
+
+} // namespace ostrel

@@ -1,0 +1,61 @@
+#pragma once
+// The frameless window that hosts the capture bar: above other windows and on
+// every workspace, sized to the bar, kept horizontally centred 8 points above
+// the bottom of the primary screen's available area until the user drags it;
+// from then on a size change keeps the centre and the bottom edge where the
+// user left them. Showing it after it was hidden plays a short rise-and-fade
+// entrance, which never counts as the user moving it. Shown without
+// activation it does not take the keyboard from the window being recorded.
+//
+// Main thread only.
+
+#include "captureflow/FlowPorts.h"
+
+#include <functional>
+#include <optional>
+
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+class QPropertyAnimation;
+
+namespace ostrel {
+
+class FloatingPanel : public QWidget, public CaptureBarHost {
+    Q_OBJECT
+public:
+    explicit FloatingPanel(QWidget* content);
+
+    void show(bool activate) override;
+    void hide() override;
+    bool isShown() const override { return isVisible(); }
+
+    bool userPositioned() const { return userPositioned_; }
+    bool isEntering() const { return entering_; }
+    // Where the panel goes for a new size: the rules above.
+    QRect frameFor(QSize size) const;
+    // Follows the content's size.
+    void fitContent();
+    void animateEntrance();
+    // Without a compositing manager nothing shows through the clear margins
+    // around the content: the window is cut to this shape instead.
+    std::function<QRegion()> shape;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<QWidget> content_;
+    QPointer<QPropertyAnimation> entrance_;
+    bool userPositioned_ = false;
+    bool entering_ = false;
+    bool composited_ = false;
+    std::optional<QPoint> dragOffset_;
+};
+
+} // namespace ostrel

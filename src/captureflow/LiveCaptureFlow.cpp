@@ -1,0 +1,132 @@
+#include "captureflow/LiveCaptureFlow.h"
+
+#include "capture/CameraRecorder.h"
+#include "capture/DeviceRecorder.h"
+#include "capture/MicrophoneRecorder.h"
+#include "capture/ScreenRecorder.h"
+#include "captureflow/CaptureBar.h"
+#include "captureflow/CaptureFlowController.h"
+#include "captureflow/CaptureSelectionController.h"
+#include "captureflow/EnginePorts.h"
+#include "captureflow/FloatingPanel.h"
+#include "captureflow/X11EscapeWatch.h"
+#include "captureflow/X11StopKey.h"
+#include "platform/desktop/AppSettings.h"
+#include "platform/x11/CapturePermissions.h"
+#include "platform/x11/XConnection.h"
+#include "uikit/KitClock.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QUrl>
+
+#include <xcb/xcb.h>
+
+namespace ostrel {
+
+namespace {
+
+// Raises a window through the window manager (_NET_ACTIVE_WINDOW); without
+// one, stacks it on top directly.
+void raiseWindow(uint32_t windowID)
+{
+    std::string error;
+    auto connection = x11::XConnection::open(&error);
+    if (!connection)
+        return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = windowID;
+    message.type = connection->atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;  // from a pager-like source: honoured at once
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection->get(), 0, connection->root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection->get(), windowID, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection->get());
+}
+
+} // namespace
+
+LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
+    : QObject(parent)
+    , screen_(std::make_unique<ScreenRecorder>())
+    , camera_(std::make_unique<CameraRecorder>())
+    , microphone_(std::make_unique<MicrophoneRecorder>())
+    , device_(std::make_unique<DeviceRecorder>())
+    , screenPort_(std::make_unique<ScreenMoviePort>(*screen_))
+    , devicePort_(std::make_unique<DeviceMoviePort>(*device_))
+    , cameraPort_(std::make_unique<CompanionPortAdapter>(*camera_, true))
+    , microphonePort_(std::make_unique<CompanionPortAdapter>(*microphone_, false))
+    , selection_(std::make_unique<CaptureSelectionController>())
+    , stopKey_(std::make_unique<X11StopKey>())
+    , escapeWatch_(std::make_unique<X11EscapeWatch>())
+{
+    CaptureFlowController::Parts parts;
+    parts.screen = screenPort_.get();
+    parts.device = devicePort_.get();
+    parts.camera = cameraPort_.get();
+    parts.microphone = microphonePort_.get();
+    parts.selection = selection_.get();
+    parts.stopKey = stopKey_.get();
+    parts.escapeWatch = escapeWatch_.get();
+    parts.status = status;
+    parts.clock = &KitClock::system();
+    parts.now = [] { return QDateTime::currentDateTimeUtc(); };
+    parts.screenCaptureAllowed = [] { return x11::CapturePermissions::screenCaptureAllowed(); };
+    parts.countdownSeconds = [] { return AppSettings::value(QStringLiteral("recordingCountdown")).toInt(); };
+    parts.raiseWindow = raiseWindow;
+    ScreenRecorder* screen = screen_.get();
+    parts.refreshDisplays = [screen] { screen->refreshDisplays(); };
+    controller_ = std::make_unique<CaptureFlowController>(parts);
+
+    CaptureBar::Sources sources;
+    sources.screen = screen_.get();
+    sources.camera = camera_.get();
+    sources.microphone = microphone_.get();
+    sources.device = device_.get();
+    sources.openSettings = &LiveCaptureFlow::openPrivacySettings;
+    sources.relaunch = &LiveCaptureFlow::relaunch;
+    bar_ = new CaptureBar(*controller_, sources);
+    panel_ = std::make_unique<FloatingPanel>(bar_);
+    FloatingPanel* panel = panel_.get();
+    CaptureBar* bar = bar_;
+    panel_->shape = [bar] { return bar->visibleShape(); };
+    connect(bar_, &CaptureBar::contentSizeChanged, panel, [panel] { panel->fitContent(); });
+    controller_->setCaptureBar(panel_.get());
+}
+
+LiveCaptureFlow::~LiveCaptureFlow()
+{
+    controller_->setCaptureBar(nullptr);
+    panel_.reset();
+    controller_.reset();
+}
+
+void LiveCaptureFlow::relaunch()
+{
+    // The program's path goes to the shell as an argument, never into the
+    // command text, so no character of it can change what the shell runs.
+    QProcess::startDetached(QStringLiteral("/bin/sh"),
+                            {QStringLiteral("-c"), QStringLiteral("sleep 0.5; exec \"$0\""),
+                             QApplication::applicationFilePath()});
+    QApplication::quit();
+}
+
+void LiveCaptureFlow::openPrivacySettings(const QString& pane)
+{
+    // Linux desktops have no per-application capture switches; camera and
+    // microphone access is a matter of the device's permissions and the
+    // sound settings, which the desktop's settings open at.
+    const QString target = pane == QLatin1String("microphone") ? QStringLiteral("settings://sound")
+                                                              : QStringLiteral("settings://privacy");
+    if (!QDesktopServices::openUrl(QUrl(target)))
+        QProcess::startDetached(QStringLiteral("gnome-control-center"),
+                                {pane == QLatin1String("microphone") ? QStringLiteral("sound") : QStringLiteral("privacy")});
+}
+
+} // namespace ostrel

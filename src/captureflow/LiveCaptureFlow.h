@@ -1,0 +1,64 @@
+#pragma once
+// The capture flow as the application runs it: the capture engines, the
+// selection overlay, the capture bar in its floating panel, the X11 stop key
+// and Escape watch, all put together around one CaptureFlowController.
+// Created once and kept for the life of the process. Main thread only.
+
+#include <QObject>
+
+#include <memory>
+
+namespace ostrel {
+
+class CameraRecorder;
+class CaptureBar;
+class CaptureFlowController;
+class CaptureSelectionController;
+class CompanionPortAdapter;
+class DeviceMoviePort;
+class DeviceRecorder;
+class FloatingPanel;
+class MicrophoneRecorder;
+class ScreenMoviePort;
+class ScreenRecorder;
+class StatusIndicatorPort;
+class X11EscapeWatch;
+class X11StopKey;
+
+class LiveCaptureFlow : public QObject {
+    Q_OBJECT
+public:
+    // status may be null (no tray); it must outlive this object.
+    explicit LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent = nullptr);
+    ~LiveCaptureFlow() override;
+
+    CaptureFlowController& controller() const { return *controller_; }
+    CaptureSelectionController& selection() const { return *selection_; }
+    CaptureBar& bar() const { return *bar_; }
+    FloatingPanel& panel() const { return *panel_; }
+    ScreenRecorder& screenRecorder() const { return *screen_; }
+    X11StopKey& stopKey() const { return *stopKey_; }
+
+    // Quits and starts the application again, half a second later.
+    static void relaunch();
+    // Opens the desktop's settings for a privacy need ("screen", "camera", "microphone").
+    static void openPrivacySettings(const QString& pane);
+
+private:
+    std::unique_ptr<ScreenRecorder> screen_;
+    std::unique_ptr<CameraRecorder> camera_;
+    std::unique_ptr<MicrophoneRecorder> microphone_;
+    std::unique_ptr<DeviceRecorder> device_;
+    std::unique_ptr<ScreenMoviePort> screenPort_;
+    std::unique_ptr<DeviceMoviePort> devicePort_;
+    std::unique_ptr<CompanionPortAdapter> cameraPort_;
+    std::unique_ptr<CompanionPortAdapter> microphonePort_;
+    std::unique_ptr<CaptureSelectionController> selection_;
+    std::unique_ptr<X11StopKey> stopKey_;
+    std::unique_ptr<X11EscapeWatch> escapeWatch_;
+    std::unique_ptr<CaptureFlowController> controller_;
+    CaptureBar* bar_ = nullptr;
+    std::unique_ptr<FloatingPanel> panel_;
+};
+
+} // namespace ostrel

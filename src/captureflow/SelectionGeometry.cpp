@@ -1,0 +1,285 @@
+#include "captureflow/SelectionGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel::selection {
+
+namespace {
+
+double clampOrigin(double value, double size, double extent)
+{
+    return std::min(std::max(value, 0.0), extent - size);
+}
+
+// Caps a size to the screen keeping its ratio (when there is one).
+QSizeF capToBounds(QSizeF size, std::optional<double> ratio, QSizeF bounds)
+{
+    double w = size.width();
+    double h = size.height();
+    if (!ratio) {
+        return {std::min(w, bounds.width()), std::min(h, bounds.height())};
+    }
+    if (w > bounds.width()) {
+        w = bounds.width();
+        h = w / *ratio;
+    }
+    if (h > bounds.height()) {
+        h = bounds.height();
+        w = h * *ratio;
+    }
+    return {w, h};
+}
+
+} // namespace
+
+QRectF integral(const QRectF& rect)
+{
+    const QRectF r = rect.normalized();
+    const double left = std::floor(r.left());
+    const double top = std::floor(r.top());
+    const double right = std::ceil(r.right());
+    const double bottom = std::ceil(r.bottom());
+    return {left, top, right - left, bottom - top};
+}
+
+QRectF defaultRect(QSizeF bounds, std::optional<double> ratio)
+{
+    const double w = std::min(bounds.width() * 0.5, 800.0);
+    const double h = w / ratio.value_or(16.0 / 9.0);
+    return {(bounds.width() - w) * 0.5, (bounds.height() - h) * 0.5, w, h};
+}
+
+std::optional<Grip> gripAt(QPointF p, const QRectF& r)
+{
+    const double t = gripTolerance;
+    int cx = 0;
+    int cy = 0;
+    if (std::abs(p.x() - r.left()) < t)
+        cx = -1;
+    else if (std::abs(p.x() - r.right()) < t)
+        cx = 1;
+    if (std::abs(p.y() - r.top()) < t)
+        cy = -1;
+    else if (std::abs(p.y() - r.bottom()) < t)
+        cy = 1;
+    if (cx != 0 && cy == 0 && !(r.top() - t <= p.y() && p.y() <= r.bottom() + t))
+        cx = 0;
+    if (cx == 0 && cy != 0 && !(r.left() - t <= p.x() && p.x() <= r.right() + t))
+        cy = 0;
+    if (cx != 0 || cy != 0)
+        return Grip{cx, cy, false};
+    if (r.adjusted(-t, -t, t, t).contains(p))
+        return Grip{0, 0, true};
+    return std::nullopt;
+}
+
+QRectF rectFrom(QPointF a, QPointF b, std::optional<double> ratio, QSizeF bounds)
+{
+    double dx = b.x() - a.x();
+    double dy = b.y() - a.y();
+    if (ratio) {
+        const double g = std::abs(dx) / *ratio;
+        if (g >= std::abs(dy))
+            dy = std::copysign(g, dy);
+        else
+            dx = std::copysign(std::abs(dy) * *ratio, dx);
+        // The locked shape may reach beyond the screen: shrink it towards the
+        // anchor until it fits, keeping the ratio.
+        const double roomX = dx < 0 ? a.x() : bounds.width() - a.x();
+        const double roomY = dy < 0 ? a.y() : bounds.height() - a.y();
+        double factor = 1;
+        if (std::abs(dx) > roomX && dx != 0)
+            factor = std::min(factor, roomX / std::abs(dx));
+        if (std::abs(dy) > roomY && dy != 0)
+            factor = std::min(factor, roomY / std::abs(dy));
+        dx *= factor;
+        dy *= factor;
+    }
+    return QRectF(a.x(), a.y(), dx, dy).normalized();
+}
+
+QRectF resize(const Grip& grip, QPointF p, const QRectF& s, std::optional<double> ratio, QSizeF bounds)
+{
+    double x = s.left();
+    double y = s.top();
+    double w = s.width();
+    double h = s.height();
+    if (grip.cx == -1) {
+        x = p.x();
+        w = s.right() - p.x();
+    } else if (grip.cx == 1) {
+        w = p.x() - s.left();
+    }
+    if (grip.cy == -1) {
+        y = p.y();
+        h = s.bottom() - p.y();
+    } else if (grip.cy == 1) {
+        h = p.y() - s.top();
+    }
+    w = std::max(w, minimumSide);
+    h = std::max(h, minimumSide);
+    if (ratio) {
+        if (grip.cx != 0 && grip.cy == 0)
+            h = w / *ratio;
+        else if (grip.cx == 0 && grip.cy != 0)
+            w = h * *ratio;
+        else
+            h = w / *ratio;
+        // Never beyond the screen: cap the size keeping the ratio, and never
+        // below the minimum on either side.
+        const QSizeF capped = capToBounds({w, h}, ratio, bounds);
+        w = capped.width();
+        h = capped.height();
+        if (w < minimumSide) {
+            w = minimumSide;
+            h = w / *ratio;
+        }
+        if (h < minimumSide) {
+            h = minimumSide;
+            w = h * *ratio;
+        }
+        if (grip.cx != 0 && grip.cy == 0)
+            y = s.center().y() - h / 2;
+        else if (grip.cx == 0 && grip.cy != 0)
+            x = s.center().x() - w / 2;
+        else if (grip.cy == -1)
+            y = s.bottom() - h;
+    }
+    if (grip.cx == -1) {
+        x = std::min(s.right() - minimumSide, x);
+        if (ratio)
+            x = s.right() - w;
+        else
+            w = s.right() - x;
+    } else if (grip.cx == 1) {
+        x = s.left();
+    }
+    if (grip.cy == -1) {
+        y = std::min(s.bottom() - minimumSide, y);
+        if (ratio)
+            y = s.bottom() - h;
+        else
+            h = s.bottom() - y;
+    } else if (grip.cy == 1) {
+        y = s.top();
+    }
+    if (!ratio) {
+        w = std::min(w, bounds.width());
+        h = std::min(h, bounds.height());
+    }
+    x = clampOrigin(x, w, bounds.width());
+    y = clampOrigin(y, h, bounds.height());
+    return {x, y, w, h};
+}
+
+QRectF setField(std::optional<QRectF> selection, RectField field, double pixels, double scale,
+                std::optional<double> ratio, QSizeF bounds)
+{
+    const double v = pixels / scale;
+    QRectF r = selection.value_or(defaultRect(bounds, ratio));
+    const double m = std::max(minimumSide, v);
+    double x = r.left();
+    double y = r.top();
+    double w = r.width();
+    double h = r.height();
+    switch (field) {
+    case RectField::X:
+        x = v;
+        break;
+    case RectField::Y:
+        y = v;
+        break;
+    case RectField::Width:
+        w = m;
+        if (ratio)
+            h = m / *ratio;
+        break;
+    case RectField::Height:
+        h = m;
+        if (ratio)
+            w = m * *ratio;
+        break;
+    }
+    const bool sizeField = field == RectField::Width || field == RectField::Height;
+    const QSizeF capped = capToBounds({w, h}, sizeField ? ratio : std::nullopt, bounds);
+    w = capped.width();
+    h = capped.height();
+    x = clampOrigin(x, w, bounds.width());
+    y = clampOrigin(y, h, bounds.height());
+    return integral({x, y, w, h});
+}
+
+std::optional<QRectF> restore(const QRectF& r, QSizeF bounds)
+{
+    const double w = std::min(std::max(r.width(), minimumSide), bounds.width());
+    const double h = std::min(std::max(r.height(), minimumSide), bounds.height());
+    if (w < minimumSide || h < minimumSide)
+        return std::nullopt;
+    const double x = clampOrigin(r.left(), w, bounds.width());
+    const double y = clampOrigin(r.top(), h, bounds.height());
+    return integral({x, y, w, h});
+}
+
+QRectF applyAspect(const QRectF& s, double ratio, QSizeF bounds)
+{
+    const QSizeF size = capToBounds({s.width(), s.width() / ratio}, ratio, bounds);
+    const double y = s.center().y() - size.height() / 2;
+    return {clampOrigin(s.left(), size.width(), bounds.width()), clampOrigin(y, size.height(), bounds.height()),
+            size.width(), size.height()};
+}
+
+QRectF moveTo(const QRectF& start, QPointF origin, QSizeF bounds)
+{
+    return {clampOrigin(origin.x(), start.width(), bounds.width()),
+            clampOrigin(origin.y(), start.height(), bounds.height()), start.width(), start.height()};
+}
+
+HoverLayout hoverLayout(const QRectF& r, QSizeF text, bool resizable, double buttonWidth)
+{
+    const double tw = std::ceil(text.width());
+    const double th = std::ceil(text.height());
+    const double extra = resizable ? 22 : 0;
+    const double y0 = r.center().y() - (th + 14 + 38) / 2;
+    HoverLayout layout;
+    layout.size = integral({r.center().x() - (tw + extra) / 2, y0, tw + extra, th});
+    const double bw = std::ceil(buttonWidth) + 40;
+    layout.start = integral({r.center().x() - bw / 2, y0 + th + 14, bw, 38});
+    return layout;
+}
+
+QPointF panelOrigin(QSizeF panel, const QRectF& s, QSizeF b)
+{
+    const double pw = panel.width();
+    const double ph = panel.height();
+    const double margin = 16;
+    const double barZone = 130;
+    const double xc = b.width() - margin - pw < margin
+        ? margin : std::min(b.width() - margin - pw, std::max(margin, s.center().x() - pw / 2));
+    const double yc = b.height() - barZone - ph < margin
+        ? margin : std::min(b.height() - barZone - ph, std::max(margin, s.center().y() - ph / 2));
+    auto fits = [&](QPointF c) {
+        return c.x() >= margin && c.x() + pw <= b.width() - margin && c.y() >= margin
+            && c.y() + ph <= b.height() - barZone;
+    };
+    const QPointF right(s.right() + margin, yc);
+    if (fits(right))
+        return right;
+    if (xc >= margin) {
+        const QPointF below(xc, s.bottom() + margin);
+        if (fits(below))
+            return below;
+        const QPointF above(xc, s.top() - margin - ph);
+        if (fits(above))
+            return above;
+    }
+    const QPointF left(s.left() - margin - pw, yc);
+    if (fits(left))
+        return left;
+    const double x = s.left() + margin > s.right() - margin - pw
+        ? s.left() + margin : std::min(s.right() - margin - pw, std::max(s.left() + margin, s.center().x() - pw / 2));
+    const double y = s.top() + margin > s.bottom() - margin - ph ? s.top() + margin : s.bottom() - margin - ph;
+    return {x, y};
+}
+
+} // namespace ostrel::selection

@@ -1,0 +1,114 @@
+#pragma once
+// One overlay window over one screen: frameless, above everything, covering
+// the screen and taking the keyboard for Return and Escape. In area mode the
+// user draws, moves and resizes an area with grips, under the model's aspect
+// lock; in window mode it follows and picks the window under the pointer; in
+// display mode the whole screen is the item. The screen is dimmed with the
+// pick cut out; without a compositing manager a picture of the screen taken
+// before the overlay opened is painted under the dimming so the screen stays
+// visible. In recording mode the window ignores input and, without
+// compositing, shows only a frame around the recorded area so the live screen
+// stays in view.
+//
+// Main thread only.
+
+#include "captureflow/FlowPorts.h"
+#include "captureflow/SelectionGeometry.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QScreen;
+
+namespace ostrel {
+
+class CaptureSelectionController;
+class SelectionModel;
+
+class SelectionView : public QWidget {
+    Q_OBJECT
+public:
+    struct Item {
+        uint32_t id = 0;
+        QRectF rect;     // screen-local points
+        QString title;
+        int32_t pid = 0;
+        QRect global;    // as listed
+    };
+
+    SelectionView(QScreen* screen, uint32_t displayID, SelectionMode mode,
+                  const std::vector<PickableWindow>& windows, SelectionModel& model,
+                  CaptureSelectionController& controller, bool composited);
+
+    uint32_t displayID() const { return displayID_; }
+    SelectionMode mode() const { return mode_; }
+    const std::optional<QRectF>& selectionRect() const { return selection_; }
+    const std::vector<Item>& items() const { return items_; }
+    bool isRecordingMode() const { return recordingMode_; }
+    QSizeF boundsSize() const { return QSizeF(width(), height()); }
+
+    bool restoreSelection(const QRectF& rect);
+    void setDefaultSelection();
+    void clearSelection();
+    void applyAspect(AspectRatio aspect);
+    void setField(selection::RectField field, double pixels);
+    void setSelection(const QRectF& rect);
+    void enterRecordingMode();
+    void setPanel(QWidget* panel);
+    // Window mode: the hovered window can take another size (cached per window).
+    bool resizableHover() const { return resizableHover_; }
+    // Resizes the window of an item and follows it to its new size.
+    void applyResize(uint32_t windowID, QSize size);
+    // Who answers whether a window can be resized; tests put their own here.
+    std::function<bool(uint32_t windowID)> canResize;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    enum class Drag { None, Create, Active };
+    void publish();
+    void layoutPanel();
+    void updateHover(QPointF p);
+    void openResizeMenu(const Item& item, QPoint at);
+    void resizeCustom(uint32_t windowID);
+    bool onReadout(const Item& item, QPointF p) const;
+    std::optional<double> lockRatio() const;
+    QString sizeText(const Item& item) const;
+    selection::HoverLayout layoutFor(const Item& item) const;
+    Qt::CursorShape cursorFor(const std::optional<selection::Grip>& grip) const;
+
+    uint32_t displayID_;
+    SelectionMode mode_;
+    SelectionModel& model_;
+    CaptureSelectionController& controller_;
+    double scale_;
+    bool composited_;
+    QPixmap backdrop_;
+    std::vector<Item> items_;
+    std::optional<QRectF> selection_;
+    std::optional<QRectF> preCreateSelection_;
+    bool recordingMode_ = false;
+    Drag drag_ = Drag::None;
+    selection::Grip grip_;
+    QPointF dragAnchor_;
+    QRectF dragStart_;
+    QPointF moveOffset_;
+    bool didDragCreate_ = false;
+    std::optional<std::size_t> hovered_;
+    bool hoveredButton_ = false;
+    bool resizableHover_ = false;
+    bool hoveredResize_ = false;
+    QPointer<QWidget> panel_;
+};
+
+} // namespace ostrel

@@ -1,0 +1,57 @@
+#include "captureflow/X11EscapeWatch.h"
+
+#include "capture/CaptureLog.h"
+#include "platform/x11/InputMonitor.h"
+
+#include <QSocketNotifier>
+
+namespace ostrel {
+
+namespace {
+constexpr uint32_t escapeKeysym = 0xff1b;
+}
+
+X11EscapeWatch::X11EscapeWatch() = default;
+
+X11EscapeWatch::~X11EscapeWatch()
+{
+    stop();
+}
+
+void X11EscapeWatch::watch(std::function<void()> onEscape)
+{
+    stop();
+    std::string error;
+    monitor_ = x11::InputMonitor::create(&error);
+    if (!monitor_) {
+        CaptureLog::log(QStringLiteral("countdown: no key watch: %1").arg(QString::fromStdString(error)));
+        return;
+    }
+    onEscape_ = std::move(onEscape);
+    notifier_ = std::make_unique<QSocketNotifier>(monitor_->fileDescriptor(), QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+        bool escape = false;
+        x11::InputMonitor::Handlers handlers;
+        handlers.key = [&escape](const x11::KeyEvent& key) {
+            if (key.keysym == escapeKeysym)
+                escape = true;
+        };
+        if (!monitor_->dispatch(handlers)) {
+            notifier_->setEnabled(false);
+            return;
+        }
+        if (escape && onEscape_) {
+            auto handler = onEscape_;  // may stop this watch
+            handler();
+        }
+    });
+}
+
+void X11EscapeWatch::stop()
+{
+    notifier_.reset();
+    monitor_.reset();
+    onEscape_ = {};
+}
+
+} // namespace ostrel

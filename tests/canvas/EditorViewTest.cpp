@@ -1,0 +1,254 @@
+// The editor tab on a generated recording under the test display: the
+// self-test scripts end to end (the tab's smoke tests), opening a project
+// whose stored state cannot be read, one import for many tabs, the crop
+// conversions and screenshots of the tab's main states.
+
+#include "FakeTaskClock.h"
+
+#include "canvas/CanvasEditing.h"
+#include "canvas/CanvasOverlay.h"
+#include "canvas/EditorSelfTests.h"
+#include "canvas/EditorStandIns.h"
+#include "canvas/EditorView.h"
+#include "canvas/PlaybackTransport.h"
+#include "common/TempDir.h"
+#include "editor/EditorModel.h"
+#include "platform/desktop/AppNotifications.h"
+#include "platform/desktop/DebugDiag.h"
+#include "storage/PresetStore.h"
+#include "storage/ProjectPackage.h"
+#include "storage/ProjectSaver.h"
+#include "storage/ScriptedSaveDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+QString makeMovie(const QString& folder, const QString& name, double seconds)
+{
+    const QString path = folder + "/" + name;
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            QStringLiteral("testsrc2=size=320x180:rate=30:duration=%1").arg(seconds), "-c:v",
+                            "libx264", "-pix_fmt", "yuv420p", "-f", "mov", path});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+        return {};
+    return path;
+}
+
+void saveScreenshot(QWidget& widget, const QString& name)
+{
+    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas");
+    QDir().mkpath(folder);
+    widget.grab().save(folder + "/" + name + ".png");
+}
+
+QStringList logLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+}
+
+class EditorViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ProjectSaver::setDialogs(dialogs);
+        movie = makeMovie(dir.path(), "rec.mov", 4);
+        ASSERT_FALSE(movie.isEmpty());
+    }
+    void TearDown() override
+    {
+        EditorSelfTests::setArgumentsForTesting(std::nullopt);
+        DebugDiag::setTestOverride(std::nullopt);
+    }
+    std::unique_ptr<EditorView> open(const Recording& recording, QUndoStack* undo = nullptr)
+    {
+        auto view = std::make_unique<EditorView>(recording, undo);
+        view->resize(1280, 800);
+        view->show();
+        view->setActive(true);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
+        return view;
+    }
+
+    TempDir dir;
+    QString movie;
+    std::shared_ptr<ScriptedSaveDialogs> dialogs = std::make_shared<ScriptedSaveDialogs>();
+};
+
+TEST_F(EditorViewTest, SelfTestsRunEndToEndAndLogWhatTheySee)
+{
+    const QString log = dir.path() + "/diag.log";
+    const QStringList arguments{"ostrel", "--diag-ann", "--diag-ann-sel", "--diag-mask", "--diag-mask-sel",
+                                "--diag-cut", "--diag-undo", "--diag-camera", "--diag-anim-hold", "--diag-dwell"};
+    DebugDiag::setTestOverride(DebugDiag::TestOverride{log, arguments});
+    EditorSelfTests::setArgumentsForTesting(arguments);
+    QUndoStack undo;
+    auto view = open(Recording{movie, std::nullopt}, &undo);
+    EditorModel& model = *view->model();
+    EXPECT_FALSE(model.enterHold()); // "--diag-anim-hold" needs "--diag-anim-fx"
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(log).filter("diag-undo: after undo").size() == 1; }, 20000));
+
+    const QStringList lines = logLines(log);
+    EXPECT_TRUE(lines.contains(QString::fromUtf8("cut: clips=[\"0.0–2.0\", \"2.0–4.0\"]"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains("diag-undo: padding before = 0.15, manager=true"));
+    EXPECT_TRUE(lines.contains("diag-undo: after change = 0.2, canUndo=true"));
+    EXPECT_TRUE(lines.contains("diag-undo: after undo = 0.15, canRedo=true"));
+    const int camera = lines.indexOf("CAMERA:");
+    ASSERT_GE(camera, 0);
+    EXPECT_TRUE(lines.at(camera + 301).startsWith("15.00 z="));
+
+    ASSERT_EQ(model.annotations().size(), 3u);
+    EXPECT_EQ(model.annotations()[1].text, "And here");
+    EXPECT_DOUBLE_EQ(model.annotations()[1].start, 2.0);
+    EXPECT_DOUBLE_EQ(model.annotations()[2].end, 4.0);
+    EXPECT_EQ(view->state().selectedAnnotationID, model.annotations()[0].id);
+    ASSERT_EQ(model.masks().size(), 4u);
+    EXPECT_EQ(view->state().selectedMaskID, model.masks()[0].id);
+    ASSERT_EQ(model.dwells().size(), 1u);
+    EXPECT_DOUBLE_EQ(model.dwells()[0].time, 2.0);
+    EXPECT_TRUE(view->state().cutMode);
+    EXPECT_DOUBLE_EQ(view->transport().current(), 1.0);
+
+    QTest::qWait(300);
+    saveScreenshot(*view, "mask-selected");
+    // Double-click the first annotation to edit it in place.
+    view->state().selectedMaskID.reset();
+    view->state().touch();
+    CanvasOverlay& overlay = *view->overlay();
+    const auto centre = view->canvas().annotationCenter(model.annotations()[0].id, overlay.viewSize());
+    ASSERT_TRUE(centre);
+    QTest::mouseDClick(&overlay, Qt::LeftButton, {}, centre->toPoint());
+    // A real double click ends with its release, which QTest leaves out.
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, centre->toPoint());
+    ASSERT_EQ(view->state().editingAnnotationID, model.annotations()[0].id);
+    ASSERT_TRUE(overlay.textField()->isVisible());
+    QTest::qWait(200);
+    saveScreenshot(*view, "annotation-edited");
+    QTest::keyClick(overlay.textField(), Qt::Key_Return);
+    EXPECT_FALSE(view->state().editingAnnotationID);
+    saveScreenshot(*view, "annotation-selected");
+}
+
+TEST_F(EditorViewTest, PlaysAndStopsAtTheEnd)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    EXPECT_DOUBLE_EQ(view->duration(), 4.0);
+    ASSERT_EQ(view->model()->clips().size(), 1u);
+    EXPECT_TRUE(view->model()->lastSavedState);
+    view->seek(3.0);
+    view->togglePlay();
+    EXPECT_TRUE(view->transport().isPlaying());
+    QTest::qWait(300);
+    saveScreenshot(*view, "playing");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, 10000));
+    EXPECT_DOUBLE_EQ(view->transport().current(), 4.0);
+}
+
+TEST_F(EditorViewTest, UnreadableProjectIsToldAndNeverReplacedWithoutConsent)
+{
+    const QString package = dir.path() + "/Broken.ostrel";
+    QDir().mkpath(package);
+    QFile::copy(movie, package + "/" + ProjectPackage::videoMember);
+    const QByteArray stored = "{ \"settings\": [ not json";
+    {
+        QFile file(package + "/" + ProjectPackage::projectMember);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(stored);
+    }
+    auto view = open(Recording{package + "/" + ProjectPackage::videoMember, package});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->told.isEmpty(); }, 5000));
+    EXPECT_TRUE(dialogs->told.first().contains("could not be read"));
+    EXPECT_TRUE(view->hasUnreadableProject());
+
+    view->model()->setPaddingFraction(0.3);
+    dialogs->answers = {0}; // Cancel
+    view->save(false);
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    QFile file(package + "/" + ProjectPackage::projectMember);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), stored);
+    file.close();
+
+    dialogs->answers = {1}; // Replace
+    view->save(false);
+    EXPECT_TRUE(ProjectPackage::readState(package).has_value());
+    EXPECT_FALSE(view->hasUnreadableProject());
+}
+
+TEST_F(EditorViewTest, APresetFileIsImportedOnceHoweverManyTabsAreOpen)
+{
+    auto first = open(Recording{movie, std::nullopt});
+    const QString other = makeMovie(dir.path(), "other.mov", 1);
+    auto second = open(Recording{other, std::nullopt});
+    // A preset file written by another store.
+    const std::optional<Preset> made = first->presets().save("Warm look", first->model()->captureSettings());
+    ASSERT_TRUE(made);
+    const QString file = dir.path() + "/warm.ostrelpreset";
+    const QStringList written = QDir(PresetStore::presetsDirectory()).entryList(QDir::Files);
+    ASSERT_FALSE(written.isEmpty());
+    ASSERT_TRUE(QFile::copy(PresetStore::presetsDirectory() + "/" + written.first(), file));
+    const size_t before = QDir(PresetStore::presetsDirectory()).entryList(QDir::Files).size();
+    first->reloadPresets();
+    second->reloadPresets();
+
+    QStringList toasts;
+    QObject::connect(&AppNotifications::instance(), &AppNotifications::ostrelToast, first.get(),
+                     [&](const QVariantMap& info) { toasts << info.value("message").toString(); });
+    emit AppNotifications::instance().ostrelImportPreset(file);
+    EXPECT_EQ(toasts, QStringList{QString::fromUtf8("Preset “Warm look 2” imported")});
+    EXPECT_EQ(QDir(PresetStore::presetsDirectory()).entryList(QDir::Files).size(), before + 1);
+    EXPECT_EQ(first->presets().presets().size(), second->presets().presets().size());
+
+    emit AppNotifications::instance().ostrelImportPreset(dir.path() + "/nothing.json");
+    EXPECT_EQ(toasts.last(), "That file isn't a Ostrel preset");
+    EXPECT_EQ(toasts.size(), 2);
+}
+
+TEST_F(EditorViewTest, CropConversionsTable)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    EditorModel& model = *view->model();
+    ASSERT_EQ(view->videoSize(), QSizeF(320, 180));
+    EXPECT_EQ(view->currentCropRect(), QRectF(0, 0, 320, 180));
+    view->applyCrop(view->currentCropRect());
+    EXPECT_EQ(model.cropLeft() + model.cropRight() + model.cropTop() + model.cropBottom(), 0.0);
+    view->applyCrop(QRectF(-10, 18, 400, 90));
+    EXPECT_DOUBLE_EQ(model.cropLeft(), 0.0);
+    EXPECT_DOUBLE_EQ(model.cropRight(), 0.0);
+    EXPECT_DOUBLE_EQ(model.cropTop(), 0.1);
+    EXPECT_DOUBLE_EQ(model.cropBottom(), 0.4);
+    model.setCropLeft(0.7);
+    model.setCropRight(0.5);
+    EXPECT_DOUBLE_EQ(view->currentCropRect().width(), 1.0);
+    model.setIsDeviceRecording(true);
+    EXPECT_EQ(view->cropBounds(), QRectF(4, 4, 312, 172));
+}
+
+TEST_F(EditorViewTest, CopyFramePutsTheComposedFrameOnTheClipboard)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    std::optional<bool> copied;
+    QObject::connect(view.get(), &EditorView::frameCopied, view.get(), [&](bool ok) { copied = ok; });
+    view->seek(1.0);
+    view->copyCurrentFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied.has_value(); }, 20000));
+    EXPECT_TRUE(*copied);
+    EXPECT_EQ(QApplication::clipboard()->image().height(), 1080);
+}
+
+} // namespace
+} // namespace ostrel::test

@@ -1,0 +1,208 @@
+// The capture bar's rows and warnings following the flow, the floating
+// panel's placement, the region panel's typed values and the overlays' look;
+// screenshots of each state under build/screenshots/captureflow/.
+
+#include "FlowHarness.h"
+#include "captureflow/BarButton.h"
+#include "captureflow/CaptureBar.h"
+#include "captureflow/CaptureSelectionController.h"
+#include "captureflow/FloatingPanel.h"
+#include "captureflow/RegionPanel.h"
+#include "captureflow/SelectionView.h"
+#include "uikit/FButton.h"
+#include "uikit/Theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+using test::FlowHarness;
+
+void saveShot(QWidget& widget, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    widget.grab().save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+}
+
+void settle()
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 50)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(CaptureBar, RowFollowsTheFlowAndScreenshotsEachState)
+{
+    FlowHarness h;
+    h.screen.answerAtOnce = false;
+    CaptureBar bar(*h.flow, {});
+    bar.setAttribute(Qt::WA_DontShowOnScreen);
+    bar.show();
+    h.flow->begin();
+    EXPECT_EQ(bar.row(), CaptureBar::Row::Setup);
+    settle();
+    saveShot(bar, QStringLiteral("bar-setup"));
+
+    h.flow->toggleMode(CaptureMode::Region);
+    EXPECT_EQ(bar.modeButton(2)->look().fill, Theme::accent());
+    EXPECT_NE(bar.modeButton(0)->look().tint, QColor(Qt::white)) << "the other modes recede";
+    saveShot(bar, QStringLiteral("bar-area-armed"));
+
+    h.flow->toggleMode(CaptureMode::Device);
+    EXPECT_EQ(bar.row(), CaptureBar::Row::Device);
+    saveShot(bar, QStringLiteral("bar-device-none"));
+
+    h.countdown = 3;
+    h.flow->toggleMode(CaptureMode::Region);
+    h.selection.pick(CaptureTarget{CaptureTarget::Region{1, QRectF(0, 0, 200, 200)}});
+    EXPECT_EQ(bar.row(), CaptureBar::Row::Countdown);
+    EXPECT_EQ(bar.countdownLabel()->text(), QStringLiteral("Recording starts in 3s"));
+    saveShot(bar, QStringLiteral("bar-countdown"));
+    h.clock.advance(3000);
+    h.screen.answerStart();
+    EXPECT_EQ(bar.row(), CaptureBar::Row::Recording);
+    h.clock.advance(65'000);
+    EXPECT_EQ(bar.elapsedLabel()->text(), QStringLiteral("1:05"));
+    settle();
+    saveShot(bar, QStringLiteral("bar-recording"));
+
+    bar.stopButton()->click();
+    EXPECT_TRUE(h.flow->isStopping());
+    EXPECT_FALSE(bar.stopButton()->isEnabled()) << "Stop and Restart wait while stopping";
+    EXPECT_FALSE(bar.restartButton()->isEnabled());
+    bar.stopButton()->click();
+    EXPECT_EQ(h.screen.stops, 1);
+    h.screen.answerStop();
+    EXPECT_EQ(h.opened.size(), 1);
+}
+
+TEST(CaptureBar, WarningsInOrderAndNoneWhileRecording)
+{
+    FlowHarness h;
+    CaptureBar bar(*h.flow, {});
+    bar.setAttribute(Qt::WA_DontShowOnScreen);
+    bar.show();
+    h.permitted = false;
+    h.flow->begin();
+    h.flow->debugForceMicWarning = true;
+    h.flow->debugForceCameraWarning = true;
+    bar.refresh();
+    EXPECT_EQ(bar.warningIds(), (QStringList{"screen", "camera", "mic"}));
+    settle();
+    saveShot(bar, QStringLiteral("bar-warnings"));
+    h.permitted = true;
+    h.flow->toggleMode(CaptureMode::FullScreen);
+    h.selection.pick(CaptureTarget{CaptureTarget::FullScreen{1}});
+    ASSERT_TRUE(h.flow->isRecording());
+    EXPECT_TRUE(bar.warningIds().isEmpty());
+}
+
+TEST(FloatingPanel, StaysCentredAboveTheBottomUntilDragged)
+{
+    auto* content = new QWidget;  // the panel takes it
+    content->setFixedSize(300, 100);
+    FloatingPanel panel(content);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    panel.fitContent();
+    // Centres compared at double size: both may be half a pixel off otherwise.
+    auto doubledCentre = [](const QRect& r) { return 2 * r.x() + r.width(); };
+    EXPECT_NEAR(doubledCentre(panel.geometry()), doubledCentre(area), 1);
+    EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 8);
+
+    const QRect wider = panel.frameFor(QSize(600, 100));
+    EXPECT_NEAR(doubledCentre(wider), doubledCentre(area), 1);
+    EXPECT_EQ(wider.bottom(), area.bottom() - 8);
+    // The same size only moves: applied as asked.
+    EXPECT_EQ(panel.frameFor(panel.size()), panel.geometry());
+}
+
+TEST(RegionPanel, TypedValues)
+{
+    struct Case {
+        const char* text;
+        std::optional<double> value;
+    };
+    const std::vector<Case> cases = {
+        {"200", 200.0}, {"  200\t", 200.0}, {"12.5", 12.5}, {"12px", std::nullopt}, {"-5", std::nullopt},
+        {"", std::nullopt}, {"nan", std::nullopt}, {"inf", std::nullopt}, {"1e400", std::nullopt},
+        {"0x10", std::nullopt}, {"1,5", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(RegionPanel::parsePixels(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+// The overlays as the user sees them; the region panel applies typed values
+// through the active view and shows what was applied.
+TEST(SelectionOverlay, AreaAndWindowOverlaysWithThePanel)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    CaptureSelectionController selection;
+    std::optional<CaptureTarget> chosen;
+    bool called = false;
+    selection.begin(SelectionMode::Region, {}, [&](std::optional<CaptureTarget> target) {
+        called = true;
+        chosen = target;
+    });
+    ASSERT_FALSE(selection.views().empty());
+    SelectionView* view = selection.activeView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->selectionRect());
+    RegionPanel* panel = selection.regionPanel();
+    ASSERT_NE(panel, nullptr);
+    const QSizeF bounds = view->boundsSize();
+
+    panel->field(selection::RectField::Width)->setText(QStringLiteral("100000"));
+    panel->commit(selection::RectField::Width);
+    EXPECT_EQ(view->selectionRect()->width(), bounds.width());
+    EXPECT_EQ(panel->field(selection::RectField::Width)->text(), QString::number(int(bounds.width())));
+    panel->field(selection::RectField::Width)->setText(QStringLiteral("12px"));
+    panel->commit(selection::RectField::Width);
+    EXPECT_EQ(panel->field(selection::RectField::Width)->text(), QString::number(int(bounds.width())));
+
+    panel->field(selection::RectField::Width)->setText(QStringLiteral("640"));
+    panel->commit(selection::RectField::Width);
+    panel->field(selection::RectField::Height)->setText(QStringLiteral("360"));
+    panel->commit(selection::RectField::Height);
+    EXPECT_EQ(view->selectionRect()->size(), QSizeF(640, 360));
+    settle();
+    saveShot(*view, QStringLiteral("overlay-area"));
+    saveShot(*panel, QStringLiteral("region-panel"));
+
+    panel->startButton()->click();
+    ASSERT_TRUE(called);
+    ASSERT_TRUE(chosen);
+    const auto* region = std::get_if<CaptureTarget::Region>(&chosen->value);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->rect.size(), QSizeF(640, 360));
+    EXPECT_FALSE(selection.views().empty()) << "an area pick leaves the overlay for the recording";
+    selection.enterRecordingMode();
+    EXPECT_TRUE(selection.views().front()->isRecordingMode());
+    selection.cleanup();
+
+    const std::vector<PickableWindow> windows{{77, QRect(200, 150, 640, 400), QStringLiteral("Editor"), 0}};
+    selection.begin(SelectionMode::Window, windows, [](std::optional<CaptureTarget>) {});
+    SelectionView* windowView = selection.views().front();
+    QMouseEvent move(QEvent::MouseMove, QPointF(400, 300), QPointF(400, 300), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(windowView, &move);
+    EXPECT_TRUE(selection.model().canConfirm);
+    settle();
+    saveShot(*windowView, QStringLiteral("overlay-window"));
+    selection.cleanup();
+}
+
+} // namespace
+} // namespace ostrel

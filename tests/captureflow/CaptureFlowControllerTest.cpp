@@ -1,0 +1,369 @@
+#include "FlowHarness.h"
+#include "captureflow/CaptureFlowController.h"
+#include "uikit/KitClock.h"
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+using test::epoch;
+using test::FlowHarness;
+using test::FlowState;
+
+// The state table walked through its transitions, one row per step.
+TEST(CaptureFlowController, StateTableFollowsTheUsersSteps)
+{
+    FlowHarness h;
+    h.countdown = 3;
+    h.screen.answerAtOnce = false;
+    const CaptureTarget area{CaptureTarget::Region{1, QRectF(10, 20, 300, 200)}};
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        FlowState expected;
+    };
+    const std::vector<Step> steps = {
+        {"construction", [] {}, FlowState::Idle},
+        {"begin", [&] { h.flow->begin(); }, FlowState::Setup},
+        {"area armed", [&] { h.flow->toggleMode(CaptureMode::Region); }, FlowState::Armed},
+        {"same mode again", [&] { h.flow->toggleMode(CaptureMode::Region); }, FlowState::Setup},
+        {"armed again", [&] { h.flow->toggleMode(CaptureMode::Region); }, FlowState::Armed},
+        {"area chosen", [&] { h.selection.pick(area); }, FlowState::Countdown},
+        {"tick 3→2", [&] { h.clock.advance(1000); }, FlowState::Countdown},
+        {"tick 2→1", [&] { h.clock.advance(1000); }, FlowState::Countdown},
+        // The recorder has not answered: the bar keeps showing 1.
+        {"last tick", [&] { h.clock.advance(1000); }, FlowState::Countdown},
+        {"recorder started", [&] { h.screen.answerStart(); }, FlowState::Recording},
+        {"stop", [&] { h.flow->stop(); }, FlowState::Stopping},
+        {"recorder stopped", [&] { h.screen.answerStop(); }, FlowState::Idle},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(h.state(), step.expected) << step.what;
+    }
+    EXPECT_EQ(h.opened, QStringList{h.screen.nextPath});
+    EXPECT_FALSE(h.key.grabbed);
+    EXPECT_FALSE(h.status.shown);
+    EXPECT_FALSE(h.selection.openMode);
+    ASSERT_TRUE(h.screen.lastTarget);
+    EXPECT_EQ(*h.screen.lastTarget, area);
+}
+
+TEST(CaptureFlowController, CountdownShowsEachSecondAndEscapeReturnsToSetup)
+{
+    FlowHarness h;
+    h.countdown = 3;
+    h.flow->begin();
+    h.flow->toggleMode(CaptureMode::Region);
+    h.selection.pick(CaptureTarget{CaptureTarget::Region{1, QRectF(0, 0, 100, 100)}});
+    std::vector<int> shown{*h.flow->countdownRemaining()};
+    h.clock.advance(1000);
+    shown.push_back(*h.flow->countdownRemaining());
+    h.clock.advance(1000);
+    shown.push_back(*h.flow->countdownRemaining());
+    EXPECT_EQ(shown, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(h.flow->countdownTotal(), 3);
+    EXPECT_TRUE(h.escape.watching);
+
+    h.escape.press();
+    EXPECT_EQ(h.state(), FlowState::Setup);
+    EXPECT_FALSE(h.selection.openMode) << "the area overlay goes with the countdown";
+    EXPECT_FALSE(h.escape.watching);
+    h.clock.advance(5000);
+    EXPECT_EQ(h.screen.starts, 0);
+    EXPECT_EQ(h.flow->countdownTotal(), 3);
+}
+
+TEST(CaptureFlowController, NoCountdownStartsAtOnceAndTheClockRuns)
+{
+    FlowHarness h;
+    h.camera.selected = true;
+    h.microphone.selected = true;
+    h.recordDisplay();
+    EXPECT_EQ(h.state(), FlowState::Recording);
+    EXPECT_FALSE(h.flow->countdownRemaining());
+    EXPECT_EQ(h.camera.arms, 1);
+    EXPECT_EQ(h.camera.startedPaths, QStringList{QStringLiteral("/tmp/movies/Ostrel 2026-01-01 10.00.00 camera.mov")});
+    EXPECT_EQ(h.microphone.startedPaths, QStringList{QStringLiteral("/tmp/movies/Ostrel 2026-01-01 10.00.00 audio.m4a")});
+    EXPECT_EQ(h.bar.showActivations.back(), false) << "the bar must not take the focus from what is recorded";
+    EXPECT_TRUE(h.key.grabbed);
+    EXPECT_EQ(h.status.elapsed, QStringLiteral("0:00"));
+    h.clock.advance(3725 * 1000);
+    EXPECT_EQ(h.status.elapsed, QStringLiteral("62:05"));
+    EXPECT_EQ(h.flow->elapsedText(), QStringLiteral("62:05"));
+}
+
+TEST(CaptureFlowController, ElapsedFormat)
+{
+    const std::vector<std::pair<qint64, const char*>> cases = {
+        {0, "0:00"}, {59, "0:59"}, {60, "1:00"}, {3665, "61:05"}, {-3, "0:00"}};
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(CaptureFlowController::formatElapsed(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+TEST(CaptureFlowController, StopHandsCompanionsWithTheirOffsets)
+{
+    FlowHarness h;
+    h.camera.selected = true;
+    h.microphone.selected = true;
+    h.screen.startDate = epoch;
+    h.recordDisplay();
+    h.camera.keepFile = false;  // a camera that delivered no frame
+    h.microphone.firstWritten = epoch.addMSecs(420);
+    h.flow->stop();
+    ASSERT_TRUE(h.screen.handOff);
+    EXPECT_EQ(*h.screen.handOff,
+              (CompanionHandOff{std::nullopt, 0, QStringLiteral("Ostrel 2026-01-01 10.00.00 audio.m4a"), 0.42}));
+    EXPECT_GE(h.camera.disarms, 1);
+    EXPECT_GE(h.microphone.disarms, 1);
+    EXPECT_EQ(h.opened.size(), 1);
+    EXPECT_EQ(h.state(), FlowState::Idle);
+    EXPECT_EQ(h.flow->elapsedText(), QStringLiteral("0:00")) << "the last time stays";
+}
+
+// Stop from the bar, the tray and the stop key together: one stop, one editor.
+TEST(CaptureFlowController, StopIsAbsorbedWhileStopping)
+{
+    FlowHarness h;
+    h.screen.answerAtOnce = false;
+    h.flow->begin();
+    h.flow->toggleMode(CaptureMode::FullScreen);
+    h.selection.pick(CaptureTarget{CaptureTarget::FullScreen{1}});
+    h.screen.answerStart();
+    ASSERT_EQ(h.state(), FlowState::Recording);
+
+    h.flow->stop();
+    h.flow->stop();            // double click on Stop
+    h.status.stopAction();     // the tray entry
+    h.key.press();             // the stop key
+    h.flow->restart();         // disabled while stopping
+    EXPECT_EQ(h.screen.stops, 1);
+    EXPECT_EQ(h.screen.starts, 1);
+    h.screen.answerStop();
+    EXPECT_EQ(h.opened.size(), 1);
+    EXPECT_EQ(h.state(), FlowState::Idle);
+
+    h.key.press();  // released with the recording
+    h.flow->stop();
+    EXPECT_EQ(h.screen.stops, 1);
+}
+
+TEST(CaptureFlowController, StopKeyReleasesItselfBeforeStopping)
+{
+    FlowHarness h;
+    h.screen.answerAtOnce = false;
+    h.flow->begin();
+    h.flow->toggleMode(CaptureMode::FullScreen);
+    h.selection.pick(CaptureTarget{CaptureTarget::FullScreen{1}});
+    h.screen.answerStart();
+    h.key.press();
+    EXPECT_FALSE(h.key.grabbed);
+    EXPECT_EQ(h.screen.stops, 1);
+}
+
+TEST(CaptureFlowController, FailedStartReturnsToSetupWithTheBarActivated)
+{
+    FlowHarness h;
+    h.screen.startSucceeds = false;
+    h.recordDisplay();
+    EXPECT_EQ(h.state(), FlowState::Setup);
+    EXPECT_TRUE(h.bar.showActivations.back());
+    EXPECT_FALSE(h.status.shown);
+    EXPECT_FALSE(h.key.grabbed);
+
+    // A device that yields no movie: the same.
+    h.device.startSucceeds = false;
+    h.flow->toggleMode(CaptureMode::Device);
+    h.flow->start(CaptureTarget{CaptureTarget::Device{QStringLiteral("card")}});
+    EXPECT_EQ(h.state(), FlowState::Setup);
+    EXPECT_EQ(h.device.starts, 1);
+}
+
+TEST(CaptureFlowController, RestartKeepsRecordingOnNewFiles)
+{
+    FlowHarness h;
+    h.camera.selected = true;
+    h.flow->begin();
+    h.flow->toggleMode(CaptureMode::Device);
+    h.flow->start(CaptureTarget{CaptureTarget::Device{QStringLiteral("card")}});
+    ASSERT_EQ(h.state(), FlowState::Recording);
+    h.clock.advance(65'000);
+    EXPECT_EQ(h.flow->elapsedText(), QStringLiteral("1:05"));
+
+    h.device.nextPath = QStringLiteral("/tmp/movies/Ostrel second.mov");
+    h.flow->restart();
+    EXPECT_EQ(h.device.stopDiscards, std::vector<bool>{true});
+    EXPECT_EQ(h.device.starts, 2);
+    EXPECT_EQ(h.camera.discards, 1);
+    EXPECT_EQ(h.camera.startedPaths.last(), QStringLiteral("/tmp/movies/Ostrel second camera.mov"));
+    EXPECT_EQ(h.flow->elapsedText(), QStringLiteral("0:00"));
+    EXPECT_TRUE(h.key.grabbed);
+    EXPECT_TRUE(h.opened.isEmpty());
+
+    // A restart that cannot start again: back to setup, nothing handed over.
+    h.device.startSucceeds = false;
+    h.flow->restart();
+    EXPECT_EQ(h.state(), FlowState::Setup);
+    EXPECT_FALSE(h.status.shown);
+    EXPECT_FALSE(h.key.grabbed);
+    EXPECT_TRUE(h.opened.isEmpty());
+}
+
+TEST(CaptureFlowController, StopDuringRestartRunsOnceTheRestartIsDone)
+{
+    FlowHarness h;
+    h.recordDisplay();
+    h.screen.answerAtOnce = false;
+    h.flow->restart();          // waits for the discarding stop
+    h.flow->stop();
+    EXPECT_EQ(h.screen.stops, 1);
+    h.screen.answerStop();      // discarded; starts again
+    h.screen.answerStart();     // restarted; the stop asked for now runs
+    EXPECT_EQ(h.screen.stops, 2);
+    h.screen.answerStop();
+    EXPECT_EQ(h.opened.size(), 1);
+    EXPECT_EQ(h.state(), FlowState::Idle);
+}
+
+// Fault: the window list arrives after the user cancelled or chose another
+// mode; nothing may open then.
+TEST(CaptureFlowController, LateWindowListOpensNothingUnlessWindowModeIsStillArmed)
+{
+    const std::vector<PickableWindow> windows{{7, QRect(0, 0, 400, 300), QStringLiteral("Editor"), 42}};
+    struct Case {
+        const char* what;
+        std::function<void(CaptureFlowController&)> meanwhile;
+        bool overlayExpected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](CaptureFlowController&) {}, true},
+        {"cancel", [](CaptureFlowController& f) { f.cancel(); }, false},
+        {"area mode", [](CaptureFlowController& f) { f.toggleMode(CaptureMode::Region); }, false},
+        {"window mode off", [](CaptureFlowController& f) { f.toggleMode(CaptureMode::Window); }, false},
+        {"off and on again", [](CaptureFlowController& f) {
+             f.toggleMode(CaptureMode::Window);
+             f.toggleMode(CaptureMode::Window);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        FlowHarness h;
+        h.flow->begin();
+        h.flow->toggleMode(CaptureMode::Window);
+        auto firstFetch = std::move(h.selection.pendingFetch);
+        c.meanwhile(*h.flow);
+        h.selection.openMode.reset();
+        firstFetch(windows);
+        EXPECT_EQ(h.selection.openMode == SelectionMode::Window, c.overlayExpected) << c.what;
+    }
+}
+
+TEST(CaptureFlowController, WindowPickFramesAndRaisesTheWindow)
+{
+    FlowHarness h;
+    h.flow->begin();
+    h.flow->toggleMode(CaptureMode::Window);
+    h.selection.deliverWindows({{7, QRect(0, 0, 400, 300), QStringLiteral("Editor"), 42}});
+    ASSERT_EQ(h.selection.openMode, SelectionMode::Window);
+    h.selection.pick(CaptureTarget{CaptureTarget::Window{7}});
+    EXPECT_EQ(h.selection.framedWindow, 7u);
+    EXPECT_TRUE(h.selection.recordingMode);
+    EXPECT_EQ(h.state(), FlowState::Recording);
+}
+
+TEST(CaptureFlowController, ModeShortcuts)
+{
+    FlowHarness h;
+    h.flow->begin();
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool taken;
+        std::optional<CaptureMode> armed;
+    };
+    const std::vector<Case> cases = {
+        {Qt::Key_2, Qt::ControlModifier, true, CaptureMode::Window},
+        {Qt::Key_2, Qt::ControlModifier, true, std::nullopt},
+        {Qt::Key_2, Qt::ControlModifier | Qt::ShiftModifier, false, std::nullopt},
+        {Qt::Key_2, Qt::AltModifier, false, std::nullopt},
+        {Qt::Key_5, Qt::ControlModifier, false, std::nullopt},
+        {Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier, true, CaptureMode::Region},
+        {Qt::Key_4, Qt::ControlModifier, true, CaptureMode::Device},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(h.flow->handleModeShortcut(c.key, c.modifiers), c.taken) << c.key;
+        EXPECT_EQ(h.flow->armedMode(), c.armed) << c.key;
+    }
+    h.flow->toggleMode(CaptureMode::FullScreen);
+    h.selection.pick(CaptureTarget{CaptureTarget::FullScreen{1}});
+    EXPECT_FALSE(h.flow->handleModeShortcut(Qt::Key_1, Qt::ControlModifier)) << "ignored while recording";
+}
+
+TEST(CaptureFlowController, MissingPermissionArmsNothing)
+{
+    FlowHarness h;
+    h.permitted = false;
+    h.flow->begin();
+    EXPECT_TRUE(h.flow->permissionMissing());
+    h.flow->toggleMode(CaptureMode::Region);
+    EXPECT_FALSE(h.flow->armedMode());
+    EXPECT_FALSE(h.selection.openMode);
+    h.permitted = true;
+    h.flow->toggleMode(CaptureMode::Region);
+    EXPECT_FALSE(h.flow->permissionMissing());
+    EXPECT_EQ(h.flow->armedMode(), CaptureMode::Region);
+}
+
+TEST(CaptureFlowController, CancelLeavesEverythingAndComesBack)
+{
+    FlowHarness h;
+    int shownAgain = 0;
+    int hidden = 0;
+    h.flow->hideEditor = [&] { ++hidden; };
+    h.flow->showEditorIfAvailable = [&] { ++shownAgain; return true; };
+    h.camera.selected = true;
+    h.flow->begin();
+    EXPECT_EQ(hidden, 1);
+    h.flow->toggleMode(CaptureMode::Region);
+    h.flow->cancel();
+    EXPECT_EQ(h.state(), FlowState::Idle);
+    EXPECT_FALSE(h.selection.openMode);
+    EXPECT_EQ(h.camera.disarms, 1);
+    EXPECT_EQ(shownAgain, 1);
+}
+
+TEST(CaptureFlowController, SystemAudioSettingTravelsWithTheStart)
+{
+    FlowHarness h;
+    h.flow->setSystemAudioEnabled(true);
+    h.recordDisplay();
+    EXPECT_TRUE(h.screen.lastSystemAudio);
+    h.flow->setSystemAudioEnabled(false);
+    h.flow->restart();
+    EXPECT_TRUE(h.screen.lastSystemAudio) << "a restart records as the recording began";
+}
+
+} // namespace
+} // namespace ostrel
+
+namespace ostrel {
+namespace {
+
+TEST(CaptureFlowController, DiscardKeepsNothingAndHandsNothingOver)
+{
+    test::FlowHarness h;
+    h.microphone.selected = true;
+    h.recordDisplay();
+    bool done = false;
+    h.flow->discard([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(h.screen.stopDiscards, std::vector<bool>{true});
+    EXPECT_EQ(h.microphone.discards, 1);
+    EXPECT_TRUE(h.opened.isEmpty());
+    EXPECT_EQ(h.state(), test::FlowState::Idle);
+    EXPECT_FALSE(h.key.grabbed);
+}
+
+} // namespace
+} // namespace ostrel

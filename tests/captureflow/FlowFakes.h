@@ -1,0 +1,209 @@
+#pragma once
+// Doubles of the capture flow's ports: each records what the controller asked
+// and keeps the callbacks, so a test decides when (and how) the engine answers.
+
+#include "captureflow/FlowPorts.h"
+
+#include <QStringList>
+
+namespace ostrel::test {
+
+struct FakeMovieRecorder : MovieRecorderPort {
+    QString nextPath = QStringLiteral("/tmp/movies/Ostrel 2026-01-01 10.00.00.mov");
+    bool startSucceeds = true;
+    bool answerAtOnce = true;
+    int starts = 0;
+    int stops = 0;
+    std::vector<bool> stopDiscards;
+    std::optional<CaptureTarget> lastTarget;
+    bool lastSystemAudio = false;
+    std::optional<CompanionHandOff> handOff;
+    std::optional<QDateTime> startDate;
+    std::function<void()> pendingStart;
+    std::function<void()> pendingStop;
+
+    void start(const CaptureTarget& target, bool systemAudio,
+               std::function<void(std::optional<QString>)> done) override
+    {
+        ++starts;
+        lastTarget = target;
+        lastSystemAudio = systemAudio;
+        pendingStart = [this, done] {
+            if (startSucceeds)
+                done(nextPath);
+            else
+                done(std::nullopt);
+        };
+        if (answerAtOnce)
+            answerStart();
+    }
+    void answerStart()
+    {
+        auto run = std::move(pendingStart);
+        pendingStart = {};
+        if (run)
+            run();
+    }
+    std::optional<QDateTime> captureStartDate() const override { return startDate; }
+    void stop(bool discard, const CompanionHandOff& companions, std::function<void()> done) override
+    {
+        ++stops;
+        stopDiscards.push_back(discard);
+        if (!discard)
+            handOff = companions;
+        pendingStop = [this, discard, done] {
+            if (!discard && onFinish)
+                onFinish(nextPath);
+            done();
+        };
+        if (answerAtOnce)
+            answerStop();
+    }
+    void answerStop()
+    {
+        auto run = std::move(pendingStop);
+        pendingStop = {};
+        if (run)
+            run();
+    }
+};
+
+struct FakeCompanion : CompanionPort {
+    bool selected = false;
+    bool recording = false;
+    bool keepFile = true;
+    std::optional<QDateTime> firstWritten;
+    QStringList startedPaths;
+    int arms = 0;
+    int disarms = 0;
+    int discards = 0;
+
+    void refreshDevices() override {}
+    bool hasSelection() const override { return selected; }
+    void arm() override { ++arms; }
+    void disarm() override { ++disarms; }
+    bool isRecording() const override { return recording; }
+    void startRecording(const QString& path) override
+    {
+        startedPaths.append(path);
+        recording = true;
+    }
+    void stopRecording(std::function<void(std::optional<QString>, std::optional<QDateTime>)> done) override
+    {
+        recording = false;
+        done(keepFile ? std::optional<QString>(startedPaths.last()) : std::nullopt, firstWritten);
+    }
+    void discardRecording(std::function<void()> done) override
+    {
+        if (recording)
+            ++discards;
+        recording = false;
+        done();
+    }
+};
+
+struct FakeSelection : SelectionPort {
+    std::optional<SelectionMode> openMode;  // the overlay on screen, if any
+    std::vector<PickableWindow> openWindows;
+    std::function<void(std::optional<CaptureTarget>)> completion;
+    std::function<void(std::vector<PickableWindow>)> pendingFetch;
+    bool recordingMode = false;
+    std::optional<uint32_t> framedWindow;
+    int cleanups = 0;
+
+    void begin(SelectionMode mode, const std::vector<PickableWindow>& windows,
+               std::function<void(std::optional<CaptureTarget>)> done) override
+    {
+        openMode = mode;
+        openWindows = windows;
+        completion = std::move(done);
+        recordingMode = false;
+    }
+    void fetchWindows(std::function<void(std::vector<PickableWindow>)> done) override { pendingFetch = std::move(done); }
+    void deliverWindows(std::vector<PickableWindow> windows)
+    {
+        auto run = std::move(pendingFetch);
+        pendingFetch = {};
+        run(std::move(windows));
+    }
+    void frameWindow(uint32_t windowID) override { framedWindow = windowID; }
+    void enterRecordingMode() override { recordingMode = true; }
+    void cleanup() override
+    {
+        ++cleanups;
+        openMode.reset();
+        recordingMode = false;
+    }
+    // The user picks (or cancels): region and window targets leave the overlay up.
+    void pick(std::optional<CaptureTarget> target)
+    {
+        if (!target || std::holds_alternative<CaptureTarget::FullScreen>(target->value))
+            cleanup();
+        auto run = std::move(completion);
+        completion = {};
+        if (run)
+            run(std::move(target));
+    }
+};
+
+struct FakeBar : CaptureBarHost {
+    bool shown = false;
+    std::vector<bool> showActivations;
+    void show(bool activate) override
+    {
+        shown = true;
+        showActivations.push_back(activate);
+    }
+    void hide() override { shown = false; }
+    bool isShown() const override { return shown; }
+};
+
+struct FakeKey : GlobalKeyPort {
+    std::function<void()> action;
+    bool grabbed = false;
+    int grabs = 0;
+    void grab(std::function<void()> a) override
+    {
+        action = std::move(a);
+        grabbed = true;
+        ++grabs;
+    }
+    void release() override { grabbed = false; }
+    // The key pressed: only a grabbed key reaches the action.
+    void press()
+    {
+        if (grabbed && action)
+            action();
+    }
+};
+
+struct FakeEscape : EscapeWatchPort {
+    std::function<void()> onEscape;
+    bool watching = false;
+    void watch(std::function<void()> handler) override
+    {
+        onEscape = std::move(handler);
+        watching = true;
+    }
+    void stop() override { watching = false; }
+    void press()
+    {
+        if (watching && onEscape)
+            onEscape();
+    }
+};
+
+struct FakeStatus : StatusIndicatorPort {
+    bool shown = false;
+    QString elapsed;
+    std::function<void()> stopAction;
+    void show(std::function<void()> action) override
+    {
+        shown = true;
+        stopAction = std::move(action);
+    }
+    void setElapsed(const QString& text) override { elapsed = text; }
+    void hide() override { shown = false; }
+};
+
+} // namespace ostrel::test

@@ -1,0 +1,342 @@
+// The capture flow on the test display, driven through XTest as a person
+// would: the bar, the overlay, the recording, the global stop key, and what
+// ends up in the movie and its metadata.
+
+#include "XTestDriver.h"
+#include "capture/MovieProbe.h"
+#include "capture/ScreenRecorder.h"
+#include "captureflow/BarButton.h"
+#include "captureflow/CaptureBar.h"
+#include "captureflow/CaptureFlowController.h"
+#include "captureflow/CaptureSelectionController.h"
+#include "captureflow/FloatingPanel.h"
+#include "captureflow/LiveCaptureFlow.h"
+#include "captureflow/SelectionView.h"
+#include "captureflow/X11StopKey.h"
+#include "model/RecordingMetadata.h"
+#include "platform/desktop/AppSettings.h"
+#include "storage/RecordingStore.h"
+#include "uikit/TooltipPanel.h"
+#include "capture/CameraPreviewPanel.h"
+#include "capture/DeviceSession.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+using test::XTestDriver;
+namespace xkey = test::xkey;
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+QString metadataPath(const QString& moviePath)
+{
+    const QFileInfo movie(moviePath);
+    return movie.dir().filePath(movie.completeBaseName() + ".json");
+}
+
+// The recorder hands a movie over after waiting at most 3 s for it; on a
+// loaded machine it may still be finishing then. Reads it once it decodes.
+test::MovieProbe probeWhenReady(const QString& movie, const std::vector<std::pair<int, int>>& points)
+{
+    test::MovieProbe probe;
+    waitUntil([&] {
+        probe = test::MovieProbe::read(movie, points, {-1});
+        return probe.opened && !probe.frames.empty() && !probe.samples.empty();
+    }, 30000);
+    return probe;
+}
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+QPoint centreOf(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+uint32_t red(uint32_t rgb) { return (rgb >> 16) & 0xff; }
+uint32_t green(uint32_t rgb) { return (rgb >> 8) & 0xff; }
+uint32_t blue(uint32_t rgb) { return rgb & 0xff; }
+
+bool isNear(uint32_t actual, uint32_t expected)
+{
+    auto close = [](uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) <= 24; };
+    return close(red(actual), red(expected)) && close(green(actual), green(expected))
+        && close(blue(actual), blue(expected));
+}
+
+class LiveFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!onX11())
+            GTEST_SKIP() << "needs the test display";
+        ASSERT_TRUE(driver.ok());
+        AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
+        const QSize screen = driver.screenSize();
+        // A plain desktop under everything, so our windows would show if they leaked in.
+        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, "Desktop");
+        driver.lower(desktop);
+        other = driver.createWindow(QRect(100, 100, 400, 300), 0x00c000, "Another program");
+        flow = std::make_unique<LiveCaptureFlow>(nullptr);
+        flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    }
+
+    void TearDown() override
+    {
+        flow.reset();
+        if (driver.ok()) {
+            if (other)
+                driver.destroy(other);
+            if (desktop)
+                driver.destroy(desktop);
+        }
+        const QDir unsaved(RecordingStore::unsavedDirectory());
+        for (const QString& name : unsaved.entryList(QDir::Files))
+            QFile::remove(unsaved.filePath(name));
+    }
+
+    CaptureFlowController& controller() { return flow->controller(); }
+
+    void openBar()
+    {
+        controller().begin();
+        ASSERT_TRUE(waitUntil([&] {
+            return flow->panel().isVisible() && !flow->panel().isEntering()
+                && flow->bar().modeButton(0)->isVisible();
+        }));
+    }
+
+    // Clicks a mode on the bar and waits for its overlay.
+    void armWithClick(int modeIndex, SelectionMode expected)
+    {
+        driver.click(centreOf(flow->bar().modeButton(modeIndex)));
+        ASSERT_TRUE(waitUntil([&] {
+            return !flow->selection().views().empty() && flow->selection().views().front()->isVisible()
+                && flow->selection().model().mode == expected;
+        })) << "no overlay after the click";
+    }
+
+    XTestDriver driver;
+    xcb_window_t desktop = 0;
+    xcb_window_t other = 0;
+    std::unique_ptr<LiveCaptureFlow> flow;
+    std::vector<QString> handedOff;
+};
+
+// The main road: display mode, two seconds of clicks and keys in another
+// program, stopped with the global key while that program has the focus.
+TEST_F(LiveFlowTest, RecordsADisplayAndStopsWithTheGlobalKeyOnce)
+{
+    openBar();
+    armWithClick(0, SelectionMode::Display);
+    driver.click(QPoint(800, 700));  // picks the display
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    EXPECT_TRUE(flow->selection().views().empty()) << "the display overlay goes before recording";
+    ASSERT_TRUE(waitUntil([&] { return flow->panel().isVisible() && flow->bar().row() == CaptureBar::Row::Recording; }));
+    EXPECT_TRUE(flow->stopKey().isGrabbed());
+
+    QElapsedTimer recording;
+    recording.start();
+    driver.focus(other);
+    ASSERT_EQ(driver.focused(), other);
+    driver.click(QPoint(300, 250));
+    driver.press(xkey::ControlLeft);
+    driver.tap(xkey::S);
+    driver.release(xkey::ControlLeft);
+    driver.tap(xkey::A);
+    // Elapsed time as the bar shows it.
+    ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 2000 && controller().elapsedText() != "0:00"; }));
+    const QRect barOnScreen(flow->panel().mapToGlobal(flow->bar().capsule()->geometry().center()), QSize(1, 1));
+
+    ASSERT_EQ(driver.focused(), other) << "the bar must not take the focus";
+    driver.pressStopKey();
+    driver.pressStopKey();  // a second press during the stop does nothing
+    ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }));
+    waitUntil([] { return false; }, 300);  // let any stray second hand-off arrive
+    ASSERT_EQ(handedOff.size(), 1u);
+    EXPECT_FALSE(flow->panel().isVisible());
+    EXPECT_FALSE(flow->stopKey().isGrabbed());
+
+    const QString movie = handedOff.front();
+    const auto probe = probeWhenReady(movie, {{barOnScreen.x(), barOnScreen.y()}, {300, 200}});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(QSize(probe.width, probe.height), driver.screenSize());
+    EXPECT_FALSE(probe.frames.empty());
+    ASSERT_EQ(probe.samples.size(), 1u);
+    EXPECT_TRUE(isNear(probe.samples[0][0], 0xffffff)) << "the capture bar is not in the picture: " << std::hex
+                                                       << probe.samples[0][0];
+    EXPECT_TRUE(isNear(probe.samples[0][1], 0x00c000)) << std::hex << probe.samples[0][1];
+
+    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    ASSERT_TRUE(meta);
+    ASSERT_GE(meta->clicks.size(), 1u);
+    ASSERT_TRUE(meta->keys);
+    QStringList keys;
+    for (const auto& key : *meta->keys)
+        keys << QString::fromStdString(key.s);
+    EXPECT_TRUE(keys.contains("Ctrl+S")) << keys.join(", ").toStdString();
+}
+
+TEST_F(LiveFlowTest, RecordsAnAreaOfTheChosenSizeWithoutTheOverlay)
+{
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    ASSERT_NE(flow->selection().activeView(), nullptr);
+    driver.drag(QPoint(200, 150), QPoint(520, 390));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rect = flow->selection().model().rect;
+        return rect && rect->size() == QSizeF(320, 240);
+    }));
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    ASSERT_EQ(flow->selection().views().size(), 1u);
+    EXPECT_TRUE(flow->selection().views().front()->isRecordingMode());
+    QElapsedTimer recording;
+    recording.start();
+    ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 1000 && flow->bar().stopButton()->isVisible(); }));
+    driver.click(centreOf(flow->bar().stopButton()));
+    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    EXPECT_TRUE(flow->selection().views().empty());
+
+    const auto probe = probeWhenReady(handedOff.front(), {{2, 2}, {160, 120}});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.width, 320);
+    EXPECT_EQ(probe.height, 240);
+    ASSERT_EQ(probe.samples.size(), 1u);
+    // Neither the dimming nor the frame of the overlay is in the picture.
+    EXPECT_TRUE(isNear(probe.samples[0][0], 0x00c000)) << std::hex << probe.samples[0][0];
+    EXPECT_TRUE(isNear(probe.samples[0][1], 0x00c000)) << std::hex << probe.samples[0][1];
+}
+
+TEST_F(LiveFlowTest, EscapeOnTheOverlayCancelsAndTheWindowOverlayPicksAWindow)
+{
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().front()->isActiveWindow(); }))
+        << "the overlay takes the keyboard";
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().empty() && !controller().armedMode(); }));
+    EXPECT_TRUE(flow->panel().isVisible());
+
+    armWithClick(1, SelectionMode::Window);
+    SelectionView* view = flow->selection().views().front();
+    bool listed = false;
+    for (const auto& item : view->items())
+        listed = listed || item.id == other;
+    EXPECT_TRUE(listed) << "the other program's window is pickable";
+    for (const auto& item : view->items())
+        EXPECT_NE(item.title, QStringLiteral("Ostrel capture bar")) << "our own windows are never offered";
+    controller().cancel();
+    EXPECT_FALSE(flow->panel().isVisible());
+}
+
+// Escape during the countdown cancels it even while another program has the
+// focus, and that program still gets the key.
+TEST_F(LiveFlowTest, EscapeInAnotherProgramCancelsTheCountdown)
+{
+    AppSettings::setValue(QStringLiteral("recordingCountdown"), 10);
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().front()->isActiveWindow(); }));
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] { return controller().countdownRemaining().has_value(); }));
+    EXPECT_EQ(flow->bar().row(), CaptureBar::Row::Countdown);
+    driver.focus(other);
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return !controller().countdownRemaining(); }));
+    EXPECT_TRUE(flow->selection().views().empty()) << "the area overlay goes with the countdown";
+    EXPECT_FALSE(controller().isRecording());
+    EXPECT_FALSE(controller().isStarting());
+    EXPECT_EQ(flow->bar().row(), CaptureBar::Row::Setup);
+    EXPECT_TRUE(driver.receivedKeyPress(other)) << "observe-only: the focused program got Escape";
+}
+
+// Each of our windows over the screen at once: none is in the picture.
+TEST_F(LiveFlowTest, OurWindowsNeverAppearInTheRecording)
+{
+    openBar();
+    CaptureSelectionController overlay;
+    overlay.begin(SelectionMode::Window, {}, [](std::optional<CaptureTarget>) {});
+    TooltipPanel tip;
+    tip.setContent(QStringLiteral("Display"), QStringLiteral("Ctrl+1"));
+    tip.move(1200, 200);
+    tip.show();
+    DeviceSession idle(media::DeviceInput::Options{});  // the panel without pictures yet
+    CameraPreviewPanel preview(&idle);
+    preview.show();
+    ASSERT_TRUE(waitUntil([&] {
+        return tip.isVisible() && preview.isVisible() && !overlay.views().empty() && overlay.views().front()->isVisible();
+    }));
+    const QPoint barPoint = flow->panel().mapToGlobal(flow->bar().capsule()->geometry().center());
+    const QPoint tipPoint = tip.geometry().center();
+    const QPoint previewPoint = preview.geometry().center();
+
+    ScreenRecorder& recorder = flow->screenRecorder();
+    std::optional<QString> finished;
+    recorder.onFinish = [&](const QString& path) { finished = path; };
+    recorder.refreshDisplays();
+    ASSERT_TRUE(waitUntil([&] { return !recorder.availableDisplays().empty(); }));
+    auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}});
+    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
+    ASSERT_TRUE(recorder.isRecording()) << recorder.lastError().value_or(QString()).toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    waitUntil([&] { return timer.elapsed() >= 600; });
+    auto stopped = recorder.stop(false);
+    ASSERT_TRUE(waitUntil([&] { return stopped.isFinished() && finished.has_value(); }));
+
+    const auto probe = probeWhenReady(*finished,
+        {{barPoint.x(), barPoint.y()}, {50, 50}, {tipPoint.x(), tipPoint.y()}, {previewPoint.x(), previewPoint.y()}});
+    ASSERT_TRUE(probe.opened);
+    ASSERT_EQ(probe.samples.size(), 1u);
+    const char* names[] = {"capture bar", "overlay", "tooltip", "camera preview"};
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_TRUE(isNear(probe.samples[0][i], 0xffffff)) << names[i] << " shows: " << std::hex << probe.samples[0][i];
+    overlay.cleanup();
+}
+
+// Another program holding the stop key: the grab is refused, noticed, and
+// the recording still stops from the bar.
+TEST_F(LiveFlowTest, StopKeyTakenByAnotherProgramIsDetected)
+{
+    constexpr uint16_t ctrlSuper = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_4;
+    ASSERT_TRUE(driver.grabKey(xkey::Escape, ctrlSuper));
+    X11StopKey key;
+    key.grab([] {});
+    EXPECT_TRUE(key.grabRefused());
+    EXPECT_FALSE(key.isGrabbed());
+    driver.ungrabKey(xkey::Escape, ctrlSuper);
+    key.grab([] {});
+    EXPECT_FALSE(key.grabRefused());
+    EXPECT_TRUE(key.isGrabbed());
+    // With Num Lock on the key still works: every lock combination is grabbed.
+    EXPECT_FALSE(driver.grabKey(xkey::Escape, ctrlSuper | XCB_MOD_MASK_2));
+    EXPECT_FALSE(driver.grabKey(xkey::Escape, ctrlSuper | XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2));
+    key.release();
+    EXPECT_TRUE(driver.grabKey(xkey::Escape, ctrlSuper | XCB_MOD_MASK_2));
+    driver.ungrabKey(xkey::Escape, ctrlSuper | XCB_MOD_MASK_2);
+}
+
+} // namespace
+} // namespace ostrel

@@ -1,0 +1,139 @@
+// The panel frame: which view the column shows, the rail's highlight and
+// clicks, the rail tips, and the Tab order across the panel's fields.
+
+#include "InspectorFixture.h"
+
+#include "inspector/AnnotationEditor.h"
+#include "inspector/ClipEditor.h"
+#include "inspector/InteractionGroup.h"
+#include "inspector/LayoutGroup.h"
+#include "inspector/MaskEditor.h"
+#include "inspector/PauseEditor.h"
+#include "inspector/RailIconButton.h"
+#include "inspector/ZoomSegmentEditor.h"
+#include "uikit/FScrubField.h"
+#include "uikit/FieldFocusOrder.h"
+#include "uikit/NoInsetTextField.h"
+#include "uikit/NumberEntryBox.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+TEST(SettingsPanel, ColumnShowsTheHighestSelection)
+{
+    EditedModel edited;
+    PanelUnderTest test(edited.model);
+    EXPECT_NE(test.shown<LayoutGroup>(), nullptr);
+    EXPECT_EQ(test.panel->width(), 365);
+    saveInspectorScreenshot(test.panel, QStringLiteral("panel-layout"));
+
+    test.selection.setZoomSegmentID(QUuid::createUuid());
+    test.selection.setClipIDs({QUuid::createUuid()});
+    EXPECT_NE(test.shown<ClipEditor>(), nullptr);
+    test.selection.setClipIDs({});
+    EXPECT_NE(test.shown<ZoomSegmentEditor>(), nullptr);
+    EXPECT_FALSE(test.shown<ZoomSegmentEditor>()->bodyVisible()); // no such segment: the header alone
+    test.selection.setZoomSegmentID(std::nullopt);
+
+    test.selection.setAnnotationID(QUuid::createUuid());
+    test.selection.setDwellID(QUuid::createUuid());
+    EXPECT_NE(test.shown<PauseEditor>(), nullptr);
+    EXPECT_FALSE(showsIn(test.shown<PauseEditor>()->durationRow(), test.panel)); // the pause is gone
+    QTest::mouseClick(test.shown<PauseEditor>()->closeButton(), Qt::LeftButton);
+    EXPECT_EQ(test.selection.dwellID(), std::nullopt);
+    EXPECT_NE(test.shown<AnnotationEditor>(), nullptr);
+
+    test.selection.setAnnotationID(std::nullopt);
+    test.selection.setMaskID(QUuid::createUuid());
+    EXPECT_NE(test.shown<MaskEditor>(), nullptr);
+}
+
+TEST(SettingsPanel, RailHighlightsAndClicks)
+{
+    EditedModel edited;
+    PanelUnderTest test(edited.model);
+    auto activeGroups = [&] {
+        int count = 0;
+        for (PanelGroup group : allPanelGroups)
+            count += test.panel->railButton(group)->active() ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE(test.panel->railButton(PanelGroup::Frame)->active());
+    EXPECT_EQ(activeGroups(), 1);
+
+    // Clicking the highlighted group with nothing selected changes nothing.
+    QWidget* before = test.panel->columnContent();
+    QTest::mouseClick(test.panel->railButton(PanelGroup::Frame), Qt::LeftButton);
+    EXPECT_EQ(test.panel->columnContent(), before);
+
+    // While an item editor shows, no button is highlighted; a rail button
+    // clears every selection and shows its group.
+    test.selection.setMaskID(QUuid::createUuid());
+    test.selection.setAnnotationID(QUuid::createUuid());
+    EXPECT_EQ(activeGroups(), 0);
+    QTest::mouseClick(test.panel->railButton(PanelGroup::Cursor), Qt::LeftButton);
+    EXPECT_FALSE(test.selection.hasItem());
+    EXPECT_EQ(test.selection.group(), PanelGroup::Cursor);
+    EXPECT_NE(test.shown<InteractionGroup>(), nullptr);
+    EXPECT_TRUE(test.panel->railButton(PanelGroup::Cursor)->active());
+
+    // A click on the rail's empty area clears the selections, keeps the group.
+    test.selection.setClipIDs({QUuid::createUuid()});
+    EXPECT_NE(test.shown<ClipEditor>(), nullptr);
+    QTest::mouseClick(test.panel->rail(), Qt::LeftButton, {}, QPoint(22, test.panel->rail()->height() - 20));
+    EXPECT_FALSE(test.selection.hasItem());
+    EXPECT_EQ(test.selection.group(), PanelGroup::Cursor);
+    EXPECT_NE(test.shown<InteractionGroup>(), nullptr);
+}
+
+TEST(SettingsPanel, RailTipShowsAfterARestAndHidesAtOnce)
+{
+    EditedModel edited;
+    PanelUnderTest test(edited.model);
+    RailIconButton* button = test.panel->railButton(PanelGroup::Webcam);
+    QEnterEvent enter(QPointF(15, 15), QPointF(15, 15), button->mapToGlobal(QPointF(15, 15)));
+    QCoreApplication::sendEvent(button, &enter);
+    EXPECT_FALSE(button->tipShown()); // not before 0.12 s
+    ASSERT_TRUE(waitFor([&] { return button->tipShown(); }));
+    const QRect tip = button->tip()->geometry();
+    const QPoint trailing = button->mapToGlobal(QPoint(button->width(), button->height() / 2));
+    EXPECT_EQ(tip.right() + 1, trailing.x() - 42); // left of the button, over the preview
+    EXPECT_NEAR(tip.center().y(), trailing.y(), 1);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(button->tipShown());
+
+    // Leaving before the delay shows nothing.
+    QCoreApplication::sendEvent(button, &enter);
+    QCoreApplication::sendEvent(button, &leave);
+    QTest::qWait(RailIconButton::tipDelayMs * 2);
+    EXPECT_FALSE(button->tipShown());
+}
+
+TEST(SettingsPanel, TabMovesAmongThePanelsFieldsAndANewGroupStartsOver)
+{
+    EditedModel edited;
+    PanelUnderTest test(edited.model);
+    LayoutGroup* layout = test.shown<LayoutGroup>();
+    ASSERT_NE(layout, nullptr);
+    NumberEntryBox* padding = layout->padding()->box();
+    padding->beginEditing();
+    ASSERT_TRUE(padding->isEditing());
+    QTest::keyClick(padding->textField(), Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return layout->cornerRadius()->box()->isEditing(); }));
+    QTest::keyClick(layout->cornerRadius()->box()->textField(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(waitFor([&] { return padding->isEditing(); }));
+    QTest::keyClick(padding->textField(), Qt::Key_Escape);
+
+    QTest::mouseClick(test.panel->railButton(PanelGroup::Cursor), Qt::LeftButton);
+    EXPECT_TRUE(test.panel->tabOrder()->ordered().empty()); // the Interaction page has no fields here
+    EXPECT_EQ(test.panel->tabOrder()->current(), std::nullopt);
+    EXPECT_EQ(test.panel->tabOrder()->target(), std::nullopt);
+}
+
+} // namespace
+} // namespace ostrel
