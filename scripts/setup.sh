@@ -13,6 +13,7 @@ OSTREL_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins qt6-svg-dev
   libgl-dev libegl-dev libgl1-mesa-dri
   nlohmann-json3-dev libgtest-dev libgmock-dev
+  libsimdjson-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libavfilter-dev libavdevice-dev libx264-dev libx265-dev ffmpeg
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev

@@ -42,6 +42,7 @@ constexpr int kSeconds = 10;
 struct Run {
     double cpuSeconds = 0;
     double wallSeconds = 0;
+    long peakKilobytes = 0;  // the command's peak resident memory
     std::string output;  // stdout and stderr together
 };
 
@@ -68,6 +69,7 @@ Run measure(const std::vector<std::string>& command)
         wait4(pid, &status, 0, &usage);
         run.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
             + usage.ru_stime.tv_usec / 1e6;
+        run.peakKilobytes = usage.ru_maxrss;
     }
     run.wallSeconds = wall.elapsed() / 1000.0;
     posix_spawn_file_actions_destroy(&actions);
@@ -157,7 +159,8 @@ int main(int argc, char** argv)
 
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     const std::string movie = (scratch.path() + "/ffmpeg.mov").toStdString();
-    std::printf("%-10s %-14s %10s %10s %10s %10s\n", "cores", "recorder", "captured", "dropped", "cpu s", "wall s");
+    std::printf("%-10s %-14s %10s %10s %10s %10s %12s\n", "cores", "recorder", "captured", "dropped", "cpu s", "wall s",
+                "peak KiB");
     for (bool pinned : {false, true}) {
         std::vector<std::string> prefix;
         if (pinned)
@@ -167,9 +170,9 @@ int main(int argc, char** argv)
         auto ours = prefix;
         ours.insert(ours.end(), {self, "--record"});
         const Run recorder = measure(ours);
-        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f\n", cores, "ostrel",
+        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f %12ld\n", cores, "ostrel",
                     lastNumberAfter(recorder.output, "captured"), lastNumberAfter(recorder.output, "dropped"),
-                    recorder.cpuSeconds, recorder.wallSeconds);
+                    recorder.cpuSeconds, recorder.wallSeconds, recorder.peakKilobytes);
         std::printf("%35s late ticks of the capture thread: %lld\n", "", lastNumberAfter(recorder.output, "ticks"));
         if (recorder.output.find("error:") != std::string::npos)
             std::printf("%s", recorder.output.c_str());
@@ -187,8 +190,10 @@ int main(int argc, char** argv)
         // frame count is what it captured; the rest of the 600 due it missed
         // while it waited for its encoder.
         const long long frames = lastNumberAfter(grab.output, "frame=");
-        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f\n", cores, "ffmpeg x11grab", frames,
-                    kSeconds * 60LL - frames, grab.cpuSeconds, grab.wallSeconds);
+        std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f %12ld\n", cores, "ffmpeg x11grab", frames,
+                    kSeconds * 60LL - frames, grab.cpuSeconds, grab.wallSeconds, grab.peakKilobytes);
+        if (grab.cpuSeconds > 0)
+            std::printf("%35s cpu ours / x11grab: %.2f\n", "", recorder.cpuSeconds / grab.cpuSeconds);
     }
     scene.kill();
     scene.waitForFinished();

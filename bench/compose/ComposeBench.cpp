@@ -8,6 +8,7 @@
 #include "compose/compositor/GlCompositor.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
+#include "common/PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -323,5 +324,6 @@ int main(int argc, char** argv)
         }
     }
     gl->glDeleteVertexArrays(1, &vertexArray);
+    std::printf("peak memory: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
     return 0;
 }

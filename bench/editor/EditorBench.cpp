@@ -13,6 +13,7 @@
 #include "canvas/PlaybackTransport.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "preview/GlPreviewView.h"
+#include "common/PeakMemory.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -160,5 +161,6 @@ int main(int argc, char** argv)
     const double rate = (view.preview()->coordinator()->frameCount() - start) / (wall.nsecsElapsed() / 1e9);
     std::printf("redraws a second while playing, inspector and timeline shown: %.1f (target 60)\n", rate);
     view.togglePlay();
+    std::printf("peak memory: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
     return 0;
 }

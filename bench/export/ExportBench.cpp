@@ -13,6 +13,7 @@
 #include "export/GifEncoder.h"
 #include "export/GpuFrameRenderer.h"
 #include "export/PlainSceneBuilder.h"
+#include "common/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -217,5 +218,6 @@ int main(int argc, char** argv)
     const bool written = videoToGif(dir.filePath("gif-stage.mp4"), dir.filePath("out.gif"), 15, {});
     std::printf("%-22s %7.2f s (%s, %lld KB)\n", "GIF encoding 640x360", timer.elapsed() / 1000.0,
                 written ? "written" : "failed", (long long)QFileInfo(dir.filePath("out.gif")).size() / 1024);
+    std::printf("peak memory: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
     return 0;
 }

@@ -8,8 +8,8 @@
 #include "compose/tracks/ZoomSegmentGenerator.h"
 #include "editor/EditorModel.h"
 #include "OneHourRecording.h"
+#include "common/PeakMemory.h"
 
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,13 +98,6 @@ private:
     double cpuTotal_ = 0;
 };
 
-long peakMemoryKilobytes()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
 constexpr int kSnapshots = 600;
 constexpr QSizeF kCanvas{1920, 1080};
 constexpr QSizeF kVideo{2880, 1800};
@@ -131,7 +124,7 @@ int main()
     std::string load;
     std::getline(loadAverage, load);
     std::printf("machine load average: %s\n", load.empty() ? "?" : load.c_str());
-    std::printf("peak memory before loading: %ld KiB\n", peakMemoryKilobytes());
+    std::printf("peak memory before loading: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
 
     Stopwatch watch;
     watch.start();
@@ -182,6 +175,6 @@ int main()
     watch.stop("600 snapshots evaluated", "camera and cursor at each frame's time");
 
     watch.total();
-    std::printf("peak memory: %ld KiB (the file's text included)\n", peakMemoryKilobytes());
+    std::printf("peak memory: %ld KiB (the file's text included)\n", ostrel::bench::peakMemoryKilobytes());
     return 0;
 }

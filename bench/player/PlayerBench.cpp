@@ -4,6 +4,7 @@
 
 #include "platform/media/player/MediaPlayer.h"
 #include "platform/media/player/StreamDecoder.h"
+#include "common/PeakMemory.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -202,5 +203,6 @@ int main(int argc, char** argv)
     std::printf("machine: %d hardware threads, load average %s\n", QThread::idealThreadCount(),
                 loadAverage.constData());
     std::printf("target: scrubbing near the playhead under 50 ms median\n");
+    std::printf("peak memory: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
     return 0;
 }

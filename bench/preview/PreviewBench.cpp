@@ -8,6 +8,7 @@
 #include "compose/gpu/GpuFramebuffer.h"
 #include "preview/GlPreviewView.h"
 #include "preview/VideoFrameTexture.h"
+#include "common/PeakMemory.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -210,5 +211,6 @@ int main(int argc, char** argv)
     if (!player.currentFrame().isNull())
         measureUpload(player.currentFrame());
     measureRedraw(player);
+    std::printf("peak memory: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
     return 0;
 }

@@ -95,10 +95,11 @@ struct RecordingMetadata {
 
     // JSON form. toJson/encode throw JsonEncodeError for a number that is not
     // finite; fromJson/decode throw JsonDecodeError as described above.
-    // decode streams the text into the record without building the document
-    // (an hour's file in about a tenth of the time); fromJson reads a parsed
-    // document. Both follow the same rules, including the nesting limit of
-    // parseJson and, for a repeated key, its last value.
+    // decode reads the text with a SIMD parser and walks its tape (an hour's
+    // file in tens of milliseconds), and for a document that does not decode
+    // that way streams the text once more to say why; fromJson reads a
+    // parsed document. All follow the same rules, including the nesting
+    // limit of parseJson and, for a repeated key, its last value.
     OrderedJson toJson() const;
     std::string encode() const;
     static RecordingMetadata fromJson(const nlohmann::json& value);

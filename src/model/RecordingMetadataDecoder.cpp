@@ -13,6 +13,8 @@
 
 #include "model/RecordingMetadata.h"
 
+#include "model/RecordingMetadataFastDecoder.h"
+
 #include <array>
 #include <initializer_list>
 #include <limits>
@@ -383,6 +385,8 @@ RecordingMetadata RecordingMetadata::fromJson(const nlohmann::json& value)
 
 RecordingMetadata RecordingMetadata::decode(std::string_view text)
 {
+    if (auto metadata = decodeWellFormedMetadata(text))
+        return std::move(*metadata);
     RecordingMetadataDecoder decoder;
     // Every failure throws from inside the handler; false would be a stop the
     // handler never asks for.

@@ -106,6 +106,34 @@ TEST(MovieWriter, WritesEveryFrameAtItsTimeWithEditingFriendlySettings)
     }
 }
 
+// The capture thread reuses its grab memory as soon as fill() returns, while
+// the conversion happens later on the writer's own thread.
+TEST(MovieWriter, KeepsThePictureAsItWasWhenFilled)
+{
+    test::TempDir dir;
+    const QString path = dir.file("movie.mov");
+    auto writer = MovieWriter::create(path.toStdString(), settings(320, 240), {}, nullptr);
+    ASSERT_TRUE(writer);
+    Picture grabbed;
+    for (int64_t i = 0; i < 30; ++i) {
+        grabbed = halves(320, 240, 0xff0000, 0x0000ff);
+        MovieWriter::Buffer* buffer = nullptr;
+        while (!(buffer = writer->acquire()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(writer->fill(buffer, reinterpret_cast<const uint8_t*>(grabbed.data()), 320 * 4));
+        std::fill(grabbed.begin(), grabbed.end(), 0x00ff00);
+        writer->submit(buffer, i);
+    }
+    EXPECT_TRUE(writer->finish());
+    auto probe = MovieProbe::read(path, {{80, 120}, {240, 120}}, {0, -1});
+    ASSERT_EQ(probe.frames.size(), 30u);
+    for (const auto& colours : probe.samples) {
+        ASSERT_EQ(colours.size(), 2u);
+        EXPECT_TRUE(near(colours[0], 0xff0000)) << std::hex << colours[0];
+        EXPECT_TRUE(near(colours[1], 0x0000ff)) << std::hex << colours[1];
+    }
+}
+
 TEST(MovieWriter, DropsAndCountsPicturesWhenNoBufferIsFree)
 {
     test::TempDir dir;
@@ -114,7 +142,7 @@ TEST(MovieWriter, DropsAndCountsPicturesWhenNoBufferIsFree)
     std::vector<MovieWriter::Buffer*> held;
     while (MovieWriter::Buffer* buffer = writer->acquire())
         held.push_back(buffer);
-    EXPECT_EQ(held.size(), 8u);  // six waiting, one being filled, one being encoded
+    EXPECT_EQ(held.size(), 9u);  // six waiting, one being filled, one converted, one encoded
     EXPECT_EQ(writer->framesDropped(), 1);
     for (auto* buffer : held)
         writer->release(buffer);

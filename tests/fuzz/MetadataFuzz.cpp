@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the metadata decoder. Anything may fail to
-// decode, but nothing may crash, the streamed decoder must agree with the
-// one that reads a parsed document (both fail or give equal records), and
-// whatever decodes must encode and decode back to an equal record.
+// decode, but nothing may crash, the decoder and its quick path must agree
+// with the one that reads a parsed document (both fail or give equal
+// records; the quick path may give up), and whatever decodes must encode
+// and decode back to an equal record.
 
 #include "model/RecordingMetadata.h"
+#include "model/RecordingMetadataFastDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ostrel::JsonDecodeError&) {
     }
     if (streamed != parsed)
+        std::abort();
+    // The quick path may give up, but never disagree.
+    if (const auto quick = ostrel::decodeWellFormedMetadata(text); quick && quick != parsed)
         std::abort();
     if (!streamed)
         return 0;

@@ -1,5 +1,7 @@
 #include "model/RecordingMetadata.h"
 
+#include "model/RecordingMetadataFastDecoder.h"
+
 #include "common/TempDir.h"
 
 #include <QDir>
@@ -64,8 +66,9 @@ std::string nested(int depth)
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
-// The streamed decoder against the parsed document's: both fail, or both
-// give the same record, which is returned.
+// The decoder against the parsed document's: both fail, or both give the
+// same record, which is returned. The quick path alone may give up on a
+// document that decodes, but whatever it gives must be that record.
 std::optional<RecordingMetadata> decodeBothWays(const std::string& text)
 {
     std::optional<RecordingMetadata> streamed;
@@ -79,6 +82,8 @@ std::optional<RecordingMetadata> decodeBothWays(const std::string& text)
     } catch (const JsonDecodeError&) {
     }
     EXPECT_EQ(streamed, parsed) << text;
+    if (const auto quick = decodeWellFormedMetadata(text))
+        EXPECT_EQ(quick, parsed) << text;
     return streamed;
 }
 
@@ -276,6 +281,17 @@ TEST(RecordingMetadata, StreamedDecodingKeepsTheDocumentRules)
         {withMembers(R"(,"future":)" + nested(64)), false},
         {withMembers(R"(,"moves":[{)" + move + R"(,"u":)" + nested(61) + "}]"), true},
         {withMembers(R"(,"moves":[{)" + move + R"(,"u":)" + nested(62) + "}]"), false},
+        {withMembers(R"(,"future":)" + std::string(63, '[') + "1" + std::string(63, ']')), true},
+        // Strings: escapes, embedded NUL, surrogate pairs and lone halves.
+        {withMembers(R"(,"keys":[{"t":1,"s":"\ud83d\ude00\u0000\/x"}])"), true},
+        {withMembers(R"(,"keys":[{"t":1,"s":"\ud800"}])"), false},
+        {withMembers(R"(,"keys":[{"t":1,"s":"\udc00"}])"), false},
+        {withMembers(",\"keys\":[{\"t\":1,\"s\":\"\xed\xa0\x80\"}]"), false},
+        {"\xef\xbb\xbf" + std::string(minimal), true},
+        {withMembers(",\"cameraFile\":\"a\x01z\""), false},
+        // A NUL after the object ends the text, as in a C string; the quick
+        // path refuses it and leaves the verdict to the full decoder.
+        {std::string(minimal) + std::string(1, '\0'), true},
         // A repeated key keeps its last value; earlier ones are not checked.
         {withMembers(R"(,"version":"x","version":3)"), true},
         {withMembers(R"(,"version":null)"), false},
@@ -313,8 +329,10 @@ TEST(RecordingMetadata, StreamedDecodingKeepsTheDocumentRules)
     EXPECT_FALSE(frames->keys.has_value());
     EXPECT_FALSE(frames->cursorShapes.has_value());
 
-    // A whole recording, and every truncation of a small one.
+    // A whole recording, which takes the quick path, and every truncation
+    // of a small one.
     decodeBothWays(fullRecord().encode());
+    EXPECT_EQ(decodeWellFormedMetadata(fullRecord().encode()), fullRecord());
     const std::string text = fullRecord().encode();
     for (std::size_t length = 0; length < text.size(); length += 7)
         EXPECT_FALSE(decodeBothWays(text.substr(0, length))) << length;

@@ -12,6 +12,8 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cstring>
+#include <new>
 
 #include <sched.h>
 
@@ -57,6 +59,9 @@ ScalerPtr makeScaler(int width, int height)
 
 struct MovieWriter::Buffer {
     FramePtr picture = makeFrame();
+    // The grabbed BGRX pixels, rows packed; left uninitialised so that only
+    // the pages a picture touches are ever mapped.
+    std::unique_ptr<uint8_t[]> pixels;
 };
 
 // The FFmpeg side; lives on the encoder thread once the writer runs.
@@ -171,11 +176,14 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
             *error = "Could not set up the colour conversion.";
         return nullptr;
     }
-    // One buffer being filled, one being encoded, the rest waiting.
-    for (int i = 0; i < settings.queueCapacity + 2; ++i) {
+    // One buffer being filled, one being converted, one being encoded, the
+    // rest waiting.
+    const size_t pixelBytes = size_t(settings.width) * 4 * size_t(settings.height);
+    for (int i = 0; i < settings.queueCapacity + 3; ++i) {
         auto buffer = std::make_unique<Buffer>();
+        buffer->pixels.reset(new (std::nothrow) uint8_t[pixelBytes]);
         AVFrame* picture = buffer->picture.get();
-        if (!picture) {
+        if (!picture || !buffer->pixels) {
             if (error)
                 *error = "Could not allocate a picture.";
             return nullptr;
@@ -195,7 +203,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
         writer->free_.push_back(buffer.get());
         writer->buffers_.push_back(std::move(buffer));
     }
-    writer->thread_ = std::thread([raw = writer.get()] { raw->run(); });
+    writer->conversionThread_ = std::thread([raw = writer.get()] { raw->runConversion(); });
+    writer->thread_ = std::thread([raw = writer.get()] { raw->runEncoder(); });
     return writer;
 }
 
@@ -206,24 +215,23 @@ MovieWriter::~MovieWriter()
 
 bool MovieWriter::fill(Buffer* buffer, const uint8_t* bgrx, int stride)
 {
-    FramePtr source = makeFrame();
-    if (!source)
+    const size_t row = size_t(settings_.width) * 4;
+    if (stride < 0 || size_t(stride) < row)
         return false;
-    source->format = AV_PIX_FMT_BGR0;
-    source->width = settings_.width;
-    source->height = settings_.height;
-    // Wrapped, not copied: the pixels belong to the caller.
-    source->buf[0] = av_buffer_create(const_cast<uint8_t*>(bgrx), stride * settings_.height,
-                                      [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
-    source->data[0] = const_cast<uint8_t*>(bgrx);
-    source->linesize[0] = stride;
-    return sws_scale_frame(scaler_.get(), buffer->picture.get(), source.get()) >= 0;
+    if (size_t(stride) == row) {
+        std::memcpy(buffer->pixels.get(), bgrx, row * size_t(settings_.height));
+        return true;
+    }
+    for (int y = 0; y < settings_.height; ++y)
+        std::memcpy(buffer->pixels.get() + size_t(y) * row, bgrx + size_t(y) * size_t(stride), row);
+    return true;
 }
 
 MovieWriter::Buffer* MovieWriter::acquire()
 {
     std::lock_guard lock(mutex_);
-    if (free_.empty() || closing_ || failure_ || queue_.size() >= size_t(settings_.queueCapacity)) {
+    if (free_.empty() || closing_ || failure_
+        || unconverted_.size() + queue_.size() >= size_t(settings_.queueCapacity)) {
         ++framesDropped_;
         return nullptr;
     }
@@ -240,9 +248,9 @@ void MovieWriter::submit(Buffer* buffer, int64_t frameIndex)
             free_.push_back(buffer);
             return;
         }
-        queue_.emplace_back(buffer, frameIndex);
+        unconverted_.emplace_back(buffer, frameIndex);
     }
-    wake_.notify_one();
+    wake_.notify_all();
 }
 
 void MovieWriter::release(Buffer* buffer)
@@ -264,22 +272,72 @@ void MovieWriter::fail(const std::string& text)
         if (failure_)
             return;
         failure_ = text;
-        for (auto& [buffer, index] : queue_)
-            free_.push_back(buffer);
-        queue_.clear();
+        for (auto* waiting : {&unconverted_, &queue_}) {
+            for (auto& [buffer, index] : *waiting)
+                free_.push_back(buffer);
+            waiting->clear();
+        }
     }
     if (onFailure_)
         onFailure_(text);
 }
 
-void MovieWriter::run()
+void MovieWriter::runConversion()
+{
+    FramePtr source = makeFrame();
+    for (;;) {
+        std::pair<Buffer*, int64_t> item;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return closing_ || !unconverted_.empty(); });
+            if (unconverted_.empty()) {
+                conversionDone_ = true;
+                break;
+            }
+            item = unconverted_.front();
+            unconverted_.pop_front();
+        }
+        auto [buffer, index] = item;
+        bool converted = false;
+        if (source) {
+            av_frame_unref(source.get());
+            source->format = AV_PIX_FMT_BGR0;
+            source->width = settings_.width;
+            source->height = settings_.height;
+            // Wrapped, not copied: the pixels stay the buffer's.
+            source->data[0] = buffer->pixels.get();
+            source->linesize[0] = settings_.width * 4;
+            source->buf[0] = av_buffer_create(buffer->pixels.get(), settings_.width * 4 * settings_.height,
+                                              [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+            converted = source->buf[0]
+                && sws_scale_frame(scaler_.get(), buffer->picture.get(), source.get()) >= 0;
+            av_frame_unref(source.get());
+        }
+        {
+            std::lock_guard lock(mutex_);
+            if (converted && !failure_) {
+                queue_.emplace_back(buffer, index);
+            } else {
+                // A picture that cannot be converted is lost like one the
+                // encoder had no room for.
+                if (!converted)
+                    ++framesDropped_;
+                free_.push_back(buffer);
+            }
+        }
+        wake_.notify_all();
+    }
+    wake_.notify_all();
+}
+
+void MovieWriter::runEncoder()
 {
     Encoder& encoder = *encoder_;
     for (;;) {
         std::pair<Buffer*, int64_t> item;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return conversionDone_ || !queue_.empty(); });
             if (queue_.empty())
                 break;
             item = queue_.front();
@@ -310,7 +368,9 @@ bool MovieWriter::finish()
             return *finished_;
         closing_ = true;
     }
-    wake_.notify_one();
+    wake_.notify_all();
+    if (conversionThread_.joinable())
+        conversionThread_.join();
     if (thread_.joinable())
         thread_.join();
     Encoder& encoder = *encoder_;

@@ -7,10 +7,12 @@
 // writer was killed still plays up to its last complete second.
 //
 // Threads: the capture thread calls acquire(), fill() and submit(); they
-// never wait for the encoder. fill() converts the picture to the movie's
-// YUV layout on the capture thread, straight from the grabbed memory, so the
-// encoder thread only encodes. When all buffers are taken (the encoder is
-// behind) acquire() returns null and the picture counts as dropped.
+// never wait for the encoder. fill() only copies the grabbed pixels into the
+// buffer (about a millisecond for 1080p); a conversion thread of the writer
+// turns them into the movie's YUV layout and hands them to the encoder
+// thread, so a slow conversion never makes the capture thread late. When all
+// buffers are taken (conversion or encoder behind) acquire() returns null
+// and the picture counts as dropped.
 // finish() may be called from any thread.
 // Failure (a full disk, an encoder error) stops the encoding, keeps what was
 // written, and is reported once through the failure callback on the encoder
@@ -59,8 +61,8 @@ public:
     // A free buffer for the next picture, or null (counted as dropped) when
     // the encoder is behind or has failed.
     Buffer* acquire();
-    // Converts width × height BGRX pixels (rows stride bytes apart) into the
-    // buffer. Capture thread only; false when the conversion failed.
+    // Copies width × height BGRX pixels (rows stride bytes apart) into the
+    // buffer. Capture thread only; false when stride is too small.
     bool fill(Buffer* buffer, const uint8_t* bgrx, int stride);
     // Queues a filled buffer as the picture shown at frameIndex (in frames
     // since the start); indexes must grow.
@@ -81,11 +83,12 @@ public:
 
 private:
     MovieWriter() = default;
-    void run();
+    void runConversion();
+    void runEncoder();
     void fail(const std::string& text);
 
     std::unique_ptr<Encoder> encoder_;
-    ScalerPtr scaler_;                 // used by fill(), on the capture thread
+    ScalerPtr scaler_;                 // used on the conversion thread
     MovieSettings settings_;
     std::function<void(const std::string&)> onFailure_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
@@ -93,14 +96,17 @@ private:
     mutable std::mutex mutex_;                // guards the fields down to finished_
     std::condition_variable wake_;
     std::vector<Buffer*> free_;
-    std::deque<std::pair<Buffer*, int64_t>> queue_;
+    std::deque<std::pair<Buffer*, int64_t>> unconverted_;  // filled, for the conversion thread
+    std::deque<std::pair<Buffer*, int64_t>> queue_;        // converted, for the encoder
     bool closing_ = false;
+    bool conversionDone_ = false;             // nothing more will reach queue_
     std::optional<std::string> failure_;
     std::optional<bool> finished_;
 
     std::mutex finishMutex_;                  // one finish() at a time
     std::atomic<int64_t> framesWritten_{0};
     std::atomic<int64_t> framesDropped_{0};
+    std::thread conversionThread_;
     std::thread thread_;
 };
 

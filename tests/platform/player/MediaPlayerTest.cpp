@@ -73,6 +73,35 @@ TEST(MediaPlayer, SeeksLandOnTheExactFrame)
     }
 }
 
+// A far seek passes over pictures nothing refers to; the frames kept behind
+// its target must still be every frame, so steps back from there and seeks
+// into the stretch passed over land exactly too.
+TEST(MediaPlayer, StepsBackAfterAFarSeekLandOnTheExactFrame)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedLongGroupVideo()));
+    for (double target : {2.95, 1.9}) {
+        ASSERT_TRUE(seekAndWait(player, 0.0));
+        ASSERT_TRUE(seekAndWait(player, target)) << target;
+        EXPECT_EQ(frameNumber(player.currentFrame()), expectedFrame(target)) << target;
+        for (int back = 1; back <= 20; ++back) {
+            const double step = target - back / 30.0;
+            ASSERT_TRUE(seekAndWait(player, step)) << step;
+            EXPECT_EQ(frameNumber(player.currentFrame()), expectedFrame(step)) << target << " back " << back;
+        }
+    }
+    // A far seek cut short by one into the stretch it was passing over.
+    for (int frame = 3; frame < 24; frame += 2) {
+        const double cutShort = (frame + 0.5) / 30;
+        ASSERT_TRUE(seekAndWait(player, 0.0));
+        const uint64_t before = player.decodedFrames();
+        player.seek(2.95, [](bool) {});
+        ASSERT_TRUE(waitUntil([&] { return player.decodedFrames() >= before + 12; }));
+        ASSERT_TRUE(seekAndWait(player, cutShort)) << cutShort;
+        EXPECT_EQ(frameNumber(player.currentFrame()), expectedFrame(cutShort)) << cutShort;
+    }
+}
+
 // A frame shows until the next one starts, however long that is.
 TEST(MediaPlayer, SeeksLandOnTheExactFrameAtVariableFrameRates)
 {

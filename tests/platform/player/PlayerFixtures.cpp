@@ -46,6 +46,13 @@ QString codedVideo()
     return generate("coded.mp4", QStringList{"-f", "lavfi", "-i", codedPicture} + codedVideoCodec);
 }
 
+QString codedLongGroupVideo()
+{
+    return generate("coded-long-group.mp4",
+                    QStringList{"-f", "lavfi", "-i", codedPicture, "-c:v", "libx264", "-preset", "veryfast",
+                                "-g", "600", "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+}
+
 QString codedFragmentedVideo()
 {
     return generate("coded-fragmented.mov",

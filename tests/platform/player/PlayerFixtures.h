@@ -18,6 +18,9 @@ namespace ostrel::test {
 // each frame carries its number as eight black/white stripes (bit i in
 // stripe i), so a decoded frame tells which frame it is.
 QString codedVideo();
+// The same pictures with one keyframe at the start: long stretches for a
+// seek to decode.
+QString codedLongGroupVideo();
 // 2 s of the coded picture at a variable rate: frame 29 starts at 29/30 s
 // and lasts until 1.5 s, where frame 30 starts (the rest follows 0.5 s late).
 QString codedVariableRateVideo();

@@ -53,6 +53,16 @@ void StreamDecoder::seekBefore(double seconds)
     inputEnded_ = false;
 }
 
+void StreamDecoder::skipUnreferencedBefore(std::optional<double> seconds)
+{
+    if (!seconds) {
+        skipBefore_.reset();
+        return;
+    }
+    const AVRational base = stream_->time_base;
+    skipBefore_ = std::llround(*seconds * base.den / base.num);
+}
+
 StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
 {
     for (;;) {
@@ -85,8 +95,13 @@ StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
             continue;
         }
         int sent = 0;
-        if (packet_->stream_index == stream_->index)
+        if (packet_->stream_index == stream_->index) {
+            // Read per packet, also by the decoder's frame threads.
+            codec_->skip_frame = skipBefore_ && packet_->pts != AV_NOPTS_VALUE && packet_->pts < *skipBefore_
+                                     ? AVDISCARD_NONREF
+                                     : AVDISCARD_DEFAULT;
             sent = avcodec_send_packet(codec_.get(), packet_.get());
+        }
         av_packet_unref(packet_.get());
         if (sent < 0 && sent != AVERROR(EAGAIN)) {
             damage_ = sent;

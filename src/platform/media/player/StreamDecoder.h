@@ -26,6 +26,11 @@ public:
     // Repositions the demuxer at the last keyframe at or before `seconds`
     // and drops what the decoder held.
     void seekBefore(double seconds);
+    // Until called again with none: packets shown before `seconds` are
+    // decoded only when later pictures refer to them, so a seek reaches a
+    // far target sooner. The frames of the packets that are decoded still
+    // come out; callers must not take them as all there is before `seconds`.
+    void skipUnreferencedBefore(std::optional<double> seconds);
 
     enum class Outcome {
         decoded,  // `frame` holds the next frame
@@ -61,6 +66,7 @@ private:
     media::PacketPtr packet_;
     AVStream* stream_ = nullptr;
     int64_t readableEnd_ = INT64_MAX;  // stream time base
+    std::optional<int64_t> skipBefore_;  // stream time base
     bool inputEnded_ = false;
     int damage_ = 0;
 };

@@ -152,9 +152,20 @@ size_t VideoWorker::framesAhead(double presentSeconds) const
     }));
 }
 
+// Where the stretch ends that a seek to `seconds` may pass over: well before
+// the target, so that the history kept behind it is all decoded.
+double VideoWorker::skipStretchEnd(double seconds) const
+{
+    const AVRational rate = decoder_.stream()->avg_frame_rate;
+    const double frame = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 24;
+    return seconds - std::max(double(historyFrames + 8) * frame, 0.25);
+}
+
 void VideoWorker::performSeek(double seconds)
 {
     bool decodeOn = false;
+    const double skipEnd = skipStretchEnd(seconds);
+    bool skipping = false;
     {
         std::lock_guard lock(mutex_);
         if (windowHolds(seconds)) {
@@ -165,9 +176,15 @@ void VideoWorker::performSeek(double seconds)
             const auto keyframe = decoder_.keyframeBefore(seconds);
             decodeOn = keyframe && *keyframe <= window_.back().seconds() + epsilon;
         }
+        skipping = skipEnd > 0 && (!decodeOn || skipEnd > window_.back().seconds());
         if (!decodeOn) {
             window_.clear();
             decoderAtEnd_ = false;
+        } else if (skipping) {
+            // What the window holds would end where the skipped stretch
+            // begins: a gap, so it starts afresh.
+            window_.clear();
+            windowAtStart_ = false;
         }
     }
     if (!decodeOn) {
@@ -175,26 +192,62 @@ void VideoWorker::performSeek(double seconds)
         std::lock_guard lock(mutex_);
         windowAtStart_ = seconds <= 0;
     }
+    if (skipping) {
+        decoder_.skipUnreferencedBefore(skipEnd);
+        dropBefore_ = skipEnd;
+    }
+    const bool reached = decodeTowards(seconds, decodeOn);
+    decoder_.skipUnreferencedBefore(std::nullopt);
+    dropBefore_.reset();
+    if (reached || seekPending())
+        return;
+    // The first frame kept lies after the target (a long gap between frames
+    // in the skipped stretch): the frame that covers the target was passed
+    // over, so decode the whole way.
+    {
+        std::lock_guard lock(mutex_);
+        window_.clear();
+        decoderAtEnd_ = false;
+    }
+    decoder_.seekBefore(seconds);
+    {
+        std::lock_guard lock(mutex_);
+        windowAtStart_ = seconds <= 0;
+    }
+    decodeTowards(seconds, false);
+}
+
+// Decodes until the window holds `seconds`, the stream ends or another seek
+// comes; false only when frames were passed over and the first one kept
+// lies after the target, or none was kept before the end.
+bool VideoWorker::decodeTowards(double seconds, bool decodeOn)
+{
     bool retried = false;
     for (;;) {
         if (seekPending())
-            return;
-        if (!decodeOne(seconds))
-            return;
+            return true;
+        const bool decoded = decodeOne(seconds);
         std::lock_guard lock(mutex_);
-        if (window_.size() == 1 && window_.front().seconds() > seconds + epsilon && !decodeOn) {
-            // The demuxer landed after the target (or the target lies before
-            // the first frame): start earlier once, else take the first frame.
-            if (!retried && seconds > 0) {
-                retried = true;
-                window_.clear();
-                decoder_.seekBefore(std::max(0.0, seconds - 2.0));
-                continue;
+        if (!decoded)  // the end; with every frame passed over, nothing to show
+            return !(dropBefore_ && window_.empty());
+        if (window_.size() == 1 && window_.front().seconds() > seconds + epsilon) {
+            if (dropBefore_)
+                return false;
+            if (!decodeOn) {
+                // The demuxer landed after the target (or the target lies
+                // before the first frame): start earlier once, else take the
+                // first frame.
+                if (!retried && seconds > 0) {
+                    retried = true;
+                    window_.clear();
+                    decoder_.seekBefore(std::max(0.0, seconds - 2.0));
+                    continue;
+                }
+                windowAtStart_ = true;
             }
-            windowAtStart_ = true;
         }
         if (windowHolds(seconds))
-            return;
+            return true;
     }
 }
 
@@ -217,9 +270,13 @@ bool VideoWorker::decodeOne(double presentSeconds)
         decoderAtEnd_ = true;
         return false;
     }
+    ++decodedFrames_;
+    if (dropBefore_ && decoder_.frameTime(decoded_.get()) < *dropBefore_) {
+        av_frame_unref(decoded_.get());
+        return true;
+    }
     VideoFrame frame = makeFrame(decoded_.get());
     av_frame_unref(decoded_.get());
-    ++decodedFrames_;
     std::lock_guard lock(mutex_);
     if (!window_.empty() && frame.seconds() <= window_.back().seconds()) {
         // Out of order after a seek's flush: start the window afresh.

@@ -22,7 +22,9 @@ namespace ostrel::player {
 // paused so that a step forward is ready). Exact seeks are answered from the
 // window when it holds the target, by decoding on when the target lies ahead
 // in the same group of pictures, and otherwise by a demuxer seek to the
-// keyframe before the target and decoding up to it.
+// keyframe before the target and decoding up to it. On the way to a far
+// target, pictures no other picture refers to are not decoded, and no frame
+// from that stretch enters the window, so the window never has a gap.
 // A packet the decoder rejects leaves the frame before it on screen longer;
 // the first such damage (or read error) is reported through `onDamage` with
 // FFmpeg's error code.
@@ -62,6 +64,8 @@ private:
                 Damage onDamage);
     void run();
     void performSeek(double seconds);
+    bool decodeTowards(double seconds, bool decodeOn);
+    double skipStretchEnd(double seconds) const;
     bool windowHolds(double seconds) const;  // call locked
     bool decodeOne(double presentSeconds);
     VideoFrame makeFrame(AVFrame* decoded);
@@ -75,6 +79,7 @@ private:
     SeekDone onSeekDone_;
     Damage onDamage_;
     bool damageReported_ = false;  // video thread only
+    std::optional<double> dropBefore_;  // video thread only: frames before it skip the window
     media::FramePtr decoded_;   // video thread only
     media::ScalerPtr scaler_;   // video thread only
     std::atomic<uint64_t> decodedFrames_ = 0;
