@@ -27,14 +27,19 @@ QCollator nameCollator()
     return collator;
 }
 
-QString firstCharacters(const QString& text, int count)
+// The first `count` user-perceived characters of text that together take at
+// most `maximumBytes` in UTF-8.
+QString firstCharacters(const QString& text, int count, int maximumBytes)
 {
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
     qsizetype end = 0;
     for (int i = 0; i < count; ++i) {
-        end = graphemes.toNextBoundary();
-        if (end < 0)
-            return text;
+        const qsizetype next = graphemes.toNextBoundary();
+        if (next < 0)
+            break;
+        if (text.left(next).toUtf8().size() > maximumBytes)
+            break;
+        end = next;
     }
     return text.left(end);
 }
@@ -60,7 +65,9 @@ QString PresetNaming::fileBase(const QString& name)
     base = base.trimmed();
     if (base.isEmpty())
         return QStringLiteral("Preset");
-    return firstCharacters(base, maximumFileBaseLength);
+    const QString cut = firstCharacters(base, maximumFileBaseLength, maximumFileBaseBytes);
+    // A single character longer than the byte bound leaves nothing to keep.
+    return cut.isEmpty() ? QStringLiteral("Preset") : cut;
 }
 
 QString PresetNaming::numbered(const QString& name, int number)

@@ -17,13 +17,17 @@ public:
 
     // The longest file base name, in user-perceived characters.
     static constexpr int maximumFileBaseLength = 60;
+    // The longest file base name in UTF-8 bytes: file systems limit a name to
+    // 255 bytes, and the base still gets a clash number and the extension.
+    static constexpr int maximumFileBaseBytes = 200;
 
     // Removes space separators and tabs (not line breaks) at both ends.
     static QString trimmed(const QString& name);
     // The base of a preset's file name: "/", ":", "\" and NUL become "-"
     // (so the result is always a bare name), whitespace and line breaks are
     // trimmed, a blank result is "Preset", and the rest is cut to its first
-    // maximumFileBaseLength characters.
+    // maximumFileBaseLength characters, fewer when those would take more
+    // than maximumFileBaseBytes (never inside a character).
     static QString fileBase(const QString& name);
     // "<name> <number>".
     static QString numbered(const QString& name, int number);

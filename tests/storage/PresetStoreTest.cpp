@@ -112,12 +112,17 @@ TEST_F(PresetStoreTest, SavingNamesTheFileAfterThePreset)
         QString fileBase;
     };
     const QString hundred = QString(40, 'a') + QString(60, 'b');
+    // Flags are one character of 8 UTF-8 bytes: 60 of them would pass the
+    // character bound and still overrun a file name's 255 bytes.
+    const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA");
+    const QString flags = flag.repeated(70);
     const std::vector<Case> cases = {
         {"Look", "Look", "Look"},
         {" \tLook \u00a0", "Look", "Look"},
         {"Web/Mobile: Dark", "Web/Mobile: Dark", "Web-Mobile- Dark"},
         {"..", "..", ".."},
         {hundred, hundred.toStdString(), hundred.left(60)},
+        {flags, flags.toStdString(), flag.repeated(25)},
     };
     PresetStore store;
     for (const Case& c : cases) {

@@ -1,0 +1,275 @@
+#include "chrome/ExportRun.h"
+
+#include "chrome/ExportBackend.h"
+#include "chrome/ExportDelivery.h"
+#include "chrome/ExportPlan.h"
+#include "editor/AudioProfileRenderer.h"
+#include "editor/AudioRenderError.h"
+#include "editor/EditorModel.h"
+#include "platform/desktop/AppSettings.h"
+#include "platform/desktop/PrivateFolder.h"
+#include "uikit/Toast.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+const QString directoryKey = QStringLiteral("exportDirectory");
+const QString successSymbol = QStringLiteral("checkmark.circle.fill");
+
+QString startingFolder()
+{
+    const QString stored = AppSettings::value(directoryKey).toString();
+    if (!stored.isEmpty() && QFileInfo::exists(stored))
+        return stored;
+    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+}
+
+} // namespace
+
+struct ExportRun::AudioPick {
+    std::vector<ExportAudioTrack> tracks;
+    std::optional<QString> error;
+};
+
+ExportRun::ExportRun(ExportBackend& backend, ExportDelivery& delivery, QObject* parent)
+    : QObject(parent)
+    , backend_(backend)
+    , delivery_(delivery)
+{
+    connect(&backend_, &ExportBackend::stateChanged, this, &ExportRun::stateChanged);
+    connect(&backend_, &ExportBackend::finished, this, &ExportRun::exporterFinished);
+}
+
+ExportRun::~ExportRun()
+{
+    if (audioCancel_)
+        *audioCancel_ = true;
+}
+
+double ExportRun::progress() const
+{
+    return stage_ == Stage::Exporting ? backend_.progress() : 0.0;
+}
+
+std::optional<QString> ExportRun::errorMessage() const
+{
+    if (error_)
+        return error_;
+    return backend_.errorMessage();
+}
+
+void ExportRun::exportNow(QWidget* dialogParent, const Recording& recording, EditorModel& editor, QSizeF videoSize,
+                          const ExportChoices& choices)
+{
+    if (busy())
+        return;
+    choices.remember();
+    error_.reset();
+    if (choices.destination == ExportDestination::Clipboard) {
+        const QString target = clipboardTarget(recording, choices.container);
+        if (target.isEmpty()) {
+            fail(QStringLiteral("No private folder could be made for the copied export."));
+            return;
+        }
+        start(recording, editor, videoSize, choices, target);
+        return;
+    }
+    // Busy while the panel is open too, so nothing starts a second run.
+    setStage(Stage::ChoosingFile);
+    const std::optional<QString> target = delivery_.chooseTarget(
+        dialogParent, exportFileName(recording, choices.container), startingFolder(), choices.container);
+    if (!target || target->isEmpty()) {
+        setStage(Stage::Idle);
+        return;
+    }
+    AppSettings::setValue(directoryKey, QFileInfo(*target).absolutePath());
+    start(recording, editor, videoSize, choices, *target);
+}
+
+void ExportRun::start(const Recording& recording, EditorModel& editor, QSizeF videoSize,
+                      const ExportChoices& choices, const QString& target)
+{
+    ++generation_;
+    input_ = recording.moviePath;
+    target_ = target;
+    destination_ = choices.destination;
+    gif_ = choices.container == ExportContainer::Gif;
+    settings_ = makeSettings(editor, choices, videoSize);
+    if (gif_) {
+        startExporter();
+        return;
+    }
+
+    std::vector<AudioTrackSource> sources;
+    if (choices.includeAudio) {
+        for (const AudioTrack& track : editor.audioTracks()) {
+            if (!track.muted)
+                sources.push_back({track.path, track.profile, track.offset, track.volume});
+        }
+    }
+    if (sources.empty()) {
+        settings_.audioTracks.clear();
+        startExporter();
+        return;
+    }
+
+    setStage(Stage::RenderingAudio);
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    audioCancel_ = cancelled;
+    const unsigned generation = generation_;
+    auto* watcher = new QFutureWatcher<AudioPick>(this);
+    connect(watcher, &QFutureWatcher<AudioPick>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        audioPicked(watcher->result(), generation);
+    });
+    // One track after another: each render already uses the machine fully.
+    watcher->setFuture(QtConcurrent::run([sources, cancelled] {
+        AudioPick pick;
+        for (const AudioTrackSource& source : sources) {
+            if (*cancelled)
+                return pick;
+            try {
+                pick.tracks.push_back(
+                    {AudioProfileRenderer::renderedPath(source.path, source.profile), source.offset, source.volume});
+            } catch (const AudioRenderError& error) {
+                pick.error = QStringLiteral("The audio of “%1” could not be processed: %2")
+                                 .arg(QFileInfo(source.path).fileName(), QString::fromUtf8(error.what()));
+                return pick;
+            }
+        }
+        return pick;
+    }));
+}
+
+void ExportRun::audioPicked(const AudioPick& pick, unsigned generation)
+{
+    if (generation != generation_ || stage_ != Stage::RenderingAudio)
+        return; // cancelled meanwhile
+    audioCancel_.reset();
+    if (pick.error) {
+        fail(*pick.error);
+        return;
+    }
+    settings_.audioTracks = pick.tracks;
+    startExporter();
+}
+
+void ExportRun::startExporter()
+{
+    setStage(Stage::Exporting);
+    if (gif_)
+        backend_.exportGif(input_, target_, settings_);
+    else
+        backend_.exportMovie(input_, target_, settings_);
+}
+
+void ExportRun::exporterFinished(bool written)
+{
+    if (stage_ != Stage::Exporting)
+        return;
+    if (!written) {
+        setStage(Stage::Idle);
+        return;
+    }
+    deliver();
+}
+
+void ExportRun::deliver()
+{
+    const QString path = target_;
+    if (destination_ == ExportDestination::Clipboard) {
+        if (!delivery_.copyFile(path)) {
+            fail(QStringLiteral("The export could not be put on the clipboard."));
+            return;
+        }
+        setStage(Stage::Idle);
+        emit succeeded(path);
+        Toast::show(QStringLiteral("Copied to clipboard"), successSymbol);
+        return;
+    }
+    setStage(Stage::Idle);
+    emit succeeded(path);
+    Toast::show(QStringLiteral("Exported ") + QFileInfo(path).fileName(), successSymbol);
+    delivery_.reveal(path);
+}
+
+void ExportRun::cancel()
+{
+    switch (stage_) {
+    case Stage::Idle:
+    case Stage::ChoosingFile:
+        return;
+    case Stage::RenderingAudio:
+        // The render under way stops at the next track; its result is dropped.
+        if (audioCancel_)
+            *audioCancel_ = true;
+        audioCancel_.reset();
+        ++generation_;
+        setStage(Stage::Idle);
+        break;
+    case Stage::Exporting:
+        // The exporter answers with finished(false), which ends the stage.
+        backend_.cancel();
+        break;
+    }
+    Toast::show(QStringLiteral("Export canceled"), QStringLiteral("xmark.circle.fill"));
+}
+
+void ExportRun::fail(const QString& message)
+{
+    error_ = message;
+    setStage(Stage::Idle);
+    emit stateChanged();
+}
+
+void ExportRun::setStage(Stage stage)
+{
+    if (stage_ == stage)
+        return;
+    stage_ = stage;
+    emit stateChanged();
+}
+
+ExportSettings ExportRun::makeSettings(EditorModel& editor, const ExportChoices& choices, QSizeF videoSize)
+{
+    editor.clearRubberBand();
+    const ExportPlan plan = ExportPlan::of(choices, editor, videoSize);
+    ExportSettings settings;
+    settings.canvasSize = QSizeF(plan.canvasSize);
+    settings.composer = editor.makeComposer(settings.canvasSize, videoSize);
+    settings.fps = choices.fps;
+    settings.codec = plan.codec;
+    settings.fileType = plan.fileType;
+    settings.clips = editor.clips();
+    settings.dwells = editor.activeDwells();
+    if (editor.cameraOn() && !editor.cameraPath.isEmpty())
+        settings.cameraPath = editor.cameraPath;
+    settings.cameraOffset = editor.cameraOffset;
+    if (choices.includeAudio) {
+        for (const AudioTrack& track : editor.audioTracks()) {
+            if (!track.muted)
+                settings.audioTracks.push_back({track.path, track.offset, track.volume});
+        }
+    }
+    settings.alwaysPointerCursor = editor.alwaysPointerCursor();
+    settings.bitrate = plan.videoBitrate;
+    return settings;
+}
+
+QString ExportRun::clipboardTarget(const Recording& recording, ExportContainer container)
+{
+    const QString folder = PrivateFolder::temporary(QStringLiteral("Exports"));
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(exportFileName(recording, container));
+}
+
+} // namespace ostrel

@@ -1,0 +1,169 @@
+#include "ChromeTestSupport.h"
+#include "chrome/ExportPanel.h"
+#include "chrome/ExportRun.h"
+#include "editor/EditorModel.h"
+#include "platform/desktop/AppSettings.h"
+
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include <gtest/gtest.h>
+
+namespace ostrel {
+namespace {
+
+using test::FakeExportBackend;
+using test::FakeExportDelivery;
+
+class ExportPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* key : {"exportContainer", "exportFps", "exportResolution", "exportQuality",
+                                "exportDestination", "exportIncludeAudio", "exportDirectory"})
+            AppSettings::remove(QString::fromLatin1(key));
+        recording.moviePath = "/tmp/Take 1.mov";
+        editor.setClips({Clip{QUuid::createUuid(), 0, 60, std::nullopt}});
+        AudioTrack mic;
+        mic.path = "/tmp/mic.m4a";
+        editor.setAudioTracks({mic});
+    }
+
+    std::unique_ptr<ExportPanel> open()
+    {
+        auto panel = std::make_unique<ExportPanel>(recording, editor, run, QSizeF(1920, 1080));
+        panel->show();
+        return panel;
+    }
+
+    QAbstractButton* confirmationButton(ExportPanel& panel, const QString& text)
+    {
+        for (QAbstractButton* button : panel.cancelConfirmation()->buttons()) {
+            if (button->text() == text)
+                return button;
+        }
+        return nullptr;
+    }
+
+    Recording recording;
+    EditorModel editor;
+    FakeExportBackend backend;
+    FakeExportDelivery delivery;
+    ExportRun run{backend, delivery};
+};
+
+TEST_F(ExportPanelTest, TransparentBackgroundOpensOnMovAndExplainsTheFormats)
+{
+    AppSettings::setValue("exportContainer", "gif");
+    AppSettings::setValue("exportFps", 15);
+    editor.setBgType(BackgroundType::None);
+    auto panel = open();
+    EXPECT_EQ(panel->choices().container, ExportContainer::Mov);
+    EXPECT_EQ(panel->choices().fps, 60);
+    EXPECT_EQ(panel->alphaNote(), QString("Transparent background — preserved (ProRes 4444 with alpha)."));
+    EXPECT_FALSE(panel->gifNote());
+
+    panel->chooseContainer(ExportContainer::Gif);
+    EXPECT_EQ(panel->choices().fps, 15);
+    ASSERT_TRUE(panel->gifNote());
+    EXPECT_TRUE(panel->gifNote()->contains("rendered opaque"));
+    EXPECT_FALSE(panel->alphaNote());
+    EXPECT_FALSE(panel->showsAudioToggle());
+
+    panel->chooseContainer(ExportContainer::Mp4);
+    ASSERT_TRUE(panel->alphaNote());
+    EXPECT_TRUE(panel->alphaNote()->startsWith("MP4 can't keep the transparent background"));
+    EXPECT_EQ(panel->choices().fps, 60);
+}
+
+TEST_F(ExportPanelTest, ReadOutsFollowTheChoices)
+{
+    auto panel = open();
+    EXPECT_EQ(panel->outputSizeText(), "1920 × 1080 px");
+    EXPECT_EQ(panel->estimateText(), "Estimated size: 188 MB");
+    EXPECT_EQ(panel->primaryTitle(), "Export…");
+    EXPECT_EQ(panel->secondaryTitle(), "Cancel");
+    EXPECT_TRUE(panel->showsAudioToggle());
+    EXPECT_FALSE(panel->progressText());
+    EXPECT_FALSE(panel->errorText());
+    test::saveChromeScreenshot(panel.get(), "export-sheet-idle");
+
+    panel->chooseResolution(720);
+    EXPECT_EQ(panel->outputSizeText(), "1280 × 720 px");
+    panel->chooseDestination(ExportDestination::Clipboard);
+    EXPECT_EQ(panel->primaryTitle(), "Copy");
+    panel->chooseContainer(ExportContainer::Gif);
+    ASSERT_TRUE(panel->gifNote());
+    EXPECT_TRUE(panel->gifNote()->contains("Pick a low frame rate"));
+
+    // Every track muted: no audio row, whatever the format.
+    panel->chooseContainer(ExportContainer::Mp4);
+    AudioTrack muted = editor.audioTracks()[0];
+    muted.muted = true;
+    editor.setAudioTracks({muted});
+    EXPECT_FALSE(panel->showsAudioToggle());
+
+    // Closing with Cancel forgets the choices.
+    panel->pressSecondary();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(ExportChoices::remembered(false), ExportChoices());
+}
+
+TEST_F(ExportPanelTest, ExportingShowsProgressAndAsksBeforeCancelling)
+{
+    AppSettings::setValue("exportDestination", "clipboard");
+    auto panel = open();
+    panel->pressPrimary();
+    // Busy at once, while the audio is still being picked.
+    EXPECT_FALSE(panel->primaryEnabled());
+    EXPECT_EQ(panel->secondaryTitle(), "Cancel export");
+    panel->pressPrimary();
+    ASSERT_TRUE(test::waitFor([&] { return backend.starts > 0; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backend.starts, 1);
+    backend.setProgress(0.427);
+    EXPECT_EQ(panel->progressText(), QString("42 %"));
+    EXPECT_EQ(panel->secondaryTitle(), "Cancel export");
+    test::saveChromeScreenshot(panel.get(), "export-sheet-exporting");
+
+    panel->pressSecondary();
+    ASSERT_TRUE(panel->cancelConfirmation());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->cancelConfirmation()->text(), "Cancel this export?");
+    confirmationButton(*panel, "Keep exporting")->click();
+    EXPECT_TRUE(test::waitFor([&] { return !panel->cancelConfirmation(); }));
+    EXPECT_TRUE(run.busy());
+    EXPECT_EQ(backend.cancels, 0);
+
+    panel->pressSecondary();
+    ASSERT_TRUE(panel->cancelConfirmation());
+    confirmationButton(*panel, "Cancel export")->click();
+    EXPECT_EQ(backend.cancels, 1);
+    ASSERT_TRUE(test::waitFor([&] { return !run.busy(); }));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->errorText());
+    EXPECT_TRUE(panel->primaryEnabled());
+    EXPECT_EQ(panel->secondaryTitle(), "Cancel");
+}
+
+TEST_F(ExportPanelTest, FailureStaysOpenWithTheMessageAndSuccessCloses)
+{
+    AppSettings::setValue("exportDestination", "clipboard");
+    auto panel = open();
+    panel->pressPrimary();
+    ASSERT_TRUE(test::waitFor([&] { return backend.exporting; }));
+    backend.finish(false, QString("Couldn't write the movie: No space left on device"));
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->errorText(), QString("Couldn't write the movie: No space left on device"));
+    test::saveChromeScreenshot(panel.get(), "export-sheet-error");
+
+    panel->pressPrimary();
+    EXPECT_FALSE(panel->errorText());
+    ASSERT_TRUE(test::waitFor([&] { return backend.exporting; }));
+    backend.finish(true);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->result(), QDialog::Accepted);
+}
+
+} // namespace
+} // namespace ostrel
