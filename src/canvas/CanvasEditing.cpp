@@ -342,7 +342,7 @@ void CanvasEditing::canvasEnd(const Drag& drag, int clickCount, QSizeF viewSize)
     const QSizeF d = drag.translation();
     const double moved = std::abs(d.width()) + std::abs(d.height());
     if (state_.cameraGrab) {
-        state_.settingsGroup = InspectorGroup::Webcam;
+        state_.settingsGroup = PanelGroup::Webcam;
         snapCameraToNearestAnchor(viewSize);
     } else if (state_.maskDrawMode) {
         if (state_.maskDraft && state_.maskDraft->width() > 8 && state_.maskDraft->height() > 8)
@@ -371,7 +371,7 @@ void CanvasEditing::canvasEnd(const Drag& drag, int clickCount, QSizeF viewSize)
             state_.selectedDwellID.reset();
             state_.selectedAnnotationID.reset();
             state_.selectedMaskID.reset();
-            state_.settingsGroup = InspectorGroup::Frame;
+            state_.settingsGroup = PanelGroup::Frame;
         }
     }
     state_.draggedAnnotationID.reset();

@@ -1,8 +1,9 @@
 #pragma once
 // The transient editing state of one editor tab: selections, tools, drags,
 // hover and the in-place edit. The document itself is the EditorModel; this
-// is view state, shared by the canvas, the keys, the timeline and the
-// inspector so that all show one selection. Main thread only.
+// is view state, and the one place the tab's selection, tool modes and
+// inspector group live: the timeline's and the inspector's own copies follow
+// it through TabStateSync. Main thread only.
 
 #include <QObject>
 #include <QRectF>
@@ -11,14 +12,12 @@
 #include <QString>
 #include <QUuid>
 
+#include "inspector/PanelGroup.h"
 #include "model/MaskRegion.h"
 
 #include <optional>
 
 namespace ostrel {
-
-// The inspector's groups, in their order.
-enum class InspectorGroup { Frame, Cursor, Camera, Webcam, Audio };
 
 // The eight resize handles of a mask region, in drawing order.
 enum class MaskHandle { TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left };
@@ -45,7 +44,7 @@ public:
     std::optional<QUuid> selectedZoomSegmentID;
     std::optional<QUuid> selectedDwellID;
     QSet<QUuid> selectedClipIDs;
-    InspectorGroup settingsGroup = InspectorGroup::Frame;
+    PanelGroup settingsGroup = PanelGroup::Frame;
 
     // Drags.
     std::optional<QUuid> draggedAnnotationID;

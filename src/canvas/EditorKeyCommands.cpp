@@ -66,10 +66,6 @@ bool EditorKeyCommands::handle(int key, Qt::KeyboardModifiers modifiers)
     }
     if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && plain)
         return deleteSelected();
-    if (key == Qt::Key_Space && plain) {
-        transport_.togglePlay();
-        return true;
-    }
     return false;
 }
 

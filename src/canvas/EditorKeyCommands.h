@@ -1,8 +1,9 @@
 #pragma once
 // The editor tab's plain keys: Escape leaves a mode or drops the selection,
-// the arrows nudge the selected mask or step the playhead by frames, Delete
-// removes the selected item, and Space plays or pauses. "Plain" means
-// without Ctrl, Alt or Meta; Shift is allowed and makes steps larger.
+// the arrows nudge the selected mask or step the playhead by frames, and
+// Delete removes the selected item (Space is the timeline's play button's).
+// "Plain" means without Ctrl, Alt or Meta; Shift is allowed and makes steps
+// larger.
 // Main thread only.
 
 #include <Qt>

@@ -9,16 +9,21 @@
 #include "canvas/EditorStandIns.h"
 #include "canvas/PlaybackTransport.h"
 #include "canvas/PresetImportRelay.h"
+#include "canvas/TabStateSync.h"
 #include "compose/compositor/FrameSnapshot.h"
 #include "editor/AudioProfileRenderer.h"
 #include "editor/EditorModel.h"
 #include "export/VideoExporter.h"
+#include "inspector/PanelSelection.h"
+#include "inspector/SettingsPanel.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "preview/GlPreviewView.h"
 #include "storage/PresetStore.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
+#include "timeline/TimelineState.h"
+#include "timeline/TimelineView.h"
 #include "uikit/Checkerboard.h"
 #include "uikit/Theme.h"
 #include "uikit/Toast.h"
@@ -121,6 +126,8 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     , exporter_(std::make_unique<VideoExporter>())
     , main_(std::make_unique<player::MediaPlayer>())
     , state_(std::make_unique<CanvasState>())
+    , timelineState_(std::make_unique<TimelineState>())
+    , panelSelection_(std::make_unique<PanelSelection>())
 {
     model_->externalUndoStack = tabUndoStack;
     transport_ = std::make_unique<PlaybackTransport>(*model_, *main_, clock_);
@@ -141,7 +148,8 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
         state_->touch();
     });
     if (EditorSelfTests::launchArguments().contains(QStringLiteral("--diag-anim")))
-        state_->settingsGroup = InspectorGroup::Camera;
+        state_->settingsGroup = PanelGroup::Camera;
+    sync_ = std::make_unique<TabStateSync>(*state_, *transport_, *timelineState_, *panelSelection_);
     buildLayout();
     setup();
 }
@@ -158,6 +166,12 @@ EditorView::~EditorView()
     overlay_ = nullptr;
     delete preview_;
     preview_ = nullptr;
+    // The timeline and the inspector read their copies of the tab's state.
+    delete timeline_;
+    timeline_ = nullptr;
+    delete inspector_;
+    inspector_ = nullptr;
+    sync_.reset();
 }
 
 void EditorView::buildLayout()
@@ -190,8 +204,7 @@ void EditorView::buildLayout()
     viewer_->setObjectName("viewer");
     viewer_->installEventFilter(this);
     leftColumn->addWidget(viewer_, 1);
-    timeline_ = new TimelineStandIn({[this](double t) { seek(t); }, [this] { togglePlay(); }}, left);
-    leftColumn->addWidget(timeline_);
+    leftColumn->addWidget(buildTimeline(left));
     row->addWidget(left, 1);
     auto* divider = new QWidget(body);
     divider->setFixedWidth(1);
@@ -200,8 +213,7 @@ void EditorView::buildLayout()
     dividerPalette.setColor(QPalette::Window, Theme::pick(0xE8E8E8, 0x282828));
     divider->setPalette(dividerPalette);
     row->addWidget(divider);
-    inspector_ = new InspectorStandIn(body);
-    row->addWidget(inspector_);
+    row->addWidget(buildInspector(body));
     column->addWidget(body, 1);
 
     checkerboard_ = new Checkerboard(8, viewer_);
@@ -260,6 +272,33 @@ void EditorView::buildLayout()
     for (auto crop : {&EditorModel::cropLeftChanged, &EditorModel::cropRightChanged, &EditorModel::cropTopChanged,
                       &EditorModel::cropBottomChanged})
         connect(model_.get(), crop, this, &EditorView::layoutViewer);
+}
+
+// The timeline under the viewer: its scrubs, seeks and play button go
+// through the tab's transport, its frame previews to the main player.
+QWidget* EditorView::buildTimeline(QWidget* parent)
+{
+    timeline_ = new TimelineView(model_.get(), timelineState_.get(), parent);
+    timeline_->setObjectName("timeline");
+    timeline_->setPreviewAvailable(true);
+    // The toolbar carries the crop tool; the timeline has none.
+    timeline_->setCropAvailable(false);
+    connect(timeline_, &TimelineView::seekRequested, this, &EditorView::seek);
+    connect(timeline_, &TimelineView::togglePlayRequested, this, &EditorView::togglePlay);
+    connect(timeline_, &TimelineView::previewFrameRequested, this, [this](double t) { transport_->previewFrame(t); });
+    connect(timeline_, &TimelineView::previewEnded, this, [this] { transport_->previewFrame(std::nullopt); });
+    // Lanes come and go with the document: the column gives the timeline
+    // the height its rows need.
+    connect(model_.get(), &EditorModel::changed, timeline_, &QWidget::updateGeometry);
+    return timeline_;
+}
+
+// The inspector, exactly its own width, on the right of the divider.
+QWidget* EditorView::buildInspector(QWidget* parent)
+{
+    inspector_ = new SettingsPanel(model_.get(), videoSize_, panelSelection_.get(), parent);
+    inspector_->setObjectName("inspector");
+    return inspector_;
 }
 
 void EditorView::setup()
@@ -392,6 +431,8 @@ void EditorView::startAssetLoad()
         if (item && item->info().hasVideo && !item->info().videoSize.isEmpty())
             view.videoSize_ = QSizeF(item->info().videoSize);
         view.editing_->setVideoSize(view.videoSize_);
+        view.timelineState_->setDuration(view.duration_);
+        view.inspector_->setVideoSize(view.videoSize_);
         if (item)
             view.main_->replaceItem(item);
         view.loaded_ = true;
@@ -469,8 +510,6 @@ void EditorView::refresh()
     if (!state_->cutMode && transport_->isPreviewingCut())
         transport_->endCutPreview();
     toolbar_->setActiveTools(state_->showCrop, state_->annotateMode, state_->maskDrawMode);
-    timeline_->show(transport_->current(), duration_, transport_->isPlaying());
-    inspector_->showGroup(state_->settingsGroup);
     overlay_->refresh();
 }
 
@@ -482,6 +521,13 @@ bool EditorView::eventFilter(QObject* watched, QEvent* event)
         layoutViewer();
     if (!active_)
         return QWidget::eventFilter(watched, event);
+    // Escape belongs to the tab's keys before any shortcut: the timeline's
+    // own Escape (its pause tool) is one of the modes the keys leave.
+    if (event->type() == QEvent::ShortcutOverride && watched == window()->windowHandle() &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !isTextInput(QApplication::focusWidget())) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress && watched == window()->windowHandle()) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!isTextInput(QApplication::focusWidget()) && keys_->handle(key->key(), key->modifiers()))
@@ -508,7 +554,7 @@ void EditorView::clickedAnywhere(QMouseEvent* event, QObject* target)
     if (top != window() || top->windowType() == Qt::Dialog || top->windowType() == Qt::Sheet)
         return;
     const QPoint p = mapFromGlobal(event->globalPosition().toPoint());
-    if (p.x() >= width() - InspectorStandIn::width)
+    if (p.x() >= width() - SettingsPanel::panelWidth)
         return;
     const QRect timelineRect(timeline_->mapTo(this, QPoint(0, 0)), timeline_->size());
     if (timelineRect.adjusted(-4, -4, 4, 4).contains(p))

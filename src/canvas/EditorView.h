@@ -31,10 +31,13 @@ class Checkerboard;
 class EditorKeyCommands;
 class EditorModel;
 class GlPreviewView;
-class InspectorStandIn;
+class PanelSelection;
 class PlaybackTransport;
 class PresetStore;
-class TimelineStandIn;
+class SettingsPanel;
+class TabStateSync;
+class TimelineState;
+class TimelineView;
 class ToastHost;
 class ToolbarStandIn;
 class VideoExporter;
@@ -61,7 +64,11 @@ public:
     CanvasState& state() const { return *state_; }
     CanvasEditing& canvas() const { return *editing_; }
     CanvasOverlay* overlay() const { return overlay_; }
-    TimelineStandIn* timeline() const { return timeline_; }
+    TimelineView* timeline() const { return timeline_; }
+    SettingsPanel* inspector() const { return inspector_; }
+    // The timeline's and the inspector's copies of the tab's state.
+    TimelineState& timelineState() const { return *timelineState_; }
+    PanelSelection& panelSelection() const { return *panelSelection_; }
     PresetStore& presets() const { return *presets_; }
     // Null on a platform without OpenGL.
     GlPreviewView* preview() const { return preview_; }
@@ -103,6 +110,8 @@ protected:
 
 private:
     void buildLayout();
+    QWidget* buildTimeline(QWidget* parent);
+    QWidget* buildInspector(QWidget* parent);
     void setup();
     void teardown();
     void loadProjectOrPreset();
@@ -124,14 +133,17 @@ private:
     std::unique_ptr<PlaybackTransport> transport_;
     std::unique_ptr<CanvasEditing> editing_;
     std::unique_ptr<EditorKeyCommands> keys_;
+    std::unique_ptr<TimelineState> timelineState_;
+    std::unique_ptr<PanelSelection> panelSelection_;
+    std::unique_ptr<TabStateSync> sync_;
 
     ToolbarStandIn* toolbar_ = nullptr;
     QWidget* viewer_ = nullptr;
     Checkerboard* checkerboard_ = nullptr;
     GlPreviewView* preview_ = nullptr;
     CanvasOverlay* overlay_ = nullptr;
-    TimelineStandIn* timeline_ = nullptr;
-    InspectorStandIn* inspector_ = nullptr;
+    TimelineView* timeline_ = nullptr;
+    SettingsPanel* inspector_ = nullptr;
     ToastHost* toastHost_ = nullptr;
 
     bool active_ = false;

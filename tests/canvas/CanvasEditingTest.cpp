@@ -140,7 +140,7 @@ TEST_F(Canvas, CameraBubbleDragClampsAndGlidesToTheNearestAnchor)
     EXPECT_GE(editor.cameraDragCenter->x(), 0.02);
     EXPECT_DOUBLE_EQ(editor.cameraDragCenter->y(), 0.02);
     canvas.canvasEnd({{850, 400}, {-500, -500}}, 1, view);
-    EXPECT_EQ(state.settingsGroup, InspectorGroup::Webcam);
+    EXPECT_EQ(state.settingsGroup, PanelGroup::Webcam);
     EXPECT_TRUE(canvas.glideRuns());
     clock.advance(0.1);
     // A second press stops the glide where it is.
@@ -213,10 +213,10 @@ TEST_F(Canvas, ClickOnEmptyCanvasClearsEverySelection)
 {
     state.selectedDwellID = QUuid::createUuid();
     state.selectedMaskID = QUuid::createUuid();
-    state.settingsGroup = InspectorGroup::Webcam;
+    state.settingsGroup = PanelGroup::Webcam;
     drag({50, 50}, {51, 50});
     EXPECT_FALSE(state.hasSelection());
-    EXPECT_EQ(state.settingsGroup, InspectorGroup::Frame);
+    EXPECT_EQ(state.settingsGroup, PanelGroup::Frame);
     state.selectedDwellID = QUuid::createUuid();
     drag({50, 50}, {80, 50}); // a drag on empty canvas does nothing
     EXPECT_TRUE(state.selectedDwellID);

@@ -8,17 +8,23 @@
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasOverlay.h"
 #include "canvas/EditorSelfTests.h"
-#include "canvas/EditorStandIns.h"
 #include "canvas/EditorView.h"
 #include "canvas/PlaybackTransport.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
+#include "inspector/PanelSelection.h"
+#include "inspector/SettingsPanel.h"
+#include "model/RecordingMetadata.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/desktop/DebugDiag.h"
 #include "storage/PresetStore.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 #include "storage/ScriptedSaveDialogs.h"
+#include "timeline/TimelineCanvas.h"
+#include "timeline/TimelineController.h"
+#include "timeline/TimelineState.h"
+#include "timeline/TimelineView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,6 +34,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QUndoStack>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +58,25 @@ void saveScreenshot(QWidget& widget, const QString& name)
     const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas");
     QDir().mkpath(folder);
     widget.grab().save(folder + "/" + name + ".png");
+}
+
+// A point of the timeline's rows at a source time, in the rows' widget.
+QPoint rowPoint(EditorView& view, TimelineRow row, double seconds, double y = 15)
+{
+    TimelineCanvas* rows = view.timeline()->canvas();
+    const double x = view.timeline()->controller()->layout().pos(seconds, rows->rowWidth());
+    return rows->toContent(row, {x, y}).toPoint();
+}
+
+// Where the camera bubble lies on the canvas, found by hit testing.
+std::optional<QPoint> cameraBubblePoint(EditorView& view)
+{
+    const QSizeF size = view.overlay()->viewSize();
+    for (int y = int(size.height()) - 2; y > 0; y -= 4)
+        for (int x = int(size.width()) - 2; x > 0; x -= 4)
+            if (view.canvas().isOverCameraBubble(QPointF(x, y), size))
+                return QPoint(x - 20, y - 20);
+    return std::nullopt;
 }
 
 QStringList logLines(const QString& path)
@@ -146,16 +172,138 @@ TEST_F(EditorViewTest, SelfTestsRunEndToEndAndLogWhatTheySee)
 TEST_F(EditorViewTest, PlaysAndStopsAtTheEnd)
 {
     auto view = open(Recording{movie, std::nullopt});
+    QTest::qWait(200);
+    saveScreenshot(*view, "idle");
     EXPECT_DOUBLE_EQ(view->duration(), 4.0);
     ASSERT_EQ(view->model()->clips().size(), 1u);
     EXPECT_TRUE(view->model()->lastSavedState);
     view->seek(3.0);
     view->togglePlay();
     EXPECT_TRUE(view->transport().isPlaying());
+    EXPECT_TRUE(view->timelineState().isPlaying());
     QTest::qWait(300);
     saveScreenshot(*view, "playing");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, 10000));
     EXPECT_DOUBLE_EQ(view->transport().current(), 4.0);
+    EXPECT_FALSE(view->timelineState().isPlaying());
+    EXPECT_DOUBLE_EQ(view->timelineState().current(), 4.0);
+}
+
+TEST_F(EditorViewTest, CanvasTimelineAndInspectorShareOneSelection)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    EditorModel& model = *view->model();
+    Annotation note;
+    note.x = 0.5;
+    note.y = 0.5;
+    note.start = 0;
+    note.end = 4;
+    note.text = "Hello";
+    model.setAnnotations({note});
+    CanvasOverlay& overlay = *view->overlay();
+    SettingsPanel& inspector = *view->inspector();
+    TimelineState& timeline = view->timelineState();
+
+    // A click on the canvas selects the annotation in all three.
+    const auto centre = view->canvas().annotationCenter(note.id, overlay.viewSize());
+    ASSERT_TRUE(centre);
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, centre->toPoint());
+    ASSERT_EQ(view->state().selectedAnnotationID, note.id);
+    EXPECT_EQ(timeline.selectedAnnotationID(), note.id);
+    EXPECT_EQ(inspector.shownColumn(), PanelColumn::AnnotationEditor);
+
+    // The inspector's text field edits the model's annotation.
+    auto* field = inspector.columnContent()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, "Edited");
+    EXPECT_EQ(model.annotations().at(0).text, "Edited");
+
+    // A clip on the timeline opens the clip editor and drops the annotation.
+    const QUuid clipID = model.clips().at(0).id;
+    QTest::mouseClick(view->timeline()->canvas(), Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Track, 2.0));
+    EXPECT_EQ(view->state().selectedClipIDs, QSet<QUuid>{clipID});
+    EXPECT_FALSE(view->state().selectedAnnotationID);
+    EXPECT_EQ(inspector.shownColumn(), PanelColumn::ClipEditor);
+
+    // Escape, with the timeline holding the focus, clears all three.
+    view->timeline()->canvas()->setFocus();
+    QTest::keyClick(view->window()->windowHandle(), Qt::Key_Escape);
+    EXPECT_FALSE(view->state().hasSelection());
+    EXPECT_TRUE(timeline.selectedClipIDs().isEmpty());
+    EXPECT_EQ(inspector.shownColumn(), PanelColumn::Group);
+
+    // Back to the annotation, then a click on the empty viewer clears it.
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, centre->toPoint());
+    ASSERT_EQ(inspector.shownColumn(), PanelColumn::AnnotationEditor);
+    QWidget* viewer = overlay.parentWidget();
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(timeline.selectedAnnotationID());
+    EXPECT_EQ(inspector.shownColumn(), PanelColumn::Group);
+}
+
+TEST_F(EditorViewTest, TimelineScrubsAndPreviewsThroughTheTransport)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    TimelineCanvas* rows = view->timeline()->canvas();
+    player::MediaPlayer& picture = *view->mainPlayer();
+
+    // A drag on the ruler moves the playhead and the picture with it.
+    QTest::mousePress(rows, Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Ruler, 1.0, 10));
+    QTest::mouseMove(rows, rowPoint(*view, TimelineRow::Ruler, 2.5, 10));
+    QTest::mouseRelease(rows, Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Ruler, 2.5, 10));
+    EXPECT_NEAR(view->transport().current(), 2.5, 0.05);
+    EXPECT_DOUBLE_EQ(view->timelineState().current(), view->transport().current());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; }, 10000));
+
+    // In split mode the pointer previews the frame under it; leaving the
+    // mode brings the picture back to the playhead.
+    QTest::mouseClick(rows, Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Ruler, 2.5, 10));
+    view->timeline()->controller()->toggleCutMode();
+    ASSERT_TRUE(view->state().cutMode);
+    QTest::mouseMove(rows, rowPoint(*view, TimelineRow::Track, 1.0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().isPreviewingCut(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 1.0) < 0.1; }, 10000));
+    EXPECT_NEAR(view->transport().current(), 2.5, 0.05);
+    view->state().cutMode = false;
+    view->state().touch();
+    EXPECT_FALSE(view->transport().isPreviewingCut());
+    EXPECT_FALSE(view->timelineState().cutMode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; }, 10000));
+}
+
+TEST_F(EditorViewTest, DraggingTheCameraBubbleOpensItsGroup)
+{
+    const QString camera = makeMovie(dir.path(), "cam.mov", 4);
+    ASSERT_FALSE(camera.isEmpty());
+    RecordingMetadata metadata;
+    metadata.displayWidth = 320;
+    metadata.displayHeight = 180;
+    metadata.displayPointWidth = 320;
+    metadata.displayPointHeight = 180;
+    for (int i = 0; i <= 40; ++i)
+        metadata.moves.push_back({i * 0.1, 40.0 + i * 5, 30.0 + i * 2});
+    metadata.cameraFile = "cam.mov";
+    ASSERT_TRUE(metadata.write(dir.path() + "/rec.json"));
+    auto view = open(Recording{movie, std::nullopt});
+    ASSERT_FALSE(view->model()->cameraPath.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cameraBubblePoint(*view).has_value(); }, 5000));
+    const QPoint grab = *cameraBubblePoint(*view);
+    CanvasOverlay& overlay = *view->overlay();
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, grab);
+    QTest::mouseMove(&overlay, grab - QPoint(120, 80));
+    QTest::mouseMove(&overlay, grab - QPoint(240, 160));
+    ASSERT_TRUE(view->state().cameraGrab);
+    QTest::qWait(200);
+    saveScreenshot(*view, "camera-dragged");
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, grab - QPoint(240, 160));
+    EXPECT_EQ(view->state().settingsGroup, PanelGroup::Webcam);
+    EXPECT_EQ(view->panelSelection().group(), PanelGroup::Webcam);
+    QTest::qWait(300);
+    saveScreenshot(*view, "camera-group");
 }
 
 TEST_F(EditorViewTest, UnreadableProjectIsToldAndNeverReplacedWithoutConsent)
