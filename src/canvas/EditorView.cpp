@@ -523,8 +523,10 @@ bool EditorView::eventFilter(QObject* watched, QEvent* event)
         return QWidget::eventFilter(watched, event);
     // Escape belongs to the tab's keys before any shortcut: the timeline's
     // own Escape (its pause tool) is one of the modes the keys leave.
-    if (event->type() == QEvent::ShortcutOverride && watched == window()->windowHandle() &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !isTextInput(QApplication::focusWidget())) {
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        (watched == window()->windowHandle() ||
+         (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window())) &&
+        !isTextInput(QApplication::focusWidget())) {
         event->accept();
         return true;
     }

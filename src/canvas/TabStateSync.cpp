@@ -75,11 +75,9 @@ TabStateSync::Shared TabStateSync::panelCopy() const
 
 void TabStateSync::writeTimeline(const Shared& s)
 {
-    timeline_.setHoldOffset(s.holdOffset);
-    timeline_.setDwellPark(s.dwellPark);
-    timeline_.setCurrent(s.current);
-    timeline_.setPlaying(s.isPlaying);
-    timeline_.setLoopEnabled(s.loop);
+    // Tools and selection before the play state: what the timeline changes
+    // on its own when playback starts (its pause tool goes off) must come
+    // after them to be seen.
     timeline_.setCutMode(s.cutMode);
     timeline_.setDwellMode(s.dwellMode);
     timeline_.setCropActive(s.cropActive);
@@ -88,6 +86,11 @@ void TabStateSync::writeTimeline(const Shared& s)
     timeline_.setSelectedAnnotationID(s.annotationID);
     timeline_.setSelectedMaskID(s.maskID);
     timeline_.setSelectedDwellID(s.dwellID);
+    timeline_.setHoldOffset(s.holdOffset);
+    timeline_.setDwellPark(s.dwellPark);
+    timeline_.setCurrent(s.current);
+    timeline_.setLoopEnabled(s.loop);
+    timeline_.setPlaying(s.isPlaying);
 }
 
 void TabStateSync::writePanel(const Shared& s)

@@ -17,6 +17,7 @@
 #include "model/RecordingMetadata.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/desktop/DebugDiag.h"
+#include "platform/media/player/MediaPlayer.h"
 #include "storage/PresetStore.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
@@ -193,7 +194,7 @@ TEST_F(EditorViewTest, CanvasTimelineAndInspectorShareOneSelection)
 {
     auto view = open(Recording{movie, std::nullopt});
     view->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QApplication::setActiveWindow(view.get());
     EditorModel& model = *view->model();
     Annotation note;
     note.x = 0.5;

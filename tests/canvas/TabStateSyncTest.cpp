@@ -20,7 +20,12 @@ protected:
     {
         AppSettings::registerDefaults();
         timeline.setDuration(10);
-        // What the timeline view does when playback starts.
+        // What the editor view wires and what the timeline view does when
+        // playback starts.
+        QObject::connect(&controller, &TimelineController::seekRequested, &transport,
+                         [this](double t) { transport.seek(t); });
+        QObject::connect(&controller, &TimelineController::togglePlayRequested, &transport,
+                         [this] { transport.togglePlay(); });
         QObject::connect(&timeline, &TimelineState::isPlayingChanged, &timeline, [this] {
             if (timeline.isPlaying())
                 timeline.setDwellMode(false);
