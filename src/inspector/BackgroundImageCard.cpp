@@ -52,6 +52,13 @@ BackgroundImageCard::BackgroundImageCard(const QString& path, QWidget* parent)
 void BackgroundImageCard::setPath(const QString& path)
 {
     path_ = path;
+    // No image chosen yet: nothing to read (and no warning from an empty
+    // file name).
+    if (path.isEmpty()) {
+        thumbnail_ = QImage();
+        update();
+        return;
+    }
     registerHeifImageFormat();
     QImageReader reader(path);
     reader.setAutoTransform(true);

@@ -274,6 +274,14 @@ TEST_F(EditorViewTest, TimelineScrubsAndPreviewsThroughTheTransport)
     EXPECT_FALSE(view->transport().isPreviewingCut());
     EXPECT_FALSE(view->timelineState().cutMode());
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; }, 10000));
+
+    // Space is the timeline's play button's: one press, one toggle.
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+    QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    EXPECT_TRUE(view->transport().isPlaying());
+    QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    EXPECT_FALSE(view->transport().isPlaying());
 }
 
 TEST_F(EditorViewTest, DraggingTheCameraBubbleOpensItsGroup)
