@@ -8,11 +8,13 @@
 // Usage: editor_bench [--seconds N]   (the movie's length, 3600 by default)
 #include "OneHourRecording.h"
 
-#include "canvas/EditorStandIns.h"
 #include "canvas/EditorView.h"
 #include "canvas/PlaybackTransport.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "preview/GlPreviewView.h"
+#include "timeline/TimelineCanvas.h"
+#include "timeline/TimelineController.h"
+#include "timeline/TimelineView.h"
 #include "common/PeakMemory.h"
 
 #include <QApplication>
@@ -136,7 +138,12 @@ int main(int argc, char** argv)
         const double target = fraction * view.duration();
         QElapsedTimer move;
         move.start();
-        view.timeline()->scrubTo(fraction);
+        // A press on the ruler at that fraction of the rows, as the pointer
+        // gives it.
+        TimelineController& rows = *view.timeline()->controller();
+        const double width = view.timeline()->canvas()->rowWidth();
+        rows.press(TimelineRow::Ruler, {fraction * width, 10}, width, Qt::NoModifier);
+        rows.release({fraction * width, 10}, width);
         const long long before = view.preview()->coordinator()->frameCount();
         const bool drawn = spinUntil(
             [&] {
