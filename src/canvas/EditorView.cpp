@@ -309,7 +309,6 @@ void EditorView::setup()
     main_->setMuted(true);
     makeCompanions();
     loadProjectOrPreset();
-    EditorSelfTests::schedule(*this);
     startAssetLoad();
     transport_->installObserver();
     transport_->setActive(active_);
@@ -517,6 +516,14 @@ void EditorView::refresh()
 
 bool EditorView::eventFilter(QObject* watched, QEvent* event)
 {
+    // The self-test scripts count their seconds from the tab's first frame
+    // on screen: showing and painting it the first time can take the main
+    // thread for seconds on a slow machine, which would run scripts meant
+    // to be apart all at once.
+    if (!selfTestsScheduled_ && watched == this && event->type() == QEvent::Paint) {
+        selfTestsScheduled_ = true;
+        QTimer::singleShot(0, this, [this] { EditorSelfTests::schedule(*this); });
+    }
     if (watched == viewer_ && event->type() == QEvent::Resize)
         layoutViewer();
     if (!active_)

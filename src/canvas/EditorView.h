@@ -149,6 +149,7 @@ private:
     bool active_ = false;
     bool loaded_ = false;
     bool unreadableProject_ = false;
+    bool selfTestsScheduled_ = false;
     double duration_ = 0.01;
     QSizeF videoSize_{1920, 1080};
 };
