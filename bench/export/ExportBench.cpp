@@ -75,7 +75,7 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
                 input, output, settings,
                 [&](const ExportRenderSize& size) {
                     return GpuFrameRenderer::create(
-                        device, size.canvas, settings.fps,
+                        device, size, settings.fps,
                         [&](GlCompositor& compositor) -> std::unique_ptr<ExportSceneBuilder> {
                             if (!settings.composer)
                                 return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, false);
