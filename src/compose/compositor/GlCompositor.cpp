@@ -305,7 +305,7 @@ void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& video
         renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
         return;
     }
-    encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms);
+    encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms, regions);
     if (!regions.empty())
         renderRegions(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips, regions);
 }
@@ -524,7 +524,7 @@ std::vector<QRect> GlCompositor::maskAreas(const Uniforms& uniforms, QSize size)
 
 void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video,
                                         const GpuTextureRef& background, const GpuTextureRef& blurred,
-                                        const Uniforms& uniforms)
+                                        const Uniforms& uniforms, const std::vector<QRect>& skipped)
 {
     // The interior (where only the video shows) gets the cheap variant and
     // the bands around it the full one; away from the masks' areas both skip
@@ -566,15 +566,28 @@ void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureR
     };
     // Split a part into its interior and the bands around it.
     auto drawSplit = [&](const QRect& part, QOpenGLShaderProgram* inside, QOpenGLShaderProgram* outside) {
+        if (part.isEmpty())
+            return;
         const QRect core = inner.intersected(part);
         draw(inside, core);
         for (const QRect& band : around(part, core))
             draw(outside, band);
     };
-    drawSplit(whole, cheapFar, fullFar);
+    // The skipped regions are left out: the full pipeline writes them later.
+    std::vector<QRect> parts = {whole};
+    for (const QRect& region : skipped) {
+        std::vector<QRect> left;
+        for (const QRect& part : parts)
+            for (const QRect& piece : around(part, region))
+                left.push_back(piece);
+        parts.swap(left);
+    }
+    for (const QRect& part : parts)
+        drawSplit(part, cheapFar, fullFar);
     if (masked) {
         for (const QRect& area : masks)
-            drawSplit(area, cheap, full);
+            for (const QRect& part : parts)
+                drawSplit(area.intersected(part), cheap, full);
     }
     gl->glDisable(GL_SCISSOR_TEST);
 }

@@ -134,7 +134,8 @@ private:
                      const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& overlays,
                      bool encode = false);
     void encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
-                           const GpuTextureRef& blurred, const Uniforms& uniforms);
+                           const GpuTextureRef& blurred, const Uniforms& uniforms,
+                           const std::vector<QRect>& skipped = {});
     void renderComplete(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
                         const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
                         const std::vector<OverlayDraw>& chips);
