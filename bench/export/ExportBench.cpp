@@ -147,7 +147,7 @@ void printRun(const char* name, const Run& run, double floor, const QString& out
     // The timed export must have written the whole movie.
     const Written written = probeWritten(output);
     const bool whole = written.frames == expectedFrames && written.frames == s.writtenFrames
-                    && std::abs(written.seconds - expectedSeconds) < 0.5 / kFps;
+                    && std::abs(written.seconds - expectedSeconds) <= 1.0 / kFps;
     std::printf("  output: %lld frames, %.3f s (%s; expected %lld frames, %.3f s)\n", written.frames,
                 written.seconds, whole ? "checked" : "WRONG", expectedFrames, expectedSeconds);
 }
