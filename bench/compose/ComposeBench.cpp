@@ -8,6 +8,7 @@
 //   --save   writes one PNG per case into FOLDER
 
 #include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/Yuv420Packer.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
 #include "common/PeakMemory.h"
@@ -294,9 +295,27 @@ int main(int argc, char** argv)
         samples.push_back({u, defaultOverlays, 0});
     }
 
+    // What an export adds to the default look: reading the frame back as
+    // RGBA, or converting it to YUV 4:2:0 first and reading the planes.
+    auto packer = Yuv420Packer::create(*device, {width, height});
+    std::vector<std::uint8_t> readBack(std::size_t(width) * height * 4);
+    auto readPixels = [&](const RenderTarget& from) {
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl->glReadPixels(0, 0, from.size.width(), from.size.height(), GL_RGBA, GL_UNSIGNED_BYTE, readBack.data());
+    };
     const std::vector<Case> cases = {
         {"plain texture copy", plainCopy},
         {"default look", [&] { compositor->render(out, video, nullptr, 0, plain, defaultOverlays); }},
+        {"default, RGBA read", [&] {
+             compositor->render(out, video, nullptr, 0, plain, defaultOverlays);
+             readPixels(out);
+         }},
+        {"default, YUV read", [&] {
+             compositor->render(out, video, nullptr, 0, plain, defaultOverlays);
+             packer->convert(target->textureId(), {width, height});
+             readPixels(packer->target());
+         }},
         {"full look", [&] { compositor->render(out, video, blurredWallpaper, 24, full, fullOverlays); }},
         {"motion blur, 8 samples", [&] { compositor->renderAveraged(out, video, nullptr, samples); }},
     };

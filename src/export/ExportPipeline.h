@@ -6,7 +6,7 @@
 //       export timeline, which picks every output frame → frames queue;
 //   calling thread: composes each frame with the renderer (the GL context
 //       lives here) and reads it back, as the encoder's YUV planes when the
-//       renderer makes them → pictures queue;
+//       renderer converts on the GPU → pictures queue;
 //   encoding thread: converts RGBA pictures to YUV (BT.709) and encodes; reports progress
 //       (share of the total output duration reached by the last frame).
 // Then the sound is mixed and muxed, and the finished file replaces the

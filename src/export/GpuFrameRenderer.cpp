@@ -15,9 +15,17 @@ std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDe
     return create(std::move(device), ExportRenderSize{canvas, {}, {}}, fps, makeScenes);
 }
 
+bool GpuFrameRenderer::rendersInSoftware(const GpuDevice& device)
+{
+    const QString name = device.rendererName();
+    return name.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive)
+        || name.contains(QLatin1String("softpipe"), Qt::CaseInsensitive);
+}
+
 std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDevice> device,
                                                            const ExportRenderSize& size, int fps,
-                                                           const SceneBuilderFactory& makeScenes)
+                                                           const SceneBuilderFactory& makeScenes,
+                                                           PlaneConversion conversion)
 {
     if (!device || !device->makeCurrent())
         return {};
@@ -33,7 +41,8 @@ std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDe
     if (!renderer->framebuffer_)
         return {};
     const QSize planes = size.yuv420;
-    if (!planes.isEmpty() && planes.width() <= canvas.width() && planes.height() <= canvas.height())
+    const bool pays = conversion == PlaneConversion::OnGpu || !rendersInSoftware(*device);
+    if (pays && !planes.isEmpty() && planes.width() <= canvas.width() && planes.height() <= canvas.height())
         renderer->packer_ = Yuv420Packer::create(*device, planes);
     renderer->scenes_ = makeScenes(*renderer->compositor_);
     if (!renderer->scenes_)

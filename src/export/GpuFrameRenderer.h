@@ -4,7 +4,11 @@
 // framebuffer of the canvas size (as one scene, or as the mean of eight
 // scenes over the last half frame interval when motion-blurred), and reads
 // the picture back. When the writer takes YUV 4:2:0 planes, the GPU converts
-// the picture first and 1.5 bytes a pixel come back instead of 4.
+// the picture first and 1.5 bytes a pixel come back instead of 4 — on a
+// hardware GPU. On a software renderer (llvmpipe) that pass costs several
+// times what the encoder's SIMD conversion (swscale) does on the same
+// processors, so the RGBA picture comes back unless the caller asks for the
+// GPU's conversion.
 // The read-back goes into a pixel-buffer object and is collected one frame
 // later, so that the GPU finishes frame n while frame n+1 is being set up;
 // pictures come out in order, flush() gives the last one.
@@ -40,9 +44,16 @@ public:
     // RGBA pictures of the canvas size.
     static std::unique_ptr<GpuFrameRenderer> create(std::shared_ptr<GpuDevice> device, QSize canvas, int fps,
                                                     const SceneBuilderFactory& makeScenes);
-    // YUV planes of size.yuv420 when that is set (RGBA if the GPU cannot make them).
+    enum class PlaneConversion {
+        WhereItPays, // on the GPU when it is hardware, else RGBA for the encoder to convert
+        OnGpu,       // on the GPU whenever it can
+    };
+    // YUV planes of size.yuv420 when that is set and the GPU converts (RGBA otherwise).
     static std::unique_ptr<GpuFrameRenderer> create(std::shared_ptr<GpuDevice> device, const ExportRenderSize& size,
-                                                    int fps, const SceneBuilderFactory& makeScenes);
+                                                    int fps, const SceneBuilderFactory& makeScenes,
+                                                    PlaneConversion conversion = PlaneConversion::WhereItPays);
+    // Whether the device renders in software (Mesa's llvmpipe or softpipe).
+    static bool rendersInSoftware(const GpuDevice& device);
     ~GpuFrameRenderer() override;
 
     std::optional<RenderedFrame> render(const OutputFrame& frame) override;

@@ -128,7 +128,8 @@ TEST_P(GpuYuvTest, PlanesMatchTheCpuConversion)
         return std::make_unique<PlainSceneBuilder>(canvas, videoSize, false);
     };
     auto rgbaRenderer = GpuFrameRenderer::create(rgbaDevice, canvas, 30, scenes);
-    auto yuvRenderer = GpuFrameRenderer::create(yuvDevice, ExportRenderSize{canvas, videoSize, picture}, 30, scenes);
+    auto yuvRenderer = GpuFrameRenderer::create(yuvDevice, ExportRenderSize{canvas, videoSize, picture}, 30, scenes,
+                                                GpuFrameRenderer::PlaneConversion::OnGpu);
     ASSERT_TRUE(rgbaRenderer && yuvRenderer);
     ASSERT_TRUE(yuvRenderer->makesYuv());
     const VideoImageRef video = noise(videoSize);
