@@ -76,6 +76,11 @@ void mergeOverlapping(std::vector<QRect>& rects)
     }
 }
 
+int maskSlots(const Uniforms& u)
+{
+    return std::clamp(int(std::lround(u.maskCount)), 0, 4);
+}
+
 } // namespace
 
 std::unique_ptr<GlCompositor> GlCompositor::create(std::shared_ptr<GpuDevice> device)
@@ -222,16 +227,34 @@ void GlCompositor::bindTexture(int unit, const GpuTextureRef& texture)
     gl->glBindSampler(GLuint(unit), sampler_);
 }
 
-GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma)
+GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma, const Uniforms& uniforms)
 {
     if (!video || sigma <= 0.5f)
+        return nullptr;
+    // The blurred video shows only inside blur masks: only their boxes, with
+    // the feather and a texel for the bilinear read (video pixels, texture
+    // rows from the picture's top), are worked out; none without such a mask.
+    const Uniforms u = sanitized(uniforms);
+    const QSize size = video->size();
+    QRect region;
+    for (int slot = 0; slot < maskSlots(u); ++slot) {
+        const Float4 rect = u.maskRect[slot];
+        if (u.maskParams[slot].z < 0.5f || u.maskParams[slot].w <= 0)
+            continue;
+        const double reach = std::max(u.maskParams[slot].y, 1.0f) * 0.5 + 2;
+        const QRectF box(QPointF((rect.x - rect.z) * size.width() - reach, (rect.y - rect.w) * size.height() - reach),
+                         QPointF((rect.x + rect.z) * size.width() + reach, (rect.y + rect.w) * size.height() + reach));
+        region |= box.toAlignedRect();
+    }
+    region = region.intersected(QRect(QPoint(0, 0), size));
+    if (region.isEmpty())
         return nullptr;
     // Keep the sigma (and so the kernel) while the asked one stays within 0.5.
     if (videoBlurSize_ != video->size() || std::abs(videoBlurSigma_ - sigma) > 0.5f) {
         videoBlurSize_ = video->size();
         videoBlurSigma_ = sigma;
     }
-    return videoBlur_->run(*video, videoBlurSigma_);
+    return videoBlur_->run(*video, videoBlurSigma_, region);
 }
 
 bool GlCompositor::begin()
@@ -292,7 +315,7 @@ void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& video
     std::vector<OverlayDraw> others;
     for (const OverlayDraw& draw : overlays)
         (draw.kind == OverlayDraw::Kind::chip ? chips : others).push_back(draw);
-    const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma);
+    const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
 
     // Where no overlay lies, the scene goes straight into the target: the
     // same pixels the half-float scene and the resolve would give there.
@@ -488,11 +511,6 @@ QRect maskBounds(const Uniforms& u, const SceneConstants& k, const CardProjectio
     return bounds.intersected(QRect(QPoint(0, 0), size));
 }
 
-int maskSlots(const Uniforms& u)
-{
-    return std::clamp(int(std::lround(u.maskCount)), 0, 4);
-}
-
 } // namespace
 
 QRect GlCompositor::blurMaskBounds(const Uniforms& uniforms, QSize size)
@@ -635,7 +653,7 @@ void GlCompositor::renderAveraged(const RenderTarget& target, const GpuTextureRe
         std::vector<OverlayDraw> others;
         std::copy_if(sample.overlays.begin(), sample.overlays.end(), std::back_inserter(others),
                      [](const OverlayDraw& draw) { return draw.kind != OverlayDraw::Kind::chip; });
-        const GpuTextureRef blurred = blurredVideo(videoTexture, sample.videoBlurSigma);
+        const GpuTextureRef blurred = blurredVideo(videoTexture, sample.videoBlurSigma, sample.uniforms);
         encodeScene(sceneTexture_->target(), videoTexture, backgroundTexture, blurred, sample.uniforms, others);
 
         bindTarget(accumulator_->target());

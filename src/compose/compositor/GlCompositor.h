@@ -128,7 +128,7 @@ private:
     bool begin();
 
     bool ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size);
-    GpuTextureRef blurredVideo(const GpuTextureRef& video, float sigma);
+    GpuTextureRef blurredVideo(const GpuTextureRef& video, float sigma, const Uniforms& uniforms);
     void uploadScene(const Uniforms& uniforms);
     void encodeScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
                      const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& overlays,
