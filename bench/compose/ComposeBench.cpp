@@ -1,11 +1,14 @@
 // Milliseconds per composed 1920 × 1080 frame (median of 60, GPU work waited
 // for) for a plain texture copy, the default look, the full look and motion
-// blur, with the records filled by hand. Needs an X display with GL 3.3.
+// blur, with the records filled by hand, and the processor time each used
+// (steadier than the wall time when other work shares the machine). Needs an
+// X display with GL 3.3.
 // Usage: compose_bench [--parts] [--save FOLDER]
 //   --parts  also times the looks with one feature left out at a time
 //   --save   writes one PNG per case into FOLDER
 
 #include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/Yuv420Packer.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
 #include "common/PeakMemory.h"
@@ -21,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -130,28 +134,47 @@ struct Case {
     std::function<void()> draw;
 };
 
+double processCpuMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Medians {
+    std::vector<double> wall; // ms a frame took
+    std::vector<double> cpu;  // ms of processor time it used, on all of the renderer's threads
+};
+
 // Runs the cases in turns, so that a machine busy with other work slows
-// them alike, and gives each case's median.
-std::vector<double> medianMilliseconds(GlCompositor& compositor, const std::vector<Case>& cases)
+// them alike, and gives each case's median wall and processor time (the
+// latter changes less when other work shares the machine).
+Medians medianMilliseconds(GlCompositor& compositor, const std::vector<Case>& cases)
 {
     for (int i = 0; i < 3; ++i)
         for (const Case& c : cases)
             c.draw();
     compositor.finish();
-    std::vector<std::vector<double>> times(cases.size());
+    std::vector<std::vector<double>> times(cases.size()), cpuTimes(cases.size());
     for (int i = 0; i < frames; ++i) {
         for (size_t k = 0; k < cases.size(); ++k) {
             QElapsedTimer timer;
+            const double cpuStart = processCpuMilliseconds();
             timer.start();
             cases[k].draw();
             compositor.finish();
             times[k].push_back(timer.nsecsElapsed() / 1e6);
+            cpuTimes[k].push_back(processCpuMilliseconds() - cpuStart);
         }
     }
-    std::vector<double> medians;
-    for (auto& series : times) {
+    auto median = [](std::vector<double>& series) {
         std::nth_element(series.begin(), series.begin() + frames / 2, series.end());
-        medians.push_back(series[frames / 2]);
+        return series[frames / 2];
+    };
+    Medians medians;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        medians.wall.push_back(median(times[k]));
+        medians.cpu.push_back(median(cpuTimes[k]));
     }
     return medians;
 }
@@ -272,9 +295,27 @@ int main(int argc, char** argv)
         samples.push_back({u, defaultOverlays, 0});
     }
 
+    // What an export adds to the default look: reading the frame back as
+    // RGBA, or converting it to YUV 4:2:0 first and reading the planes.
+    auto packer = Yuv420Packer::create(*device, {width, height});
+    std::vector<std::uint8_t> readBack(std::size_t(width) * height * 4);
+    auto readPixels = [&](const RenderTarget& from) {
+        gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, from.framebuffer);
+        gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        gl->glReadPixels(0, 0, from.size.width(), from.size.height(), GL_RGBA, GL_UNSIGNED_BYTE, readBack.data());
+    };
     const std::vector<Case> cases = {
         {"plain texture copy", plainCopy},
         {"default look", [&] { compositor->render(out, video, nullptr, 0, plain, defaultOverlays); }},
+        {"default, RGBA read", [&] {
+             compositor->render(out, video, nullptr, 0, plain, defaultOverlays);
+             readPixels(out);
+         }},
+        {"default, YUV read", [&] {
+             compositor->render(out, video, nullptr, 0, plain, defaultOverlays);
+             packer->convert(target->textureId(), {width, height});
+             readPixels(packer->target());
+         }},
         {"full look", [&] { compositor->render(out, video, blurredWallpaper, 24, full, fullOverlays); }},
         {"motion blur, 8 samples", [&] { compositor->renderAveraged(out, video, nullptr, samples); }},
     };
@@ -314,10 +355,11 @@ int main(int argc, char** argv)
         defaultWith("default, circular", circular);
         defaultWith("default, not linear", notLinear);
     }
-    const std::vector<double> medians = medianMilliseconds(*compositor, all);
+    const Medians medians = medianMilliseconds(*compositor, all);
     for (size_t k = 0; k < all.size(); ++k) {
         const Case& c = all[k];
-        std::printf("%-24s %7.2f ms/frame  (%.2f× the copy)\n", c.name, medians[k], medians[k] / medians[0]);
+        std::printf("%-24s %7.2f ms/frame  (%.2f× the copy)   cpu %7.2f ms  (%.2f× the copy)\n", c.name,
+                    medians.wall[k], medians.wall[k] / medians.wall[0], medians.cpu[k], medians.cpu[k] / medians.cpu[0]);
         if (!saveFolder.isEmpty()) {
             c.draw();
             target->readBack().save(saveFolder + QLatin1Char('/') + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')) + QStringLiteral(".png"));

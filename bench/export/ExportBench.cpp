@@ -3,7 +3,8 @@
 // the default look, and the same source is transcoded by the ffmpeg command
 // with the same encoder, preset and bit rate (the floor). Prints both times,
 // their ratio and the exporter's frames per second per stage; then the same
-// for the full look and for a GIF. Needs an X display for GL (Xvfb).
+// for the full look and for a GIF. Each movie's frame count and duration are
+// checked afterwards (ffprobe). Needs an X display for GL (Xvfb).
 //
 // Usage: export_bench [seconds, default 20]
 
@@ -75,7 +76,7 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
                 input, output, settings,
                 [&](const ExportRenderSize& size) {
                     return GpuFrameRenderer::create(
-                        device, size.canvas, settings.fps,
+                        device, size, settings.fps,
                         [&](GlCompositor& compositor) -> std::unique_ptr<ExportSceneBuilder> {
                             if (!settings.composer)
                                 return std::make_unique<PlainSceneBuilder>(size.canvas, size.video, false);
@@ -101,7 +102,32 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
     return run;
 }
 
-void printRun(const char* name, const Run& run, double floor)
+// What the written movie holds: its decoded video frames and the video
+// stream's duration, read back with ffprobe (after the timing).
+struct Written {
+    long long frames = -1;
+    double seconds = -1;
+};
+
+Written probeWritten(const QString& path)
+{
+    QProcess process;
+    process.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                              "stream=nb_read_frames,duration", "-of", "default=noprint_wrappers=1", path});
+    Written written;
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return written;
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("nb_read_frames="))
+            written.frames = line.mid(15).toLongLong();
+        else if (line.startsWith("duration="))
+            written.seconds = line.mid(9).toDouble();
+    }
+    return written;
+}
+
+void printRun(const char* name, const Run& run, double floor, const QString& output = {},
+              long long expectedFrames = 0, double expectedSeconds = 0)
 {
     if (!run.error.isEmpty()) {
         std::printf("%-22s failed: %s\n", name, qPrintable(run.error));
@@ -116,6 +142,14 @@ void printRun(const char* name, const Run& run, double floor)
     std::printf("  stage fps: decode %.1f, compose %.1f, encode %.1f; sound %.2f s\n",
                 fps(s.decodedFrames, s.decodingSeconds), fps(s.writtenFrames, s.composingSeconds),
                 fps(s.writtenFrames, s.encodingSeconds), s.soundSeconds);
+    if (output.isEmpty())
+        return;
+    // The timed export must have written the whole movie.
+    const Written written = probeWritten(output);
+    const bool whole = written.frames == expectedFrames && written.frames == s.writtenFrames
+                    && std::abs(written.seconds - expectedSeconds) <= 1.0 / kFps;
+    std::printf("  output: %lld frames, %.3f s (%s; expected %lld frames, %.3f s)\n", written.frames,
+                written.seconds, whole ? "checked" : "WRONG", expectedFrames, expectedSeconds);
 }
 
 // A pointer circling the screen with a click every two seconds.
@@ -201,9 +235,14 @@ int main(int argc, char** argv)
     settings.audioTracks = {{microphone, 0, 1}};
     settings.bitrate = kBitrate;
     settings.composer = defaultLook(settings, seconds);
-    printRun("export, default look", exportMovie(source, dir.filePath("default.mp4"), settings), floor);
+    const long long frames = std::llround(seconds * kFps);
+    printRun("export, default look", exportMovie(source, dir.filePath("default.mp4"), settings), floor,
+             dir.filePath("default.mp4"), frames, seconds);
+    // The full look's entry and exit holds add their half seconds.
     settings.composer = fullLook(settings, seconds);
-    printRun("export, full look", exportMovie(source, dir.filePath("full.mp4"), settings), floor);
+    const double held = seconds + settings.composer->enterDuration + settings.composer->exitDuration;
+    printRun("export, full look", exportMovie(source, dir.filePath("full.mp4"), settings), floor,
+             dir.filePath("full.mp4"), std::llround(held * kFps), held);
     settings.composer = defaultLook(settings, seconds);
 
     ExportSettings gif = settings;

@@ -24,12 +24,28 @@ AVRational clockFor(int fps)
     return {1, ticks};
 }
 
+// Both conversions (swscale's and the GPU's) centre chroma in each 2 × 2
+// block; untagged 4:2:0 H.264 would be read as sited at the left.
+constexpr AVChromaLocation kChromaSiting = AVCHROMA_LOC_CENTER;
+
 void setColourTags(AVCodecContext& context)
 {
     context.color_primaries = AVCOL_PRI_BT709;
     context.color_trc = AVCOL_TRC_BT709;
     context.colorspace = AVCOL_SPC_BT709;
     context.color_range = AVCOL_RANGE_MPEG;
+    if (context.pix_fmt == AV_PIX_FMT_YUV420P)
+        context.chroma_sample_location = kChromaSiting;
+}
+
+void setColourTags(AVFrame& frame)
+{
+    frame.color_primaries = AVCOL_PRI_BT709;
+    frame.color_trc = AVCOL_TRC_BT709;
+    frame.colorspace = AVCOL_SPC_BT709;
+    frame.color_range = AVCOL_RANGE_MPEG;
+    if (frame.format == AV_PIX_FMT_YUV420P)
+        frame.chroma_location = kChromaSiting;
 }
 
 } // namespace
@@ -118,10 +134,36 @@ void ExportMovieWriter::write(const std::uint8_t* rows, int stride, double pts)
     frame->height = height_;
     checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Couldn't create the pixel buffer");
     convert(rows, stride, *frame);
-    frame->color_primaries = AVCOL_PRI_BT709;
-    frame->color_trc = AVCOL_TRC_BT709;
-    frame->colorspace = AVCOL_SPC_BT709;
-    frame->color_range = AVCOL_RANGE_MPEG;
+    queue(std::move(frame), pts);
+}
+
+bool ExportMovieWriter::takesYuv420() const
+{
+    return file_->encoder().pix_fmt == AV_PIX_FMT_YUV420P;
+}
+
+void ExportMovieWriter::write(const YuvPictureRef& picture, double pts)
+{
+    if (!picture || !takesYuv420() || picture->width() != width_ || picture->height() != height_)
+        throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
+    media::FramePtr frame = allocateFrame();
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width_;
+    frame->height = height_;
+    // The frame shares the picture's buffer: the encoder holds it, no copy.
+    frame->buf[0] = av_buffer_ref(picture->buffer());
+    if (!frame->buf[0])
+        throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
+    for (int plane = 0; plane < 3; ++plane) {
+        frame->data[plane] = picture->plane(plane);
+        frame->linesize[plane] = picture->stride(plane);
+    }
+    queue(std::move(frame), pts);
+}
+
+void ExportMovieWriter::queue(media::FramePtr frame, double pts)
+{
+    setColourTags(*frame);
     std::int64_t tick = std::llround(pts / av_q2d(timeBase_));
     if (tick <= lastTick_)
         tick = lastTick_ + 1;

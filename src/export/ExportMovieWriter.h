@@ -1,12 +1,15 @@
 #pragma once
 // Encodes composed RGBA frames into a movie file: H.264 (libx264, yuv420p)
 // or ProRes 4444 with alpha (prores_ks, yuva444p10le), tagged BT.709
-// (primaries, transfer and matrix, limited range), with the index at the
-// front of the file. Frames arrive with their presentation times in seconds;
+// (primaries, transfer and matrix, limited range; H.264's chroma sited at
+// the centre of each 2 × 2 block, where the conversion puts it), with the
+// index at the front of the file. Frames arrive with their presentation times in seconds;
 // times are kept on a clock of 600 ticks a second (or a multiple that also
 // divides by the frame rate), each packet carries its duration so the
 // container reports the right frame rate, and a time that does not advance
 // is moved one tick past the previous one.
+//
+// H.264 also takes the planes ready-made (YuvPicture), held without a copy.
 //
 // Thread: one thread at a time; the colour conversion splits each frame into
 // bands converted in parallel. Failure: every FFmpeg failure throws
@@ -16,6 +19,7 @@
 #include "export/ExportFormat.h"
 #include "export/BandScaler.h"
 #include "export/ExportFfmpeg.h"
+#include "export/YuvPicture.h"
 
 #include <memory>
 
@@ -51,6 +55,11 @@ public:
     // rows points at the top row; stride may be negative (rows stored bottom-up).
     // Colour is premultiplied RGBA.
     void write(const std::uint8_t* rows, int stride, double pts);
+    // Whether write(YuvPicture) fits: H.264, which takes 4:2:0 planes of width() × height().
+    bool takesYuv420() const;
+    // A picture already converted (BT.709, limited range); throws
+    // ExportFailure(pixelBufferFailed) when it does not fit.
+    void write(const YuvPictureRef& picture, double pts);
     // Flushes the encoder and closes the file.
     void finish();
     long long framesWritten() const;
@@ -60,6 +69,7 @@ public:
 private:
     void convert(const std::uint8_t* rows, int stride, AVFrame& frame);
     void submit(AVFrame* frame);
+    void queue(media::FramePtr frame, double pts);
 
     ExportMovieSettings settings_;
     int width_ = 0;

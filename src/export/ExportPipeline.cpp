@@ -145,7 +145,8 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     writing.bitrate = settings.bitrate;
     ExportMovieWriter writer(writing);
 
-    std::unique_ptr<ExportFrameRenderer> renderer = makeRenderer({canvas, reader->size()});
+    const QSize planes = writer.takesYuv420() ? QSize(writer.width(), writer.height()) : QSize();
+    std::unique_ptr<ExportFrameRenderer> renderer = makeRenderer({canvas, reader->size(), planes});
     if (!renderer)
         throw ExportFailure(ExportError(ExportError::Code::OpenGlUnavailable));
 
@@ -173,10 +174,14 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
         try {
             while (std::optional<RenderedFrame> picture = pictures.pop()) {
                 stop.throwIfCancelled();
-                const VideoImage& image = *picture->image;
-                const std::uint8_t* top = picture->bottomUp ? image.row(image.height() - 1) : image.data();
                 const Clock::time_point start = Clock::now();
-                writer.write(top, picture->bottomUp ? -image.stride() : image.stride(), picture->pts);
+                if (picture->yuv) {
+                    writer.write(picture->yuv, picture->pts);
+                } else {
+                    const VideoImage& image = *picture->image;
+                    const std::uint8_t* top = picture->bottomUp ? image.row(image.height() - 1) : image.data();
+                    writer.write(top, picture->bottomUp ? -image.stride() : image.stride(), picture->pts);
+                }
                 stats.encodingSeconds += secondsSince(start);
                 lastPts = picture->pts;
                 onProgress(layout.progressAt(picture->pts));
@@ -189,12 +194,17 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
         }
     });
     try {
-        while (std::optional<OutputFrame> frame = frames.pop()) {
+        bool accepted = true;
+        while (accepted) {
+            std::optional<OutputFrame> frame = frames.pop();
             stop.throwIfCancelled();
+            // After the last frame, the pictures the renderer still has in flight.
             const Clock::time_point start = Clock::now();
-            RenderedFrame picture = renderer->render(*frame);
+            std::optional<RenderedFrame> picture = frame ? renderer->render(*frame) : renderer->flush();
             stats.composingSeconds += secondsSince(start);
-            if (!pictures.push(std::move(picture)))
+            if (picture)
+                accepted = pictures.push(std::move(*picture));
+            else if (!frame)
                 break;
         }
         pictures.close();

@@ -5,8 +5,9 @@
 //   decoding thread: reads the recording forward once (FFmpeg) and runs the
 //       export timeline, which picks every output frame → frames queue;
 //   calling thread: composes each frame with the renderer (the GL context
-//       lives here) and reads it back → pictures queue;
-//   encoding thread: converts to YUV (BT.709) and encodes; reports progress
+//       lives here) and reads it back, as the encoder's YUV planes when the
+//       renderer converts on the GPU → pictures queue;
+//   encoding thread: converts RGBA pictures to YUV (BT.709) and encodes; reports progress
 //       (share of the total output duration reached by the last frame).
 // Then the sound is mixed and muxed, and the finished file replaces the
 // destination in one rename; 1.0 is reported last.
@@ -34,8 +35,8 @@ public:
         long long decodedFrames = 0;
         long long writtenFrames = 0;
         double decodingSeconds = 0;  // reading and converting the recording
-        double composingSeconds = 0; // drawing and reading back
-        double encodingSeconds = 0;  // colour conversion and encoding
+        double composingSeconds = 0; // drawing, converting on the GPU and reading back
+        double encodingSeconds = 0;  // colour conversion of RGBA pictures, and encoding
         double soundSeconds = 0;     // mixing and muxing the sound
     };
 

@@ -2,23 +2,34 @@
 // The export's composing stage on the GPU: uploads the recording's picture,
 // draws the frame's scene with the run's GlCompositor into an offscreen
 // framebuffer of the canvas size (as one scene, or as the mean of eight
-// scenes over the last half frame interval when motion-blurred), waits for
-// the GPU and reads the picture back.
+// scenes over the last half frame interval when motion-blurred), and reads
+// the picture back. When the writer takes YUV 4:2:0 planes, the GPU converts
+// the picture first and 1.5 bytes a pixel come back instead of 4 — on a
+// hardware GPU. On a software renderer (llvmpipe) that pass costs several
+// times what the encoder's SIMD conversion (swscale) does on the same
+// processors, so the RGBA picture comes back unless the caller asks for the
+// GPU's conversion.
+// The read-back goes into a pixel-buffer object and is collected one frame
+// later, so that the GPU finishes frame n while frame n+1 is being set up;
+// pictures come out in order, flush() gives the last one.
 //
 // Thread: made, used and destroyed on the rendering thread that owns the
 // device's context. Failure: create() yields nothing without a compositor or
 // framebuffer (the pipeline reports openGlUnavailable); render() throws
-// ExportFailure(pixelBufferFailed) when the upload fails and gpuFailed with
-// GL's error code when the GPU reports one.
+// ExportFailure(pixelBufferFailed) when the upload or the read-back's buffer
+// fails and gpuFailed with GL's error code when the GPU reports one.
 
 #include "export/ExportFrameRenderer.h"
 #include "export/ExportSceneBuilder.h"
 
+#include "compose/compositor/Yuv420Packer.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 extern "C" {
 #include <libavutil/buffer.h>
@@ -30,28 +41,56 @@ class GpuFrameRenderer : public ExportFrameRenderer {
 public:
     using SceneBuilderFactory = std::function<std::unique_ptr<ExportSceneBuilder>(GlCompositor&)>;
 
+    // RGBA pictures of the canvas size.
     static std::unique_ptr<GpuFrameRenderer> create(std::shared_ptr<GpuDevice> device, QSize canvas, int fps,
                                                     const SceneBuilderFactory& makeScenes);
+    enum class PlaneConversion {
+        WhereItPays, // on the GPU when it is hardware, else RGBA for the encoder to convert
+        OnGpu,       // on the GPU whenever it can
+    };
+    // YUV planes of size.yuv420 when that is set and the GPU converts (RGBA otherwise).
+    static std::unique_ptr<GpuFrameRenderer> create(std::shared_ptr<GpuDevice> device, const ExportRenderSize& size,
+                                                    int fps, const SceneBuilderFactory& makeScenes,
+                                                    PlaneConversion conversion = PlaneConversion::WhereItPays);
+    // Whether the device renders in software (Mesa's llvmpipe or softpipe).
+    static bool rendersInSoftware(const GpuDevice& device);
     ~GpuFrameRenderer() override;
 
-    RenderedFrame render(const OutputFrame& frame) override;
+    std::optional<RenderedFrame> render(const OutputFrame& frame) override;
+    std::optional<RenderedFrame> flush() override;
+
+    bool makesYuv() const { return packer_ != nullptr; }
 
     static constexpr int kBlurSamples = 8;
+    // Frames whose read-back is still pending when render() returns.
+    static constexpr std::size_t kFramesInFlight = 1;
 
 private:
+    struct Pending {
+        unsigned buffer = 0; // the pixel-buffer object the picture goes into
+        double pts = 0;
+    };
+
     GpuFrameRenderer() = default;
-    VideoImageRef readBack();
+    void startReadBack(double pts);
+    RenderedFrame finishReadBack();
+    void throwOnGlError();
 
     std::shared_ptr<GpuDevice> device_;
     std::unique_ptr<GlCompositor> compositor_;
     std::unique_ptr<GpuFramebuffer> framebuffer_;
+    std::unique_ptr<Yuv420Packer> packer_;
     std::unique_ptr<ExportSceneBuilder> scenes_;
     QSize canvas_;
     double halfFrame_ = 0;
     GpuTextureRef video_;
     const VideoImage* uploaded_ = nullptr; // the picture video_ holds
     VideoImageRef uploadedRef_;           // keeps that picture's address unique
+    std::size_t pictureBytes_ = 0;
     AVBufferPool* pool_ = nullptr;
+    std::vector<unsigned> freeBuffers_;
+    std::vector<unsigned> allBuffers_;
+    std::deque<Pending> inFlight_;
 };
 
 } // namespace ostrel

@@ -61,7 +61,7 @@ ExportRendererFactory gpuRenderers(const ExportSettings& settings, QThread* work
         return [](const ExportRenderSize&) { return std::unique_ptr<ExportFrameRenderer>(); };
     device->moveToThread(worker);
     return [device, settings](const ExportRenderSize& size) -> std::unique_ptr<ExportFrameRenderer> {
-        return GpuFrameRenderer::create(device, size.canvas, settings.fps, [&](GlCompositor& compositor) {
+        return GpuFrameRenderer::create(device, size, settings.fps, [&](GlCompositor& compositor) {
             return sceneBuilder(settings, size, compositor);
         });
     };

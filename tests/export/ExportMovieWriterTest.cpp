@@ -3,6 +3,7 @@
 
 #include "MediaFixtures.h"
 #include "common/TempDir.h"
+#include "export/ExportError.h"
 #include "export/ExportMovieWriter.h"
 
 extern "C" {
@@ -51,6 +52,7 @@ TEST(MovieWriterTest, H264OnAGridHasTheRightRateTagsAndBitRate)
     EXPECT_EQ(probe.video->colourPrimaries, AVCOL_PRI_BT709);
     EXPECT_EQ(probe.video->colourTransfer, AVCOL_TRC_BT709);
     EXPECT_EQ(probe.video->colourMatrix, AVCOL_SPC_BT709);
+    EXPECT_EQ(probe.video->chromaLocation, AVCHROMA_LOC_CENTER); // where the conversions put chroma
     EXPECT_GT(probe.video->bitRate, 0);
     EXPECT_LT(probe.video->bitRate, 600000);
 
@@ -60,6 +62,53 @@ TEST(MovieWriterTest, H264OnAGridHasTheRightRateTagsAndBitRate)
     EXPECT_NEAR(pixel.red(), 230, 6);
     EXPECT_NEAR(pixel.green(), 20, 6);
     EXPECT_NEAR(pixel.blue(), 20, 6);
+}
+
+// Planes converted elsewhere (the GPU's) go to the encoder as they are: a
+// BT.709 limited-range red, padded rows and all; a picture of another size
+// is refused.
+TEST(MovieWriterTest, H264TakesReadyPlanes)
+{
+    test::TempDir dir;
+    ExportMovieSettings settings;
+    settings.path = dir.file("planes.mp4");
+    settings.width = 64;
+    settings.height = 36;
+    settings.fps = 30;
+    const int stride = 80;
+    YuvPicture::Planes planes;
+    planes.offset[1] = std::size_t(stride) * 36;
+    planes.offset[2] = planes.offset[1] + 40;
+    planes.stride[0] = planes.stride[1] = planes.stride[2] = stride;
+    auto picture = [&](int width, int height) {
+        AVBufferRef* buffer = av_buffer_alloc(std::size_t(stride) * 54);
+        std::fill_n(buffer->data, planes.offset[1], std::uint8_t(63)); // Y of BT.709 red
+        for (int row = 0; row < 18; ++row) {
+            std::fill_n(buffer->data + planes.offset[1] + std::size_t(row) * stride, 32, std::uint8_t(102));
+            std::fill_n(buffer->data + planes.offset[2] + std::size_t(row) * stride, 32, std::uint8_t(240));
+        }
+        return std::make_shared<const YuvPicture>(buffer, width, height, planes);
+    };
+    {
+        ExportMovieWriter writer(settings);
+        ASSERT_TRUE(writer.takesYuv420());
+        for (int i = 0; i < 10; ++i)
+            writer.write(picture(64, 36), i / 30.0);
+        EXPECT_THROW(writer.write(picture(62, 36), 1.0), ExportFailure);
+        writer.finish();
+    }
+    const auto frames = test::decodeVideo(settings.path);
+    ASSERT_EQ(frames.size(), 10u);
+    const QColor pixel = frames[5].second.pixelColor(32, 18);
+    EXPECT_NEAR(pixel.red(), 255, 6);
+    EXPECT_NEAR(pixel.green(), 0, 6);
+    EXPECT_NEAR(pixel.blue(), 0, 6);
+
+    ExportMovieSettings prores = settings;
+    prores.path = dir.file("alpha.mov");
+    prores.codec = ExportCodec::ProRes4444;
+    prores.fileType = ExportFileType::Mov;
+    EXPECT_FALSE(ExportMovieWriter(prores).takesYuv420());
 }
 
 TEST(MovieWriterTest, UnevenTimesAreKeptAndNeverRepeat)

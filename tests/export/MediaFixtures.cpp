@@ -84,6 +84,7 @@ MediaProbe probe(const QString& path)
         entry.colourPrimaries = parameters->color_primaries;
         entry.colourTransfer = parameters->color_trc;
         entry.colourMatrix = parameters->color_space;
+        entry.chromaLocation = parameters->chroma_location;
         if (parameters->codec_type == AVMEDIA_TYPE_VIDEO && !result.video)
             result.video = entry;
         else if (parameters->codec_type == AVMEDIA_TYPE_AUDIO && !result.audio)

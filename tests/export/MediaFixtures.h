@@ -34,6 +34,7 @@ struct StreamProbe {
     int colourPrimaries = 0;
     int colourTransfer = 0;
     int colourMatrix = 0;
+    int chromaLocation = 0; // AVChromaLocation
     std::vector<double> packetTimes; // presentation times in seconds
 };
 

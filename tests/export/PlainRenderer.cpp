@@ -5,7 +5,7 @@
 
 namespace ostrel::test {
 
-RenderedFrame PlainRenderer::render(const OutputFrame& frame)
+std::optional<RenderedFrame> PlainRenderer::render(const OutputFrame& frame)
 {
     std::shared_ptr<VideoImage> image = VideoImage::allocate(canvas_.width(), canvas_.height());
     const VideoImage& source = *frame.image;
@@ -17,7 +17,7 @@ RenderedFrame PlainRenderer::render(const OutputFrame& frame)
         }
     }
     ++rendered;
-    return {image, false, frame.pts};
+    return RenderedFrame{image, false, frame.pts, {}};
 }
 
 ExportRendererFactory PlainRenderer::factory()

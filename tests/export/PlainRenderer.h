@@ -12,7 +12,7 @@ namespace ostrel::test {
 class PlainRenderer : public ExportFrameRenderer {
 public:
     explicit PlainRenderer(QSize canvas) : canvas_(canvas) {}
-    RenderedFrame render(const OutputFrame& frame) override;
+    std::optional<RenderedFrame> render(const OutputFrame& frame) override;
 
     static ExportRendererFactory factory();
     static inline std::atomic<int> rendered{0};

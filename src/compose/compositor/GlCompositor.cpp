@@ -59,6 +59,28 @@ bool usableTilt(const Uniforms& u)
     return std::isfinite(facing) && std::abs(facing) > 1e-3;
 }
 
+// Merges rectangles until no two overlap.
+void mergeOverlapping(std::vector<QRect>& rects)
+{
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
+                if (rects[i].intersects(rects[j])) {
+                    rects[i] |= rects[j];
+                    rects.erase(rects.begin() + long(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+}
+
+int maskSlots(const Uniforms& u)
+{
+    return std::clamp(int(std::lround(u.maskCount)), 0, 4);
+}
+
 } // namespace
 
 std::unique_ptr<GlCompositor> GlCompositor::create(std::shared_ptr<GpuDevice> device)
@@ -143,7 +165,8 @@ Uniforms GlCompositor::sanitized(const Uniforms& uniforms)
     return u;
 }
 
-QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo, bool encode, bool interior)
+QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo, bool encode, bool interior,
+                                          bool masksFar)
 {
     const int backgroundMode = u.bgNone >= 0.5f ? 0 : u.hasBgImage >= 0.5f ? 2 : 1;
     const int maskCount = std::clamp(int(std::lround(u.maskCount)), 0, 4);
@@ -166,6 +189,7 @@ QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVide
     define("P3", u.videoP3ToSrgb >= 0.5f);
     define("ENCODE", encode);
     define("INTERIOR", interior);
+    define("MASKS_FAR", masksFar && maskCount > 0);
     return definitions + (encode ? resolveDefinitions(u).replace("#define LINEAR 1\n", "").replace("#define LINEAR 0\n", "")
                                  : QByteArray("#define OPAQUE 0\n"));
 }
@@ -203,16 +227,34 @@ void GlCompositor::bindTexture(int unit, const GpuTextureRef& texture)
     gl->glBindSampler(GLuint(unit), sampler_);
 }
 
-GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma)
+GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma, const Uniforms& uniforms)
 {
     if (!video || sigma <= 0.5f)
+        return nullptr;
+    // The blurred video shows only inside blur masks: only their boxes, with
+    // the feather and a texel for the bilinear read (video pixels, texture
+    // rows from the picture's top), are worked out; none without such a mask.
+    const Uniforms u = sanitized(uniforms);
+    const QSize size = video->size();
+    QRect region;
+    for (int slot = 0; slot < maskSlots(u); ++slot) {
+        const Float4 rect = u.maskRect[slot];
+        if (u.maskParams[slot].z < 0.5f || u.maskParams[slot].w <= 0)
+            continue;
+        const double reach = std::max(u.maskParams[slot].y, 1.0f) * 0.5 + 2;
+        const QRectF box(QPointF((rect.x - rect.z) * size.width() - reach, (rect.y - rect.w) * size.height() - reach),
+                         QPointF((rect.x + rect.z) * size.width() + reach, (rect.y + rect.w) * size.height() + reach));
+        region |= box.toAlignedRect();
+    }
+    region = region.intersected(QRect(QPoint(0, 0), size));
+    if (region.isEmpty())
         return nullptr;
     // Keep the sigma (and so the kernel) while the asked one stays within 0.5.
     if (videoBlurSize_ != video->size() || std::abs(videoBlurSigma_ - sigma) > 0.5f) {
         videoBlurSize_ = video->size();
         videoBlurSigma_ = sigma;
     }
-    return videoBlur_->run(*video, videoBlurSigma_);
+    return videoBlur_->run(*video, videoBlurSigma_, region);
 }
 
 bool GlCompositor::begin()
@@ -256,19 +298,8 @@ std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& 
         if (!region.isEmpty())
             regions.push_back(region);
     }
-    // Merge until no two overlap, so every overlay lies in exactly one region.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < regions.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < regions.size() && !merged; ++j) {
-                if (regions[i].intersects(regions[j])) {
-                    regions[i] |= regions[j];
-                    regions.erase(regions.begin() + long(j));
-                    merged = true;
-                }
-            }
-        }
-    }
+    // Merged until no two overlap, so every overlay lies in exactly one region.
+    mergeOverlapping(regions);
     return regions;
 }
 
@@ -284,7 +315,7 @@ void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& video
     std::vector<OverlayDraw> others;
     for (const OverlayDraw& draw : overlays)
         (draw.kind == OverlayDraw::Kind::chip ? chips : others).push_back(draw);
-    const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma);
+    const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
 
     // Where no overlay lies, the scene goes straight into the target: the
     // same pixels the half-float scene and the resolve would give there.
@@ -297,13 +328,61 @@ void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& video
         renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
         return;
     }
-    encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms);
+    encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms, regions);
+    if (!regions.empty())
+        renderRegions(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips, regions);
+}
+
+void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef& video,
+                                 const GpuTextureRef& background, const GpuTextureRef& blurred,
+                                 const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
+                                 const std::vector<OverlayDraw>& chips, const std::vector<QRect>& regions)
+{
+    // Each pass covers every region before the next begins: a software
+    // renderer finishes all queued work whenever a pass reads what the one
+    // before it drew, so passes per region would multiply those waits.
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const Uniforms safe = sanitized(uniforms);
+    scissor_ = {};
+    bindTarget(sceneTexture_->target());
+    gl->glDisable(GL_BLEND);
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(safe);
+    QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                      sceneDefinitions(safe, blurred != nullptr));
+    if (program) {
+        program->bind();
+        bindTexture(0, video);
+        bindTexture(1, background);
+        bindTexture(2, blurred ? blurred : video);
+    } else {
+        gl->glClearColor(0, 0, 0, 1);
+    }
+    gl->glEnable(GL_SCISSOR_TEST);
+    for (const QRect& region : regions) {
+        gl->glScissor(region.x(), region.y(), region.width(), region.height());
+        if (program)
+            gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        else
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
+    gl->glDisable(GL_SCISSOR_TEST);
+    // Every overlay lies inside its own region.
+    if (!others.empty()) {
+        gl->glEnable(GL_BLEND);
+        gl->glBlendEquation(GL_FUNC_ADD);
+        gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        for (const OverlayDraw& draw : others)
+            encodeOverlay(draw, safe, nullptr);
+        gl->glDisable(GL_BLEND);
+    }
+    encodeChips(chips, *sceneTexture_, uniforms);
     for (const QRect& region : regions) {
         scissor_ = region;
-        renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
+        encodeResolve(*sceneTexture_, target, uniforms);
     }
     scissor_ = {};
-    device_->gl()->glDisable(GL_SCISSOR_TEST);
+    gl->glDisable(GL_SCISSOR_TEST);
 }
 
 namespace {
@@ -401,64 +480,89 @@ QRect GlCompositor::interiorRect(const Uniforms& uniforms, QSize size)
     return inner.intersected(QRect(QPoint(0, 0), size));
 }
 
-QRect GlCompositor::blurMaskBounds(const Uniforms& uniforms, QSize size)
+namespace {
+
+// A mask's box with its feather, in target pixels (GL rows): the bounds of
+// its corners as the card shows them, or the whole target when the card is
+// seen edge-on there.
+QRect maskBounds(const Uniforms& u, const SceneConstants& k, const CardProjection& projection, int slot, QSize size)
 {
-    const Uniforms u = sanitized(uniforms);
-    const SceneConstants k = SceneConstants::from(u);
-    const CardProjection projection(u, size);
-    const int count = std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    const Float4 rect = u.maskRect[slot];
+    const Float4 params = u.maskParams[slot];
+    const double reach = std::max(params.y, 1.0f) * 0.5 + 1;
+    const double left = rect.x - rect.z - reach / std::max(1.0f, u.videoSize.x);
+    const double right = rect.x + rect.z + reach / std::max(1.0f, u.videoSize.x);
+    const double top = rect.y - rect.w - reach / std::max(1.0f, u.videoSize.y);
+    const double bottom = rect.y + rect.w + reach / std::max(1.0f, u.videoSize.y);
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (int slot = 0; slot < count; ++slot) {
-        const Float4 rect = u.maskRect[slot];
-        const Float4 params = u.maskParams[slot];
-        if (params.z < 0.5f)
-            continue;
-        // The mask's box with its feather, as card offsets.
-        const double reach = std::max(params.y, 1.0f) * 0.5 + 1;
-        const double left = rect.x - rect.z - reach / std::max(1.0f, u.videoSize.x);
-        const double right = rect.x + rect.z + reach / std::max(1.0f, u.videoSize.x);
-        const double top = rect.y - rect.w - reach / std::max(1.0f, u.videoSize.y);
-        const double bottom = rect.y + rect.w + reach / std::max(1.0f, u.videoSize.y);
-        for (double x : {left, right}) {
-            for (double y : {top, bottom}) {
-                QPointF point;
-                if (!projection.toTarget((x - k.contentMap.z) / k.contentMap.x, (y - k.contentMap.w) / k.contentMap.y, point))
-                    return QRect(QPoint(0, 0), size); // seen edge-on: blur everywhere
-                minX = std::min(minX, point.x());
-                maxX = std::max(maxX, point.x());
-                minY = std::min(minY, point.y());
-                maxY = std::max(maxY, point.y());
-            }
+    for (double x : {left, right}) {
+        for (double y : {top, bottom}) {
+            QPointF point;
+            if (!projection.toTarget((x - k.contentMap.z) / k.contentMap.x, (y - k.contentMap.w) / k.contentMap.y, point))
+                return QRect(QPoint(0, 0), size);
+            minX = std::min(minX, point.x());
+            maxX = std::max(maxX, point.x());
+            minY = std::min(minY, point.y());
+            maxY = std::max(maxY, point.y());
         }
     }
-    if (minX > maxX)
-        return {};
     const QRect bounds(QPoint(int(std::floor(minX)) - 2, int(std::floor(minY)) - 2),
                        QPoint(int(std::ceil(maxX)) + 2, int(std::ceil(maxY)) + 2));
     return bounds.intersected(QRect(QPoint(0, 0), size));
 }
 
+} // namespace
+
+QRect GlCompositor::blurMaskBounds(const Uniforms& uniforms, QSize size)
+{
+    const Uniforms u = sanitized(uniforms);
+    const SceneConstants k = SceneConstants::from(u);
+    const CardProjection projection(u, size);
+    QRect bounds;
+    for (int slot = 0; slot < maskSlots(u); ++slot)
+        if (u.maskParams[slot].z >= 0.5f)
+            bounds |= maskBounds(u, k, projection, slot, size);
+    return bounds;
+}
+
+std::vector<QRect> GlCompositor::maskAreas(const Uniforms& uniforms, QSize size)
+{
+    const Uniforms u = sanitized(uniforms);
+    const SceneConstants k = SceneConstants::from(u);
+    const CardProjection projection(u, size);
+    std::vector<QRect> areas;
+    for (int slot = 0; slot < maskSlots(u); ++slot) {
+        const QRect area = maskBounds(u, k, projection, slot, size);
+        if (!area.isEmpty())
+            areas.push_back(area);
+    }
+    mergeOverlapping(areas);
+    return areas;
+}
+
 void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video,
                                         const GpuTextureRef& background, const GpuTextureRef& blurred,
-                                        const Uniforms& uniforms)
+                                        const Uniforms& uniforms, const std::vector<QRect>& skipped)
 {
-    const QRect inner = interiorRect(uniforms, into.size);
-    if (inner.isEmpty()) {
-        encodeScene(into, video, background, blurred, uniforms, {}, true);
-        return;
-    }
-    // The interior gets the cheap variant (reading the blurred video only
-    // around blur masks), the four bands around it the full one; scissors
-    // keep each draw to its part.
+    // The interior (where only the video shows) gets the cheap variant and
+    // the bands around it the full one; away from the masks' areas both skip
+    // the masks, which are drawn again over their areas. Scissors keep each
+    // draw to its part; the redrawn areas overwrite what was there.
     const Uniforms safe = sanitized(uniforms);
     const bool hasBlur = blurred != nullptr;
-    QOpenGLShaderProgram* full = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                   sceneDefinitions(safe, hasBlur, true));
-    QOpenGLShaderProgram* cheap = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                    sceneDefinitions(safe, false, true, true));
-    QOpenGLShaderProgram* cheapBlurred = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                           sceneDefinitions(safe, hasBlur, true, true));
-    if (!full || !cheap || !cheapBlurred) {
+    const QRect whole(QPoint(0, 0), into.size);
+    const QRect inner = interiorRect(uniforms, into.size);
+    const std::vector<QRect> masks = maskAreas(safe, into.size);
+    const bool masked = maskSlots(safe) > 0;
+    auto variant = [&](bool interior, bool far) {
+        return shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                 sceneDefinitions(safe, hasBlur && !far, true, interior, far && masked));
+    };
+    QOpenGLShaderProgram* full = variant(false, false);
+    QOpenGLShaderProgram* fullFar = variant(false, true);
+    QOpenGLShaderProgram* cheap = variant(true, false);
+    QOpenGLShaderProgram* cheapFar = variant(true, true);
+    if (!full || !fullFar || !cheap || !cheapFar) {
         encodeScene(into, video, background, blurred, uniforms, {}, true);
         return;
     }
@@ -478,12 +582,31 @@ void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureR
         gl->glScissor(part.x(), part.y(), part.width(), part.height());
         gl->glDrawArrays(GL_TRIANGLES, 0, 3);
     };
-    const QRect blurBox = hasBlur ? blurMaskBounds(safe, into.size).intersected(inner) : QRect();
-    draw(cheapBlurred, blurBox);
-    for (const QRect& part : around(inner, blurBox))
-        draw(cheap, part);
-    for (const QRect& part : around(QRect(QPoint(0, 0), into.size), inner))
-        draw(full, part);
+    // Split a part into its interior and the bands around it.
+    auto drawSplit = [&](const QRect& part, QOpenGLShaderProgram* inside, QOpenGLShaderProgram* outside) {
+        if (part.isEmpty())
+            return;
+        const QRect core = inner.intersected(part);
+        draw(inside, core);
+        for (const QRect& band : around(part, core))
+            draw(outside, band);
+    };
+    // The skipped regions are left out: the full pipeline writes them later.
+    std::vector<QRect> parts = {whole};
+    for (const QRect& region : skipped) {
+        std::vector<QRect> left;
+        for (const QRect& part : parts)
+            for (const QRect& piece : around(part, region))
+                left.push_back(piece);
+        parts.swap(left);
+    }
+    for (const QRect& part : parts)
+        drawSplit(part, cheapFar, fullFar);
+    if (masked) {
+        for (const QRect& area : masks)
+            for (const QRect& part : parts)
+                drawSplit(area.intersected(part), cheap, full);
+    }
     gl->glDisable(GL_SCISSOR_TEST);
 }
 
@@ -530,7 +653,7 @@ void GlCompositor::renderAveraged(const RenderTarget& target, const GpuTextureRe
         std::vector<OverlayDraw> others;
         std::copy_if(sample.overlays.begin(), sample.overlays.end(), std::back_inserter(others),
                      [](const OverlayDraw& draw) { return draw.kind != OverlayDraw::Kind::chip; });
-        const GpuTextureRef blurred = blurredVideo(videoTexture, sample.videoBlurSigma);
+        const GpuTextureRef blurred = blurredVideo(videoTexture, sample.videoBlurSigma, sample.uniforms);
         encodeScene(sceneTexture_->target(), videoTexture, backgroundTexture, blurred, sample.uniforms, others);
 
         bindTarget(accumulator_->target());

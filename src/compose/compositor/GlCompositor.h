@@ -94,9 +94,11 @@ public:
     // of a frame is computed from non-finite values.
     static Uniforms sanitized(const Uniforms& uniforms);
     // The preprocessor definitions of the scene-pass variant for a record.
-    // With encode, the variant writes the 8-bit output itself.
+    // With encode, the variant writes the 8-bit output itself; with
+    // masksFar, it is for pixels outside every mask area (see maskAreas),
+    // where the masks only dim the video as far as the highlights have faded in.
     static QByteArray sceneDefinitions(const Uniforms& uniforms, bool hasBlurredVideo, bool encode = false,
-                                       bool interior = false);
+                                       bool interior = false, bool masksFar = false);
     // The part of the target (pixels, GL rows) that lies well inside the
     // card's video content, where only the video needs drawing: empty when
     // the card is not opaque or turned away.
@@ -104,6 +106,9 @@ public:
     // The part of the target (pixels, GL rows) that the blur masks can
     // touch, feather included; empty without blur masks.
     static QRect blurMaskBounds(const Uniforms& uniforms, QSize targetSize);
+    // Where the masks (of any kind) can change a pixel, feather included:
+    // each mask's bounds in target pixels (GL rows), overlapping ones merged.
+    static std::vector<QRect> maskAreas(const Uniforms& uniforms, QSize targetSize);
     // Where the overlays need the full pipeline, in target pixels with GL's
     // bottom-up rows: each overlay's quad (a chip's with the reach of its
     // backdrop blur), overlapping ones merged.
@@ -123,16 +128,20 @@ private:
     bool begin();
 
     bool ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size);
-    GpuTextureRef blurredVideo(const GpuTextureRef& video, float sigma);
+    GpuTextureRef blurredVideo(const GpuTextureRef& video, float sigma, const Uniforms& uniforms);
     void uploadScene(const Uniforms& uniforms);
     void encodeScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
                      const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& overlays,
                      bool encode = false);
     void encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
-                           const GpuTextureRef& blurred, const Uniforms& uniforms);
+                           const GpuTextureRef& blurred, const Uniforms& uniforms,
+                           const std::vector<QRect>& skipped = {});
     void renderComplete(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
                         const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
                         const std::vector<OverlayDraw>& chips);
+    void renderRegions(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
+                       const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
+                       const std::vector<OverlayDraw>& chips, const std::vector<QRect>& regions);
     void bindTarget(const RenderTarget& target);
     void encodeOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop);
     void encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into, const Uniforms& uniforms);

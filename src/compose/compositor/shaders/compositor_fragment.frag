@@ -6,7 +6,8 @@
 //   mask reads the blurred video; INSET 1 when the content's shape differs
 //   from the card's; CONTINUOUS, TILT, GLARE, SHADOW, LINEAR, P3 as 1 or 0;
 //   ENCODE 1 writes the 8-bit output directly (OPAQUE as in the resolve);
-//   INTERIOR 1 is the cheap variant for pixels well inside the content.
+//   INTERIOR 1 is the cheap variant for pixels well inside the content;
+//   MASKS_FAR 1 the variant for pixels outside every mask's area.
 // Values that are the same for every pixel come from SceneDerived.
 in vec2 canvasPoint;
 out vec4 fragColor;
@@ -72,7 +73,14 @@ float maskDistance(vec2 p, vec2 halfSize, float radius)
 
 vec3 maskedVideo(vec3 video, vec2 videoUV)
 {
-#if MASK_COUNT > 0
+#if MASK_COUNT > 0 && MASKS_FAR
+    // Outside every mask's feathered box (the host draws this variant only
+    // there): no blur and no highlight, only the dim outside highlights.
+    float highlightOn = 0.0;
+    for (int i = 0; i < MASK_COUNT; ++i)
+        highlightOn = max(highlightOn, scene.maskParams[i].w * (1.0 - scene.maskParams[i].z));
+    video *= 1.0 - scene.maskDim * max(highlightOn, 0.0);
+#elif MASK_COUNT > 0
     vec2 vp = videoUV * scene.videoSize;
     float blurAmount = 0.0;
     float highlight = 0.0;
