@@ -1,8 +1,8 @@
 #pragma once
-// The least of the toolbar, the timeline and the inspector that the editor
-// tab needs until their own views take these places: each shows the inputs
-// it is handed and calls back through the same callbacks the full views
-// take. Main thread only.
+// The least of the timeline and the inspector that the editor tab needs
+// until their own views take these places: each shows the inputs it is
+// handed and calls back through the same callbacks the full views take.
+// Main thread only.
 
 #include "canvas/CanvasState.h"
 
@@ -16,32 +16,6 @@ namespace ostrel {
 
 class FButton;
 class FTrackSlider;
-
-// The toolbar above the editor: crop, copy frame, annotate, mask, presets
-// and export.
-class ToolbarStandIn : public QWidget {
-    Q_OBJECT
-public:
-    struct Callbacks {
-        std::function<void()> onCrop;
-        std::function<void()> onCopyFrame;
-        std::function<void()> onAnnotate;
-        std::function<void()> onMask;
-        std::function<void()> onExport;
-        std::function<void()> onCreatePreset;
-    };
-    ToolbarStandIn(Callbacks callbacks, QWidget* parent = nullptr);
-    // The tools shown as active.
-    void setActiveTools(bool crop, bool annotate, bool mask);
-
-private:
-    FButton* add(const QString& text, std::function<void()> action);
-
-    Callbacks callbacks_;
-    FButton* crop_;
-    FButton* annotate_;
-    FButton* mask_;
-};
 
 // The timeline under the preview: play, a scrub track over the recording and
 // the playhead's time.
