@@ -500,9 +500,11 @@ void EditorView::refresh()
     // Leaving cut mode returns a previewed frame to the playhead.
     if (!state_->cutMode && transport_->isPreviewingCut())
         transport_->endCutPreview();
-    toolbar_->setCropActive(state_->showCrop);
-    toolbar_->setAnnotateActive(state_->annotateMode);
-    toolbar_->setMaskActive(state_->maskDrawMode);
+    if (toolbar_) {
+        toolbar_->setCropActive(state_->showCrop);
+        toolbar_->setAnnotateActive(state_->annotateMode);
+        toolbar_->setMaskActive(state_->maskDrawMode);
+    }
     timeline_->show(transport_->current(), duration_, transport_->isPlaying());
     inspector_->showGroup(state_->settingsGroup);
     overlay_->refresh();
