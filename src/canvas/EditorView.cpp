@@ -571,6 +571,16 @@ void EditorView::save(bool asNew)
     Toast::show(QStringLiteral("Project saved"), QStringLiteral("checkmark.circle.fill"));
 }
 
+ExportPanel* EditorView::exportSheet() const
+{
+    return exportSheet_;
+}
+
+CropSheet* EditorView::cropSheet() const
+{
+    return cropSheet_;
+}
+
 void EditorView::openExport()
 {
     // The menu and the toolbar both reach here: one sheet at a time.

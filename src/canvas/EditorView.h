@@ -77,8 +77,8 @@ public:
     // The tab's export run: it outlives the export sheet that starts it.
     ExportRun& exportRun() const { return *exportRun_; }
     // The sheets while they are open, else null.
-    ExportPanel* exportSheet() const { return exportSheet_; }
-    CropSheet* cropSheet() const { return cropSheet_; }
+    ExportPanel* exportSheet() const;
+    CropSheet* cropSheet() const;
     // Null on a platform without OpenGL.
     GlPreviewView* preview() const { return preview_; }
     player::MediaPlayer* mainPlayer() const { return main_.get(); }
