@@ -139,6 +139,7 @@ TEST_F(EditorChromeTest, ToolbarToolsFollowTheTabAndPlacementToolsExcludeEachOth
         EXPECT_FALSE(action->shortcuts().contains(exportKey)) << action->text().toStdString();
 
     // Undo follows the tab's own stack.
+    undo.clear();
     EXPECT_FALSE(toolbar.undoHalf()->available());
     view->model()->setPaddingFraction(0.3);
     ASSERT_TRUE(undo.canUndo());
