@@ -9,6 +9,9 @@
 
 #include <QFile>
 
+#include <cmath>
+#include <optional>
+
 namespace ostrel {
 
 namespace {
@@ -67,12 +70,16 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
     long long written = 0;
     media::FramePtr input = allocateFrame();
     media::FramePtr paletted = allocateFrame();
-    long long pushed = 0;
+    // A movie with pauses or an idle screen has frames further apart than
+    // 1 ÷ fps: each frame is placed at its own time on the GIF's grid and
+    // lasts until the next one (the muxer takes delays from the times).
+    long long lastTick = -1;
+    std::optional<double> firstPts;
     auto drain = [&] {
         while (checkFfmpeg(palette->pull(paletted.get()), kPaletteStep) > 0) {
             if (!gif)
                 gif = openGif(encoded, size, rate);
-            paletted->pts = written++;
+            ++written;
             gif->encode(paletted.get(), [](AVPacket& packet) { packet.duration = 1; });
             av_frame_unref(paletted.get());
         }
@@ -87,7 +94,13 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
         input->buf[0] = av_buffer_ref(frame->image->buffer());
         input->data[0] = frame->image->data();
         input->linesize[0] = frame->image->stride();
-        input->pts = pushed++;
+        if (!firstPts)
+            firstPts = frame->pts;
+        const long long tick = std::llround((frame->pts - *firstPts) * rate);
+        if (tick <= lastTick)
+            continue; // two frames on one tick: the first one shows
+        lastTick = tick;
+        input->pts = tick;
         checkFfmpeg(palette->push(0, input.get()), kPaletteStep);
         av_frame_unref(input.get());
         drain();
