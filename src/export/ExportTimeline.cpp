@@ -131,15 +131,8 @@ long long ExportTimeline::runSamples(ExportFrameSource& source)
         lastImage = sample->image;
         lastAbsTime = p;
     }
-    // Samples further apart than a frame (an idle screen) would end the
-    // movie at its last sample: that picture stays until the kept clips end.
-    // Up to one frame short is what thinning to the frame rate gives anyway.
-    const double end = enter + layout_.outputLength + dwellWritten;
-    const double frame = 1.0 / fps_;
-    if (lastImage && end - (lastWrittenPts_ + frame) > frame + 0.0005)
-        write(lastImage, lastAbsTime, end - frame, std::nullopt, std::nullopt);
     if (lastImage && layout_.exitHold > 0)
-        writeHold(lastImage, lastAbsTime, end, layout_.exitHold, false);
+        writeHold(lastImage, lastAbsTime, enter + layout_.outputLength + dwellWritten, layout_.exitHold, false);
     return written_;
 }
 

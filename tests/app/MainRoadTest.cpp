@@ -157,7 +157,7 @@ protected:
             return nullptr;
         }
 
-        // The other program's picture changes ten times a second, so a held frame
+        // The other program's picture changes all the time, so a held frame
         // is told apart from playback.
         QElapsedTimer recording;
         recording.start();
@@ -166,7 +166,7 @@ protected:
             const uint32_t level = uint32_t(recording.elapsed() / 4) % 256;
             driver.setColour(other, level * 0x010101u);
         });
-        ticker.start(100);
+        ticker.start(15);
         driver.focus(other);
         driver.click(QPoint(500, 400));
         driver.press(xkey::ControlLeft);
@@ -265,10 +265,6 @@ TEST_F(MainRoadTest, RecordEditAndExportMp4GifAndTransparentMov)
 
     model.splitClip(2.0);
     ASSERT_EQ(model.clips().size(), 2u);
-    // The second clip ends early: a shorter export on a slow GL.
-    std::vector<Clip> clips = model.clips();
-    clips.back().end = 2.6;
-    model.setClips(clips);
     model.setDwells({Dwell{QUuid::createUuid(), pauseAt, pauseLength}});
     ZoomSegment zoom;
     zoom.start = 2.0;

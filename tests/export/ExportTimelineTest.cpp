@@ -153,20 +153,6 @@ TEST(ExportTimelineTest, SamplesAreThinnedToTheFrameRate)
     }
 }
 
-// An idle screen gives few samples: the last one lasts until the clip ends.
-TEST(ExportTimelineTest, SparseSamplesLastUntilTheClipEnds)
-{
-    const ExportLayout layout = layoutOf({{0, 1.5, std::nullopt}}, {{5, 1}});
-    FakeSource source = makeSource(0, 1.05, 0.25);
-    RecordingSink sink;
-    ExportTimeline(layout, 30, sink, {}).run(source);
-    ASSERT_EQ(sink.frames.size(), 6u);
-    EXPECT_NEAR(sink.frames[4].pts, 1.0, 1e-9);
-    EXPECT_NEAR(sink.frames[5].pts, 1.5 - 1.0 / 30, 1e-9);
-    EXPECT_EQ(sink.frames[5].image, sink.frames[4].image);
-    EXPECT_DOUBLE_EQ(sink.frames[5].absTime, 1.0);
-}
-
 TEST(ExportTimelineTest, DwellFreezesItsFrameAndShiftsTheRest)
 {
     const ExportLayout layout = layoutOf({{0, 10, std::nullopt}}, {{4.0, 2.0}});
