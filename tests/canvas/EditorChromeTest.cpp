@@ -84,6 +84,8 @@ protected:
     {
         EditorView::installExportDelivery(nullptr);
         PresetPrompt::setAnswerForTesting({});
+        // The presets folder is the process's: the next test starts without ours.
+        QDir(PresetStore::presetsDirectory()).removeRecursively();
     }
     std::unique_ptr<EditorView> open(const QString& path, bool active = true)
     {
