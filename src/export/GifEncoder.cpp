@@ -49,6 +49,9 @@ std::unique_ptr<EncodedStreamFile> openGif(const QString& path, QSize size, int 
         encoder.framerate = {fps, 1};
     };
     av_dict_set(&setup.muxOptions, "loop", "0", 0); // forever
+    // The muxer takes each delay from the next frame's time; the last frame
+    // would otherwise repeat the delay before it, however long that was.
+    av_dict_set_int(&setup.muxOptions, "final_delay", std::lround(100.0 / fps), 0);
     setup.what = "Couldn't write the GIF";
     return std::make_unique<EncodedStreamFile>(std::move(setup));
 }
