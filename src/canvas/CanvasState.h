@@ -71,7 +71,6 @@ public:
     bool showCrop = false;
     bool showPresetPrompt = false;
     QString presetName;
-    std::optional<QUuid> appliedPresetID;
 
     bool hasSelection() const
     {

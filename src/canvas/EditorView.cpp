@@ -2,14 +2,20 @@
 
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasOverlay.h"
-#include "canvas/EditorDialogs.h"
 #include "canvas/EditorKeyCommands.h"
 #include "canvas/EditorModelProject.h"
 #include "canvas/EditorSelfTests.h"
-#include "canvas/EditorStandIns.h"
 #include "canvas/PlaybackTransport.h"
 #include "canvas/PresetImportRelay.h"
 #include "canvas/TabStateSync.h"
+#include "canvas/PresetPrompt.h"
+#include "chrome/AppliedPreset.h"
+#include "chrome/CropSheet.h"
+#include "chrome/EditorToolbar.h"
+#include "chrome/ExportBackend.h"
+#include "chrome/ExportDelivery.h"
+#include "chrome/ExportPanel.h"
+#include "chrome/ExportRun.h"
 #include "compose/compositor/FrameSnapshot.h"
 #include "editor/AudioProfileRenderer.h"
 #include "editor/EditorModel.h"
@@ -110,6 +116,12 @@ bool openGlAvailable()
     return available;
 }
 
+std::shared_ptr<ExportDelivery>& installedDelivery()
+{
+    static std::shared_ptr<ExportDelivery> delivery;
+    return delivery;
+}
+
 bool isTextInput(const QWidget* widget)
 {
     return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
@@ -124,6 +136,10 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     , model_(std::make_unique<EditorModel>())
     , presets_(std::make_unique<PresetStore>())
     , exporter_(std::make_unique<VideoExporter>())
+    , applied_(std::make_unique<AppliedPreset>())
+    , exportBackend_(std::make_unique<VideoExporterBackend>(*exporter_))
+    , exportDelivery_(installedDelivery() ? installedDelivery() : std::make_shared<DesktopExportDelivery>())
+    , exportRun_(std::make_unique<ExportRun>(*exportBackend_, *exportDelivery_))
     , main_(std::make_unique<player::MediaPlayer>())
     , state_(std::make_unique<CanvasState>())
     , timelineState_(std::make_unique<TimelineState>())
@@ -160,8 +176,13 @@ EditorView::~EditorView()
     // The undo stack outlives the view; its commands refer to this model.
     if (model_->externalUndoStack)
         model_->externalUndoStack->clear();
-    // The preview reads the players and the canvas reads the model and the
-    // state: both go before the members they refer to.
+    // The sheets, the toolbar and the preview read the model, the players
+    // and the state; the canvas reads the model and the state: all go
+    // before the members they refer to.
+    delete exportSheet_;
+    delete cropSheet_;
+    delete toolbar_;
+    toolbar_ = nullptr;
     delete overlay_;
     overlay_ = nullptr;
     delete preview_;
@@ -184,12 +205,7 @@ void EditorView::buildLayout()
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    toolbar_ = new ToolbarStandIn(
-        {[this] { openCrop(); }, [this] { copyCurrentFrame(); },
-         [this] { state_->toggleAnnotate(); }, [this] { state_->toggleMaskDraw(); },
-         [this] { openExport(); }, [this] { promptForPreset(); }},
-        this);
-    column->addWidget(toolbar_);
+    column->addWidget(buildToolbar());
 
     auto* body = new QWidget(this);
     auto* row = new QHBoxLayout(body);
@@ -301,6 +317,21 @@ QWidget* EditorView::buildInspector(QWidget* parent)
     return inspector_;
 }
 
+QWidget* EditorView::buildToolbar()
+{
+    EditorToolbarActions actions;
+    actions.crop = [this] { openCrop(); };
+    actions.annotate = [this] { state_->toggleAnnotate(); };
+    actions.mask = [this] { state_->toggleMaskDraw(); };
+    actions.exportVideo = [this] { openExport(); };
+    // The menu has closed by now but is still on the stack: the prompt,
+    // a window of its own, waits until the click is over.
+    actions.createPreset = [this] { QTimer::singleShot(0, this, &EditorView::promptForPreset); };
+    actions.copyFrame = [this](std::function<void(bool)> done) { copyCurrentFrame(std::move(done)); };
+    toolbar_ = new EditorToolbar(*model_, *presets_, *applied_, std::move(actions), this);
+    return toolbar_;
+}
+
 void EditorView::setup()
 {
     qApp->installEventFilter(this);
@@ -368,7 +399,7 @@ void EditorView::loadProjectOrPreset()
     if (!recording_.projectPath) {
         if (const std::optional<Preset> preset = presets_->defaultPreset()) {
             model_->apply(preset->settings, EditorModel::ApplyScope::Preset);
-            state_->appliedPresetID = preset->id;
+            applied_->setId(preset->id);
         }
         return;
     }
@@ -508,7 +539,11 @@ void EditorView::refresh()
     // Leaving cut mode returns a previewed frame to the playhead.
     if (!state_->cutMode && transport_->isPreviewingCut())
         transport_->endCutPreview();
-    toolbar_->setActiveTools(state_->showCrop, state_->annotateMode, state_->maskDrawMode);
+    if (toolbar_) {
+        toolbar_->setCropActive(state_->showCrop);
+        toolbar_->setAnnotateActive(state_->annotateMode);
+        toolbar_->setMaskActive(state_->maskDrawMode);
+    }
     overlay_->refresh();
 }
 
@@ -590,25 +625,52 @@ void EditorView::save(bool asNew)
     Toast::show(QStringLiteral("Project saved"), QStringLiteral("checkmark.circle.fill"));
 }
 
+ExportPanel* EditorView::exportSheet() const
+{
+    return exportSheet_;
+}
+
+CropSheet* EditorView::cropSheet() const
+{
+    return cropSheet_;
+}
+
 void EditorView::openExport()
 {
+    // The menu and the toolbar both reach here: one sheet at a time.
+    if (exportSheet_) {
+        exportSheet_->raise();
+        exportSheet_->activateWindow();
+        return;
+    }
     state_->showExport = true;
     state_->touch();
-    ExportSheetStandIn::open(this, *exporter_, [this] {
+    exportSheet_ = new ExportPanel(recording_, *model_, *exportRun_, videoSize_, this);
+    exportSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(exportSheet_, &QDialog::finished, this, [this] {
         state_->showExport = false;
         state_->touch();
     });
+    exportSheet_->open();
 }
 
 void EditorView::openCrop()
 {
+    if (cropSheet_) {
+        cropSheet_->raise();
+        cropSheet_->activateWindow();
+        return;
+    }
     state_->showCrop = true;
     state_->touch();
-    CropSheetStandIn::open(this, cropBounds(), currentCropRect(), [this](const QRectF& rect) { applyCrop(rect); },
-                           [this] {
-                               state_->showCrop = false;
-                               state_->touch();
-                           });
+    cropSheet_ = new CropSheet(recording_.moviePath, videoSize_, cropBounds(), transport_->current(),
+                               currentCropRect(), [this](const QRectF& rect) { applyCrop(rect); }, this);
+    cropSheet_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(cropSheet_, &QDialog::finished, this, [this] {
+        state_->showCrop = false;
+        state_->touch();
+    });
+    cropSheet_->open();
 }
 
 void EditorView::promptForPreset()
@@ -618,7 +680,7 @@ void EditorView::promptForPreset()
     if (name) {
         state_->presetName = *name;
         if (const std::optional<Preset> preset = presets_->save(*name, model_->captureSettings()))
-            state_->appliedPresetID = preset->id;
+            applied_->setId(preset->id);
     }
     state_->presetName.clear();
     state_->showPresetPrompt = false;
@@ -627,10 +689,16 @@ void EditorView::promptForPreset()
 
 void EditorView::reloadPresets()
 {
-    presets_ = std::make_unique<PresetStore>();
+    // In place: the toolbar's presets menu holds this store.
+    presets_->reload();
 }
 
-void EditorView::copyCurrentFrame()
+void EditorView::installExportDelivery(std::shared_ptr<ExportDelivery> delivery)
+{
+    installedDelivery() = std::move(delivery);
+}
+
+void EditorView::copyCurrentFrame(std::function<void(bool)> done)
 {
     FrameSnapshotRequest request;
     request.videoPath = recording_.moviePath;
@@ -646,16 +714,18 @@ void EditorView::copyCurrentFrame()
     const FrameComposer composer = model_->makeComposer(QSizeF(canvas), videoSize_);
     request.makeComposer = [composer](QSizeF, QSizeF) { return composer; };
     QPointer<EditorView> self = this;
-    offMainThread<QImage>(this, [request] { return FrameSnapshot::render(request); }, [self](QImage image) {
+    offMainThread<QImage>(this, [request] { return FrameSnapshot::render(request); },
+                          [self, done = std::move(done)](QImage image) {
         if (!self)
             return;
-        if (image.isNull()) {
+        const bool copied = !image.isNull();
+        if (copied)
+            QApplication::clipboard()->setImage(image);
+        else
             QApplication::beep();
-            emit self->frameCopied(false);
-            return;
-        }
-        QApplication::clipboard()->setImage(image);
-        emit self->frameCopied(true);
+        emit self->frameCopied(copied);
+        if (done)
+            done(copied);
     });
 }
 

@@ -13,8 +13,10 @@
 #include "canvas/TaskClock.h"
 #include "storage/Recording.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,11 +27,17 @@ namespace ostrel {
 namespace player {
 class MediaPlayer;
 }
+class AppliedPreset;
 class CanvasEditing;
 class CanvasOverlay;
 class Checkerboard;
+class CropSheet;
+class EditorToolbar;
 class EditorKeyCommands;
 class EditorModel;
+class ExportDelivery;
+class ExportPanel;
+class ExportRun;
 class GlPreviewView;
 class PanelSelection;
 class PlaybackTransport;
@@ -39,8 +47,8 @@ class TabStateSync;
 class TimelineState;
 class TimelineView;
 class ToastHost;
-class ToolbarStandIn;
 class VideoExporter;
+class VideoExporterBackend;
 
 class EditorView : public QWidget {
     Q_OBJECT
@@ -70,6 +78,14 @@ public:
     TimelineState& timelineState() const { return *timelineState_; }
     PanelSelection& panelSelection() const { return *panelSelection_; }
     PresetStore& presets() const { return *presets_; }
+    // The preset last applied or saved in this tab, as the presets menu shows it.
+    AppliedPreset& appliedPreset() const { return *applied_; }
+    EditorToolbar* toolbar() const { return toolbar_; }
+    // The tab's export run: it outlives the export sheet that starts it.
+    ExportRun& exportRun() const { return *exportRun_; }
+    // The sheets while they are open, else null.
+    ExportPanel* exportSheet() const;
+    CropSheet* cropSheet() const;
     // Null on a platform without OpenGL.
     GlPreviewView* preview() const { return preview_; }
     player::MediaPlayer* mainPlayer() const { return main_.get(); }
@@ -88,7 +104,8 @@ public:
     void save(bool asNew);
     void openExport();
     void openCrop();
-    void copyCurrentFrame();
+    // `done` hears whether the frame reached the clipboard.
+    void copyCurrentFrame(std::function<void(bool copied)> done = {});
     void promptForPreset();
     // Loads the presets folder again (another tab imported a preset).
     void reloadPresets();
@@ -97,6 +114,11 @@ public:
     QRectF cropBounds() const;
     QRectF currentCropRect() const;
     void applyCrop(const QRectF& rect);
+
+    // Where the exports of tabs made from now on ask for their file and
+    // deliver it: the desktop's save panel, file manager and clipboard
+    // unless another is installed (null puts the desktop's back).
+    static void installExportDelivery(std::shared_ptr<ExportDelivery> delivery);
 
 signals:
     // The movie's duration and size were loaded.
@@ -112,6 +134,7 @@ private:
     void buildLayout();
     QWidget* buildTimeline(QWidget* parent);
     QWidget* buildInspector(QWidget* parent);
+    QWidget* buildToolbar();
     void setup();
     void teardown();
     void loadProjectOrPreset();
@@ -125,6 +148,11 @@ private:
     std::unique_ptr<EditorModel> model_;
     std::unique_ptr<PresetStore> presets_;
     std::unique_ptr<VideoExporter> exporter_;
+    std::unique_ptr<AppliedPreset> applied_;
+    // The run goes before the exporter and the delivery it uses.
+    std::unique_ptr<VideoExporterBackend> exportBackend_;
+    std::shared_ptr<ExportDelivery> exportDelivery_;
+    std::unique_ptr<ExportRun> exportRun_;
     SteadyTaskClock clock_;
     std::unique_ptr<player::MediaPlayer> main_;
     std::unique_ptr<player::MediaPlayer> camera_;
@@ -137,7 +165,9 @@ private:
     std::unique_ptr<PanelSelection> panelSelection_;
     std::unique_ptr<TabStateSync> sync_;
 
-    ToolbarStandIn* toolbar_ = nullptr;
+    EditorToolbar* toolbar_ = nullptr;
+    QPointer<ExportPanel> exportSheet_;
+    QPointer<CropSheet> cropSheet_;
     QWidget* viewer_ = nullptr;
     Checkerboard* checkerboard_ = nullptr;
     GlPreviewView* preview_ = nullptr;

@@ -10,6 +10,9 @@
 // "Ctrl+E" as a hint only: the File menu's Export… owns that key (a key bound
 // twice fires neither). Main thread only.
 
+// Complete for the inline QPointer accessor below.
+#include "chrome/PresetsDropdown.h"
+
 #include <QPointer>
 #include <QUndoStack>
 #include <QWidget>
@@ -25,7 +28,6 @@ class EditorModel;
 class KitClock;
 class KitTimer;
 class PresetStore;
-class PresetsDropdown;
 class ToolbarButton;
 
 struct EditorToolbarActions {

@@ -9,6 +9,9 @@
 
 #include <QFile>
 
+#include <cmath>
+#include <optional>
+
 namespace ostrel {
 
 namespace {
@@ -46,6 +49,9 @@ std::unique_ptr<EncodedStreamFile> openGif(const QString& path, QSize size, int 
         encoder.framerate = {fps, 1};
     };
     av_dict_set(&setup.muxOptions, "loop", "0", 0); // forever
+    // The muxer takes each delay from the next frame's time; the last frame
+    // would otherwise repeat the delay before it, however long that was.
+    av_dict_set_int(&setup.muxOptions, "final_delay", std::lround(100.0 / fps), 0);
     setup.what = "Couldn't write the GIF";
     return std::make_unique<EncodedStreamFile>(std::move(setup));
 }
@@ -67,12 +73,16 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
     long long written = 0;
     media::FramePtr input = allocateFrame();
     media::FramePtr paletted = allocateFrame();
-    long long pushed = 0;
+    // A movie with pauses or an idle screen has frames further apart than
+    // 1 ÷ fps: each frame is placed at its own time on the GIF's grid and
+    // lasts until the next one (the muxer takes delays from the times).
+    long long lastTick = -1;
+    std::optional<double> firstPts;
     auto drain = [&] {
         while (checkFfmpeg(palette->pull(paletted.get()), kPaletteStep) > 0) {
             if (!gif)
                 gif = openGif(encoded, size, rate);
-            paletted->pts = written++;
+            ++written;
             gif->encode(paletted.get(), [](AVPacket& packet) { packet.duration = 1; });
             av_frame_unref(paletted.get());
         }
@@ -87,7 +97,13 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
         input->buf[0] = av_buffer_ref(frame->image->buffer());
         input->data[0] = frame->image->data();
         input->linesize[0] = frame->image->stride();
-        input->pts = pushed++;
+        if (!firstPts)
+            firstPts = frame->pts;
+        const long long tick = std::llround((frame->pts - *firstPts) * rate);
+        if (tick <= lastTick)
+            continue; // two frames on one tick: the first one shows
+        lastTick = tick;
+        input->pts = tick;
         checkFfmpeg(palette->push(0, input.get()), kPaletteStep);
         av_frame_unref(input.get());
         drain();

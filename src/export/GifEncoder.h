@@ -1,10 +1,11 @@
 #pragma once
 // Turns a movie into an endlessly looping animated GIF at the movie's pixel
-// size: every decoded frame becomes one GIF frame lasting 1 ÷ fps seconds
-// (an fps below 2 counts as 1), each frame with its own colour table made
-// from its own pixels (libavfilter's palettegen and paletteuse, one frame at
-// a time, so memory stays flat however long the movie is), and no global
-// colour table.
+// size: every decoded frame becomes a GIF frame shown from its own time,
+// rounded to a grid of 1 ÷ fps seconds (an fps below 2 counts as 1), until
+// the next one; of frames on one grid step the first is kept. Each frame
+// has its own colour table made from its own pixels (libavfilter's
+// palettegen and paletteuse, one frame at a time, so memory stays flat
+// however long the movie is), and there is no global colour table.
 //
 // The GIF is written beside `output` and renamed over it when complete; a
 // failure or cancellation leaves an existing file untouched.

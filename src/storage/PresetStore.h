@@ -67,6 +67,9 @@ public:
     // when its name is listed). None when the file cannot be read or is not
     // a preset; the file itself is left untouched.
     std::optional<Preset> importPreset(const QString& path);
+    // Reads the presets folder again, after another store of the process
+    // changed it; whoever holds this store keeps holding the same one.
+    void reload() { load(); }
 
     // The folders, created (with their parents) on every call; a failure to
     // create them is ignored.

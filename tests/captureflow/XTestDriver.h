@@ -56,6 +56,13 @@ public:
         sync();
         return window;
     }
+    // Repaints the window in a new colour, as a program whose picture moves.
+    void setColour(xcb_window_t window, uint32_t colour)
+    {
+        xcb_change_window_attributes(connection_, window, XCB_CW_BACK_PIXEL, &colour);
+        xcb_clear_area(connection_, 0, window, 0, 0, 0, 0);
+        sync();
+    }
     void lower(xcb_window_t window)
     {
         const uint32_t below = XCB_STACK_MODE_BELOW;

@@ -109,6 +109,22 @@ TEST(GifEncoderTest, LowFrameRatesLastOneSecond)
     }
 }
 
+// A recording of an idle screen, or an export with a pause, has frames
+// further apart than the GIF's rate: each keeps its time.
+TEST(GifEncoderTest, FramesFurtherApartKeepTheirTimes)
+{
+    test::TempDir dir;
+    const QString movie = dir.file("gaps.mp4");
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=32x32:rate=10:duration=2", "-vf",
+                                 "select='not(between(t,0.45,1.45))*lt(t,1.55)'", "-fps_mode", "vfr", "-c:v",
+                                 "libx264", "-pix_fmt", "yuv420p", movie}));
+    const QString gifPath = dir.file("gaps.gif");
+    ASSERT_TRUE(videoToGif(movie, gifPath, 10, {}));
+    const GifBlocks gif = parseGif(test::readAll(gifPath));
+    EXPECT_EQ(gif.delays, (std::vector<int>{10, 10, 10, 10, 110, 10}))
+        << "the frame before the gap lasts until the next one; the last one frame";
+}
+
 TEST(GifEncoderTest, FailuresLeaveTheOldFile)
 {
     test::TempDir dir;
