@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QUndoStack;
@@ -23,6 +24,7 @@ class QUndoStack;
 namespace ostrel {
 
 namespace player {
+class MediaItem;
 class MediaPlayer;
 }
 class CanvasEditing;
@@ -38,6 +40,7 @@ class TimelineStandIn;
 class ToastHost;
 class ToolbarStandIn;
 class VideoExporter;
+struct PreparedMetadata;
 
 class EditorView : public QWidget {
     Q_OBJECT
@@ -68,7 +71,8 @@ public:
     player::MediaPlayer* mainPlayer() const { return main_.get(); }
     double duration() const { return duration_; }
     QSizeF videoSize() const { return videoSize_; }
-    // The movie's duration and size have been loaded (or failed to).
+    // The recording's metadata and the movie's duration and size have been
+    // loaded (or failed to), and the clips settled on the movie.
     bool isLoaded() const { return loaded_; }
     // The stored project could not be read; saving asks before replacing it.
     bool hasUnreadableProject() const { return unreadableProject_; }
@@ -106,7 +110,10 @@ private:
     void setup();
     void teardown();
     void loadProjectOrPreset();
+    void startMetadataLoad();
+    void finishSetup(const PreparedMetadata& prepared);
     void startAssetLoad();
+    void settleMovie();
     void makeCompanions();
     void layoutViewer();
     void refresh();
@@ -136,6 +143,9 @@ private:
 
     bool active_ = false;
     bool loaded_ = false;
+    bool metadataLoaded_ = false;
+    // The movie as it opened (null: unreadable), once it has.
+    std::optional<std::shared_ptr<player::MediaItem>> openedMovie_;
     bool unreadableProject_ = false;
     double duration_ = 0.01;
     QSizeF videoSize_{1920, 1080};

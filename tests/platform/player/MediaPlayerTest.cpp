@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -249,6 +250,36 @@ TEST(MediaPlayer, WithoutItemSeeksDoNotFinish)
     EXPECT_FALSE(*finished);
     EXPECT_EQ(player.currentTimeSeconds(), 0.0);
     EXPECT_TRUE(player.currentFrame().isNull());
+}
+
+// The first player of an item decodes with the demuxer its probe opened, a
+// later one opens the file itself: both land on the exact frame. When the
+// file can no longer be opened, nothing shows and seeks still complete.
+TEST(MediaPlayer, DecodesFromTheProbeOrTheFileAlike)
+{
+    test::TempDir dir;
+    const QString path = dir.file("copy.mp4");
+    ASSERT_TRUE(QFile::copy(test::codedVideo(), path));
+    const MediaItemPtr item = openItem(path);
+    ASSERT_TRUE(item);
+    {
+        MediaPlayer first;
+        first.replaceItem(item);
+        ASSERT_TRUE(seekAndWait(first, 1.5));
+        EXPECT_EQ(frameNumber(first.currentFrame()), 45);
+    }
+    {
+        MediaPlayer second;
+        second.replaceItem(item);
+        ASSERT_TRUE(seekAndWait(second, 0.5));
+        EXPECT_EQ(frameNumber(second.currentFrame()), 15);
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    MediaPlayer third;
+    third.replaceItem(item);
+    EXPECT_TRUE(seekAndWait(third, 1.0));
+    EXPECT_DOUBLE_EQ(third.currentTimeSeconds(), 1.0);
+    EXPECT_TRUE(third.currentFrame().isNull());
 }
 
 }  // namespace

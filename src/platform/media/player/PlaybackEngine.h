@@ -25,7 +25,8 @@ public:
         std::function<void(int ffmpegError)> damaged;
     };
 
-    PlaybackEngine(const MediaItem& item, Callbacks callbacks);
+    // Takes over the demuxer the item's probe opened, when it still holds it.
+    PlaybackEngine(MediaItem& item, Callbacks callbacks);
     ~PlaybackEngine();
 
     // Turns the audio path on or off (off for a muted movie with video, whose

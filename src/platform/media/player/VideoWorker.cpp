@@ -22,19 +22,10 @@ bool isUploadLayout(int format)
 
 }  // namespace
 
-std::unique_ptr<VideoWorker> VideoWorker::open(const std::string& path, const PlaybackClock& clock,
-                                               SeekDone onSeekDone, Damage onDamage)
-{
-    auto decoder = StreamDecoder::open(path, AVMEDIA_TYPE_VIDEO, decoderThreads);
-    if (!decoder)
-        return nullptr;
-    return std::unique_ptr<VideoWorker>(
-        new VideoWorker(std::move(*decoder), clock, std::move(onSeekDone), std::move(onDamage)));
-}
-
-VideoWorker::VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone,
-                         Damage onDamage)
-    : decoder_(std::move(decoder)),
+VideoWorker::VideoWorker(std::string path, std::unique_ptr<ProbedInput> probed,
+                         const PlaybackClock& clock, SeekDone onSeekDone, Damage onDamage)
+    : path_(std::move(path)),
+      probed_(std::move(probed)),
       clock_(clock),
       onSeekDone_(std::move(onSeekDone)),
       onDamage_(std::move(onDamage)),
@@ -101,8 +92,37 @@ bool VideoWorker::seekPending() const
     return pending_.has_value() || quit_;
 }
 
+bool VideoWorker::openDecoder()
+{
+    if (probed_ && probed_->format)
+        decoder_ = StreamDecoder::open(std::move(probed_->format), AVMEDIA_TYPE_VIDEO, decoderThreads);
+    probed_.reset();
+    if (!decoder_)
+        decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, decoderThreads);
+    return decoder_.has_value();
+}
+
+// Without a decoder nothing is ever shown; seeks still complete.
+void VideoWorker::answerSeeksUntilQuit()
+{
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
+        if (quit_)
+            return;
+        const uint64_t ticket = pending_->ticket;
+        pending_.reset();
+        lock.unlock();
+        onSeekDone_(ticket);
+    }
+}
+
 void VideoWorker::run()
 {
+    if (!openDecoder()) {
+        answerSeeksUntilQuit();
+        return;
+    }
     for (;;) {
         std::unique_lock lock(mutex_);
         if (quit_)
@@ -140,7 +160,7 @@ void VideoWorker::run()
 
 bool VideoWorker::jumpsAhead(double presentSeconds) const
 {
-    const auto keyframe = decoder_.keyframeBefore(presentSeconds);
+    const auto keyframe = decoder_->keyframeBefore(presentSeconds);
     std::lock_guard lock(mutex_);
     return keyframe && !window_.empty() && *keyframe > window_.back().seconds() + epsilon;
 }
@@ -156,7 +176,7 @@ size_t VideoWorker::framesAhead(double presentSeconds) const
 // the target, so that the history kept behind it is all decoded.
 double VideoWorker::skipStretchEnd(double seconds) const
 {
-    const AVRational rate = decoder_.stream()->avg_frame_rate;
+    const AVRational rate = decoder_->stream()->avg_frame_rate;
     const double frame = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 24;
     return seconds - std::max(double(historyFrames + 8) * frame, 0.25);
 }
@@ -173,7 +193,7 @@ void VideoWorker::performSeek(double seconds)
             return;
         }
         if (!window_.empty() && seconds > window_.back().seconds()) {
-            const auto keyframe = decoder_.keyframeBefore(seconds);
+            const auto keyframe = decoder_->keyframeBefore(seconds);
             decodeOn = keyframe && *keyframe <= window_.back().seconds() + epsilon;
         }
         skipping = skipEnd > 0 && (!decodeOn || skipEnd > window_.back().seconds());
@@ -188,16 +208,16 @@ void VideoWorker::performSeek(double seconds)
         }
     }
     if (!decodeOn) {
-        decoder_.seekBefore(seconds);
+        decoder_->seekBefore(seconds);
         std::lock_guard lock(mutex_);
         windowAtStart_ = seconds <= 0;
     }
     if (skipping) {
-        decoder_.skipUnreferencedBefore(skipEnd);
+        decoder_->skipUnreferencedBefore(skipEnd);
         dropBefore_ = skipEnd;
     }
     const bool reached = decodeTowards(seconds, decodeOn);
-    decoder_.skipUnreferencedBefore(std::nullopt);
+    decoder_->skipUnreferencedBefore(std::nullopt);
     dropBefore_.reset();
     if (reached || seekPending())
         return;
@@ -209,7 +229,7 @@ void VideoWorker::performSeek(double seconds)
         window_.clear();
         decoderAtEnd_ = false;
     }
-    decoder_.seekBefore(seconds);
+    decoder_->seekBefore(seconds);
     {
         std::lock_guard lock(mutex_);
         windowAtStart_ = seconds <= 0;
@@ -240,7 +260,7 @@ bool VideoWorker::decodeTowards(double seconds, bool decodeOn)
                 if (!retried && seconds > 0) {
                     retried = true;
                     window_.clear();
-                    decoder_.seekBefore(std::max(0.0, seconds - 2.0));
+                    decoder_->seekBefore(std::max(0.0, seconds - 2.0));
                     continue;
                 }
                 windowAtStart_ = true;
@@ -255,15 +275,15 @@ bool VideoWorker::decodeTowards(double seconds, bool decodeOn)
 // Damaged packets on the way are reported and passed over.
 bool VideoWorker::decodeOne(double presentSeconds)
 {
-    StreamDecoder::Outcome outcome = decoder_.decode(decoded_.get());
+    StreamDecoder::Outcome outcome = decoder_->decode(decoded_.get());
     while (outcome == StreamDecoder::Outcome::damaged) {
         if (!damageReported_ && onDamage_) {
             damageReported_ = true;
-            onDamage_(decoder_.damage());
+            onDamage_(decoder_->damage());
         }
         if (seekPending())
             return true;  // the seek or the quit comes first; nothing decoded
-        outcome = decoder_.decode(decoded_.get());
+        outcome = decoder_->decode(decoded_.get());
     }
     if (outcome == StreamDecoder::Outcome::ended) {
         std::lock_guard lock(mutex_);
@@ -271,7 +291,7 @@ bool VideoWorker::decodeOne(double presentSeconds)
         return false;
     }
     ++decodedFrames_;
-    if (dropBefore_ && decoder_.frameTime(decoded_.get()) < *dropBefore_) {
+    if (dropBefore_ && decoder_->frameTime(decoded_.get()) < *dropBefore_) {
         av_frame_unref(decoded_.get());
         return true;
     }
@@ -290,8 +310,8 @@ bool VideoWorker::decodeOne(double presentSeconds)
 
 VideoFrame VideoWorker::makeFrame(AVFrame* decoded)
 {
-    const double seconds = decoder_.frameTime(decoded);
-    const double duration = decoder_.frameDuration(decoded);
+    const double seconds = decoder_->frameTime(decoded);
+    const double duration = decoder_->frameDuration(decoded);
     std::shared_ptr<AVFrame> owned(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
     if (isUploadLayout(decoded->format)) {
         av_frame_move_ref(owned.get(), decoded);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/player/PlaybackClock.h"
+#include "platform/media/player/ProbedInput.h"
 #include "platform/media/player/StreamDecoder.h"
 #include "platform/media/player/VideoFrame.h"
 
@@ -28,6 +29,9 @@ namespace ostrel::player {
 // A packet the decoder rejects leaves the frame before it on screen longer;
 // the first such damage (or read error) is reported through `onDamage` with
 // FFmpeg's error code.
+// The file is opened on the video thread (from the demuxer the probe opened,
+// when there is one), so making a worker never waits for it; a file that
+// cannot be opened shows no frame, and its seeks complete all the same.
 // seek() and frameAt() may be called from any thread; `onSeekDone` and
 // `onDamage` run on the video thread.
 class VideoWorker {
@@ -35,8 +39,8 @@ public:
     using SeekDone = std::function<void(uint64_t ticket)>;
     using Damage = std::function<void(int ffmpegError)>;
 
-    static std::unique_ptr<VideoWorker> open(const std::string& path, const PlaybackClock& clock,
-                                             SeekDone onSeekDone, Damage onDamage);
+    VideoWorker(std::string path, std::unique_ptr<ProbedInput> probed, const PlaybackClock& clock,
+                SeekDone onSeekDone, Damage onDamage);
     ~VideoWorker();
     VideoWorker(const VideoWorker&) = delete;
     VideoWorker& operator=(const VideoWorker&) = delete;
@@ -60,9 +64,9 @@ private:
         double seconds;
         uint64_t ticket;
     };
-    VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone,
-                Damage onDamage);
     void run();
+    bool openDecoder();
+    void answerSeeksUntilQuit();
     void performSeek(double seconds);
     bool decodeTowards(double seconds, bool decodeOn);
     double skipStretchEnd(double seconds) const;
@@ -74,7 +78,9 @@ private:
     bool seekPending() const;
     bool jumpsAhead(double presentSeconds) const;
 
-    StreamDecoder decoder_;  // video thread only
+    std::string path_;
+    std::unique_ptr<ProbedInput> probed_;  // video thread only, until opened
+    std::optional<StreamDecoder> decoder_;  // video thread only
     const PlaybackClock& clock_;
     SeekDone onSeekDone_;
     Damage onDamage_;
