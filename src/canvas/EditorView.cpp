@@ -143,6 +143,13 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     });
     if (EditorSelfTests::launchArguments().contains(QStringLiteral("--diag-anim")))
         state_->settingsGroup = InspectorGroup::Camera;
+    // The slow reads start before anything else, off the main thread, and
+    // run while the tab builds its widgets. An hour's metadata takes a while:
+    // the movie opens meanwhile and its first frame shows with the default
+    // look; the rest of set-up follows, in its order, when the metadata is
+    // ready. Their results arrive through the event loop, after set-up.
+    startMetadataLoad();
+    startAssetLoad();
     buildLayout();
     setup();
 }
@@ -269,11 +276,8 @@ void EditorView::setup()
     model_->projectPath = recording_.projectPath.value_or(QString());
     // The main player never plays sound: all of it comes from the tracks.
     main_->setMuted(true);
-    // An hour's metadata takes a while to read: the movie opens meanwhile
-    // and its first frame shows with the default look; the rest of set-up
-    // follows, in its order, when the metadata is ready.
-    startMetadataLoad();
-    startAssetLoad();
+    // The metadata and the movie are already being read (see the
+    // constructor); what they bring lands after set-up, in its order.
     transport_->installObserver();
     transport_->setActive(active_);
     PresetImportRelay::instance().add(this);
