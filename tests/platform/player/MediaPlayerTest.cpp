@@ -252,6 +252,38 @@ TEST(MediaPlayer, WithoutItemSeeksDoNotFinish)
     EXPECT_TRUE(player.currentFrame().isNull());
 }
 
+// A far seek shows the keyframe it starts from as soon as that is decoded,
+// and a seek replaced by the next one (a scrub drag) still decodes it; the
+// seek that is let finish lands on its exact frame.
+TEST(MediaPlayer, FarSeeksShowTheirKeyframeUntilTheExactFrame)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedVideo()));
+    ASSERT_TRUE(seekAndWait(player, 0.1));
+    std::optional<bool> finished;
+    player.seek(2.95, [&](bool result) { finished = result; });
+    // The first picture of the new group: the keyframe at 2 s, a frame of
+    // the stretch kept before the target, or the target itself when the
+    // seek was quicker than this look; never one of the stretch passed over.
+    int shown = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        shown = frameNumber(player.currentFrame());
+        return shown >= 30;
+    }));
+    EXPECT_TRUE(shown == 60 || (shown >= 73 && shown <= 88)) << shown;
+    ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
+    EXPECT_EQ(frameNumber(player.currentFrame()), 88);
+
+    // A drag: each seek replaces the one before, across groups of pictures;
+    // the last one lands exactly.
+    for (int move = 0; move < 12; ++move) {
+        player.seek(move % 2 ? 0.95 + move * 0.01 : 2.95 - move * 0.01, [](bool) {});
+        test::spin(3);
+    }
+    ASSERT_TRUE(seekAndWait(player, 1.5));
+    EXPECT_EQ(frameNumber(player.currentFrame()), 45);
+}
+
 // The first player of an item decodes with the demuxer its probe opened, a
 // later one opens the file itself: both land on the exact frame. When the
 // file can no longer be opened, nothing shows and seeks still complete.

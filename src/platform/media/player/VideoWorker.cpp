@@ -62,7 +62,7 @@ VideoFrame VideoWorker::frameAt(double seconds) const
 {
     std::lock_guard lock(mutex_);
     if (window_.empty())
-        return {};
+        return standIn_;
     if (seconds < window_.front().seconds() - epsilon)
         return windowAtStart_ ? window_.front() : VideoFrame();
     auto after = std::upper_bound(window_.begin(), window_.end(), seconds + epsilon,
@@ -90,6 +90,21 @@ bool VideoWorker::seekPending() const
 {
     std::lock_guard lock(mutex_);
     return pending_.has_value() || quit_;
+}
+
+bool VideoWorker::mustGiveWay() const
+{
+    std::lock_guard lock(mutex_);
+    return quit_ || (pending_.has_value() && !standInWanted_);
+}
+
+// The picture shown so far stands in until the seek decodes its first frame.
+void VideoWorker::clearWindowForSeek()
+{
+    if (!window_.empty())
+        standIn_ = window_.back();
+    window_.clear();
+    standInWanted_ = true;
 }
 
 bool VideoWorker::openDecoder()
@@ -198,12 +213,12 @@ void VideoWorker::performSeek(double seconds)
         }
         skipping = skipEnd > 0 && (!decodeOn || skipEnd > window_.back().seconds());
         if (!decodeOn) {
-            window_.clear();
+            clearWindowForSeek();
             decoderAtEnd_ = false;
         } else if (skipping) {
             // What the window holds would end where the skipped stretch
             // begins: a gap, so it starts afresh.
-            window_.clear();
+            clearWindowForSeek();
             windowAtStart_ = false;
         }
     }
@@ -244,7 +259,7 @@ bool VideoWorker::decodeTowards(double seconds, bool decodeOn)
 {
     bool retried = false;
     for (;;) {
-        if (seekPending())
+        if (mustGiveWay())
             return true;
         const bool decoded = decodeOne(seconds);
         std::lock_guard lock(mutex_);
@@ -290,14 +305,23 @@ bool VideoWorker::decodeOne(double presentSeconds)
         decoderAtEnd_ = true;
         return false;
     }
-    ++decodedFrames_;
     if (dropBefore_ && decoder_->frameTime(decoded_.get()) < *dropBefore_) {
+        if (standInWanted_) {
+            VideoFrame standIn = makeFrame(decoded_.get());
+            std::lock_guard lock(mutex_);
+            standIn_ = std::move(standIn);
+            standInWanted_ = false;
+        }
+        ++decodedFrames_;
         av_frame_unref(decoded_.get());
         return true;
     }
+    ++decodedFrames_;
     VideoFrame frame = makeFrame(decoded_.get());
     av_frame_unref(decoded_.get());
     std::lock_guard lock(mutex_);
+    standIn_ = {};
+    standInWanted_ = false;
     if (!window_.empty() && frame.seconds() <= window_.back().seconds()) {
         // Out of order after a seek's flush: start the window afresh.
         window_.clear();

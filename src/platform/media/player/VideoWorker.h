@@ -26,6 +26,11 @@ namespace ostrel::player {
 // keyframe before the target and decoding up to it. On the way to a far
 // target, pictures no other picture refers to are not decoded, and no frame
 // from that stretch enters the window, so the window never has a gap.
+// While a seek has emptied the window, the first frame it decodes (the
+// keyframe it starts from) stands in for the target, so a run of seeks that
+// replace one another (a scrub drag) shows a nearby picture at once; each
+// seek still ends on its exact frame, and one that is replaced first decodes
+// its stand-in. Until then the picture shown before the seek stands in.
 // A packet the decoder rejects leaves the frame before it on screen longer;
 // the first such damage (or read error) is reported through `onDamage` with
 // FFmpeg's error code.
@@ -51,8 +56,9 @@ public:
     void seek(double seconds, uint64_t ticket);
     // The frame shown at `seconds`: the latest frame of the window at or
     // before it (the newest one while decoding has not caught up; the first
-    // frame for times before it); null while the window is empty or starts
-    // after `seconds` (during a seek).
+    // frame for times before it); the stand-in while a seek has emptied the
+    // window; null while the window starts after `seconds` or before any
+    // frame was decoded.
     VideoFrame frameAt(double seconds) const;
     // The clock changed (play, pause, rate): re-plan decoding.
     void wake();
@@ -76,6 +82,10 @@ private:
     void trimHistory(double presentSeconds);  // call locked
     size_t framesAhead(double presentSeconds) const;  // call locked
     bool seekPending() const;
+    // A newer seek (or quit) is waiting and the current seek may give way:
+    // its stand-in is decoded.
+    bool mustGiveWay() const;
+    void clearWindowForSeek();  // call locked
     bool jumpsAhead(double presentSeconds) const;
 
     std::string path_;
@@ -86,6 +96,7 @@ private:
     Damage onDamage_;
     bool damageReported_ = false;  // video thread only
     std::optional<double> dropBefore_;  // video thread only: frames before it skip the window
+    bool standInWanted_ = false;  // video thread only: the next decoded frame stands in
     media::FramePtr decoded_;   // video thread only
     media::ScalerPtr scaler_;   // video thread only
     std::atomic<uint64_t> decodedFrames_ = 0;
@@ -93,6 +104,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<VideoFrame> window_;   // guarded by mutex_
+    VideoFrame standIn_;              // guarded by mutex_: shown while the window is empty
     bool windowAtStart_ = false;      // guarded by mutex_: front is the stream's first frame
     bool decoderAtEnd_ = false;       // guarded by mutex_: back is the stream's last frame
     std::optional<Seek> pending_;     // guarded by mutex_
