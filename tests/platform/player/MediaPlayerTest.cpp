@@ -252,30 +252,46 @@ TEST(MediaPlayer, WithoutItemSeeksDoNotFinish)
     EXPECT_TRUE(player.currentFrame().isNull());
 }
 
-// A far seek shows the keyframe it starts from as soon as that is decoded,
-// and a seek replaced by the next one (a scrub drag) still decodes it; the
-// seek that is let finish lands on its exact frame.
-TEST(MediaPlayer, FarSeeksShowTheirKeyframeUntilTheExactFrame)
+// A far seek that replaces another (a scrub drag) shows the keyframe it
+// starts from as soon as that is decoded; a lone one (a jump over a cut)
+// shows nothing from the stretch it passes over. Both land exactly.
+TEST(MediaPlayer, SeeksOfADragShowTheirKeyframeUntilTheExactFrame)
 {
     MediaPlayer player;
     player.replaceItem(openItem(test::codedVideo()));
+    std::vector<int> seen;
+    const auto watch = [&](const std::optional<bool>& finished) {
+        return waitUntil([&] {
+            seen.push_back(frameNumber(player.currentFrame()));
+            return finished.has_value();
+        });
+    };
+
     ASSERT_TRUE(seekAndWait(player, 0.1));
-    std::optional<bool> finished;
-    player.seek(2.95, [&](bool result) { finished = result; });
-    // The first picture of the new group: the keyframe at 2 s, a frame of
+    std::optional<bool> lone;
+    player.seek(2.95, [&](bool result) { lone = result; });
+    ASSERT_TRUE(watch(lone));
+    for (int frame : seen)
+        EXPECT_FALSE(frame >= 60 && frame < 73) << frame;
+    EXPECT_EQ(frameNumber(player.currentFrame()), 88);
+
+    ASSERT_TRUE(seekAndWait(player, 0.1));
+    std::optional<bool> replacing;
+    player.seek(1.2, [](bool) {});
+    player.seek(2.95, [&](bool result) { replacing = result; });
+    // The first picture of the last group: its keyframe at 2 s, a frame of
     // the stretch kept before the target, or the target itself when the
     // seek was quicker than this look; never one of the stretch passed over.
     int shown = -1;
     ASSERT_TRUE(waitUntil([&] {
         shown = frameNumber(player.currentFrame());
-        return shown >= 30;
+        return shown >= 50;
     }));
     EXPECT_TRUE(shown == 60 || (shown >= 73 && shown <= 88)) << shown;
-    ASSERT_TRUE(waitUntil([&] { return finished.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return replacing.has_value(); }));
     EXPECT_EQ(frameNumber(player.currentFrame()), 88);
 
-    // A drag: each seek replaces the one before, across groups of pictures;
-    // the last one lands exactly.
+    // A drag across groups of pictures: the last move lands exactly.
     for (int move = 0; move < 12; ++move) {
         player.seek(move % 2 ? 0.95 + move * 0.01 : 2.95 - move * 0.01, [](bool) {});
         test::spin(3);

@@ -85,11 +85,11 @@ void PlaybackEngine::run(double seconds, double rate)
         video_->wake();
 }
 
-bool PlaybackEngine::seekVideo(double seconds, uint64_t ticket)
+bool PlaybackEngine::seekVideo(double seconds, uint64_t ticket, bool withStandIn)
 {
     if (!video_)
         return false;
-    video_->seek(seconds, ticket);
+    video_->seek(seconds, ticket, withStandIn);
     return true;
 }
 

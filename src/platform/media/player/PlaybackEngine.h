@@ -45,7 +45,8 @@ public:
     // Plays from `seconds` at `rate`.
     void run(double seconds, double rate);
     // Starts an exact video seek; false when there is no video to wait for.
-    bool seekVideo(double seconds, uint64_t ticket);
+    // With a stand-in, a nearby picture shows while it runs (VideoWorker).
+    bool seekVideo(double seconds, uint64_t ticket, bool withStandIn = false);
 
     // Has the video thread look at the clock again.
     void wakeDecoder();

@@ -44,11 +44,11 @@ VideoWorker::~VideoWorker()
     thread_.join();
 }
 
-void VideoWorker::seek(double seconds, uint64_t ticket)
+void VideoWorker::seek(double seconds, uint64_t ticket, bool withStandIn)
 {
     {
         std::lock_guard lock(mutex_);
-        pending_ = Seek{seconds, ticket};
+        pending_ = Seek{seconds, ticket, withStandIn};
     }
     wake_.notify_all();
 }
@@ -98,13 +98,16 @@ bool VideoWorker::mustGiveWay() const
     return quit_ || (pending_.has_value() && !standInWanted_);
 }
 
-// The picture shown so far stands in until the seek decodes its first frame.
-void VideoWorker::clearWindowForSeek()
+// With a stand-in, the picture shown so far stands in until the seek
+// decodes its first frame.
+void VideoWorker::clearWindowForSeek(bool withStandIn)
 {
-    if (!window_.empty())
+    if (!withStandIn)
+        standIn_ = {};
+    else if (!window_.empty())
         standIn_ = window_.back();
     window_.clear();
-    standInWanted_ = true;
+    standInWanted_ = withStandIn;
 }
 
 bool VideoWorker::openDecoder()
@@ -146,7 +149,7 @@ void VideoWorker::run()
             const Seek seek = *pending_;
             pending_.reset();
             lock.unlock();
-            performSeek(seek.seconds);
+            performSeek(seek.seconds, seek.withStandIn);
             if (!seekPending())
                 onSeekDone_(seek.ticket);
             continue;
@@ -196,7 +199,7 @@ double VideoWorker::skipStretchEnd(double seconds) const
     return seconds - std::max(double(historyFrames + 8) * frame, 0.25);
 }
 
-void VideoWorker::performSeek(double seconds)
+void VideoWorker::performSeek(double seconds, bool withStandIn)
 {
     bool decodeOn = false;
     const double skipEnd = skipStretchEnd(seconds);
@@ -213,12 +216,12 @@ void VideoWorker::performSeek(double seconds)
         }
         skipping = skipEnd > 0 && (!decodeOn || skipEnd > window_.back().seconds());
         if (!decodeOn) {
-            clearWindowForSeek();
+            clearWindowForSeek(withStandIn);
             decoderAtEnd_ = false;
         } else if (skipping) {
             // What the window holds would end where the skipped stretch
             // begins: a gap, so it starts afresh.
-            clearWindowForSeek();
+            clearWindowForSeek(withStandIn);
             windowAtStart_ = false;
         }
     }

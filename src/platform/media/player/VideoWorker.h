@@ -26,11 +26,13 @@ namespace ostrel::player {
 // keyframe before the target and decoding up to it. On the way to a far
 // target, pictures no other picture refers to are not decoded, and no frame
 // from that stretch enters the window, so the window never has a gap.
-// While a seek has emptied the window, the first frame it decodes (the
-// keyframe it starts from) stands in for the target, so a run of seeks that
-// replace one another (a scrub drag) shows a nearby picture at once; each
-// seek still ends on its exact frame, and one that is replaced first decodes
-// its stand-in. Until then the picture shown before the seek stands in.
+// A seek asked for with a stand-in (one of a run of seeks that replace one
+// another: a scrub drag) shows, while it has emptied the window, the first
+// frame it decodes (the keyframe it starts from), until then the picture
+// shown before it; such a seek decodes its stand-in before it gives way to
+// the next. Every seek still ends on its exact frame. A seek without a
+// stand-in shows nothing meanwhile, so no picture from before the target
+// (perhaps cut away) flashes up.
 // A packet the decoder rejects leaves the frame before it on screen longer;
 // the first such damage (or read error) is reported through `onDamage` with
 // FFmpeg's error code.
@@ -53,7 +55,7 @@ public:
     // Positions the window exactly at `seconds`, replacing a seek not yet
     // started, and then calls onSeekDone(ticket). A replaced seek is never
     // reported.
-    void seek(double seconds, uint64_t ticket);
+    void seek(double seconds, uint64_t ticket, bool withStandIn = false);
     // The frame shown at `seconds`: the latest frame of the window at or
     // before it (the newest one while decoding has not caught up; the first
     // frame for times before it); the stand-in while a seek has emptied the
@@ -69,11 +71,12 @@ private:
     struct Seek {
         double seconds;
         uint64_t ticket;
+        bool withStandIn;
     };
     void run();
     bool openDecoder();
     void answerSeeksUntilQuit();
-    void performSeek(double seconds);
+    void performSeek(double seconds, bool withStandIn = false);
     bool decodeTowards(double seconds, bool decodeOn);
     double skipStretchEnd(double seconds) const;
     bool windowHolds(double seconds) const;  // call locked
@@ -85,7 +88,7 @@ private:
     // A newer seek (or quit) is waiting and the current seek may give way:
     // its stand-in is decoded.
     bool mustGiveWay() const;
-    void clearWindowForSeek();  // call locked
+    void clearWindowForSeek(bool withStandIn);  // call locked
     bool jumpsAhead(double presentSeconds) const;
 
     std::string path_;
