@@ -3,8 +3,9 @@
 // the tab to the first composed frame on screen; the median and 90th
 // percentile from a scrub move on the timeline to the new frame drawn, over
 // 200 moves; and the redraws a second while playing. Needs an X display with
-// GL 3.3 and the ffmpeg command. The movie is kept in the temporary folder
-// for later runs.
+// GL 3.3 and the ffmpeg command. The movie has a keyframe every 60 frames,
+// as the screen recorder writes it, and is kept in the temporary folder for
+// later runs.
 // Usage: editor_bench [--seconds N]   (the movie's length, 3600 by default)
 #include "OneHourRecording.h"
 
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QWindow>
 
 #include <algorithm>
@@ -54,11 +56,12 @@ bool runFfmpeg(const QStringList& arguments)
     return ffmpeg.waitForFinished(-1) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
-// A minute of generated 1080p60 video, joined end to end (packets copied)
-// into a movie of the length asked for.
+// A minute of generated 1080p60 video with a keyframe every second (as the
+// recorder writes its movies), joined end to end (packets copied) into a
+// movie of the length asked for.
 QString makeMovie(int seconds)
 {
-    const QString path = QDir::tempPath() + QStringLiteral("/ostrel-editor-bench-%1.mp4").arg(seconds);
+    const QString path = QDir::tempPath() + QStringLiteral("/ostrel-editor-bench-%1-g60.mp4").arg(seconds);
     if (QFileInfo(path).size() > 0)
         return path;
     std::printf("generating a %d s 1080p60 movie…\n", seconds);
@@ -66,7 +69,7 @@ QString makeMovie(int seconds)
     const int piece = std::min(seconds, 60);
     const QString minute = path + ".piece.mp4";
     if (!runFfmpeg({"-f", "lavfi", "-i", QStringLiteral("testsrc2=s=1920x1080:r=60:d=%1").arg(piece), "-c:v",
-                    "libx264", "-preset", "ultrafast", "-g", "120", "-pix_fmt", "yuv420p", minute}))
+                    "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p", minute}))
         return {};
     const QString list = path + ".list.txt";
     {
@@ -83,6 +86,12 @@ QString makeMovie(int seconds)
         return {};
     QFile::rename(path + ".part.mp4", path);
     return path;
+}
+
+QByteArray loadAverage()
+{
+    QFile load("/proc/loadavg");
+    return load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
 }
 
 double percentile(std::vector<double> values, double p)
@@ -113,24 +122,36 @@ int main(int argc, char** argv)
         metadata << bench::oneHourRecording().encode();
     }
 
+    std::printf("machine: %d hardware threads, load average %s\n", QThread::idealThreadCount(),
+                loadAverage().constData());
     QElapsedTimer open;
     open.start();
     EditorView view(Recording{moviePath, std::nullopt}, nullptr);
+    const double madeMs = open.nsecsElapsed() / 1e6;
     view.resize(1600, 1000);
     view.show();
     view.setActive(true);
+    // The first frame may show before the metadata's tracks and look have
+    // arrived (the tab loads them meanwhile): it counts once a redraw has
+    // composed the movie's picture.
     auto frameShown = [&] {
         GlPreviewView* preview = view.preview();
-        return view.isLoaded() && preview->coordinator() && view.mainPlayer()->currentFrame().isNull() == false &&
+        return preview->coordinator() && view.mainPlayer()->currentFrame().isNull() == false &&
                preview->coordinator()->frameCount() > 0;
     };
     if (!spinUntil(frameShown, 60000)) {
         std::printf("no composed frame within 60 s\n");
         return 1;
     }
-    const long long afterLoad = view.preview()->coordinator()->frameCount();
-    spinUntil([&] { return view.preview()->coordinator()->frameCount() > afterLoad; }, 5000);
-    std::printf("first composed frame on screen: %.0f ms (target under 1000 ms)\n", open.nsecsElapsed() / 1e6);
+    const long long afterFrame = view.preview()->coordinator()->frameCount();
+    spinUntil([&] { return view.preview()->coordinator()->frameCount() > afterFrame; }, 5000);
+    std::printf("first composed frame on screen: %.0f ms (target under 1000 ms; the tab was made in %.0f ms)\n",
+                open.nsecsElapsed() / 1e6, madeMs);
+    if (!spinUntil([&] { return view.isLoaded(); }, 60000)) {
+        std::printf("the tab did not load within 60 s\n");
+        return 1;
+    }
+    std::printf("tab loaded (metadata, tracks, look, duration): %.0f ms\n", open.nsecsElapsed() / 1e6);
 
     std::vector<double> scrubs;
     for (int i = 0; i < 200; ++i) {
@@ -168,6 +189,7 @@ int main(int argc, char** argv)
     const double rate = (view.preview()->coordinator()->frameCount() - start) / (wall.nsecsElapsed() / 1e9);
     std::printf("redraws a second while playing, inspector and timeline shown: %.1f (target 60)\n", rate);
     view.togglePlay();
+    std::printf("load average after: %s\n", loadAverage().constData());
     std::printf("peak memory: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
     return 0;
 }

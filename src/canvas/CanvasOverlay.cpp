@@ -66,7 +66,17 @@ void CanvasOverlay::refresh()
 {
     placeField();
     setCursor(editing_.viewerCursor());
-    update();
+    // The layer covers the live picture, so a repaint redraws that whole
+    // area of the window; refreshes come with every playhead move, and an
+    // empty layer (the usual case while playing) needs none.
+    if (showsAids() || paintedAids_)
+        update();
+}
+
+bool CanvasOverlay::showsAids() const
+{
+    return state_.maskDraft || state_.selectedMaskID || state_.hoveredPreviewMaskID
+           || (state_.hoveredAnnotationID && state_.hoveredAnnotationID != state_.editingAnnotationID);
 }
 
 void CanvasOverlay::placeField()
@@ -107,6 +117,7 @@ void CanvasOverlay::placeField()
 
 void CanvasOverlay::paintEvent(QPaintEvent*)
 {
+    paintedAids_ = showsAids();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = Theme::accent();

@@ -41,6 +41,8 @@ private:
     CanvasEditing::Drag dragTo(QPointF location, Qt::KeyboardModifiers modifiers) const;
     void updateHover(QPointF point);
     void placeField();
+    // Whether the state asks for anything to be drawn.
+    bool showsAids() const;
 
     CanvasEditing& editing_;
     CanvasState& state_;
@@ -52,6 +54,7 @@ private:
     int clickCount_ = 1;
     std::optional<QUuid> gestureMask_;
     MaskHandle gestureHandle_ = MaskHandle::TopLeft;
+    bool paintedAids_ = false; // the last paint drew something
 };
 
 } // namespace ostrel

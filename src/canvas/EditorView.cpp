@@ -19,6 +19,7 @@
 #include "compose/compositor/FrameSnapshot.h"
 #include "editor/AudioProfileRenderer.h"
 #include "editor/EditorModel.h"
+#include "editor/PreparedMetadata.h"
 #include "export/VideoExporter.h"
 #include "inspector/PanelSelection.h"
 #include "inspector/SettingsPanel.h"
@@ -166,6 +167,13 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     if (EditorSelfTests::launchArguments().contains(QStringLiteral("--diag-anim")))
         state_->settingsGroup = PanelGroup::Camera;
     sync_ = std::make_unique<TabStateSync>(*state_, *transport_, *timelineState_, *panelSelection_);
+    // The slow reads start before anything else, off the main thread, and
+    // run while the tab builds its widgets. An hour's metadata takes a while:
+    // the movie opens meanwhile and its first frame shows with the default
+    // look; the rest of set-up follows, in its order, when the metadata is
+    // ready. Their results arrive through the event loop, after set-up.
+    startMetadataLoad();
+    startAssetLoad();
     buildLayout();
     setup();
 }
@@ -336,14 +344,38 @@ void EditorView::setup()
 {
     qApp->installEventFilter(this);
     model_->projectPath = recording_.projectPath.value_or(QString());
-    model_->loadMetadata(recording_.metadataPath());
+    // The main player never plays sound: all of it comes from the tracks.
     main_->setMuted(true);
-    makeCompanions();
-    loadProjectOrPreset();
-    startAssetLoad();
+    // The metadata and the movie are already being read (see the
+    // constructor); what they bring lands after set-up, in its order.
     transport_->installObserver();
     transport_->setActive(active_);
     PresetImportRelay::instance().add(this);
+    refresh();
+}
+
+void EditorView::startMetadataLoad()
+{
+    QPointer<EditorView> self = this;
+    offMainThread<std::shared_ptr<const PreparedMetadata>>(
+        this,
+        [path = recording_.metadataPath()] {
+            return std::make_shared<const PreparedMetadata>(PreparedMetadata::read(path));
+        },
+        [self](std::shared_ptr<const PreparedMetadata> prepared) {
+            if (self)
+                self->finishSetup(*prepared);
+        });
+}
+
+void EditorView::finishSetup(const PreparedMetadata& prepared)
+{
+    model_->loadMetadata(prepared);
+    makeCompanions();
+    loadProjectOrPreset();
+    EditorSelfTests::schedule(*this);
+    metadataLoaded_ = true;
+    settleMovie();
     refresh();
 }
 
@@ -437,27 +469,8 @@ void EditorView::startAssetLoad()
         if (!self)
             return;
         EditorView& view = *self;
-        if (item && item->info().durationSeconds > 0) {
-            view.duration_ = std::max(0.01, item->info().durationSeconds);
-            view.model_->videoDuration = view.duration_;
-            std::vector<Clip> kept;
-            for (Clip clip : view.model_->clips()) {
-                clip.end = std::min(view.duration_, clip.end);
-                if (clip.end - clip.start > 0.05)
-                    kept.push_back(clip);
-            }
-            if (kept.empty()) {
-                Clip whole;
-                whole.start = 0;
-                whole.end = view.duration_;
-                kept.push_back(whole);
-            }
-            if (kept != view.model_->clips())
-                view.model_->setClips(kept);
-            if (view.model_->trimStart() > 0)
-                view.seek(view.model_->trimStart());
-            view.model_->lastSavedState = view.model_->captureProject();
-        }
+        // The picture shows as soon as the movie is open, before the
+        // metadata has arrived.
         if (item && item->info().hasVideo && !item->info().videoSize.isEmpty())
             view.videoSize_ = QSizeF(item->info().videoSize);
         view.editing_->setVideoSize(view.videoSize_);
@@ -465,11 +478,45 @@ void EditorView::startAssetLoad()
         view.inspector_->setVideoSize(view.videoSize_);
         if (item)
             view.main_->replaceItem(item);
-        view.loaded_ = true;
+        view.openedMovie_ = item;
         view.layoutViewer();
-        view.refresh();
-        emit view.loaded();
+        view.settleMovie();
     });
+}
+
+// The movie's duration settles the clips (the project's or the whole movie)
+// once both the movie and the metadata with the stored state are in.
+void EditorView::settleMovie()
+{
+    if (loaded_ || !metadataLoaded_ || !openedMovie_)
+        return;
+    const player::MediaItemPtr& item = *openedMovie_;
+    if (item && item->info().durationSeconds > 0) {
+        duration_ = std::max(0.01, item->info().durationSeconds);
+        model_->videoDuration = duration_;
+        std::vector<Clip> kept;
+        for (Clip clip : model_->clips()) {
+            clip.end = std::min(duration_, clip.end);
+            if (clip.end - clip.start > 0.05)
+                kept.push_back(clip);
+        }
+        if (kept.empty()) {
+            Clip whole;
+            whole.start = 0;
+            whole.end = duration_;
+            kept.push_back(whole);
+        }
+        if (kept != model_->clips())
+            model_->setClips(kept);
+        if (model_->trimStart() > 0)
+            seek(model_->trimStart());
+        model_->lastSavedState = model_->captureProject();
+    }
+    openedMovie_.reset();
+    loaded_ = true;
+    layoutViewer();
+    refresh();
+    emit loaded();
 }
 
 void EditorView::teardown()

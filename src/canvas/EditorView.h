@@ -18,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QUndoStack;
@@ -25,6 +26,7 @@ class QUndoStack;
 namespace ostrel {
 
 namespace player {
+class MediaItem;
 class MediaPlayer;
 }
 class AppliedPreset;
@@ -49,6 +51,7 @@ class TimelineView;
 class ToastHost;
 class VideoExporter;
 class VideoExporterBackend;
+struct PreparedMetadata;
 
 class EditorView : public QWidget {
     Q_OBJECT
@@ -91,7 +94,8 @@ public:
     player::MediaPlayer* mainPlayer() const { return main_.get(); }
     double duration() const { return duration_; }
     QSizeF videoSize() const { return videoSize_; }
-    // The movie's duration and size have been loaded (or failed to).
+    // The recording's metadata and the movie's duration and size have been
+    // loaded (or failed to), and the clips settled on the movie.
     bool isLoaded() const { return loaded_; }
     // The stored project could not be read; saving asks before replacing it.
     bool hasUnreadableProject() const { return unreadableProject_; }
@@ -138,7 +142,10 @@ private:
     void setup();
     void teardown();
     void loadProjectOrPreset();
+    void startMetadataLoad();
+    void finishSetup(const PreparedMetadata& prepared);
     void startAssetLoad();
+    void settleMovie();
     void makeCompanions();
     void layoutViewer();
     void refresh();
@@ -178,6 +185,9 @@ private:
 
     bool active_ = false;
     bool loaded_ = false;
+    bool metadataLoaded_ = false;
+    // The movie as it opened (null: unreadable), once it has.
+    std::optional<std::shared_ptr<player::MediaItem>> openedMovie_;
     bool unreadableProject_ = false;
     bool selfTestsScheduled_ = false;
     double duration_ = 0.01;

@@ -65,6 +65,8 @@ private:                                                                        
 
 namespace ostrel {
 
+struct PreparedMetadata;
+
 class EditorModel : public QObject {
     Q_OBJECT
 
@@ -256,6 +258,9 @@ public:
     // read), then loads the recording's metadata.
     void loadRecording(const Recording& recording);
     void loadMetadata(const QString& metadataPath);
+    // The same with the file already read and its tracks built (on another
+    // thread, by PreparedMetadata::read()).
+    void loadMetadata(const PreparedMetadata& prepared);
     void regenerateZoomSegments();
     // The camera path for the current zoom settings, cached; none when
     // automatic zoom is off or there are no zoom segments.
@@ -319,7 +324,9 @@ private:
     template <class Change>
     void changeMicTrack(Change change);
     void resetTiltAndGlare();
-    void applyRecordingMetadata(const RecordingMetadata& metadata, const QString& folder);
+    void applyRecordingMetadata(const PreparedMetadata& prepared);
+    // Segments made by the generator, at the level new segments get.
+    void setGeneratedZoomSegments(std::vector<ZoomSegment> segments);
     void scheduleRubberBandCleanup();
     double now() const { return clock_(); }
 

@@ -4,6 +4,7 @@
 #include "editor/EditorModel.h"
 
 #include "compose/tracks/ZoomSegmentGenerator.h"
+#include "editor/PreparedMetadata.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/media/player/MediaItem.h"
 
@@ -60,6 +61,11 @@ void EditorModel::loadRecording(const Recording& recording)
 
 void EditorModel::loadMetadata(const QString& metadataPath)
 {
+    loadMetadata(PreparedMetadata::read(metadataPath));
+}
+
+void EditorModel::loadMetadata(const PreparedMetadata& prepared)
+{
     cursorTrack.reset();
     keyPresses.clear();
     cameraPath.clear();
@@ -74,15 +80,17 @@ void EditorModel::loadMetadata(const QString& metadataPath)
     setCameraContinuousCorners(corners);
     setMotionBlur(AppSettings::boolValue("motionBlurDefault"));
 
-    if (const auto metadata = RecordingMetadata::read(metadataPath))
-        applyRecordingMetadata(*metadata, QFileInfo(metadataPath).absolutePath());
+    if (prepared.metadata)
+        applyRecordingMetadata(prepared);
     else
         setAutoZoomEnabled(false);
     announceChange();
 }
 
-void EditorModel::applyRecordingMetadata(const RecordingMetadata& metadata, const QString& folder)
+void EditorModel::applyRecordingMetadata(const PreparedMetadata& prepared)
 {
+    const RecordingMetadata& metadata = *prepared.metadata;
+    const QString& folder = prepared.folder;
     keyPresses = metadata.keys.value_or(std::vector<KeyPress>{});
 
     // Companion names are bare names in the metadata's folder; anything else
@@ -123,12 +131,12 @@ void EditorModel::applyRecordingMetadata(const RecordingMetadata& metadata, cons
         cameraOffset = metadata.cameraOffset.value_or(0);
     }
 
-    cursorTrack = CursorTrack::fromMetadata(metadata);
+    cursorTrack = prepared.cursorTrack;
     if (cursorTrack) {
         setAutoZoomEnabled(AppSettings::boolValue("autoZoomDefault"));
         if (!keyPresses.empty())
             setShowKeystrokes(AppSettings::boolValue("keystrokesDefault"));
-        regenerateZoomSegments();
+        setGeneratedZoomSegments(prepared.zoomSegments);
     } else {
         setAutoZoomEnabled(false);
     }
@@ -138,7 +146,11 @@ void EditorModel::regenerateZoomSegments()
 {
     if (!cursorTrack)
         return;
-    std::vector<ZoomSegment> segments = ZoomSegmentGenerator::generate(*cursorTrack);
+    setGeneratedZoomSegments(ZoomSegmentGenerator::generate(*cursorTrack));
+}
+
+void EditorModel::setGeneratedZoomSegments(std::vector<ZoomSegment> segments)
+{
     const double level = AppSettings::doubleValue("newSegmentLevel");
     for (ZoomSegment& segment : segments)
         segment.level = level;

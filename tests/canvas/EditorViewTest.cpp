@@ -16,6 +16,8 @@
 #include "inspector/SettingsPanel.h"
 #include "model/RecordingMetadata.h"
 #include "platform/desktop/AppNotifications.h"
+#include "platform/desktop/AppSettings.h"
+#include "platform/media/player/MediaPlayer.h"
 #include "platform/desktop/DebugDiag.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "storage/PresetStore.h"
@@ -100,6 +102,7 @@ protected:
     {
         EditorSelfTests::setArgumentsForTesting(std::nullopt);
         DebugDiag::setTestOverride(std::nullopt);
+        AppSettings::remove("autoZoomDefault");
     }
     std::unique_ptr<EditorView> open(const Recording& recording, QUndoStack* undo = nullptr)
     {
@@ -373,6 +376,49 @@ TEST_F(EditorViewTest, APresetFileIsImportedOnceHoweverManyTabsAreOpen)
     emit AppNotifications::instance().ostrelImportPreset(dir.path() + "/nothing.json");
     EXPECT_EQ(toasts.last(), "That file isn't a Ostrel preset");
     EXPECT_EQ(toasts.size(), 2);
+}
+
+// The metadata is read off the main thread and the movie opens meanwhile;
+// what set-up does with them still lands in its order: the stored project
+// over what the metadata gave, then the clips settled on the movie, the
+// playhead at the trim start and the unsaved-changes baseline.
+TEST_F(EditorViewTest, LoadingOffTheMainThreadKeepsTheOrderOfSetUp)
+{
+    AppSettings::setValue("autoZoomDefault", true);
+    const QString package = dir.path() + "/Stored.ostrel";
+    QDir().mkpath(package);
+    ASSERT_TRUE(QFile::copy(movie, package + "/" + ProjectPackage::videoMember));
+    RecordingMetadata metadata;
+    metadata.displayWidth = 1920;
+    metadata.displayHeight = 1080;
+    metadata.displayPointWidth = 960;
+    for (int i = 0; i <= 4 * 60; ++i)
+        metadata.moves.push_back({i / 60.0, 0.2 + 0.1 * (i / 60), 0.3});
+    ASSERT_TRUE(metadata.write(package + "/" + ProjectPackage::metadataMember));
+    {
+        EditorModel stored;
+        stored.setAutoZoomEnabled(false);
+        Clip first;
+        first.start = 0.5;
+        first.end = 3.0;
+        Clip second;
+        second.start = 3.2;
+        second.end = 10.0;
+        stored.setClips({first, second});
+        ProjectPackage::save(stored.captureProject(), package);
+    }
+
+    auto view = open(Recording{package + "/" + ProjectPackage::videoMember, package});
+    EditorModel& model = *view->model();
+    EXPECT_TRUE(model.cursorTrack);
+    EXPECT_FALSE(model.autoZoomEnabled());
+    ASSERT_EQ(model.clips().size(), 2u);
+    EXPECT_DOUBLE_EQ(model.clips()[1].end, 4.0);
+    EXPECT_DOUBLE_EQ(view->transport().current(), 0.5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->currentFrame().isNull(); }, 10000));
+    EXPECT_DOUBLE_EQ(view->mainPlayer()->currentTimeSeconds(), 0.5);
+    ASSERT_TRUE(model.lastSavedState);
+    EXPECT_EQ(*model.lastSavedState, model.captureProject());
 }
 
 TEST_F(EditorViewTest, CropConversionsTable)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -249,6 +250,84 @@ TEST(MediaPlayer, WithoutItemSeeksDoNotFinish)
     EXPECT_FALSE(*finished);
     EXPECT_EQ(player.currentTimeSeconds(), 0.0);
     EXPECT_TRUE(player.currentFrame().isNull());
+}
+
+// A far seek that replaces another (a scrub drag) shows the keyframe it
+// starts from as soon as that is decoded; a lone one (a jump over a cut)
+// shows nothing from the stretch it passes over. Both land exactly.
+TEST(MediaPlayer, SeeksOfADragShowTheirKeyframeUntilTheExactFrame)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedVideo()));
+    std::vector<int> seen;
+    const auto watch = [&](const std::optional<bool>& finished) {
+        return waitUntil([&] {
+            seen.push_back(frameNumber(player.currentFrame()));
+            return finished.has_value();
+        });
+    };
+
+    ASSERT_TRUE(seekAndWait(player, 0.1));
+    std::optional<bool> lone;
+    player.seek(2.95, [&](bool result) { lone = result; });
+    ASSERT_TRUE(watch(lone));
+    for (int frame : seen)
+        EXPECT_FALSE(frame >= 60 && frame < 73) << frame;
+    EXPECT_EQ(frameNumber(player.currentFrame()), 88);
+
+    ASSERT_TRUE(seekAndWait(player, 0.1));
+    std::optional<bool> replacing;
+    player.seek(1.2, [](bool) {});
+    player.seek(2.95, [&](bool result) { replacing = result; });
+    // The first picture of the last group: its keyframe at 2 s, a frame of
+    // the stretch kept before the target, or the target itself when the
+    // seek was quicker than this look; never one of the stretch passed over.
+    int shown = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        shown = frameNumber(player.currentFrame());
+        return shown >= 50;
+    }));
+    EXPECT_TRUE(shown == 60 || (shown >= 73 && shown <= 88)) << shown;
+    ASSERT_TRUE(waitUntil([&] { return replacing.has_value(); }));
+    EXPECT_EQ(frameNumber(player.currentFrame()), 88);
+
+    // A drag across groups of pictures: the last move lands exactly.
+    for (int move = 0; move < 12; ++move) {
+        player.seek(move % 2 ? 0.95 + move * 0.01 : 2.95 - move * 0.01, [](bool) {});
+        test::spin(3);
+    }
+    ASSERT_TRUE(seekAndWait(player, 1.5));
+    EXPECT_EQ(frameNumber(player.currentFrame()), 45);
+}
+
+// The first player of an item decodes with the demuxer its probe opened, a
+// later one opens the file itself: both land on the exact frame. When the
+// file can no longer be opened, nothing shows and seeks still complete.
+TEST(MediaPlayer, DecodesFromTheProbeOrTheFileAlike)
+{
+    test::TempDir dir;
+    const QString path = dir.file("copy.mp4");
+    ASSERT_TRUE(QFile::copy(test::codedVideo(), path));
+    const MediaItemPtr item = openItem(path);
+    ASSERT_TRUE(item);
+    {
+        MediaPlayer first;
+        first.replaceItem(item);
+        ASSERT_TRUE(seekAndWait(first, 1.5));
+        EXPECT_EQ(frameNumber(first.currentFrame()), 45);
+    }
+    {
+        MediaPlayer second;
+        second.replaceItem(item);
+        ASSERT_TRUE(seekAndWait(second, 0.5));
+        EXPECT_EQ(frameNumber(second.currentFrame()), 15);
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    MediaPlayer third;
+    third.replaceItem(item);
+    EXPECT_TRUE(seekAndWait(third, 1.0));
+    EXPECT_DOUBLE_EQ(third.currentTimeSeconds(), 1.0);
+    EXPECT_TRUE(third.currentFrame().isNull());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/media/player/MediaItem.h"
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/player/ProbedInput.h"
 #include "platform/media/player/StreamDecoder.h"
 
 namespace ostrel::player {
@@ -83,7 +84,22 @@ std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QStr
     }
     if (!info.hasVideo && !info.hasAudio)
         return info.audioDamage ? PlayerError::damaged : PlayerError::noPlayableStream;
-    return std::shared_ptr<MediaItem>(new MediaItem(path, info));
+    std::unique_ptr<ProbedInput> probed;
+    if (format && info.hasVideo)
+        probed.reset(new ProbedInput{std::move(format)});
+    return std::shared_ptr<MediaItem>(new MediaItem(path, info, std::move(probed)));
+}
+
+MediaItem::MediaItem(QString path, MediaInfo info, std::unique_ptr<ProbedInput> probed)
+    : path_(std::move(path)), info_(info), probed_(std::move(probed))
+{
+}
+
+MediaItem::~MediaItem() = default;
+
+std::unique_ptr<ProbedInput> MediaItem::takeProbedInput()
+{
+    return std::move(probed_);
 }
 
 }  // namespace ostrel::player

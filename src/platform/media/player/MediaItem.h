@@ -11,6 +11,8 @@
 
 namespace ostrel::player {
 
+struct ProbedInput;
+
 // What probing a media file found.
 struct MediaInfo {
     double durationSeconds = 0;
@@ -27,7 +29,8 @@ struct MediaInfo {
 // One media file as a player plays it: its probed info and the position it
 // had when it was last taken out of a player. Items hold no decoders, so an
 // item parked outside a player costs only this record; putting it back into
-// a player rebuilds the decoders at `resumeSeconds`.
+// a player rebuilds the decoders at `resumeSeconds`. A video item keeps the
+// demuxer its probe opened until its first video decoder takes it over.
 // Main thread only.
 class MediaItem {
 public:
@@ -35,18 +38,27 @@ public:
     // of its audio.
     static std::variant<std::shared_ptr<MediaItem>, PlayerError> open(const QString& path);
 
+    ~MediaItem();
+    MediaItem(const MediaItem&) = delete;
+    MediaItem& operator=(const MediaItem&) = delete;
+
     const QString& path() const { return path_; }
     const MediaInfo& info() const { return info_; }
 
     double resumeSeconds() const { return resumeSeconds_; }
     void setResumeSeconds(double seconds) { resumeSeconds_ = seconds; }
 
+    // The demuxer the probe opened, once (null afterwards, and for items
+    // whose probe went on to check the audio).
+    std::unique_ptr<ProbedInput> takeProbedInput();
+
 private:
-    MediaItem(QString path, MediaInfo info) : path_(std::move(path)), info_(info) {}
+    MediaItem(QString path, MediaInfo info, std::unique_ptr<ProbedInput> probed);
 
     QString path_;
     MediaInfo info_;
     double resumeSeconds_ = 0;
+    std::unique_ptr<ProbedInput> probed_;
 };
 
 using MediaItemPtr = std::shared_ptr<MediaItem>;

@@ -115,6 +115,9 @@ void MediaPlayer::preroll(float)
 
 void MediaPlayer::seek(double seconds, SeekCompletion completion)
 {
+    // A seek that replaces one still running is part of a run (a scrub
+    // drag): it shows a nearby picture at once, the exact one when it ends.
+    const bool inARun = pending_.has_value();
     supersedePendingSeek();
     if (!engine_) {
         if (completion)
@@ -128,7 +131,7 @@ void MediaPlayer::seek(double seconds, SeekCompletion completion)
     const uint64_t ticket = ++nextTicket_;
     pending_ = PendingSeek{seconds, ticket, std::move(completion)};
     engine_->hold(seconds);
-    if (!engine_->seekVideo(seconds, ticket)) {
+    if (!engine_->seekVideo(seconds, ticket, inARun)) {
         const uint64_t serial = engineSerial_;
         QMetaObject::invokeMethod(
             this, [this, serial, ticket] { finishSeek(serial, ticket); }, Qt::QueuedConnection);

@@ -53,7 +53,9 @@ public:
     // Exact seek: the frame shown and the time reported afterwards are those
     // of `seconds` (clamped to the item). A seek issued while another is
     // pending replaces it; the replaced one's completion runs with false
-    // before the newer one's.
+    // before the newer one's. While a replacing seek (a scrub drag) runs, the
+    // keyframe it starts from shows; a lone seek shows nothing new until it
+    // nears its target.
     void seek(double seconds, SeekCompletion completion = {}) override;
     bool isSeeking() const { return pending_.has_value(); }
 

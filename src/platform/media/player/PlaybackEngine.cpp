@@ -1,18 +1,19 @@
 #include "platform/media/player/PlaybackEngine.h"
 
+#include "platform/media/player/ProbedInput.h"
 #include "platform/media/player/PulseAudioOutput.h"
 
 #include <algorithm>
 
 namespace ostrel::player {
 
-PlaybackEngine::PlaybackEngine(const MediaItem& item, Callbacks callbacks)
+PlaybackEngine::PlaybackEngine(MediaItem& item, Callbacks callbacks)
     : item_(item), callbacks_(std::move(callbacks))
 {
     clock_.freeze(item.resumeSeconds());
     if (item.info().hasVideo)
-        video_ = VideoWorker::open(item.path().toStdString(), clock_, callbacks_.seekDone,
-                                   callbacks_.damaged);
+        video_ = std::make_unique<VideoWorker>(item.path().toStdString(), item.takeProbedInput(), clock_,
+                                               callbacks_.seekDone, callbacks_.damaged);
 }
 
 PlaybackEngine::~PlaybackEngine()
@@ -84,11 +85,11 @@ void PlaybackEngine::run(double seconds, double rate)
         video_->wake();
 }
 
-bool PlaybackEngine::seekVideo(double seconds, uint64_t ticket)
+bool PlaybackEngine::seekVideo(double seconds, uint64_t ticket, bool withStandIn)
 {
     if (!video_)
         return false;
-    video_->seek(seconds, ticket);
+    video_->seek(seconds, ticket, withStandIn);
     return true;
 }
 

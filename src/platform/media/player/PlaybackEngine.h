@@ -25,7 +25,8 @@ public:
         std::function<void(int ffmpegError)> damaged;
     };
 
-    PlaybackEngine(const MediaItem& item, Callbacks callbacks);
+    // Takes over the demuxer the item's probe opened, when it still holds it.
+    PlaybackEngine(MediaItem& item, Callbacks callbacks);
     ~PlaybackEngine();
 
     // Turns the audio path on or off (off for a muted movie with video, whose
@@ -44,7 +45,8 @@ public:
     // Plays from `seconds` at `rate`.
     void run(double seconds, double rate);
     // Starts an exact video seek; false when there is no video to wait for.
-    bool seekVideo(double seconds, uint64_t ticket);
+    // With a stand-in, a nearby picture shows while it runs (VideoWorker).
+    bool seekVideo(double seconds, uint64_t ticket, bool withStandIn = false);
 
     // Has the video thread look at the clock again.
     void wakeDecoder();

@@ -22,19 +22,10 @@ bool isUploadLayout(int format)
 
 }  // namespace
 
-std::unique_ptr<VideoWorker> VideoWorker::open(const std::string& path, const PlaybackClock& clock,
-                                               SeekDone onSeekDone, Damage onDamage)
-{
-    auto decoder = StreamDecoder::open(path, AVMEDIA_TYPE_VIDEO, decoderThreads);
-    if (!decoder)
-        return nullptr;
-    return std::unique_ptr<VideoWorker>(
-        new VideoWorker(std::move(*decoder), clock, std::move(onSeekDone), std::move(onDamage)));
-}
-
-VideoWorker::VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone,
-                         Damage onDamage)
-    : decoder_(std::move(decoder)),
+VideoWorker::VideoWorker(std::string path, std::unique_ptr<ProbedInput> probed,
+                         const PlaybackClock& clock, SeekDone onSeekDone, Damage onDamage)
+    : path_(std::move(path)),
+      probed_(std::move(probed)),
       clock_(clock),
       onSeekDone_(std::move(onSeekDone)),
       onDamage_(std::move(onDamage)),
@@ -53,11 +44,11 @@ VideoWorker::~VideoWorker()
     thread_.join();
 }
 
-void VideoWorker::seek(double seconds, uint64_t ticket)
+void VideoWorker::seek(double seconds, uint64_t ticket, bool withStandIn)
 {
     {
         std::lock_guard lock(mutex_);
-        pending_ = Seek{seconds, ticket};
+        pending_ = Seek{seconds, ticket, withStandIn};
     }
     wake_.notify_all();
 }
@@ -71,7 +62,7 @@ VideoFrame VideoWorker::frameAt(double seconds) const
 {
     std::lock_guard lock(mutex_);
     if (window_.empty())
-        return {};
+        return standIn_;
     if (seconds < window_.front().seconds() - epsilon)
         return windowAtStart_ ? window_.front() : VideoFrame();
     auto after = std::upper_bound(window_.begin(), window_.end(), seconds + epsilon,
@@ -101,8 +92,55 @@ bool VideoWorker::seekPending() const
     return pending_.has_value() || quit_;
 }
 
+bool VideoWorker::mustGiveWay() const
+{
+    std::lock_guard lock(mutex_);
+    return quit_ || (pending_.has_value() && !standInWanted_);
+}
+
+// With a stand-in, the picture shown so far stands in until the seek
+// decodes its first frame.
+void VideoWorker::clearWindowForSeek(bool withStandIn)
+{
+    if (!withStandIn)
+        standIn_ = {};
+    else if (!window_.empty())
+        standIn_ = window_.back();
+    window_.clear();
+    standInWanted_ = withStandIn;
+}
+
+bool VideoWorker::openDecoder()
+{
+    if (probed_ && probed_->format)
+        decoder_ = StreamDecoder::open(std::move(probed_->format), AVMEDIA_TYPE_VIDEO, decoderThreads);
+    probed_.reset();
+    if (!decoder_)
+        decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, decoderThreads);
+    return decoder_.has_value();
+}
+
+// Without a decoder nothing is ever shown; seeks still complete.
+void VideoWorker::answerSeeksUntilQuit()
+{
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return quit_ || pending_.has_value(); });
+        if (quit_)
+            return;
+        const uint64_t ticket = pending_->ticket;
+        pending_.reset();
+        lock.unlock();
+        onSeekDone_(ticket);
+    }
+}
+
 void VideoWorker::run()
 {
+    if (!openDecoder()) {
+        answerSeeksUntilQuit();
+        return;
+    }
     for (;;) {
         std::unique_lock lock(mutex_);
         if (quit_)
@@ -111,7 +149,7 @@ void VideoWorker::run()
             const Seek seek = *pending_;
             pending_.reset();
             lock.unlock();
-            performSeek(seek.seconds);
+            performSeek(seek.seconds, seek.withStandIn);
             if (!seekPending())
                 onSeekDone_(seek.ticket);
             continue;
@@ -140,7 +178,7 @@ void VideoWorker::run()
 
 bool VideoWorker::jumpsAhead(double presentSeconds) const
 {
-    const auto keyframe = decoder_.keyframeBefore(presentSeconds);
+    const auto keyframe = decoder_->keyframeBefore(presentSeconds);
     std::lock_guard lock(mutex_);
     return keyframe && !window_.empty() && *keyframe > window_.back().seconds() + epsilon;
 }
@@ -156,12 +194,12 @@ size_t VideoWorker::framesAhead(double presentSeconds) const
 // the target, so that the history kept behind it is all decoded.
 double VideoWorker::skipStretchEnd(double seconds) const
 {
-    const AVRational rate = decoder_.stream()->avg_frame_rate;
+    const AVRational rate = decoder_->stream()->avg_frame_rate;
     const double frame = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 24;
     return seconds - std::max(double(historyFrames + 8) * frame, 0.25);
 }
 
-void VideoWorker::performSeek(double seconds)
+void VideoWorker::performSeek(double seconds, bool withStandIn)
 {
     bool decodeOn = false;
     const double skipEnd = skipStretchEnd(seconds);
@@ -173,31 +211,31 @@ void VideoWorker::performSeek(double seconds)
             return;
         }
         if (!window_.empty() && seconds > window_.back().seconds()) {
-            const auto keyframe = decoder_.keyframeBefore(seconds);
+            const auto keyframe = decoder_->keyframeBefore(seconds);
             decodeOn = keyframe && *keyframe <= window_.back().seconds() + epsilon;
         }
         skipping = skipEnd > 0 && (!decodeOn || skipEnd > window_.back().seconds());
         if (!decodeOn) {
-            window_.clear();
+            clearWindowForSeek(withStandIn);
             decoderAtEnd_ = false;
         } else if (skipping) {
             // What the window holds would end where the skipped stretch
             // begins: a gap, so it starts afresh.
-            window_.clear();
+            clearWindowForSeek(withStandIn);
             windowAtStart_ = false;
         }
     }
     if (!decodeOn) {
-        decoder_.seekBefore(seconds);
+        decoder_->seekBefore(seconds);
         std::lock_guard lock(mutex_);
         windowAtStart_ = seconds <= 0;
     }
     if (skipping) {
-        decoder_.skipUnreferencedBefore(skipEnd);
+        decoder_->skipUnreferencedBefore(skipEnd);
         dropBefore_ = skipEnd;
     }
     const bool reached = decodeTowards(seconds, decodeOn);
-    decoder_.skipUnreferencedBefore(std::nullopt);
+    decoder_->skipUnreferencedBefore(std::nullopt);
     dropBefore_.reset();
     if (reached || seekPending())
         return;
@@ -209,7 +247,7 @@ void VideoWorker::performSeek(double seconds)
         window_.clear();
         decoderAtEnd_ = false;
     }
-    decoder_.seekBefore(seconds);
+    decoder_->seekBefore(seconds);
     {
         std::lock_guard lock(mutex_);
         windowAtStart_ = seconds <= 0;
@@ -224,7 +262,7 @@ bool VideoWorker::decodeTowards(double seconds, bool decodeOn)
 {
     bool retried = false;
     for (;;) {
-        if (seekPending())
+        if (mustGiveWay())
             return true;
         const bool decoded = decodeOne(seconds);
         std::lock_guard lock(mutex_);
@@ -240,7 +278,7 @@ bool VideoWorker::decodeTowards(double seconds, bool decodeOn)
                 if (!retried && seconds > 0) {
                     retried = true;
                     window_.clear();
-                    decoder_.seekBefore(std::max(0.0, seconds - 2.0));
+                    decoder_->seekBefore(std::max(0.0, seconds - 2.0));
                     continue;
                 }
                 windowAtStart_ = true;
@@ -255,29 +293,38 @@ bool VideoWorker::decodeTowards(double seconds, bool decodeOn)
 // Damaged packets on the way are reported and passed over.
 bool VideoWorker::decodeOne(double presentSeconds)
 {
-    StreamDecoder::Outcome outcome = decoder_.decode(decoded_.get());
+    StreamDecoder::Outcome outcome = decoder_->decode(decoded_.get());
     while (outcome == StreamDecoder::Outcome::damaged) {
         if (!damageReported_ && onDamage_) {
             damageReported_ = true;
-            onDamage_(decoder_.damage());
+            onDamage_(decoder_->damage());
         }
         if (seekPending())
             return true;  // the seek or the quit comes first; nothing decoded
-        outcome = decoder_.decode(decoded_.get());
+        outcome = decoder_->decode(decoded_.get());
     }
     if (outcome == StreamDecoder::Outcome::ended) {
         std::lock_guard lock(mutex_);
         decoderAtEnd_ = true;
         return false;
     }
-    ++decodedFrames_;
-    if (dropBefore_ && decoder_.frameTime(decoded_.get()) < *dropBefore_) {
+    if (dropBefore_ && decoder_->frameTime(decoded_.get()) < *dropBefore_) {
+        if (standInWanted_) {
+            VideoFrame standIn = makeFrame(decoded_.get());
+            std::lock_guard lock(mutex_);
+            standIn_ = std::move(standIn);
+            standInWanted_ = false;
+        }
+        ++decodedFrames_;
         av_frame_unref(decoded_.get());
         return true;
     }
+    ++decodedFrames_;
     VideoFrame frame = makeFrame(decoded_.get());
     av_frame_unref(decoded_.get());
     std::lock_guard lock(mutex_);
+    standIn_ = {};
+    standInWanted_ = false;
     if (!window_.empty() && frame.seconds() <= window_.back().seconds()) {
         // Out of order after a seek's flush: start the window afresh.
         window_.clear();
@@ -290,8 +337,8 @@ bool VideoWorker::decodeOne(double presentSeconds)
 
 VideoFrame VideoWorker::makeFrame(AVFrame* decoded)
 {
-    const double seconds = decoder_.frameTime(decoded);
-    const double duration = decoder_.frameDuration(decoded);
+    const double seconds = decoder_->frameTime(decoded);
+    const double duration = decoder_->frameDuration(decoded);
     std::shared_ptr<AVFrame> owned(av_frame_alloc(), [](AVFrame* frame) { av_frame_free(&frame); });
     if (isUploadLayout(decoded->format)) {
         av_frame_move_ref(owned.get(), decoded);

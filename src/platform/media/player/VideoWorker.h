@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/player/PlaybackClock.h"
+#include "platform/media/player/ProbedInput.h"
 #include "platform/media/player/StreamDecoder.h"
 #include "platform/media/player/VideoFrame.h"
 
@@ -25,9 +26,19 @@ namespace ostrel::player {
 // keyframe before the target and decoding up to it. On the way to a far
 // target, pictures no other picture refers to are not decoded, and no frame
 // from that stretch enters the window, so the window never has a gap.
+// A seek asked for with a stand-in (one of a run of seeks that replace one
+// another: a scrub drag) shows, while it has emptied the window, the first
+// frame it decodes (the keyframe it starts from), until then the picture
+// shown before it; such a seek decodes its stand-in before it gives way to
+// the next. Every seek still ends on its exact frame. A seek without a
+// stand-in shows nothing meanwhile, so no picture from before the target
+// (perhaps cut away) flashes up.
 // A packet the decoder rejects leaves the frame before it on screen longer;
 // the first such damage (or read error) is reported through `onDamage` with
 // FFmpeg's error code.
+// The file is opened on the video thread (from the demuxer the probe opened,
+// when there is one), so making a worker never waits for it; a file that
+// cannot be opened shows no frame, and its seeks complete all the same.
 // seek() and frameAt() may be called from any thread; `onSeekDone` and
 // `onDamage` run on the video thread.
 class VideoWorker {
@@ -35,8 +46,8 @@ public:
     using SeekDone = std::function<void(uint64_t ticket)>;
     using Damage = std::function<void(int ffmpegError)>;
 
-    static std::unique_ptr<VideoWorker> open(const std::string& path, const PlaybackClock& clock,
-                                             SeekDone onSeekDone, Damage onDamage);
+    VideoWorker(std::string path, std::unique_ptr<ProbedInput> probed, const PlaybackClock& clock,
+                SeekDone onSeekDone, Damage onDamage);
     ~VideoWorker();
     VideoWorker(const VideoWorker&) = delete;
     VideoWorker& operator=(const VideoWorker&) = delete;
@@ -44,11 +55,12 @@ public:
     // Positions the window exactly at `seconds`, replacing a seek not yet
     // started, and then calls onSeekDone(ticket). A replaced seek is never
     // reported.
-    void seek(double seconds, uint64_t ticket);
+    void seek(double seconds, uint64_t ticket, bool withStandIn = false);
     // The frame shown at `seconds`: the latest frame of the window at or
     // before it (the newest one while decoding has not caught up; the first
-    // frame for times before it); null while the window is empty or starts
-    // after `seconds` (during a seek).
+    // frame for times before it); the stand-in while a seek has emptied the
+    // window; null while the window starts after `seconds` or before any
+    // frame was decoded.
     VideoFrame frameAt(double seconds) const;
     // The clock changed (play, pause, rate): re-plan decoding.
     void wake();
@@ -59,11 +71,12 @@ private:
     struct Seek {
         double seconds;
         uint64_t ticket;
+        bool withStandIn;
     };
-    VideoWorker(StreamDecoder decoder, const PlaybackClock& clock, SeekDone onSeekDone,
-                Damage onDamage);
     void run();
-    void performSeek(double seconds);
+    bool openDecoder();
+    void answerSeeksUntilQuit();
+    void performSeek(double seconds, bool withStandIn = false);
     bool decodeTowards(double seconds, bool decodeOn);
     double skipStretchEnd(double seconds) const;
     bool windowHolds(double seconds) const;  // call locked
@@ -72,14 +85,21 @@ private:
     void trimHistory(double presentSeconds);  // call locked
     size_t framesAhead(double presentSeconds) const;  // call locked
     bool seekPending() const;
+    // A newer seek (or quit) is waiting and the current seek may give way:
+    // its stand-in is decoded.
+    bool mustGiveWay() const;
+    void clearWindowForSeek(bool withStandIn);  // call locked
     bool jumpsAhead(double presentSeconds) const;
 
-    StreamDecoder decoder_;  // video thread only
+    std::string path_;
+    std::unique_ptr<ProbedInput> probed_;  // video thread only, until opened
+    std::optional<StreamDecoder> decoder_;  // video thread only
     const PlaybackClock& clock_;
     SeekDone onSeekDone_;
     Damage onDamage_;
     bool damageReported_ = false;  // video thread only
     std::optional<double> dropBefore_;  // video thread only: frames before it skip the window
+    bool standInWanted_ = false;  // video thread only: the next decoded frame stands in
     media::FramePtr decoded_;   // video thread only
     media::ScalerPtr scaler_;   // video thread only
     std::atomic<uint64_t> decodedFrames_ = 0;
@@ -87,6 +107,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<VideoFrame> window_;   // guarded by mutex_
+    VideoFrame standIn_;              // guarded by mutex_: shown while the window is empty
     bool windowAtStart_ = false;      // guarded by mutex_: front is the stream's first frame
     bool decoderAtEnd_ = false;       // guarded by mutex_: back is the stream's last frame
     std::optional<Seek> pending_;     // guarded by mutex_
