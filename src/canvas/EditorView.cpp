@@ -373,8 +373,8 @@ void EditorView::finishSetup(const PreparedMetadata& prepared)
     model_->loadMetadata(prepared);
     makeCompanions();
     loadProjectOrPreset();
-    EditorSelfTests::schedule(*this);
     metadataLoaded_ = true;
+    scheduleSelfTestsWhenReady();
     settleMovie();
     refresh();
 }
@@ -596,15 +596,23 @@ void EditorView::refresh()
 
 // ---- App-wide keys and clicks
 
+// The self-test scripts count their seconds from the tab's first frame on
+// screen with its recording loaded: showing and painting it the first time
+// can take the main thread for seconds on a slow machine, which would run
+// scripts meant to be apart all at once.
+void EditorView::scheduleSelfTestsWhenReady()
+{
+    if (selfTestsScheduled_ || !firstPainted_ || !metadataLoaded_)
+        return;
+    selfTestsScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { EditorSelfTests::schedule(*this); });
+}
+
 bool EditorView::eventFilter(QObject* watched, QEvent* event)
 {
-    // The self-test scripts count their seconds from the tab's first frame
-    // on screen: showing and painting it the first time can take the main
-    // thread for seconds on a slow machine, which would run scripts meant
-    // to be apart all at once.
-    if (!selfTestsScheduled_ && watched == this && event->type() == QEvent::Paint) {
-        selfTestsScheduled_ = true;
-        QTimer::singleShot(0, this, [this] { EditorSelfTests::schedule(*this); });
+    if (!firstPainted_ && watched == this && event->type() == QEvent::Paint) {
+        firstPainted_ = true;
+        scheduleSelfTestsWhenReady();
     }
     if (watched == viewer_ && event->type() == QEvent::Resize)
         layoutViewer();

@@ -144,6 +144,7 @@ private:
     void loadProjectOrPreset();
     void startMetadataLoad();
     void finishSetup(const PreparedMetadata& prepared);
+    void scheduleSelfTestsWhenReady();
     void startAssetLoad();
     void settleMovie();
     void makeCompanions();
@@ -189,6 +190,7 @@ private:
     // The movie as it opened (null: unreadable), once it has.
     std::optional<std::shared_ptr<player::MediaItem>> openedMovie_;
     bool unreadableProject_ = false;
+    bool firstPainted_ = false;
     bool selfTestsScheduled_ = false;
     double duration_ = 0.01;
     QSizeF videoSize_{1920, 1080};
