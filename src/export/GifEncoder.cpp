@@ -99,7 +99,11 @@ bool videoToGif(const QString& movie, const QString& output, int fps, const Canc
         input->linesize[0] = frame->image->stride();
         if (!firstPts)
             firstPts = frame->pts;
-        const long long tick = std::llround((frame->pts - *firstPts) * rate);
+        // The tick at or before the frame's time (within rounding of the
+        // time itself): rounding to the nearest tick could start the last
+        // frame up to half a tick late, and the GIF would outlast the
+        // movie by as much.
+        const long long tick = std::llround(std::floor((frame->pts - *firstPts) * rate + 1e-6));
         if (tick <= lastTick)
             continue; // two frames on one tick: the first one shows
         lastTick = tick;

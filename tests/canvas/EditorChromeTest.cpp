@@ -142,6 +142,9 @@ TEST_F(EditorChromeTest, ToolbarToolsFollowTheTabAndPlacementToolsExcludeEachOth
 
     // Undo follows the tab's own stack.
     undo.clear();
+    // Well past the loading's own edits, which would take this one into
+    // their undo step however long the load took.
+    view->model()->setClock([] { return 1e9; });
     EXPECT_FALSE(toolbar.undoHalf()->available());
     view->model()->setPaddingFraction(0.3);
     ASSERT_TRUE(undo.canUndo());
