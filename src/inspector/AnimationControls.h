@@ -1,5 +1,5 @@
 #pragma once
-// Pieces shared by the Animation group and the zoom segment editor: the
+// What is shared by the Animation group and the zoom segment editor: the
 // conversion between the model's bezier record and the kit's, the glyphs
 // the easing and effect dropdowns draw, and the direction labels of the
 // slide effect.
