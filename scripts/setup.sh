@@ -43,8 +43,13 @@ ostrel_build() {
   # ccache lets several work trees (and repeated clean builds) share objects.
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  # A unity build compiles each library's sources a few at a time as one
+  # file, which roughly halves a clean build; OSTREL_UNITY_BUILD=OFF keeps one
+  # object per source, which suits editing (and ccache across checkouts).
+  # Line tables only (-g1): stacks stay readable, objects and links stay small.
   cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" "${generator[@]}" "${launcher[@]}" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo "${OSTREL_CMAKE_ARGS[@]}" >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    "-DCMAKE_UNITY_BUILD=${OSTREL_UNITY_BUILD:-ON}" "${OSTREL_CMAKE_ARGS[@]}" >/dev/null
   cmake --build "$OSTREL_BUILD" --parallel "${OSTREL_BUILD_JOBS:-$(nproc)}"
 }
 
