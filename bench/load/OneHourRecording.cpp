@@ -1,10 +1,37 @@
 #include "OneHourRecording.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QColor>
+
 #include <algorithm>
 #include <random>
 #include <string>
 
 namespace ostrel::bench {
+namespace {
+
+// A 32×32 arrow-like cursor image, tinted by its index so no two shapes are
+// the same file, as standard Base64 of a PNG.
+std::string cursorShapePng(int index)
+{
+    // Drawn pixel by pixel: the load benchmark runs without a GUI application.
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    const QRgb fill = QColor::fromHsv((index * 37) % 360, 200, 60).rgb();
+    for (int y = 2; y < 28; ++y) {
+        const int width = std::min(y - 2, 28 - y) + 1; // a triangle pointing down-right
+        for (int x = 2; x < 2 + width; ++x)
+            image.setPixel(x, y, x == 2 || x == 1 + width || y == 2 ? qRgb(255, 255, 255) : fill);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toBase64().toStdString();
+}
+
+} // namespace
 
 // A pointer that travels to a new spot over half a second, rests a few
 // seconds with a little jitter, and so on; clicks and shape changes spread
@@ -57,10 +84,9 @@ RecordingMetadata oneHourRecording()
     source.keys.emplace();
     for (int i = 0; i < kKeyPresses; ++i)
         source.keys->push_back({i * kRecordingSeconds / kKeyPresses, i % 3 == 0 ? "\u2318S" : "A", true});
-    const std::string png(1400, 'A');
     source.cursorShapes.emplace();
     for (int i = 0; i < kCursorShapes; ++i)
-        source.cursorShapes->push_back({"iVBORw0KGgo/" + png + std::to_string(i), 32, 32, 4, 4});
+        source.cursorShapes->push_back({cursorShapePng(i), 32, 32, 4, 4});
     source.cursorShapeFrames.emplace();
     for (int i = 0; i < 360; ++i)
         source.cursorShapeFrames->push_back({i * 10.0, i % kCursorShapes});
