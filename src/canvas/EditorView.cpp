@@ -175,6 +175,11 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     startMetadataLoad();
     startAssetLoad();
     buildLayout();
+    // Until the load has applied the metadata, the stored project or the
+    // default preset and settled the clips, an edit would be overwritten by
+    // it: the controls wait for it, as they would for a set-up that ran in
+    // one go. Only the picture shows meanwhile.
+    holdEditing(true);
     setup();
 }
 
@@ -285,11 +290,11 @@ void EditorView::buildLayout()
     connect(&hub, &AppNotifications::ostrelSaveProject, this, [this] { save(false); });
     connect(&hub, &AppNotifications::ostrelSaveProjectAs, this, [this] { save(true); });
     connect(&hub, &AppNotifications::ostrelExport, this, [this] {
-        if (active_)
+        if (active_ && loaded_)
             openExport();
     });
     connect(&hub, &AppNotifications::ostrelCropVideo, this, [this] {
-        if (active_)
+        if (active_ && loaded_)
             openCrop();
     });
     connect(model_.get(), &EditorModel::bgTypeChanged, this, &EditorView::layoutViewer);
@@ -514,9 +519,17 @@ void EditorView::settleMovie()
     }
     openedMovie_.reset();
     loaded_ = true;
+    holdEditing(false);
     layoutViewer();
     refresh();
     emit loaded();
+}
+
+void EditorView::holdEditing(bool held)
+{
+    for (QWidget* control : {static_cast<QWidget*>(toolbar_), static_cast<QWidget*>(timeline_),
+                             static_cast<QWidget*>(inspector_), static_cast<QWidget*>(overlay_)})
+        control->setEnabled(!held);
 }
 
 void EditorView::teardown()
@@ -627,7 +640,7 @@ bool EditorView::eventFilter(QObject* watched, QEvent* event)
         event->accept();
         return true;
     }
-    if (event->type() == QEvent::KeyPress && watched == window()->windowHandle()) {
+    if (event->type() == QEvent::KeyPress && watched == window()->windowHandle() && loaded_) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (!isTextInput(QApplication::focusWidget()) && keys_->handle(key->key(), key->modifiers()))
             return true;
@@ -666,7 +679,9 @@ void EditorView::clickedAnywhere(QMouseEvent* event, QObject* target)
 
 void EditorView::save(bool asNew)
 {
-    if (!active_)
+    // Saved before the load, the project would hold the defaults in place
+    // of the recording's stored edits.
+    if (!active_ || !loaded_)
         return;
     // Saving over a stored project that could not be read asks first (the
     // save flow's own consent).

@@ -95,7 +95,9 @@ public:
     double duration() const { return duration_; }
     QSizeF videoSize() const { return videoSize_; }
     // The recording's metadata and the movie's duration and size have been
-    // loaded (or failed to), and the clips settled on the movie.
+    // loaded (or failed to), and the clips settled on the movie. Until then
+    // the controls that edit the document are held, and the menu's save,
+    // export and crop do nothing.
     bool isLoaded() const { return loaded_; }
     // The stored project could not be read; saving asks before replacing it.
     bool hasUnreadableProject() const { return unreadableProject_; }
@@ -142,6 +144,9 @@ private:
     void setup();
     void teardown();
     void loadProjectOrPreset();
+    // Holds the controls that edit the document (toolbar, timeline,
+    // inspector, canvas) while the recording loads.
+    void holdEditing(bool held);
     void startMetadataLoad();
     void finishSetup(const PreparedMetadata& prepared);
     void scheduleSelfTestsWhenReady();

@@ -12,6 +12,8 @@
 #include "canvas/PlaybackTransport.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
+#include "inspector/InspectorSection.h"
+#include "inspector/LayoutGroup.h"
 #include "inspector/PanelSelection.h"
 #include "inspector/SettingsPanel.h"
 #include "model/RecordingMetadata.h"
@@ -419,6 +421,78 @@ TEST_F(EditorViewTest, LoadingOffTheMainThreadKeepsTheOrderOfSetUp)
     EXPECT_DOUBLE_EQ(view->mainPlayer()->currentTimeSeconds(), 0.5);
     ASSERT_TRUE(model.lastSavedState);
     EXPECT_EQ(*model.lastSavedState, model.captureProject());
+}
+
+// The load lands after set-up and applies the stored project over the
+// model: an edit made before it would be overwritten, and a save before it
+// would write the defaults over the stored edits. Until the tab has loaded
+// its controls are held and the menu's save does nothing; from then on an
+// edit stays.
+TEST_F(EditorViewTest, EditsWaitForTheLoadAndAreNeverOverwrittenByIt)
+{
+    const QString package = dir.path() + "/Held.ostrel";
+    QDir().mkpath(package);
+    ASSERT_TRUE(QFile::copy(movie, package + "/" + ProjectPackage::videoMember));
+    RecordingMetadata metadata;
+    metadata.displayWidth = 1920;
+    metadata.displayHeight = 1080;
+    metadata.displayPointWidth = 960;
+    for (int i = 0; i <= 4 * 60; ++i)
+        metadata.moves.push_back({i / 60.0, 0.2 + 0.1 * (i / 60), 0.3});
+    ASSERT_TRUE(metadata.write(package + "/" + ProjectPackage::metadataMember));
+    {
+        EditorModel stored;
+        Clip first;
+        first.start = 0;
+        first.end = 1.5;
+        Clip second;
+        second.start = 2.0;
+        second.end = 4.0;
+        stored.setClips({first, second});
+        ProjectPackage::save(stored.captureProject(), package);
+    }
+    const QString stateFile = package + "/" + ProjectPackage::projectMember;
+    auto storedBytes = [&] {
+        QFile file(stateFile);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray stored = storedBytes();
+    ASSERT_FALSE(stored.isEmpty());
+
+    QUndoStack undo;
+    auto view = std::make_unique<EditorView>(Recording{package + "/" + ProjectPackage::videoMember, package}, &undo);
+    view->resize(1280, 800);
+    view->show();
+    view->setActive(true);
+    EditorModel& model = *view->model();
+    auto* layout = view->inspector()->findChild<LayoutGroup*>();
+    ASSERT_NE(layout, nullptr);
+    QWidget* shadowSwitch = layout->shadowSection()->sectionSwitch();
+
+    // Set-up has returned; the metadata and the stored project have not
+    // landed yet (they arrive through the event loop).
+    ASSERT_FALSE(view->isLoaded());
+    for (QWidget* control : {static_cast<QWidget*>(view->toolbar()), static_cast<QWidget*>(view->timeline()),
+                             static_cast<QWidget*>(view->inspector()), static_cast<QWidget*>(view->overlay())})
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    const bool shadowBefore = model.shadowOn();
+    QTest::mouseClick(shadowSwitch, Qt::LeftButton);
+    EXPECT_EQ(model.shadowOn(), shadowBefore);
+    EXPECT_EQ(undo.count(), 0);
+    emit AppNotifications::instance().ostrelSaveProject();
+    EXPECT_EQ(storedBytes(), stored) << "a save before the load wrote over the stored project";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
+    EXPECT_EQ(model.clips().size(), 2u) << "the stored project was applied";
+    EXPECT_TRUE(shadowSwitch->isEnabled());
+    EXPECT_TRUE(view->timeline()->isEnabled());
+    const bool shadowLoaded = model.shadowOn();
+    QTest::mouseClick(shadowSwitch, Qt::LeftButton);
+    EXPECT_EQ(model.shadowOn(), !shadowLoaded);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.shadowOn(), !shadowLoaded) << "nothing after the load takes the edit back";
+    EXPECT_EQ(model.clips().size(), 2u);
+    EXPECT_EQ(storedBytes(), stored);
 }
 
 TEST_F(EditorViewTest, CropConversionsTable)
