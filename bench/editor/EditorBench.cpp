@@ -29,8 +29,11 @@
 #include <QThread>
 #include <QWindow>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -38,15 +41,50 @@ using namespace ostrel;
 
 namespace {
 
+// Steps of opening the tab, each timed the first time the wait loop sees it
+// done (between two turns of the event loop).
+struct OpeningStep {
+    const char* name;
+    std::function<bool()> done;
+    double ms = -1;
+};
+std::vector<OpeningStep> openingSteps;
+QElapsedTimer openingClock;
+
+void noteOpeningSteps()
+{
+    for (OpeningStep& step : openingSteps)
+        if (step.ms < 0 && step.done())
+            step.ms = openingClock.nsecsElapsed() / 1e6;
+}
+
 bool spinUntil(const std::function<bool()>& done, int ms)
 {
     QDeadlineTimer deadline(ms);
+    noteOpeningSteps();
     while (!done()) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        noteOpeningSteps();
     }
     return true;
+}
+
+// CPU seconds of the whole process (all threads), user and system.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the calling thread.
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
 }
 
 bool runFfmpeg(const QStringList& arguments)
@@ -125,12 +163,24 @@ int main(int argc, char** argv)
     std::printf("machine: %d hardware threads, load average %s\n", QThread::idealThreadCount(),
                 loadAverage().constData());
     QElapsedTimer open;
+    const double cpuAtOpen = processCpuSeconds();
+    const double mainCpuAtOpen = threadCpuSeconds();
     open.start();
+    openingClock.start();
     EditorView view(Recording{moviePath, std::nullopt}, nullptr);
     const double madeMs = open.nsecsElapsed() / 1e6;
     view.resize(1600, 1000);
     view.show();
     view.setActive(true);
+    const double shownMs = open.nsecsElapsed() / 1e6;
+    openingSteps = {
+        {"GL compositor ready", [&] { return view.preview()->coordinator() != nullptr; }},
+        {"movie opened", [&] { return view.mainPlayer()->item() != nullptr; }},
+        {"first picture decoded", [&] { return !view.mainPlayer()->currentFrame().isNull(); }},
+        {"first redraw", [&] { return view.preview()->coordinator() && view.preview()->coordinator()->frameCount() > 0; }},
+        {"metadata applied", [&] { return view.model()->cursorTrack != nullptr; }},
+        {"tab loaded", [&] { return view.isLoaded(); }},
+    };
     // The first frame may show before the metadata's tracks and look have
     // arrived (the tab loads them meanwhile): it counts once a redraw has
     // composed the movie's picture.
@@ -145,13 +195,23 @@ int main(int argc, char** argv)
     }
     const long long afterFrame = view.preview()->coordinator()->frameCount();
     spinUntil([&] { return view.preview()->coordinator()->frameCount() > afterFrame; }, 5000);
+    const double firstFrameMs = open.nsecsElapsed() / 1e6;
+    const double firstFrameCpu = processCpuSeconds() - cpuAtOpen;
+    const double firstFrameMainCpu = threadCpuSeconds() - mainCpuAtOpen;
     std::printf("first composed frame on screen: %.0f ms (target under 1000 ms; the tab was made in %.0f ms)\n",
-                open.nsecsElapsed() / 1e6, madeMs);
+                firstFrameMs, madeMs);
+    std::printf("  cpu until then: %.0f ms on the main thread, %.0f ms in all threads\n", firstFrameMainCpu * 1000,
+                firstFrameCpu * 1000);
     if (!spinUntil([&] { return view.isLoaded(); }, 60000)) {
         std::printf("the tab did not load within 60 s\n");
         return 1;
     }
     std::printf("tab loaded (metadata, tracks, look, duration): %.0f ms\n", open.nsecsElapsed() / 1e6);
+    std::printf("  steps: tab made %.0f ms, shown %.0f ms", madeMs, shownMs);
+    for (const OpeningStep& step : openingSteps)
+        std::printf(", %s %.0f ms", step.name, step.ms);
+    std::printf("\n");
+    openingSteps.clear();
 
     std::vector<double> scrubs;
     for (int i = 0; i < 200; ++i) {

@@ -180,6 +180,7 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     // it: the controls wait for it, as they would for a set-up that ran in
     // one go. Only the picture shows meanwhile.
     holdEditing(true);
+    updatePreviewActivity();
     setup();
 }
 
@@ -484,6 +485,7 @@ void EditorView::startAssetLoad()
         if (item)
             view.main_->replaceItem(item);
         view.openedMovie_ = item;
+        view.updatePreviewActivity();
         view.layoutViewer();
         view.settleMovie();
     });
@@ -520,6 +522,7 @@ void EditorView::settleMovie()
     openedMovie_.reset();
     loaded_ = true;
     holdEditing(false);
+    updatePreviewActivity();
     layoutViewer();
     refresh();
     emit loaded();
@@ -551,8 +554,17 @@ void EditorView::setActive(bool active)
         return;
     active_ = active;
     transport_->setActive(active);
+    updatePreviewActivity();
+}
+
+// Until the movie is open the preview has nothing but its clear colour to
+// show: it is painted when it comes on screen and waits there, leaving the
+// main thread to the rest of the opening instead of redrawing 60 times a
+// second.
+void EditorView::updatePreviewActivity()
+{
     if (preview_)
-        preview_->setActive(active);
+        preview_->setActive(active_ && (openedMovie_ || loaded_));
 }
 
 void EditorView::seek(double seconds)

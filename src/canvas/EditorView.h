@@ -154,6 +154,7 @@ private:
     void settleMovie();
     void makeCompanions();
     void layoutViewer();
+    void updatePreviewActivity();
     void refresh();
     void clickedAnywhere(QMouseEvent* event, QObject* target);
 
