@@ -173,10 +173,16 @@ int main(int argc, char** argv)
     view.show();
     view.setActive(true);
     const double shownMs = open.nsecsElapsed() / 1e6;
+    long long redrawsBeforePicture = -1;
     openingSteps = {
         {"GL compositor ready", [&] { return view.preview()->coordinator() != nullptr; }},
         {"movie opened", [&] { return view.mainPlayer()->item() != nullptr; }},
-        {"first picture decoded", [&] { return !view.mainPlayer()->currentFrame().isNull(); }},
+        {"first picture decoded", [&] {
+             if (view.mainPlayer()->currentFrame().isNull())
+                 return false;
+             redrawsBeforePicture = view.preview()->coordinator() ? view.preview()->coordinator()->frameCount() : 0;
+             return true;
+         }},
         {"first redraw", [&] { return view.preview()->coordinator() && view.preview()->coordinator()->frameCount() > 0; }},
         {"metadata applied", [&] { return view.model()->cursorTrack != nullptr; }},
         {"tab loaded", [&] { return view.isLoaded(); }},
@@ -210,7 +216,7 @@ int main(int argc, char** argv)
     std::printf("  steps: tab made %.0f ms, shown %.0f ms", madeMs, shownMs);
     for (const OpeningStep& step : openingSteps)
         std::printf(", %s %.0f ms", step.name, step.ms);
-    std::printf("\n");
+    std::printf("\n  preview redraws before the first picture: %lld\n", redrawsBeforePicture);
     openingSteps.clear();
 
     std::vector<double> scrubs;
