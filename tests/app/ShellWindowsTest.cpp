@@ -80,6 +80,7 @@ TEST_F(ShellTest, ClosingASavedAsTabWithChangesAsks)
     const Recording recording = unsavedRecording("Clip 1");
     editor().open(recording);
     ASSERT_TRUE(model(recording));
+    ASSERT_TRUE(loaded(recording)) << "saving waits for the tab's load";
     dialogs->paths = {dir.file("Saved")};
     emit AppNotifications::instance().ostrelSaveProjectAs();
     const Recording project = ProjectPackage::recording(dir.file("Saved.ostrel"));

@@ -467,9 +467,13 @@ TEST_F(EditorViewTest, EditsWaitForTheLoadAndAreNeverOverwrittenByIt)
     view->show();
     view->setActive(true);
     EditorModel& model = *view->model();
-    auto* layout = view->inspector()->findChild<LayoutGroup*>();
-    ASSERT_NE(layout, nullptr);
-    QWidget* shadowSwitch = layout->shadowSection()->sectionSwitch();
+    // The inspector may rebuild its groups as the load lands: the switch is
+    // looked up where it is used.
+    auto shadowSwitch = [&]() -> QWidget* {
+        auto* layout = view->inspector()->findChild<LayoutGroup*>();
+        return layout ? layout->shadowSection()->sectionSwitch() : nullptr;
+    };
+    ASSERT_NE(shadowSwitch(), nullptr);
 
     // Set-up has returned; the metadata and the stored project have not
     // landed yet (they arrive through the event loop).
@@ -478,7 +482,7 @@ TEST_F(EditorViewTest, EditsWaitForTheLoadAndAreNeverOverwrittenByIt)
                              static_cast<QWidget*>(view->inspector()), static_cast<QWidget*>(view->overlay())})
         EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
     const bool shadowBefore = model.shadowOn();
-    QTest::mouseClick(shadowSwitch, Qt::LeftButton);
+    QTest::mouseClick(shadowSwitch(), Qt::LeftButton);
     EXPECT_EQ(model.shadowOn(), shadowBefore);
     EXPECT_EQ(undo.count(), 0);
     emit AppNotifications::instance().ostrelSaveProject();
@@ -486,10 +490,11 @@ TEST_F(EditorViewTest, EditsWaitForTheLoadAndAreNeverOverwrittenByIt)
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
     EXPECT_EQ(model.clips().size(), 2u) << "the stored project was applied";
-    EXPECT_TRUE(shadowSwitch->isEnabled());
+    ASSERT_NE(shadowSwitch(), nullptr);
+    EXPECT_TRUE(shadowSwitch()->isEnabled());
     EXPECT_TRUE(view->timeline()->isEnabled());
     const bool shadowLoaded = model.shadowOn();
-    QTest::mouseClick(shadowSwitch, Qt::LeftButton);
+    QTest::mouseClick(shadowSwitch(), Qt::LeftButton);
     EXPECT_EQ(model.shadowOn(), !shadowLoaded);
     QCoreApplication::processEvents();
     EXPECT_EQ(model.shadowOn(), !shadowLoaded) << "nothing after the load takes the edit back";
