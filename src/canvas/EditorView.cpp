@@ -485,7 +485,6 @@ void EditorView::startAssetLoad()
         if (item)
             view.main_->replaceItem(item);
         view.openedMovie_ = item;
-        view.updatePreviewActivity();
         view.layoutViewer();
         view.settleMovie();
     });
@@ -522,7 +521,6 @@ void EditorView::settleMovie()
     openedMovie_.reset();
     loaded_ = true;
     holdEditing(false);
-    updatePreviewActivity();
     layoutViewer();
     refresh();
     emit loaded();
@@ -557,14 +555,12 @@ void EditorView::setActive(bool active)
     updatePreviewActivity();
 }
 
-// Until the movie is open the preview has nothing but its clear colour to
-// show: it is painted when it comes on screen and waits there, leaving the
-// main thread to the rest of the opening instead of redrawing 60 times a
-// second.
+// The preview redraws only in the active tab; a tab made in the background
+// starts without redrawing.
 void EditorView::updatePreviewActivity()
 {
     if (preview_)
-        preview_->setActive(active_ && (openedMovie_ || loaded_));
+        preview_->setActive(active_);
 }
 
 void EditorView::seek(double seconds)
