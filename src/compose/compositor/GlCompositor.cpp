@@ -375,29 +375,32 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
     QOpenGLExtraFunctions* gl = device_->gl();
     const Uniforms safe = sanitized(uniforms);
     scissor_ = {};
-    bindTarget(sceneTexture_->target());
-    gl->glDisable(GL_BLEND);
-    gl->glBindVertexArray(vertexArray_);
-    uploadScene(safe);
-    QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                      sceneDefinitions(safe, blurred != nullptr));
-    if (program) {
-        program->bind();
-        bindTexture(0, video);
-        bindTexture(1, background);
-        bindTexture(2, blurred ? blurred : video);
-    } else {
-        gl->glClearColor(0, 0, 0, 1);
+    if (!encodeZonedScene(sceneTexture_->target(), video, background, blurred, uniforms, regions, false)) {
+        // Without the zones' variants, the one full variant over each region.
+        bindTarget(sceneTexture_->target());
+        gl->glDisable(GL_BLEND);
+        gl->glBindVertexArray(vertexArray_);
+        uploadScene(safe);
+        QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                          sceneDefinitions(safe, blurred != nullptr));
+        if (program) {
+            program->bind();
+            bindTexture(0, video);
+            bindTexture(1, background);
+            bindTexture(2, blurred ? blurred : video);
+        } else {
+            gl->glClearColor(0, 0, 0, 1);
+        }
+        gl->glEnable(GL_SCISSOR_TEST);
+        for (const QRect& region : regions) {
+            gl->glScissor(region.x(), region.y(), region.width(), region.height());
+            if (program)
+                gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+            else
+                gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        gl->glDisable(GL_SCISSOR_TEST);
     }
-    gl->glEnable(GL_SCISSOR_TEST);
-    for (const QRect& region : regions) {
-        gl->glScissor(region.x(), region.y(), region.width(), region.height());
-        if (program)
-            gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-        else
-            gl->glClear(GL_COLOR_BUFFER_BIT);
-    }
-    gl->glDisable(GL_SCISSOR_TEST);
     // Every overlay lies inside its own region.
     if (!others.empty()) {
         gl->glEnable(GL_BLEND);
@@ -516,28 +519,35 @@ void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureR
                                         const GpuTextureRef& background, const GpuTextureRef& blurred,
                                         const Uniforms& uniforms, const std::vector<QRect>& skipped)
 {
+    // The skipped regions are left out: the full pipeline writes them later.
+    if (!encodeZonedScene(into, video, background, blurred, uniforms,
+                          without({QRect(QPoint(0, 0), into.size)}, skipped), true))
+        encodeScene(into, video, background, blurred, uniforms, {}, true);
+}
+
+bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRef& video,
+                                    const GpuTextureRef& background, const GpuTextureRef& blurred,
+                                    const Uniforms& uniforms, const std::vector<QRect>& parts, bool encode)
+{
     // Each zone of the target (SceneZones: off the card, its rim, the
     // content's interior) gets the variant that works out only what shows
     // there, and the masks only within their areas; elsewhere the variants
     // leave the masks out. Scissors keep each draw to its part of the target.
     const Uniforms safe = sanitized(uniforms);
     const bool hasBlur = blurred != nullptr;
-    const QRect whole(QPoint(0, 0), into.size);
     const std::vector<QRect> masks = maskAreas(safe, into.size);
     const bool masked = maskSlots(safe) > 0;
     auto variant = [&](bool interior, bool far, bool outside = false) {
         return shaders_->program(zoneVertex, QStringLiteral("compositor_fragment"),
-                                 sceneDefinitions(safe, hasBlur && !far, true, interior, far && masked, outside));
+                                 sceneDefinitions(safe, hasBlur && !far, encode, interior, far && masked, outside));
     };
     QOpenGLShaderProgram* rimNear = variant(false, false);
     QOpenGLShaderProgram* rimFar = variant(false, true);
     QOpenGLShaderProgram* interiorNear = variant(true, false);
     QOpenGLShaderProgram* interiorFar = variant(true, true);
     QOpenGLShaderProgram* outside = variant(false, true, true);
-    if (!rimNear || !rimFar || !interiorNear || !interiorFar || !outside || !ensureZoneBuffer()) {
-        encodeScene(into, video, background, blurred, uniforms, {}, true);
-        return;
-    }
+    if (!rimNear || !rimFar || !interiorNear || !interiorFar || !outside || !ensureZoneBuffer())
+        return false;
     const SceneZones zones = SceneZones::of(safe, into.size);
     std::vector<float> points;
     points.reserve(2 * (zones.outside.size() + zones.rim.size() + zones.interior.size()));
@@ -575,8 +585,6 @@ void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureR
         drawZone(near ? rimNear : rimFar, rimFirst, zones.rim.size());
         drawZone(near ? interiorNear : interiorFar, interiorFirst, zones.interior.size());
     };
-    // The skipped regions are left out: the full pipeline writes them later.
-    const std::vector<QRect> parts = without({whole}, skipped);
     for (const QRect& part : without(parts, masked ? masks : std::vector<QRect>{}))
         drawPart(part, false);
     if (masked) {
@@ -586,6 +594,7 @@ void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureR
     }
     gl->glDisable(GL_SCISSOR_TEST);
     gl->glBindVertexArray(vertexArray_);
+    return true;
 }
 
 void GlCompositor::renderComplete(const RenderTarget& target, const GpuTextureRef& video,

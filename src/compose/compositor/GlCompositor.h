@@ -136,6 +136,11 @@ private:
     void encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
                            const GpuTextureRef& blurred, const Uniforms& uniforms,
                            const std::vector<QRect>& skipped = {});
+    // The scene pass over the parts (target pixels, GL rows) by zones, each
+    // with its own variant; false (nothing drawn) when a variant does not build.
+    bool encodeZonedScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
+                          const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<QRect>& parts,
+                          bool encode);
     void renderComplete(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
                         const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
                         const std::vector<OverlayDraw>& chips);
