@@ -232,7 +232,8 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     // inherit that thread's lower priority.
     std::promise<std::string> opened;
     std::future<std::string> problem = opened.get_future();
-    writer->thread_ = std::thread([raw = writer.get(), &opened, path] { raw->runEncoder(&opened, path); });
+    writer->thread_ = std::thread(
+        [raw = writer.get(), opened = std::move(opened), path]() mutable { raw->runEncoder(opened, path); });
     if (const std::string text = problem.get(); !text.empty()) {
         if (error)
             *error = text;
@@ -391,14 +392,14 @@ void MovieWriter::runConversion()
     wake_.notify_all();
 }
 
-void MovieWriter::runEncoder(std::promise<std::string>* opened, std::string path)
+void MovieWriter::runEncoder(std::promise<std::string>& opened, const std::string& path)
 {
     pthread_setname_np(pthread_self(), "ostrel-encode");
     lowerThisThreadsPriority(kEncoderNiceSteps);
     Encoder& encoder = *encoder_;
     {
         const std::string problem = encoder.open(path, settings_);
-        opened->set_value(problem);  // the promise is gone after this
+        opened.set_value(problem);
         if (!problem.empty())
             return;
     }

@@ -96,7 +96,7 @@ public:
 private:
     MovieWriter() = default;
     void runConversion();
-    void runEncoder(std::promise<std::string>* opened, std::string path);
+    void runEncoder(std::promise<std::string>& opened, const std::string& path);
     void recycle(Buffer* buffer);  // with mutex_ held
     void fail(const std::string& text);
 
