@@ -179,8 +179,8 @@ TEST(MovieWriter, ReadsLentPicturesInPlaceAndGivesEachBackOnce)
     ASSERT_EQ(probe.frames.size(), size_t(kFrames));
     for (const auto& colours : probe.samples) {
         ASSERT_EQ(colours.size(), 2u);
-        EXPECT_TRUE(near(colours[0], 0xff0000)) << std::hex << colours[0];
-        EXPECT_TRUE(near(colours[1], 0x0000ff)) << std::hex << colours[1];
+        EXPECT_TRUE(encodedNear(colours[0], 0xff0000)) << std::hex << colours[0];
+        EXPECT_TRUE(encodedNear(colours[1], 0x0000ff)) << std::hex << colours[1];
     }
 }
 
