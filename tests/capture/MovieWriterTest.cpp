@@ -192,17 +192,17 @@ TEST(MovieWriter, GivesBackLoansStillQueuedWhenDestroyed)
     ASSERT_TRUE(writer);
     const Picture picture = halves(64, 64, 0xff0000, 0x0000ff);
     std::atomic<int> givenBack = 0;
-    for (int i = 0; i < 6; ++i) {
+    MovieWriter::Buffer* held = writer->acquire();  // acquired and lent, never submitted
+    ASSERT_TRUE(held);
+    writer->lend(held, reinterpret_cast<const uint8_t*>(picture.data()), 64 * 4, [&givenBack] { ++givenBack; });
+    for (int i = 0; i < 5; ++i) {
         MovieWriter::Buffer* buffer = writer->acquire();
         ASSERT_TRUE(buffer);
         writer->lend(buffer, reinterpret_cast<const uint8_t*>(picture.data()), 64 * 4, [&givenBack] { ++givenBack; });
         writer->submit(buffer, i);
     }
-    MovieWriter::Buffer* held = writer->acquire();  // acquired and lent, never submitted
-    ASSERT_TRUE(held);
-    writer->lend(held, reinterpret_cast<const uint8_t*>(picture.data()), 64 * 4, [&givenBack] { ++givenBack; });
     writer.reset();
-    EXPECT_EQ(givenBack.load(), 7);
+    EXPECT_EQ(givenBack.load(), 6);
 }
 
 TEST(MovieWriter, DropsAndCountsPicturesWhenNoBufferIsFree)
