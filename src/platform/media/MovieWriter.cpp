@@ -12,15 +12,12 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include <pthread.h>
 #include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace ostrel::media {
 
@@ -36,20 +33,17 @@ int conversionThreads()
     return std::clamp(available / 4, 1, 4);
 }
 
-// How much lower the encoder runs than the capture: enough that a capture
-// or conversion thread woken on a busy core preempts an encoder thread at
-// once, while the encoder still gets every core nobody else wants.
-constexpr int kEncoderNiceSteps = 5;
-
-// Lowers the calling thread's priority; threads it starts later inherit it.
-// Lowering needs no privileges; failing to is harmless.
-void lowerThisThreadsPriority(int steps)
+// Marks the calling thread as batch work, which threads it starts later
+// inherit: it keeps its full share of the cores, but waking up it never
+// preempts a running thread, so the capture and conversion threads are not
+// pushed off a core by encoder threads. Needs no privileges; failing to is
+// harmless. (A higher nice value was tried: on loaded machines it starved
+// the encoder.)
+void makeThisThreadBatchWork()
 {
-    const id_t self = id_t(::gettid());
-    errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, self);
-    if (errno == 0)
-        setpriority(PRIO_PROCESS, self, std::min(nice + steps, 19));
+    sched_param parameters{};
+    parameters.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
 }
 
 ScalerPtr makeScaler(int width, int height)
@@ -395,7 +389,7 @@ void MovieWriter::runConversion()
 void MovieWriter::runEncoder(std::promise<std::string>& opened, const std::string& path)
 {
     pthread_setname_np(pthread_self(), "ostrel-encode");
-    lowerThisThreadsPriority(kEncoderNiceSteps);
+    makeThisThreadBatchWork();
     Encoder& encoder = *encoder_;
     {
         const std::string problem = encoder.open(path, settings_);

@@ -14,9 +14,8 @@
 // thread, so a slow conversion never makes the capture thread late. When all
 // buffers are taken (conversion or encoder behind) acquire() returns null
 // and the picture counts as dropped. The encoder thread and the encoder's own
-// threads run at a lower priority (a higher nice value) than the rest of the
-// process, so that on busy cores the capture and the conversion go first and
-// the encoder uses their idle time.
+// threads run as batch work (SCHED_BATCH): the same share of the cores, but
+// they never preempt the capture or the conversion when they wake.
 // finish() may be called from any thread.
 // Failure (a full disk, an encoder error) stops the encoding, keeps what was
 // written, and is reported once through the failure callback on the encoder
