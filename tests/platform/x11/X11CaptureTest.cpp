@@ -115,6 +115,58 @@ TEST_F(X11Test, AreaBeyondTheScreenIsBlack)
     EXPECT_EQ(pixel(picture, 80, 10, 50), 0u);
 }
 
+// Lent pictures keep their pixels while later ones are grabbed elsewhere;
+// memory given back is grabbed into again, all of it lent out makes the
+// source busy, and a loan outlives its source.
+TEST_F(X11Test, LentPicturesKeepTheirPixelsUntilGivenBack)
+{
+    const auto green = xvfb.createWindow({0, 0, 640, 480}, kGreen);
+    auto source = AreaSource::create({0, 0, 64, 48}, 64, 48, std::nullopt, {}, nullptr);
+    ASSERT_TRUE(source);
+    const auto at = [](const LentPicture& picture, int x, int y) {
+        const uint8_t* p = picture.pixels + size_t(y) * picture.stride + size_t(x) * 4;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    LentPicture first;
+    ASSERT_EQ(source->lend(&first), GrabResult::Ok);
+    ASSERT_TRUE(first.giveBack);
+    EXPECT_EQ(at(first, 10, 10), kGreen);
+
+    xvfb.createWindow({0, 0, 640, 480}, kRed);
+    LentPicture second;
+    ASSERT_EQ(source->lend(&second), GrabResult::Ok);
+    EXPECT_NE(second.pixels, first.pixels);
+    EXPECT_EQ(at(second, 10, 10), kRed);
+    EXPECT_EQ(at(first, 10, 10), kGreen) << "a lent picture was grabbed over";
+
+    first.giveBack();
+    LentPicture third;
+    ASSERT_EQ(source->lend(&third), GrabResult::Ok);
+    EXPECT_EQ(third.pixels, first.pixels) << "memory given back is used again";
+    EXPECT_EQ(at(second, 10, 10), kRed);
+
+    std::vector<LentPicture> held;
+    for (GrabResult result = GrabResult::Ok; result == GrabResult::Ok && held.size() < 100;) {
+        held.emplace_back();
+        result = source->lend(&held.back());
+        if (result == GrabResult::Busy)
+            held.pop_back();
+    }
+    ASSERT_LT(held.size(), 100u) << "lending never ran out";
+    LentPicture none;
+    EXPECT_EQ(source->lend(&none), GrabResult::Busy);
+    for (LentPicture& picture : held)
+        picture.giveBack();
+    EXPECT_EQ(source->lend(&none), GrabResult::Ok);
+    none.giveBack();
+
+    source.reset();
+    xvfb.destroy(green);
+    EXPECT_EQ(at(second, 10, 10), kRed);
+    second.giveBack();
+    third.giveBack();
+}
+
 TEST_F(X11Test, InputMonitorReportsClicksKeysAndCursorChanges)
 {
     auto monitor = InputMonitor::create(nullptr);
