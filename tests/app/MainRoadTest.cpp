@@ -141,18 +141,18 @@ protected:
         auto& flow = static_cast<RecordingCaptureFlow&>(services->flow());
         LiveCaptureFlow& live = flow.live();
         flow.begin();
-        if (!waitFor([&] {
+        if (!waitUntil([&] {
                 return live.panel().isVisible() && !live.panel().isEntering() && live.bar().modeButton(0)->isVisible();
             }))
             return nullptr;
         driver.click(centreOf(live.bar().modeButton(0)));
-        if (!waitFor([&] {
+        if (!waitUntil([&] {
                 return !live.selection().views().empty() && live.selection().views().front()->isVisible()
                     && live.selection().model().mode == SelectionMode::Display;
             }))
             return nullptr;
         driver.click(QPoint(960, 900)); // picks the display
-        if (!waitFor([&] { return live.controller().isRecording(); })) {
+        if (!waitUntil([&] { return live.controller().isRecording(); })) {
             ADD_FAILURE() << "not recording";
             return nullptr;
         }
@@ -174,13 +174,13 @@ protected:
         driver.release(xkey::ControlLeft);
         driver.tap(xkey::A);
         driver.click(QPoint(700, 500));
-        if (!waitFor([&] { return recording.elapsed() >= 3000; }))
+        if (!waitUntil([&] { return recording.elapsed() >= 3000; }))
             return nullptr;
         driver.pressStopKey();
         ticker.stop();
 
         EditorView* view = nullptr;
-        if (!waitFor(
+        if (!waitUntil(
                 [&] {
                     const auto& tabs = services->editorWindow().tabsModel().tabs();
                     EditorTabsRoot* root = services->editorWindow().root();
@@ -213,7 +213,7 @@ protected:
         delivery->target = target;
         sheet->pressPrimary();
         EXPECT_TRUE(view.exportRun().busy());
-        EXPECT_TRUE(waitFor([&] { return !view.exportRun().busy() && !view.exportSheet(); }, 300000));
+        EXPECT_TRUE(waitUntil([&] { return !view.exportRun().busy() && !view.exportSheet(); }, 300000));
         EXPECT_FALSE(view.exportRun().errorMessage()) << view.exportRun().errorMessage().value_or("").toStdString();
         EXPECT_TRUE(!delivery->revealed.empty() && delivery->revealed.back() == target) << "the file is shown";
         return target;

@@ -177,7 +177,7 @@ TEST_F(EditorChromeTest, OneExportSheetFromTheToolbarOrTheMenuOfTheActiveTab)
     EXPECT_FALSE(view->exportRun().busy());
 
     sheet->pressSecondary();
-    ASSERT_TRUE(waitFor([&] { return view->exportSheet() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view->exportSheet() == nullptr; }));
     EXPECT_FALSE(view->state().showExport);
 }
 
@@ -192,12 +192,12 @@ TEST_F(EditorChromeTest, CropSheetShowsThePlayheadFrameAndConfirmsIntoTheModel)
     EXPECT_TRUE(view->state().showCrop);
     EXPECT_TRUE(view->toolbar()->cropButton()->active());
     EXPECT_EQ(sheet->crop(), QRectF(0, 0, 320, 180));
-    ASSERT_TRUE(waitFor([&] { return sheet->canvas()->hasFrame(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->canvas()->hasFrame(); }));
     screenshotOnScreen(*view, "crop-sheet", sheet);
 
     // Cancel changes nothing.
     sheet->reject();
-    ASSERT_TRUE(waitFor([&] { return view->cropSheet() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view->cropSheet() == nullptr; }));
     EXPECT_FALSE(view->state().showCrop);
     EXPECT_FALSE(view->toolbar()->cropButton()->active());
     EXPECT_EQ(model.cropLeft() + model.cropRight() + model.cropTop() + model.cropBottom(), 0.0);
@@ -212,7 +212,7 @@ TEST_F(EditorChromeTest, CropSheetShowsThePlayheadFrameAndConfirmsIntoTheModel)
     sheet->xField()->submit();
     ASSERT_EQ(sheet->crop(), QRectF(32, 0, 160, 180));
     sheet->confirm();
-    ASSERT_TRUE(waitFor([&] { return view->cropSheet() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view->cropSheet() == nullptr; }));
     EXPECT_DOUBLE_EQ(model.cropLeft(), 0.1);
     EXPECT_DOUBLE_EQ(model.cropRight(), 0.4);
     EXPECT_DOUBLE_EQ(model.cropTop(), 0.0);
@@ -243,7 +243,7 @@ TEST_F(EditorChromeTest, CreatingAPresetFromTheMenuSavesTheLookAndMarksIt)
     toolbar.presetsButton()->click();
     ASSERT_TRUE(toolbar.presetsOpen());
     QTest::mouseClick(toolbar.presetsDropdown()->createRow(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return view->appliedPreset().id().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->appliedPreset().id().has_value(); }));
     const std::vector<Preset>& saved = view->presets().presets();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.front().name, "Road look");
@@ -253,7 +253,7 @@ TEST_F(EditorChromeTest, CreatingAPresetFromTheMenuSavesTheLookAndMarksIt)
     answer.reset();
     toolbar.presetsButton()->click();
     QTest::mouseClick(toolbar.presetsDropdown()->createRow(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return offered.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return offered.size() == 2; }));
     EXPECT_EQ(offered, (QStringList{"", ""}));
     EXPECT_EQ(view->presets().presets().size(), 1u);
     EXPECT_EQ(view->appliedPreset().id(), saved.front().id);

@@ -7,6 +7,7 @@
 #include "capture/MovieProbe.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
+#include "common/EventLoopWait.h"
 #include "platform/media/MovieWriter.h"
 #include "storage/RecordingStore.h"
 
@@ -29,29 +30,16 @@ using namespace ostrel;
 using ostrel::test::MovieProbe;
 using ostrel::test::PrivateXvfb;
 namespace keycode = ostrel::test::keycode;
+using ostrel::test::waitUntil;
 
 namespace {
 
 constexpr uint32_t kWhite = 0xffffff, kBlue = 0x0000ff, kRed = 0xff0000, kGreen = 0x00ff00, kGrey = 0x808080,
                    kYellow = 0xffff00;
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 bool await(const QFuture<void>& future)
 {
     return waitUntil([&] { return future.isFinished(); });
-}
-
-void pumpFor(int milliseconds)
-{
-    waitUntil([] { return false; }, milliseconds);
 }
 
 bool near(uint32_t actual, uint32_t expected)
@@ -102,7 +90,7 @@ protected:
         EXPECT_TRUE(recorder.isRecording());
         if (during)
             during();
-        pumpFor(milliseconds);
+        test::runEventsFor(milliseconds);
         EXPECT_TRUE(await(recorder.stop(false)));
         EXPECT_FALSE(recorder.isRecording());
         EXPECT_TRUE(recorder.currentPath().isEmpty());
@@ -123,18 +111,18 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
     xvfb.moveTo(600, 20);
     const QString path = record(CaptureTarget{CaptureTarget::FullScreen{displayID}}, 2000, [&] {
         ASSERT_TRUE(recorder.captureStartDate());
-        pumpFor(200);
+        test::runEventsFor(200);
         xvfb.moveTo(320, 240);
-        pumpFor(100);
+        test::runEventsFor(100);
         xvfb.click(1);
-        pumpFor(100);
+        test::runEventsFor(100);
         xvfb.click(3);
         xvfb.keyDown(keycode::ControlLeft);
         xvfb.tap(keycode::S);
         xvfb.keyUp(keycode::ControlLeft);
-        pumpFor(100);
+        test::runEventsFor(100);
         xvfb.moveTo(30, 430);  // the hand cursor
-        pumpFor(200);
+        test::runEventsFor(200);
         xvfb.moveTo(600, 20);
         recorder.setPendingCompanions({"x camera.mov", 0.25, "x audio.m4a", 0.5});
     });
@@ -287,7 +275,7 @@ TEST_F(ScreenRecorderTest, StopsOnceDiscardsCleanlyAndIgnoresASecondStart)
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
     const QString path = recorder.currentPath();
-    pumpFor(1100);  // a second start in the next second would name a new file
+    test::runEventsFor(1100);  // a second start in the next second would name a new file
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Window{target}})));
     EXPECT_EQ(recorder.currentPath(), path);
     EXPECT_EQ(unsavedFiles(), QStringList{QFileInfo(path).fileName()});
@@ -408,7 +396,7 @@ TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{left->id}})));
     const QString path = recorder.currentPath();
-    pumpFor(500);
+    test::runEventsFor(500);
     ASSERT_EQ(QProcess::execute("xrandr", {"--delmonitor", "OSTREL-LEFT"}), 0);
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
     EXPECT_EQ(recorder.lastError(), QString("The display being recorded was disconnected."));
@@ -464,7 +452,7 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{*recorder.selectedDisplayID()}})));
     ASSERT_FALSE(recorder.currentPath().isEmpty());
     test::markStarted(folder + "/started");
-    pumpFor(60000);
+    test::runEventsFor(60000);
 }
 
 TEST_F(ScreenRecorderTest, AKilledRecordingStaysPlayable)

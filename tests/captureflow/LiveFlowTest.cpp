@@ -4,6 +4,7 @@
 
 #include "XTestDriver.h"
 #include "capture/MovieProbe.h"
+#include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
@@ -34,15 +35,7 @@ namespace {
 
 using test::XTestDriver;
 namespace xkey = test::xkey;
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::waitUntil;
 
 QString metadataPath(const QString& moviePath)
 {

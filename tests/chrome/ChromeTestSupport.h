@@ -1,21 +1,18 @@
 #pragma once
 // Fakes and helpers for the chrome tests: a scripted exporter, a scripted
-// save panel / file manager / clipboard, waiting on conditions and saving
-// screenshots under build/screenshots/chrome/.
+// save panel / file manager / clipboard, and saving screenshots under
+// build/screenshots/chrome/.
 
 #include "chrome/ExportBackend.h"
 #include "chrome/ExportDelivery.h"
+#include "common/EventLoopWait.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -113,18 +110,6 @@ public:
     std::vector<QString> revealed;
     std::vector<QString> copied;
 };
-
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::yieldCurrentThread();
-    }
-    return true;
-}
 
 // Renders the widget at twice its size on its own background and saves it.
 inline bool saveChromeScreenshot(QWidget* widget, const QString& name)

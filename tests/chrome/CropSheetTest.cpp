@@ -112,7 +112,7 @@ TEST_F(CropSheetTest, TheStillFrameArrivesAndALateOneIsDropped)
     const QString movie = dir.file("clip.mp4");
     ASSERT_TRUE(test::makeColourMovie(movie, {"red", "blue"}, 320, 180, 30, 2.0));
     auto sheet = open({320, 180}, false, {40, 20, 200, 120}, movie);
-    ASSERT_TRUE(test::waitFor([&] { return sheet->canvas()->hasFrame(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->canvas()->hasFrame(); }));
     test::saveChromeScreenshot(sheet.get(), "crop-sheet");
 
     auto closed = open({320, 180}, false, {0, 0, 320, 180});

@@ -1,5 +1,6 @@
 #include "PlayerFixtures.h"
 
+#include "platform/media/player/MediaPlayer.h"
 #include "platform/media/player/VideoFrame.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace ostrel::test {
 namespace {
@@ -118,25 +121,12 @@ int frameNumber(const player::VideoFrame& frame)
     return number;
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
+bool seekAndWait(player::MediaPlayer& player, double seconds)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
-
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    std::optional<bool> finished;
+    player.seek(seconds, [&finished](bool result) { finished = result; });
+    EXPECT_TRUE(waitUntil([&] { return finished.has_value(); })) << "seek to " << seconds << " s never completed";
+    return finished.value_or(false);
 }
 
 double toneFrequency(const float* samples, size_t frames, int sampleRate)
