@@ -19,7 +19,7 @@
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
 #include "captureflow/SelectionView.h"
-#include "captureflow/XTestDriver.h"
+#include "xdisplay/XTestClient.h"
 #include "chrome/ChromeTestSupport.h"
 #include "chrome/EditorToolbar.h"
 #include "chrome/ExportPanel.h"
@@ -111,9 +111,9 @@ protected:
         EditorView::installExportDelivery(delivery);
 
         const QSize screen = driver.screenSize();
-        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, "Desktop");
+        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, {.title = "Desktop", .receivesInput = true});
         driver.lower(desktop);
-        other = driver.createWindow(QRect(200, 150, 900, 600), 0x000000, "Another program");
+        other = driver.createWindow(QRect(200, 150, 900, 600), 0x000000, {.title = "Another program", .receivesInput = true});
 
         services = std::make_unique<AppServices>([] { return std::make_unique<RecordingCaptureFlow>(); },
                                                  [] { return std::optional<QString>(); });
@@ -169,9 +169,9 @@ protected:
         ticker.start(15);
         driver.focus(other);
         driver.click(QPoint(500, 400));
-        driver.press(xkey::ControlLeft);
+        driver.keyDown(xkey::ControlLeft);
         driver.tap(xkey::S);
-        driver.release(xkey::ControlLeft);
+        driver.keyUp(xkey::ControlLeft);
         driver.tap(xkey::A);
         driver.click(QPoint(700, 500));
         if (!waitUntil([&] { return recording.elapsed() >= 3000; }))
@@ -246,7 +246,7 @@ protected:
     static constexpr double pauseLength = 0.5;
 
     TempDir dir;
-    XTestDriver driver;
+    XTestClient driver;
     xcb_window_t desktop = 0;
     xcb_window_t other = 0;
     std::shared_ptr<ScriptedSaveDialogs> dialogs = std::make_shared<ScriptedSaveDialogs>();

@@ -1,7 +1,7 @@
 // A screen recording with system audio on a private Xvfb and the test audio
 // server: the speakers' sound lands beside the movie, on the movie's clock.
 
-#include "platform/x11/PrivateXvfb.h"
+#include "xdisplay/PrivateXvfb.h"
 
 #include "capture/CaptureTestSupport.h"
 #include "capture/MediaProbe.h"

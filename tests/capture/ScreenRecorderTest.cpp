@@ -1,7 +1,7 @@
 // The screen recorder on a private Xvfb: a known scene recorded as a display,
 // an area and a covered window, read back from the movie and the metadata.
 
-#include "platform/x11/PrivateXvfb.h"
+#include "xdisplay/PrivateXvfb.h"
 
 #include "capture/KilledChild.h"
 #include "capture/MovieProbe.h"
@@ -29,7 +29,7 @@
 using namespace ostrel;
 using ostrel::test::MovieProbe;
 using ostrel::test::PrivateXvfb;
-namespace keycode = ostrel::test::keycode;
+namespace xkey = ostrel::test::xkey;
 using ostrel::test::waitUntil;
 
 namespace {
@@ -66,7 +66,7 @@ protected:
         desktop = xvfb.createWindow({0, 0, 640, 480}, kWhite);
         xvfb.setDesktopType(desktop);
         blue = xvfb.createWindow({100, 100, 200, 150}, kBlue);
-        own = xvfb.createWindow({150, 120, 100, 50}, kRed, uint32_t(::getpid()));  // a capture bar
+        own = xvfb.createWindow({150, 120, 100, 50}, kRed, {.pid = uint32_t(::getpid())});  // a capture bar
         target = xvfb.createWindow({400, 300, 120, 80}, kGreen);
         xvfb.createWindow({380, 280, 200, 150}, kGrey);  // covers the target
         recorder.onFinish = [this](const QString& path) { finished.push_back(path); };
@@ -108,22 +108,22 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
 {
     const auto hand = xvfb.createWindow({0, 400, 60, 60}, kWhite);
     xvfb.setCursor(hand, 58);
-    xvfb.moveTo(600, 20);
+    xvfb.moveTo({600, 20});
     const QString path = record(CaptureTarget{CaptureTarget::FullScreen{displayID}}, 2000, [&] {
         ASSERT_TRUE(recorder.captureStartDate());
         test::runEventsFor(200);
-        xvfb.moveTo(320, 240);
+        xvfb.moveTo({320, 240});
         test::runEventsFor(100);
         xvfb.click(1);
         test::runEventsFor(100);
         xvfb.click(3);
-        xvfb.keyDown(keycode::ControlLeft);
-        xvfb.tap(keycode::S);
-        xvfb.keyUp(keycode::ControlLeft);
+        xvfb.keyDown(xkey::ControlLeft);
+        xvfb.tap(xkey::S);
+        xvfb.keyUp(xkey::ControlLeft);
         test::runEventsFor(100);
-        xvfb.moveTo(30, 430);  // the hand cursor
+        xvfb.moveTo({30, 430});  // the hand cursor
         test::runEventsFor(200);
-        xvfb.moveTo(600, 20);
+        xvfb.moveTo({600, 20});
         recorder.setPendingCompanions({"x camera.mov", 0.25, "x audio.m4a", 0.5});
     });
     ASSERT_EQ(finished, std::vector<QString>{path});
@@ -210,7 +210,7 @@ TEST_F(ScreenRecorderTest, AWindowRecordingKeepsTheFrameOfItsStart)
     const QString path = record(CaptureTarget{CaptureTarget::Window{mover}}, 0, [&] {
         ASSERT_TRUE(waitUntil([&] { return capturedSoFar() >= 10; }));
         xvfb.move(mover, {500, 20});
-        xvfb.moveTo(start.x() + 50, start.y() + 40);  // the middle of the start frame
+        xvfb.moveTo({start.x() + 50, start.y() + 40});  // the middle of the start frame
         xvfb.click(1);
         const int64_t afterMove = capturedSoFar();
         ASSERT_TRUE(waitUntil([&] { return capturedSoFar() >= afterMove + 10; }));

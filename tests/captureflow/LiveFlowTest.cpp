@@ -2,7 +2,7 @@
 // would: the bar, the overlay, the recording, the global stop key, and what
 // ends up in the movie and its metadata.
 
-#include "XTestDriver.h"
+#include "xdisplay/XTestClient.h"
 #include "capture/MovieProbe.h"
 #include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
@@ -33,7 +33,7 @@
 namespace ostrel {
 namespace {
 
-using test::XTestDriver;
+using test::XTestClient;
 namespace xkey = test::xkey;
 using test::waitUntil;
 
@@ -86,9 +86,9 @@ protected:
         AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
         const QSize screen = driver.screenSize();
         // A plain desktop under everything, so our windows would show if they leaked in.
-        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, "Desktop");
+        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, {.title = "Desktop", .receivesInput = true});
         driver.lower(desktop);
-        other = driver.createWindow(QRect(100, 100, 400, 300), 0x00c000, "Another program");
+        other = driver.createWindow(QRect(100, 100, 400, 300), 0x00c000, {.title = "Another program", .receivesInput = true});
         flow = std::make_unique<LiveCaptureFlow>(nullptr);
         flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
     }
@@ -128,7 +128,7 @@ protected:
         })) << "no overlay after the click";
     }
 
-    XTestDriver driver;
+    XTestClient driver;
     xcb_window_t desktop = 0;
     xcb_window_t other = 0;
     std::unique_ptr<LiveCaptureFlow> flow;
@@ -153,9 +153,9 @@ TEST_F(LiveFlowTest, RecordsADisplayAndStopsWithTheGlobalKeyOnce)
     driver.focus(other);
     ASSERT_EQ(driver.focused(), other);
     driver.click(QPoint(300, 250));
-    driver.press(xkey::ControlLeft);
+    driver.keyDown(xkey::ControlLeft);
     driver.tap(xkey::S);
-    driver.release(xkey::ControlLeft);
+    driver.keyUp(xkey::ControlLeft);
     driver.tap(xkey::A);
     // Elapsed time as the bar shows it.
     ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 2000 && controller().elapsedText() != "0:00"; }));
