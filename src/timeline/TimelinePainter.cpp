@@ -438,46 +438,50 @@ void paintShadowOn(QPainter& painter, const QRectF& lower, const QRectF& upper)
 
 void TimelinePainter::paintAnnotationLane(QPainter& painter) const
 {
-    paintLaneBackground(painter);
-    const std::optional<AnnDrag>& drag = controller_.annDrag();
     const std::vector<Annotation> ordered =
         LaneItemEdits::annotationsZOrdered(controller_.model()->annotations(), state_.selectedAnnotationID());
-    const auto rectOf = [&](const Annotation& a) { return TimelineBlocks::annotation(layout_, a, width_); };
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        const Annotation& annotation = ordered[i];
-        const QRectF block = rectOf(annotation);
-        if (!visible(block))
-            continue;
-        if (i > 0)
-            paintShadowOn(painter, rectOf(ordered[i - 1]), block);
-        const bool dragged = drag && drag->id == annotation.id;
-        paintLaneBlock(painter, block, state_.selectedAnnotationID() == annotation.id,
-                       controller_.hoverProgress(annotation.id), QStringLiteral("bubble.middle.bottom"), 40,
-                       QString::fromStdString(annotation.text), 84, dragged && drag->zone == LaneDragZone::LeadingEdge,
-                       dragged && drag->zone == LaneDragZone::TrailingEdge);
-    }
+    std::vector<StackedBlock> blocks;
+    blocks.reserve(ordered.size());
+    for (const Annotation& annotation : ordered)
+        blocks.push_back({annotation.id, TimelineBlocks::annotation(layout_, annotation, width_),
+                          QString::fromStdString(annotation.text)});
+    const std::optional<AnnDrag>& drag = controller_.annDrag();
+    paintStackedLane(painter, blocks, state_.selectedAnnotationID(),
+                     drag ? std::optional(std::pair(drag->id, drag->zone)) : std::nullopt,
+                     QStringLiteral("bubble.middle.bottom"), 84);
 }
 
 void TimelinePainter::paintMaskLane(QPainter& painter) const
 {
-    paintLaneBackground(painter);
-    const std::optional<MaskDrag>& drag = controller_.maskDrag();
     const std::vector<MaskRegion> ordered =
         LaneItemEdits::masksZOrdered(controller_.model()->masks(), state_.selectedMaskID());
-    const auto rectOf = [&](const MaskRegion& m) { return TimelineBlocks::mask(layout_, m, width_); };
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        const MaskRegion& mask = ordered[i];
-        const QRectF block = rectOf(mask);
-        if (!visible(block))
+    std::vector<StackedBlock> blocks;
+    blocks.reserve(ordered.size());
+    for (const MaskRegion& mask : ordered)
+        blocks.push_back({mask.id, TimelineBlocks::mask(layout_, mask, width_),
+                          mask.mode == MaskMode::Highlight ? QStringLiteral("Highlight") : QStringLiteral("Blur")});
+    const std::optional<MaskDrag>& drag = controller_.maskDrag();
+    paintStackedLane(painter, blocks, state_.selectedMaskID(),
+                     drag ? std::optional(std::pair(drag->id, drag->zone)) : std::nullopt,
+                     QStringLiteral("square.dashed"), 92);
+}
+
+void TimelinePainter::paintStackedLane(QPainter& painter, const std::vector<StackedBlock>& blocks,
+                                       const std::optional<QUuid>& selected,
+                                       const std::optional<std::pair<QUuid, LaneDragZone>>& drag, const QString& icon,
+                                       double textAbove) const
+{
+    paintLaneBackground(painter);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const StackedBlock& block = blocks[i];
+        if (!visible(block.rect))
             continue;
         if (i > 0)
-            paintShadowOn(painter, rectOf(ordered[i - 1]), block);
-        const bool dragged = drag && drag->id == mask.id;
-        const QString label = mask.mode == MaskMode::Highlight ? QStringLiteral("Highlight") : QStringLiteral("Blur");
-        paintLaneBlock(painter, block, state_.selectedMaskID() == mask.id, controller_.hoverProgress(mask.id),
-                       QStringLiteral("square.dashed"), 40, label, 92,
-                       dragged && drag->zone == LaneDragZone::LeadingEdge,
-                       dragged && drag->zone == LaneDragZone::TrailingEdge);
+            paintShadowOn(painter, blocks[i - 1].rect, block.rect);
+        const bool dragged = drag && drag->first == block.id;
+        paintLaneBlock(painter, block.rect, selected == block.id, controller_.hoverProgress(block.id), icon, 40,
+                       block.text, textAbove, dragged && drag->second == LaneDragZone::LeadingEdge,
+                       dragged && drag->second == LaneDragZone::TrailingEdge);
     }
 }
 

@@ -10,6 +10,11 @@
 
 #include <QRectF>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -38,6 +43,17 @@ private:
     void paintZoomLane(QPainter& painter) const;
     void paintAnnotationLane(QPainter& painter) const;
     void paintMaskLane(QPainter& painter) const;
+    // A lane whose blocks may overlap, drawn bottom to top, each shadowing
+    // the one drawn before it where they meet.
+    struct StackedBlock {
+        QUuid id;
+        QRectF rect;
+        QString text;
+    };
+    void paintStackedLane(QPainter& painter, const std::vector<StackedBlock>& blocks,
+                          const std::optional<QUuid>& selected,
+                          const std::optional<std::pair<QUuid, LaneDragZone>>& drag, const QString& icon,
+                          double textAbove) const;
     void paintLaneBackground(QPainter& painter) const;
     void paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, double hovered, const QString& icon,
                         double iconAbove, const QString& text, double textAbove, bool leadingDragged,

@@ -6,6 +6,7 @@
 #include "chrome/ExportBackend.h"
 #include "chrome/ExportDelivery.h"
 #include "common/EventLoopWait.h"
+#include "platform/desktop/AppSettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -110,6 +111,15 @@ public:
     std::vector<QString> revealed;
     std::vector<QString> copied;
 };
+
+// Forgets the export choices and folder a test before may have stored, so
+// each test starts from what a new user sees.
+inline void forgetStoredExportChoices()
+{
+    for (const char* key : {"exportContainer", "exportFps", "exportResolution", "exportQuality", "exportDestination",
+                            "exportIncludeAudio", "exportDirectory"})
+        AppSettings::remove(QString::fromLatin1(key));
+}
 
 // Renders the widget at twice its size on its own background and saves it.
 inline bool saveChromeScreenshot(QWidget* widget, const QString& name)

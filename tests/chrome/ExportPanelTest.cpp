@@ -19,9 +19,7 @@ class ExportPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* key : {"exportContainer", "exportFps", "exportResolution", "exportQuality",
-                                "exportDestination", "exportIncludeAudio", "exportDirectory"})
-            AppSettings::remove(QString::fromLatin1(key));
+        test::forgetStoredExportChoices();
         recording.moviePath = "/tmp/Take 1.mov";
         editor.setClips({Clip{QUuid::createUuid(), 0, 60, std::nullopt}});
         AudioTrack mic;

@@ -24,9 +24,7 @@ class ExportRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* key : {"exportContainer", "exportFps", "exportResolution", "exportQuality",
-                                "exportDestination", "exportIncludeAudio", "exportDirectory"})
-            AppSettings::remove(QString::fromLatin1(key));
+        test::forgetStoredExportChoices();
         recording.moviePath = dir.file("Take 1.mov");
         editor.setClips({Clip{QUuid::createUuid(), 0, 3, std::nullopt}});
     }
