@@ -51,6 +51,12 @@ const QFont& playheadFont()
     return font;
 }
 
+const QFont& rulerFont()
+{
+    static const QFont font = monoFont(9);
+    return font;
+}
+
 void roundedFill(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
     RoundedFill::fill(painter, rect, radius, color);
@@ -146,32 +152,48 @@ void TimelinePainter::paint(QPainter& painter, const QRectF& exposed) const
 
 // ---- Ruler
 
-void TimelinePainter::paintRuler(QPainter& painter) const
+std::vector<TimelinePainter::RulerLabel> TimelinePainter::rulerLabels(double width, double total,
+                                                                     const QRectF& playheadPill)
 {
-    int n = int(std::min(width_ / 90, 1.0e5));
+    int n = int(std::min(width / 90, 1.0e5));
     if (n < 3)
         n = 2;
-    static const QFont font = monoFont(9);
-    painter.setFont(font);
-    painter.setPen(Theme::secondaryText());
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(rulerFont());
+    // The pill hides the labels it would touch, with a little air between
+    // it and the ones that stay.
+    const QRectF covered = playheadPill.adjusted(-4, 0, 4, 0);
+    std::vector<RulerLabel> labels;
     for (int i = 0; i <= n; ++i) {
-        const QString text = TimelineLabels::ruler(total_ * i / n);
-        const double x = double(i) / n * width_;
-        if (!visible(QRectF(x - 60, 0, 120, 20)))
-            continue;
+        const QString text = TimelineLabels::ruler(total * i / n);
+        const double x = double(i) / n * width;
         const double advance = metrics.horizontalAdvance(text);
         const double left = i == 0 ? x : i == n ? x - advance : x - advance / 2;
-        painter.drawText(QPointF(left, 4 + metrics.ascent()), text);
+        const QRectF rect(left, 4, advance, metrics.height());
+        if (!rect.intersects(covered))
+            labels.push_back({text, rect});
+    }
+    return labels;
+}
+
+void TimelinePainter::paintRuler(QPainter& painter) const
+{
+    const double px = layout_.playheadX(spans_, width_);
+    const QString playhead = controller_.playheadLabel();
+    const QRectF pill = playheadLabelRect(playhead, px);
+
+    const QFont& font = rulerFont();
+    painter.setFont(font);
+    painter.setPen(Theme::secondaryText());
+    const double ascent = QFontMetricsF(font).ascent();
+    for (const RulerLabel& label : rulerLabels(width_, total_, pill)) {
+        if (visible(label.rect))
+            painter.drawText(QPointF(label.rect.left(), label.rect.top() + ascent), label.text);
     }
 
-    const double px = layout_.playheadX(spans_, width_);
-    const QString text = controller_.playheadLabel();
-    const QRectF pill = playheadLabelRect(text, px);
     roundedFill(painter, pill, 6, Theme::accent());
     painter.setFont(playheadFont());
     painter.setPen(Qt::white);
-    painter.drawText(pill, Qt::AlignCenter, text);
+    painter.drawText(pill, Qt::AlignCenter, playhead);
 }
 
 // ---- Clip track

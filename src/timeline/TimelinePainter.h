@@ -30,6 +30,14 @@ public:
 
     // The playhead label's pill, centred at (px, 10) on the ruler.
     static QRectF playheadLabelRect(const QString& text, double px);
+    // The ruler's time labels for a row `width` wide that shows `total`
+    // seconds, left to right, in ruler coordinates; the labels the
+    // playhead's pill would cover are left out.
+    struct RulerLabel {
+        QString text;
+        QRectF rect;
+    };
+    static std::vector<RulerLabel> rulerLabels(double width, double total, const QRectF& playheadPill);
 
     // Shared block looks of the lanes.
     static QColor frostedFill(bool active, bool hovered);
