@@ -19,6 +19,7 @@
 #include "chrome/ExportRun.h"
 #include "chrome/PresetRow.h"
 #include "chrome/PresetsDropdown.h"
+#include "chrome/SheetShadow.h"
 #include "chrome/ToolbarButton.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
@@ -70,6 +71,21 @@ void screenshotOnScreen(QWidget& view, const QString& name, QWidget* sheet = nul
     if (image.isNull())
         image = view.grab().toImage();
     EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
+}
+
+// Sheets stand centred over the preview area (the viewer), and the tab draws
+// their shadow around them.
+void expectSheetOverThePreview(EditorView& view, QWidget* sheet)
+{
+    const QWidget* viewer = view.findChild<QWidget*>(QStringLiteral("viewer"));
+    ASSERT_NE(viewer, nullptr);
+    const double viewerCentre = viewer->mapToGlobal(QPointF(viewer->width() / 2.0, 0)).x();
+    const double sheetCentre = sheet->mapToGlobal(QPointF(sheet->width() / 2.0, 0)).x();
+    EXPECT_NEAR(sheetCentre, viewerCentre, 1.0);
+    const SheetShadow* shadow = view.findChild<SheetShadow*>();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->sheetRect(), QRect(view.mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0))), sheet->size()));
 }
 
 class EditorChromeTest : public ::testing::Test {
@@ -166,6 +182,7 @@ TEST_F(EditorChromeTest, OneExportSheetFromTheToolbarOrTheMenuOfTheActiveTab)
     view->toolbar()->exportButton()->click();
     EXPECT_EQ(view->exportSheet(), sheet) << "a second request shows the same sheet";
     EXPECT_EQ(view->findChildren<ExportPanel*>().size(), 1);
+    expectSheetOverThePreview(*view, sheet);
     screenshotOnScreen(*view, "export-sheet", sheet);
 
     // The sheet runs the tab's export: the save panel is offered the
@@ -178,6 +195,7 @@ TEST_F(EditorChromeTest, OneExportSheetFromTheToolbarOrTheMenuOfTheActiveTab)
 
     sheet->pressSecondary();
     ASSERT_TRUE(waitUntil([&] { return view->exportSheet() == nullptr; }));
+    EXPECT_FALSE(view->findChild<SheetShadow*>()->isVisible()) << "the shadow goes with its sheet";
     EXPECT_FALSE(view->state().showExport);
 }
 
@@ -193,6 +211,7 @@ TEST_F(EditorChromeTest, CropSheetShowsThePlayheadFrameAndConfirmsIntoTheModel)
     EXPECT_TRUE(view->toolbar()->cropButton()->active());
     EXPECT_EQ(sheet->crop(), QRectF(0, 0, 320, 180));
     ASSERT_TRUE(waitUntil([&] { return sheet->canvas()->hasFrame(); }));
+    expectSheetOverThePreview(*view, sheet);
     screenshotOnScreen(*view, "crop-sheet", sheet);
 
     // Cancel changes nothing.

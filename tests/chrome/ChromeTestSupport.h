@@ -7,6 +7,7 @@
 #include "chrome/ExportDelivery.h"
 #include "common/EventLoopWait.h"
 #include "platform/desktop/AppSettings.h"
+#include "uikit/Theme.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -119,6 +122,28 @@ inline void forgetStoredExportChoices()
     for (const char* key : {"exportContainer", "exportFps", "exportResolution", "exportQuality", "exportDestination",
                             "exportIncludeAudio", "exportDirectory"})
         AppSettings::remove(QString::fromLatin1(key));
+}
+
+// A sheet's outermost pixels on every side are its edge: the separator
+// colour over the sheet's surface, with no control drawn over it.
+inline void expectSheetEdge(QWidget* sheet, const QColor& surface)
+{
+    const QImage image = sheet->grab().toImage();
+    const QColor line = Theme::separator();
+    const double a = line.alphaF();
+    const auto blend = [&](double over, double under) { return int(std::lround(over * a + under * (1 - a))); };
+    const QColor expected(blend(line.red(), surface.red()), blend(line.green(), surface.green()),
+                          blend(line.blue(), surface.blue()));
+    const int w = image.width() - 1;
+    const int h = image.height() - 1;
+    for (const QPoint p : {QPoint(0, h / 2), QPoint(w, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h), QPoint(0, 0)}) {
+        const QColor seen = image.pixelColor(p);
+        EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green())
+                      + std::abs(seen.blue() - expected.blue()),
+                  6)
+            << "at " << p.x() << "," << p.y() << ": " << seen.name().toStdString() << " for "
+            << expected.name().toStdString();
+    }
 }
 
 // Renders the widget at twice its size on its own background and saves it.

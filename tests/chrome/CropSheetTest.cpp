@@ -33,6 +33,8 @@ TEST_F(CropSheetTest, OpensOnTheEditorsCropInsideTheBounds)
     EXPECT_EQ(sheet->aspectTitle(), "Free");
     EXPECT_FALSE(sheet->canvas()->hasFrame());
     test::saveChromeScreenshot(sheet.get(), "crop-sheet-placeholder");
+    // Its surface is the inspector's: the edge keeps it apart from it.
+    test::expectSheetEdge(sheet.get(), Theme::windowBackground());
 
     auto device = open({1170, 2532}, true, {0, 0, 1170, 2532});
     EXPECT_EQ(device->fieldTexts(), (CropGeometry::FieldTexts{"1162", "2524", "0", "0"}));

@@ -85,6 +85,7 @@ TEST_F(ExportPanelTest, ReadOutsFollowTheChoices)
     EXPECT_FALSE(panel->progressText());
     EXPECT_FALSE(panel->errorText());
     test::saveChromeScreenshot(panel.get(), "export-sheet-idle");
+    test::expectSheetEdge(panel.get(), Theme::panelSurface());
 
     panel->chooseResolution(720);
     EXPECT_EQ(panel->outputSizeText(), "1280 × 720 px");
