@@ -1,5 +1,7 @@
 #pragma once
-// Small helpers for the capture tests: catching log lines, lavfi stand-ins for cameras and capture devices, synthetic frames.
+// Small helpers for the capture tests: where a recording's metadata goes,
+// catching log lines, lavfi stand-ins for cameras and capture devices,
+// synthetic frames.
 
 #include "capture/CaptureLog.h"
 #include "common/EventLoopWait.h"
@@ -7,12 +9,21 @@
 #include "platform/media/DeviceMediaHandles.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QStringList>
 
 #include <functional>
 
 namespace ostrel::test {
+
+// The metadata file a screen recording writes beside its movie.
+inline QString metadataPath(const QString& moviePath)
+{
+    QFileInfo movie(moviePath);
+    return movie.dir().filePath(movie.completeBaseName() + ".json");
+}
 
 // Collects the capture log's lines while it lives.
 class LogCatcher {
