@@ -9,11 +9,14 @@
 #include "platform/desktop/AppSettings.h"
 #include "uikit/Theme.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTimer>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
