@@ -11,6 +11,8 @@
 namespace ostrel {
 
 class SheetShadow : public QWidget {
+    Q_OBJECT
+
 public:
     explicit SheetShadow(QWidget* tab);
 
