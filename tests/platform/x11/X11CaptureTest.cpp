@@ -1,6 +1,6 @@
 // Displays, windows, SHM and Composite capture and raw input on a private Xvfb.
 
-#include "platform/x11/PrivateXvfb.h"
+#include "xdisplay/PrivateXvfb.h"
 
 #include "platform/x11/AreaSource.h"
 #include "platform/x11/DisplayList.h"
@@ -62,9 +62,9 @@ TEST_F(X11Test, ListsTheScreenAsOneDisplay)
 
 TEST_F(X11Test, ListsWindowsBottomFirstWithPidTitleAndDesktopType)
 {
-    const auto desktop = xvfb.createWindow({0, 0, 640, 480}, kBlue, 4242, "Desktop");
+    const auto desktop = xvfb.createWindow({0, 0, 640, 480}, kBlue, {.pid = 4242, .title = "Desktop"});
     xvfb.setDesktopType(desktop);
-    const auto editor = xvfb.createWindow({10, 20, 100, 50}, kRed, std::nullopt, "Editor");
+    const auto editor = xvfb.createWindow({10, 20, 100, 50}, kRed, {.title = "Editor"});
     auto windows = listWindows(*connection);
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].id, desktop);
@@ -85,7 +85,7 @@ TEST_F(X11Test, AreaCaptureLeavesOutOwnAndDesktopWindows)
     xvfb.setDesktopType(desktop);
     xvfb.createWindow({100, 100, 200, 100}, kBlue);
     // Ours, over the blue window's right half and the desktop beside it.
-    xvfb.createWindow({200, 120, 200, 40}, kRed, uint32_t(::getpid()));
+    xvfb.createWindow({200, 120, 200, 40}, kRed, {.pid = uint32_t(::getpid())});
     xvfb.createWindow({250, 130, 20, 20}, kGreen);  // someone else's, above ours
 
     auto source = AreaSource::create({80, 80, 400, 200}, 400, 200, std::nullopt, {uint32_t(::getpid()), false}, nullptr);
@@ -181,20 +181,20 @@ TEST_F(X11Test, InputMonitorReportsClicksKeysAndCursorChanges)
 
     const auto window = xvfb.createWindow({300, 300, 100, 100}, kBlue);
     xvfb.setCursor(window, 58);  // a hand
-    xvfb.moveTo(20, 30);
+    xvfb.moveTo({20, 30});
     EXPECT_EQ(monitor->pointer(), QPoint(20, 30));
     xvfb.click(1);
     xvfb.click(3);
     xvfb.click(2);  // middle: not reported
-    xvfb.keyDown(test::keycode::ShiftLeft);
-    xvfb.keyDown(test::keycode::A);
-    xvfb.keyDown(test::keycode::A);  // held: autorepeat
-    xvfb.keyUp(test::keycode::A);
-    xvfb.keyUp(test::keycode::ShiftLeft);
-    xvfb.keyDown(test::keycode::ControlLeft);
-    xvfb.tap(test::keycode::S);
-    xvfb.keyUp(test::keycode::ControlLeft);
-    xvfb.moveTo(350, 350);
+    xvfb.keyDown(test::xkey::ShiftLeft);
+    xvfb.keyDown(test::xkey::A);
+    xvfb.keyDown(test::xkey::A);  // held: autorepeat
+    xvfb.keyUp(test::xkey::A);
+    xvfb.keyUp(test::xkey::ShiftLeft);
+    xvfb.keyDown(test::xkey::ControlLeft);
+    xvfb.tap(test::xkey::S);
+    xvfb.keyUp(test::xkey::ControlLeft);
+    xvfb.moveTo({350, 350});
     test::sleepMs(100);
     ASSERT_TRUE(monitor->dispatch(handlers));
 
@@ -216,11 +216,11 @@ TEST_F(X11Test, OwnWindowsAreRecognisedUnderThePointerAndInFocus)
 {
     auto monitor = InputMonitor::create(nullptr);
     ASSERT_TRUE(monitor);
-    const auto own = xvfb.createWindow({0, 0, 100, 100}, kRed, uint32_t(::getpid()));
-    xvfb.createWindow({200, 0, 100, 100}, kBlue, 1);
-    xvfb.moveTo(50, 50);
+    const auto own = xvfb.createWindow({0, 0, 100, 100}, kRed, {.pid = uint32_t(::getpid())});
+    xvfb.createWindow({200, 0, 100, 100}, kBlue, {.pid = 1});
+    xvfb.moveTo({50, 50});
     EXPECT_TRUE(monitor->pointerOverWindowOf(uint32_t(::getpid())));
-    xvfb.moveTo(250, 50);
+    xvfb.moveTo({250, 50});
     EXPECT_FALSE(monitor->pointerOverWindowOf(uint32_t(::getpid())));
     xcb_set_input_focus(xvfb.connection(), XCB_INPUT_FOCUS_PARENT, own, XCB_CURRENT_TIME);
     xvfb.sync();
