@@ -1,15 +1,23 @@
 #include "export/BandScaler.h"
 
 extern "C" {
-#include <libavutil/frame.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace ostrel {
 
 namespace {
+
+// Rows a band converts beyond each of its edges: more than any of swscale's
+// vertical filters reaches at the same size, and a multiple of 8 so that a
+// window starts on the same phase of swscale's 8-row dither as the picture.
+constexpr int kWindowMargin = 8;
 
 bool sameBandColour(const BandScaler::Colour& a, const BandScaler::Colour& b)
 {
@@ -17,22 +25,20 @@ bool sameBandColour(const BandScaler::Colour& a, const BandScaler::Colour& b)
         && a.targetMatrix == b.targetMatrix && a.targetFullRange == b.targetFullRange;
 }
 
-void keepBorrowedPlanes(void*, std::uint8_t*) {}
-
-// A frame over the caller's planes (no copy; `owner` only satisfies swscale).
-void describeBandFrame(AVFrame& frame, AVBufferRef* owner, const std::uint8_t* const planes[4], const int strides[4],
-                       AVPixelFormat format, int width, int height)
+// Plane pointers moved down to picture row `top`.
+void offsetBandPlanes(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int top,
+                      const std::uint8_t* out[4])
 {
-    frame.format = format;
-    frame.width = width;
-    frame.height = height;
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     for (int plane = 0; plane < 4; ++plane) {
-        frame.data[plane] = const_cast<std::uint8_t*>(planes[plane]);
-        frame.linesize[plane] = planes[plane] ? strides[plane] : 0;
+        if (!planes[plane]) {
+            out[plane] = nullptr;
+            continue;
+        }
+        const bool chroma = (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+        const int row = chroma ? top >> descriptor->log2_chroma_h : top;
+        out[plane] = planes[plane] + std::ptrdiff_t(row) * strides[plane];
     }
-    frame.buf[0] = av_buffer_ref(owner);
-    if (!frame.buf[0])
-        throw std::bad_alloc();
 }
 
 } // namespace
@@ -45,70 +51,82 @@ std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFor
     scaler->height_ = height;
     scaler->source_ = source;
     scaler->target_ = target;
-    static std::uint8_t nothing = 0;
-    scaler->borrowed_ = av_buffer_create(&nothing, 1, keepBorrowedPlanes, nullptr, 0);
-    if (!scaler->borrowed_)
+    if (width <= 0 || height <= 0)
         return {};
-    media::ScalerPtr first(sws_getContext(width, height, source, width, height, target, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!first)
-        return {};
-    // Bands start on rows the scaler can begin a slice at (whole chroma rows);
-    // every band but the last has a multiple of that many rows.
-    const int align = std::max(1, int(sws_receive_slice_alignment(first.get())));
-    const int count = std::clamp(bands, 1, std::max(1, height / align));
-    const int rows = ((height + count - 1) / count + align - 1) / align * align;
-    const bool lastAligned = height % align == 0;
-    scaler->scalers_.push_back(std::move(first));
-    scaler->bandTops_.push_back(0);
-    for (int top = rows; lastAligned && top < height; top += rows) {
-        media::ScalerPtr context(sws_getContext(width, height, source, width, height, target, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!context)
+    // Bands own an even number of rows (whole chroma rows) starting at a
+    // multiple of the margin, so every window starts on a multiple of 8 too.
+    const int count = std::clamp(bands, 1, std::max(1, height / (4 * kWindowMargin)));
+    const int step = std::max(kWindowMargin, ((height + count - 1) / count + kWindowMargin - 1) / kWindowMargin * kWindowMargin);
+    for (int top = 0; top < height; top += step) {
+        Band band;
+        band.top = top;
+        band.rows = std::min(step, height - top);
+        band.windowTop = count == 1 ? 0 : std::max(0, top - kWindowMargin);
+        const int windowEnd = count == 1 ? height : std::min(height, top + band.rows + kWindowMargin);
+        band.windowRows = windowEnd - band.windowTop;
+        band.scaler.reset(sws_getContext(width, band.windowRows, source, width, band.windowRows, target, SWS_BILINEAR,
+                                         nullptr, nullptr, nullptr));
+        if (!band.scaler)
             return {};
-        scaler->scalers_.push_back(std::move(context));
-        scaler->bandTops_.push_back(top);
+        if (count > 1 && av_image_alloc(band.scratch, band.scratchStride, width, band.windowRows, target, 64) < 0)
+            return {};
+        scaler->bands_.push_back(std::move(band));
     }
-    scaler->applied_.resize(scaler->scalers_.size(), Colour{-1, false, -1, false});
     return scaler;
 }
 
 BandScaler::~BandScaler()
 {
-    av_buffer_unref(&borrowed_);
+    for (Band& band : bands_)
+        av_freep(&band.scratch[0]);
 }
 
-void BandScaler::convertBand(int band, const AVFrame& source, const AVFrame& target, const Colour& colour)
+void BandScaler::convertBand(Band& band, const std::uint8_t* const source[4], const int sourceStride[4],
+                             std::uint8_t* const target[4], const int targetStride[4], const Colour& colour)
 {
-    SwsContext* context = scalers_[band].get();
-    if (!sameBandColour(applied_[band], colour)) {
+    SwsContext* context = band.scaler.get();
+    if (!sameBandColour(band.applied, colour)) {
         sws_setColorspaceDetails(context, sws_getCoefficients(colour.sourceMatrix), colour.sourceFullRange,
                                  sws_getCoefficients(colour.targetMatrix), colour.targetFullRange, 0, 1 << 16, 1 << 16);
-        applied_[band] = colour;
+        band.applied = colour;
     }
-    const int top = bandTops_[band];
-    const int bottom = band + 1 < int(bandTops_.size()) ? bandTops_[band + 1] : height_;
-    // The whole source is given; the scaler writes only the band's rows, reading
-    // the source rows its filters need on either side of them.
-    if (sws_frame_start(context, const_cast<AVFrame*>(&target), &source) < 0)
+    const std::uint8_t* from[4];
+    offsetBandPlanes(source, sourceStride, source_, band.windowTop, from);
+    if (!band.scratch[0]) {
+        // One band: straight into the target.
+        sws_scale(context, from, sourceStride, 0, band.windowRows, target, targetStride);
         return;
-    if (sws_send_slice(context, 0, unsigned(height_)) >= 0)
-        sws_receive_slice(context, unsigned(top), unsigned(bottom - top));
-    sws_frame_end(context);
+    }
+    sws_scale(context, from, sourceStride, 0, band.windowRows, band.scratch, band.scratchStride);
+    // Keep the band's own rows of the window.
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(target_);
+    const std::uint8_t* const scratch[4] = {band.scratch[0], band.scratch[1], band.scratch[2], band.scratch[3]};
+    const std::uint8_t* kept[4];
+    offsetBandPlanes(scratch, band.scratchStride, target_, band.top - band.windowTop, kept);
+    const std::uint8_t* const targetPlanes[4] = {target[0], target[1], target[2], target[3]};
+    const std::uint8_t* into[4];
+    offsetBandPlanes(targetPlanes, targetStride, target_, band.top, into);
+    int lineSizes[4] = {};
+    av_image_fill_linesizes(lineSizes, target_, width_);
+    for (int plane = 0; plane < 4 && target[plane]; ++plane) {
+        const bool chroma = (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+        const int shift = chroma ? descriptor->log2_chroma_h : 0;
+        // Rows of this plane that belong to the band (a last odd row rounds up).
+        const int first = band.top >> shift;
+        const int last = (band.top + band.rows + (1 << shift) - 1) >> shift;
+        for (int row = 0; row < last - first; ++row)
+            std::memcpy(const_cast<std::uint8_t*>(into[plane]) + std::ptrdiff_t(row) * targetStride[plane],
+                        kept[plane] + std::ptrdiff_t(row) * band.scratchStride[plane], std::size_t(lineSizes[plane]));
+    }
 }
 
 void BandScaler::convert(const std::uint8_t* const source[4], const int sourceStride[4], std::uint8_t* const target[4],
                          const int targetStride[4], const Colour& colour)
 {
-    media::FramePtr from(av_frame_alloc());
-    media::FramePtr to(av_frame_alloc());
-    if (!from || !to)
-        throw std::bad_alloc();
-    describeBandFrame(*from, borrowed_, source, sourceStride, source_, width_, height_);
-    const std::uint8_t* const targetPlanes[4] = {target[0], target[1], target[2], target[3]};
-    describeBandFrame(*to, borrowed_, targetPlanes, targetStride, target_, width_, height_);
     std::vector<std::jthread> workers;
-    for (int band = 1; band < int(scalers_.size()); ++band)
-        workers.emplace_back([&, band] { convertBand(band, *from, *to, colour); });
-    convertBand(0, *from, *to, colour);
+    for (std::size_t band = 1; band < bands_.size(); ++band)
+        workers.emplace_back([&, band] { convertBand(bands_[band], source, sourceStride, target, targetStride, colour); });
+    convertBand(bands_.front(), source, sourceStride, target, targetStride, colour);
 }
 
 } // namespace ostrel

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"to 4:2:0 bottom-up, three bands", 64, 90, AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, 3, true},
                       BandCase{"to 4:2:0, 1080p in four", 1920, 1080, AV_PIX_FMT_RGBA, AV_PIX_FMT_YUV420P, 4, false},
                       BandCase{"from 4:2:0, four bands", 96, 70, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGBA, 4, false},
-                      BandCase{"from 4:2:0, odd height", 50, 37, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGBA, 4, false}),
+                      BandCase{"from 4:2:0, odd height", 50, 101, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGBA, 4, false}),
     [](const ::testing::TestParamInfo<BandCase>& info) { return "case" + std::to_string(info.index); });
 
 } // namespace
