@@ -55,7 +55,10 @@ std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFor
         return {};
     // Bands own an even number of rows (whole chroma rows) starting at a
     // multiple of the margin, so every window starts on a multiple of 8 too.
-    const int count = std::clamp(bands, 1, std::max(1, height / (4 * kWindowMargin)));
+    // swscale picks its converter by the picture's height (its fast 4:2:0 to
+    // RGB path takes even heights only), so an odd height, where one window
+    // would be odd and the others even, is converted whole.
+    const int count = height % 2 ? 1 : std::clamp(bands, 1, std::max(1, height / (4 * kWindowMargin)));
     const int step = std::max(kWindowMargin, ((height + count - 1) / count + kWindowMargin - 1) / kWindowMargin * kWindowMargin);
     for (int top = 0; top < height; top += step) {
         Band band;

@@ -54,7 +54,7 @@ std::vector<std::vector<std::uint8_t>> convertInBands(const BandCase& c, PlaneSe
     EXPECT_TRUE(scaler);
     if (!scaler)
         return {};
-    if (bands > 1)
+    if (bands > 1 && c.height % 2 == 0)
         EXPECT_GT(scaler->bands(), 1) << c.name;
     PlaneSet target = makePlanes(c.target, c.width, c.height, nullptr);
     const std::uint8_t* from[4] = {};
