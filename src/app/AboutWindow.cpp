@@ -25,7 +25,7 @@
 namespace ostrel {
 namespace {
 
-QPointer<HidingWindow>& stored()
+QPointer<HidingWindow>& storedAboutWindow()
 {
     static QPointer<HidingWindow> window;
     return window;
@@ -122,12 +122,12 @@ void AboutWindow::checkForUpdates(QWidget* parent)
 
 QWidget* AboutWindow::window()
 {
-    return stored();
+    return storedAboutWindow();
 }
 
 void AboutWindow::show()
 {
-    if (!stored()) {
+    if (!storedAboutWindow()) {
         auto* window = new HidingWindow;
         window->setObjectName("aboutWindow");
         window->setWindowTitle(QStringLiteral("About Ostrel"));
@@ -135,13 +135,13 @@ void AboutWindow::show()
         palette.setColor(QPalette::Window, shell::windowBackground());
         window->setPalette(palette);
         window->setCentralWidget(aboutView(window));
-        stored() = window;
+        storedAboutWindow() = window;
         if (AppServices* services = AppServices::shared())
             emit services->windowCreated(window);
         const int menu = window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0;
         window->setFixedSize(320, 320 + menu);
     }
-    HidingWindow* window = stored();
+    HidingWindow* window = storedAboutWindow();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(0, 0), window->size());
         frame.moveCenter(screen->availableGeometry().center());

@@ -15,7 +15,7 @@
 namespace ostrel {
 namespace {
 
-QPointer<QWidget>& stored()
+QPointer<QWidget>& storedPermissionsWindow()
 {
     static QPointer<QWidget> window;
     return window;
@@ -78,25 +78,25 @@ bool PermissionsWindow::shouldPrime()
 
 QWidget* PermissionsWindow::window()
 {
-    return stored();
+    return storedPermissionsWindow();
 }
 
 void PermissionsWindow::show(std::function<void()> onContinue)
 {
     AppSettings::setValue(primedKey, true);
     pending() = std::move(onContinue);
-    if (!stored()) {
+    if (!storedPermissionsWindow()) {
         auto* window = new HidingWindow;
         window->setObjectName("permissionsWindow");
         window->setWindowTitle(QStringLiteral("Ostrel Permissions"));
         QPalette palette = window->palette();
         palette.setColor(QPalette::Window, shell::windowBackground());
         window->setPalette(palette);
-        stored() = window;
+        storedPermissionsWindow() = window;
         if (AppServices* services = AppServices::shared())
             emit services->windowCreated(window);
     }
-    auto* window = static_cast<HidingWindow*>(stored().data());
+    auto* window = static_cast<HidingWindow*>(storedPermissionsWindow().data());
     delete window->takeCentralWidget();
     QWidget* view = primingView(window);
     window->setCentralWidget(view);
@@ -113,8 +113,8 @@ void PermissionsWindow::show(std::function<void()> onContinue)
 
 void PermissionsWindow::continueNow()
 {
-    if (stored())
-        stored()->hide();
+    if (storedPermissionsWindow())
+        storedPermissionsWindow()->hide();
     std::function<void()> action = std::move(pending());
     pending() = nullptr;
     if (action)

@@ -19,7 +19,7 @@
 namespace ostrel {
 namespace {
 
-QPointer<HidingWindow>& stored()
+QPointer<HidingWindow>& storedSettingsWindow()
 {
     static QPointer<HidingWindow> window;
     return window;
@@ -146,12 +146,12 @@ void SettingsView::select(Category category)
 
 QWidget* SettingsWindow::window()
 {
-    return stored();
+    return storedSettingsWindow();
 }
 
 SettingsView* SettingsWindow::view()
 {
-    return stored() ? qobject_cast<SettingsView*>(stored()->centralWidget()) : nullptr;
+    return storedSettingsWindow() ? qobject_cast<SettingsView*>(storedSettingsWindow()->centralWidget()) : nullptr;
 }
 
 QPoint SettingsWindow::placement(const QRect& anchor, const QSize& size, const std::optional<QRect>& available)
@@ -166,15 +166,15 @@ QPoint SettingsWindow::placement(const QRect& anchor, const QSize& size, const s
 
 void SettingsWindow::show(SettingsView::Category category)
 {
-    if (!stored()) {
+    if (!storedSettingsWindow()) {
         auto* window = new HidingWindow;
         window->setObjectName("settingsWindow");
         window->setWindowTitle(QStringLiteral("Ostrel Settings"));
-        stored() = window;
+        storedSettingsWindow() = window;
         if (AppServices* services = AppServices::shared())
             emit services->windowCreated(window);
     }
-    HidingWindow* window = stored();
+    HidingWindow* window = storedSettingsWindow();
     delete window->takeCentralWidget();
     auto* view = new SettingsView(category, window);
     window->setCentralWidget(view);

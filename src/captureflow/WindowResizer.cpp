@@ -2,6 +2,7 @@
 
 #include "platform/x11/WindowList.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XReply.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -20,13 +21,9 @@ namespace ostrel {
 
 namespace {
 
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
-
 bool hasWindowManager(x11::XConnection& connection)
 {
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(xcb_get_property_reply(connection.get(),
+    x11::XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection.get(),
         xcb_get_property(connection.get(), 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"),
                          XCB_ATOM_WINDOW, 0, 1), nullptr));
     return reply && xcb_get_property_value_length(reply.get()) >= 4;
@@ -34,7 +31,7 @@ bool hasWindowManager(x11::XConnection& connection)
 
 bool isFullScreen(x11::XConnection& connection, uint32_t window)
 {
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(xcb_get_property_reply(connection.get(),
+    x11::XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection.get(),
         xcb_get_property(connection.get(), 0, window, connection.atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 32),
         nullptr));
     if (!reply)
@@ -59,7 +56,7 @@ bool hasFixedSize(x11::XConnection& connection, uint32_t window)
 // The client's frame extents (_NET_FRAME_EXTENTS): left, right, top, bottom.
 std::array<uint32_t, 4> frameExtents(x11::XConnection& connection, uint32_t window)
 {
-    std::unique_ptr<xcb_get_property_reply_t, FreeDeleter> reply(xcb_get_property_reply(connection.get(),
+    x11::XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection.get(),
         xcb_get_property(connection.get(), 0, window, connection.atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 0, 4),
         nullptr));
     std::array<uint32_t, 4> extents{0, 0, 0, 0};

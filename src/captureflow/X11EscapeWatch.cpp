@@ -5,11 +5,9 @@
 
 #include <QSocketNotifier>
 
-namespace ostrel {
+#include <xkbcommon/xkbcommon-keysyms.h>
 
-namespace {
-constexpr uint32_t escapeKeysym = 0xff1b;
-}
+namespace ostrel {
 
 X11EscapeWatch::X11EscapeWatch() = default;
 
@@ -33,7 +31,7 @@ void X11EscapeWatch::watch(std::function<void()> onEscape)
         bool escape = false;
         x11::InputMonitor::Handlers handlers;
         handlers.key = [&escape](const x11::KeyEvent& key) {
-            if (key.keysym == escapeKeysym)
+            if (key.keysym == XKB_KEY_Escape)
                 escape = true;
         };
         if (!monitor_->dispatch(handlers)) {

@@ -2,11 +2,13 @@
 
 #include "capture/CaptureLog.h"
 #include "platform/x11/XConnection.h"
+#include "platform/x11/XReply.h"
 
 #include <QKeySequence>
 #include <QSocketNotifier>
 
 #include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-keysyms.h>
 
 #include <array>
 #include <cstdlib>
@@ -15,13 +17,7 @@ namespace ostrel {
 
 namespace {
 
-constexpr uint32_t escapeKeysym = 0xff1b;
-constexpr uint32_t numLockKeysym = 0xff7f;
 constexpr uint8_t badAccess = 10;
-
-struct FreeDeleter {
-    void operator()(void* pointer) const { std::free(pointer); }
-};
 
 // Every keycode that carries keysym somewhere in its row.
 std::vector<uint8_t> keycodesOf(x11::XConnection& connection, uint32_t keysym)
@@ -29,7 +25,7 @@ std::vector<uint8_t> keycodesOf(x11::XConnection& connection, uint32_t keysym)
     const xcb_setup_t* setup = xcb_get_setup(connection.get());
     const uint8_t first = setup->min_keycode;
     const int count = setup->max_keycode - setup->min_keycode + 1;
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, FreeDeleter> reply(xcb_get_keyboard_mapping_reply(
+    x11::XReply<xcb_get_keyboard_mapping_reply_t> reply(xcb_get_keyboard_mapping_reply(
         connection.get(), xcb_get_keyboard_mapping(connection.get(), first, uint8_t(count)), nullptr));
     std::vector<uint8_t> found;
     if (!reply)
@@ -50,8 +46,8 @@ std::vector<uint8_t> keycodesOf(x11::XConnection& connection, uint32_t keysym)
 // The modifier bit that Num Lock sets (Mod2 on nearly every layout).
 uint16_t numLockMask(x11::XConnection& connection)
 {
-    const std::vector<uint8_t> numLock = keycodesOf(connection, numLockKeysym);
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, FreeDeleter> reply(xcb_get_modifier_mapping_reply(
+    const std::vector<uint8_t> numLock = keycodesOf(connection, XKB_KEY_Num_Lock);
+    x11::XReply<xcb_get_modifier_mapping_reply_t> reply(xcb_get_modifier_mapping_reply(
         connection.get(), xcb_get_modifier_mapping(connection.get()), nullptr));
     if (!reply || numLock.empty())
         return XCB_MOD_MASK_2;
@@ -102,7 +98,7 @@ void X11StopKey::grab(std::function<void()> action)
         notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_->get()),
                                                       QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readEvents(); });
-        const std::vector<uint8_t> codes = keycodesOf(*connection_, escapeKeysym);
+        const std::vector<uint8_t> codes = keycodesOf(*connection_, XKB_KEY_Escape);
         keycode_ = codes.empty() ? 0 : codes.front();
         numLockMask_ = numLockMask(*connection_);
     }
@@ -114,7 +110,7 @@ void X11StopKey::grab(std::function<void()> action)
     for (uint16_t locks : lockVariants(numLockMask_)) {
         const xcb_void_cookie_t cookie = xcb_grab_key_checked(connection_->get(), 0, connection_->root(),
             uint16_t(stopModifiers | locks), keycode_, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        std::unique_ptr<xcb_generic_error_t, FreeDeleter> error(xcb_request_check(connection_->get(), cookie));
+        x11::XReply<xcb_generic_error_t> error(xcb_request_check(connection_->get(), cookie));
         if (error && error->error_code == badAccess)
             refused_ = true;
     }

@@ -5,10 +5,6 @@
 
 namespace ostrel {
 
-namespace {
-constexpr double kDueTolerance = 0.0005;
-}
-
 double ExportLayout::effectiveSpeed(const std::optional<double>& speed)
 {
     return speed ? std::max(*speed, 0.01) : 1.0;

@@ -14,6 +14,10 @@
 
 namespace ostrel {
 
+// How close (seconds) a frame's or clip's time may come to a dwell or a clip
+// edge and still count as reaching it: rounding of stored times.
+inline constexpr double kDueTolerance = 0.0005;
+
 // One of the editor's clips as the export reads it.
 struct ClipRange {
     double start = 0;

@@ -6,7 +6,6 @@ namespace ostrel {
 
 namespace {
 constexpr double kGridTolerance = 0.000001;
-constexpr double kDueTolerance = 0.0005;
 // One tick of the 600-per-second media clock: frames closer than this would share a time.
 constexpr double kMinimumStep = 1.0 / 600;
 } // namespace

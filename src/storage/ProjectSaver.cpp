@@ -28,7 +28,7 @@ SaveChoice choiceAt(int index)
     return SaveChoice::Cancel;
 }
 
-QString quoted(const QString& name)
+QString quotedName(const QString& name)
 {
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
 }
@@ -55,7 +55,7 @@ SaveChoice ProjectSaver::askUnsavedChoice(const QString& name)
     if (!dialogs())
         return SaveChoice::Cancel;
     return choiceAt(dialogs()->ask({
-        QStringLiteral("Do you want to save the recording ") + quoted(name) + QStringLiteral("?"),
+        QStringLiteral("Do you want to save the recording ") + quotedName(name) + QStringLiteral("?"),
         QStringLiteral("Recordings are only kept as saved projects. If you don't save it, the recording is "
                        "moved to the Trash."),
         {QStringLiteral("Save\u2026"), QStringLiteral("Cancel"), QStringLiteral("Delete Recording")},
@@ -67,7 +67,7 @@ SaveChoice ProjectSaver::askSaveChoice(const QString& name)
     if (!dialogs())
         return SaveChoice::Cancel;
     return choiceAt(dialogs()->ask({
-        QStringLiteral("Do you want to save the changes to ") + quoted(name) + QStringLiteral("?"),
+        QStringLiteral("Do you want to save the changes to ") + quotedName(name) + QStringLiteral("?"),
         QStringLiteral("Your changes will be lost unless you save them."),
         {QStringLiteral("Save"), QStringLiteral("Cancel"), QStringLiteral("Don't Save")},
     }));
@@ -77,7 +77,7 @@ void ProjectSaver::warnNewerProject(const QString& name)
 {
     if (!dialogs())
         return;
-    dialogs()->tell(quoted(name) + QStringLiteral(" was created in a newer version of Ostrel"),
+    dialogs()->tell(quotedName(name) + QStringLiteral(" was created in a newer version of Ostrel"),
                     QStringLiteral("Some settings may not appear here, and saving will remove them. Update Ostrel "
                                    "to edit this project fully."));
 }
@@ -90,9 +90,9 @@ bool ProjectSaver::confirmOverwrite(const QString& packagePath, const QString& n
     QString message;
     const std::optional<ProjectState> stored = ProjectPackage::readState(packagePath);
     if (!stored)
-        message = QStringLiteral("Ostrel could not read the saved settings of ") + quoted(name);
+        message = QStringLiteral("Ostrel could not read the saved settings of ") + quotedName(name);
     else if (stored->isNewerFormat())
-        message = quoted(name) + QStringLiteral(" was created in a newer version of Ostrel");
+        message = quotedName(name) + QStringLiteral(" was created in a newer version of Ostrel");
     else
         return true;
     // Overwriting loses what this version could not read: only with consent.

@@ -7,12 +7,21 @@
 #include "platform/media/DeviceMediaHandles.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QStringList>
 
 #include <functional>
 
 namespace ostrel::test {
+
+// The metadata file a screen recording writes beside its movie.
+inline QString metadataPath(const QString& moviePath)
+{
+    QFileInfo movie(moviePath);
+    return movie.dir().filePath(movie.completeBaseName() + ".json");
+}
 
 // Runs the event loop until the condition holds or the time is up.
 inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)

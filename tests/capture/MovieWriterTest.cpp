@@ -54,7 +54,7 @@ void submitWaiting(MovieWriter& writer, int64_t index, const Picture& picture, i
     writer.submit(buffer, index);
 }
 
-bool near(uint32_t actual, uint32_t expected)
+bool encodedNear(uint32_t actual, uint32_t expected)
 {
     return test::coloursNear(actual, expected, 12);
 }
@@ -101,8 +101,8 @@ TEST(MovieWriter, WritesEveryFrameAtItsTimeWithEditingFriendlySettings)
     }
     for (const auto& colours : probe.samples) {
         ASSERT_EQ(colours.size(), 2u);
-        EXPECT_TRUE(near(colours[0], 0xff0000)) << std::hex << colours[0];
-        EXPECT_TRUE(near(colours[1], 0x0000ff)) << std::hex << colours[1];
+        EXPECT_TRUE(encodedNear(colours[0], 0xff0000)) << std::hex << colours[0];
+        EXPECT_TRUE(encodedNear(colours[1], 0x0000ff)) << std::hex << colours[1];
     }
 }
 
@@ -129,8 +129,8 @@ TEST(MovieWriter, KeepsThePictureAsItWasWhenFilled)
     ASSERT_EQ(probe.frames.size(), 30u);
     for (const auto& colours : probe.samples) {
         ASSERT_EQ(colours.size(), 2u);
-        EXPECT_TRUE(near(colours[0], 0xff0000)) << std::hex << colours[0];
-        EXPECT_TRUE(near(colours[1], 0x0000ff)) << std::hex << colours[1];
+        EXPECT_TRUE(encodedNear(colours[0], 0xff0000)) << std::hex << colours[0];
+        EXPECT_TRUE(encodedNear(colours[1], 0x0000ff)) << std::hex << colours[1];
     }
 }
 
@@ -204,7 +204,7 @@ TEST(MovieWriter, KilledWriterLeavesAPlayableMovie)
     EXPECT_GE(probe.frames.size(), 60u);
     ASSERT_EQ(probe.samples.size(), 1u);
     ASSERT_EQ(probe.samples[0].size(), 1u);
-    EXPECT_TRUE(near(probe.samples[0][0], 0x00ff00)) << std::hex << probe.samples[0][0];
+    EXPECT_TRUE(encodedNear(probe.samples[0][0], 0x00ff00)) << std::hex << probe.samples[0][0];
 }
 
 } // namespace

@@ -25,12 +25,6 @@ using ostrel::test::PrivateXvfb;
 
 namespace {
 
-QString metadataPath(const QString& moviePath)
-{
-    QFileInfo movie(moviePath);
-    return movie.dir().filePath(movie.completeBaseName() + ".json");
-}
-
 // The wall-clock time, in ms since the epoch, of a steady_clock instant.
 double wallMsOf(std::int64_t steadyNs)
 {
@@ -124,7 +118,7 @@ TEST_F(ScreenRecorderSystemAudioTest, RecordsTheSpeakersBesideTheMovieOnItsClock
     // Offset 0 puts the file's start at the movie's start: the tone must sound there.
     EXPECT_NEAR((onset - toneOnMovieSeconds) * 1000, 0, 50);
 
-    QFile file(metadataPath(moviePath));
+    QFile file(test::metadataPath(moviePath));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const nlohmann::json json = parseJson(file.readAll().toStdString());
     const JsonObject meta(json);
@@ -148,7 +142,7 @@ TEST_F(ScreenRecorderSystemAudioTest, WithoutAnAudioServerTheMovieIsRecordedAlon
     ASSERT_TRUE(video);
     EXPECT_GT(video->frames, 10);
     EXPECT_FALSE(QFile::exists(RecordingStore::systemAudioPath(moviePath)));
-    QFile file(metadataPath(moviePath));
+    QFile file(test::metadataPath(moviePath));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::string json = file.readAll().toStdString();
     EXPECT_EQ(json.find("systemAudio"), std::string::npos) << json;

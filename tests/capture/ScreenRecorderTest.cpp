@@ -3,6 +3,7 @@
 
 #include "platform/x11/PrivateXvfb.h"
 
+#include "capture/CaptureTestSupport.h"
 #include "capture/KilledChild.h"
 #include "capture/MovieProbe.h"
 #include "capture/ScreenRecorder.h"
@@ -54,15 +55,9 @@ void pumpFor(int milliseconds)
     waitUntil([] { return false; }, milliseconds);
 }
 
-bool near(uint32_t actual, uint32_t expected)
+bool shownNear(uint32_t actual, uint32_t expected)
 {
     return test::coloursNear(actual, expected, 16);
-}
-
-QString metadataPath(const QString& moviePath)
-{
-    QFileInfo movie(moviePath);
-    return movie.dir().filePath(movie.completeBaseName() + ".json");
 }
 
 QStringList unsavedFiles()
@@ -150,12 +145,12 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
     EXPECT_LE(probe.frames.size(), 200u);
     const auto& colours = probe.samples.at(0);
     ASSERT_EQ(colours.size(), 4u);
-    EXPECT_TRUE(near(colours[0], kBlue)) << "our own window is left out: " << std::hex << colours[0];
-    EXPECT_TRUE(near(colours[1], kBlue)) << std::hex << colours[1];
-    EXPECT_TRUE(near(colours[2], kWhite)) << std::hex << colours[2];
-    EXPECT_TRUE(near(colours[3], kGrey)) << std::hex << colours[3];
+    EXPECT_TRUE(shownNear(colours[0], kBlue)) << "our own window is left out: " << std::hex << colours[0];
+    EXPECT_TRUE(shownNear(colours[1], kBlue)) << std::hex << colours[1];
+    EXPECT_TRUE(shownNear(colours[2], kWhite)) << std::hex << colours[2];
+    EXPECT_TRUE(shownNear(colours[3], kGrey)) << std::hex << colours[3];
 
-    auto meta = RecordingMetadata::read(metadataPath(path));
+    auto meta = RecordingMetadata::read(test::metadataPath(path));
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->version, 2);
     EXPECT_EQ(meta->displayWidth, 640);
@@ -191,8 +186,8 @@ TEST_F(ScreenRecorderTest, RecordsAnAreaAndAWindowsFrameWithWhatCoversIt)
     ASSERT_TRUE(probe.opened);
     EXPECT_EQ(probe.width, 200);  // 201 made even
     EXPECT_EQ(probe.height, 150);
-    EXPECT_TRUE(near(probe.samples.at(0).at(0), kBlue));
-    auto meta = RecordingMetadata::read(metadataPath(area));
+    EXPECT_TRUE(shownNear(probe.samples.at(0).at(0), kBlue));
+    auto meta = RecordingMetadata::read(test::metadataPath(area));
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->displayWidth, 200);
     EXPECT_EQ(meta->displayPointWidth, 201);
@@ -206,9 +201,9 @@ TEST_F(ScreenRecorderTest, RecordsAnAreaAndAWindowsFrameWithWhatCoversIt)
     EXPECT_EQ(probe.height, 80);
     for (const auto& colours : probe.samples) {
         for (uint32_t colour : colours)
-            EXPECT_TRUE(near(colour, kGrey)) << "what is in front of the window: " << std::hex << colour;
+            EXPECT_TRUE(shownNear(colour, kGrey)) << "what is in front of the window: " << std::hex << colour;
     }
-    meta = RecordingMetadata::read(metadataPath(window));
+    meta = RecordingMetadata::read(test::metadataPath(window));
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->displayPointWidth, 120);
     EXPECT_EQ(finished.size(), 2u);
@@ -238,12 +233,12 @@ TEST_F(ScreenRecorderTest, AWindowRecordingKeepsTheFrameOfItsStart)
     EXPECT_EQ(probe.width, 100);
     EXPECT_EQ(probe.height, 80);
     for (uint32_t colour : probe.samples.at(0))
-        EXPECT_TRUE(near(colour, kYellow)) << "the window at the start: " << std::hex << colour;
+        EXPECT_TRUE(shownNear(colour, kYellow)) << "the window at the start: " << std::hex << colour;
     for (uint32_t colour : probe.samples.at(1))
-        EXPECT_TRUE(near(colour, kWhite)) << "the place it left, not the window: " << std::hex << colour;
+        EXPECT_TRUE(shownNear(colour, kWhite)) << "the place it left, not the window: " << std::hex << colour;
 
     // The click hit the middle of the picture's frame, where the pointer was.
-    auto meta = RecordingMetadata::read(metadataPath(path));
+    auto meta = RecordingMetadata::read(test::metadataPath(path));
     ASSERT_TRUE(meta);
     ASSERT_EQ(meta->clicks.size(), 1u);
     EXPECT_DOUBLE_EQ(meta->clicks[0].x, 0.5);
@@ -298,7 +293,7 @@ TEST_F(ScreenRecorderTest, StopsOnceDiscardsCleanlyAndIgnoresASecondStart)
     ASSERT_TRUE(await(discarding));
     EXPECT_TRUE(finished.empty());
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_FALSE(QFile::exists(metadataPath(path)));
+    EXPECT_FALSE(QFile::exists(test::metadataPath(path)));
     EXPECT_TRUE(unsavedFiles().isEmpty());
     EXPECT_FALSE(recorder.isRecording());
 }
@@ -366,7 +361,7 @@ TEST_F(ScreenRecorderTest, AMovieThatNeverFinishesStillGetsItsMetadataAndCutsNoL
     EXPECT_GE(stopping.elapsed(), 2900);
     EXPECT_EQ(gate->entered(), 1);
     EXPECT_EQ(gate->returned(), 0) << "the movie is still held";
-    EXPECT_TRUE(RecordingMetadata::read(metadataPath(first)));
+    EXPECT_TRUE(RecordingMetadata::read(test::metadataPath(first)));
     EXPECT_EQ(finished, std::vector<QString>{first});
     EXPECT_FALSE(recorder.isRecording());
 
@@ -380,7 +375,7 @@ TEST_F(ScreenRecorderTest, AMovieThatNeverFinishesStillGetsItsMetadataAndCutsNoL
     ASSERT_TRUE(waitUntil([&] { return gate->entered() == 2; }));
     gate->release();
     ASSERT_TRUE(waitUntil([&] { return gate->returned() == 1; }));
-    EXPECT_FALSE(waitUntil([&] { return secondStop.isFinished() || QFile::exists(metadataPath(second)); }, 300))
+    EXPECT_FALSE(waitUntil([&] { return secondStop.isFinished() || QFile::exists(test::metadataPath(second)); }, 300))
         << "the first movie's end ended the second stop's wait";
     gate->release();
     ASSERT_TRUE(await(secondStop));
@@ -445,7 +440,7 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
     EXPECT_EQ(recorder.lastError(), QString("Recording failed: Could not write the movie: No space left on device"));
     ASSERT_TRUE(await(recorder.stop(false)));
     EXPECT_TRUE(recorder.lastError()->startsWith("Could not save metadata: ")) << recorder.lastError()->toStdString();
-    EXPECT_FALSE(QFile::exists(metadataPath(path))) << "no half-written metadata";
+    EXPECT_FALSE(QFile::exists(test::metadataPath(path))) << "no half-written metadata";
     EXPECT_EQ(finished, std::vector<QString>{path});
     auto probe = MovieProbe::read(path);
     ASSERT_TRUE(probe.opened) << "what was written stays readable";
@@ -479,7 +474,7 @@ TEST_F(ScreenRecorderTest, AKilledRecordingStaysPlayable)
     auto probe = MovieProbe::read(unsaved.filePath(movies.front()), {{120, 110}}, {-1});
     ASSERT_TRUE(probe.opened);
     EXPECT_GE(probe.frames.size(), 60u) << "killed 3 s in: playable up to a second or two before";
-    EXPECT_TRUE(near(probe.samples.at(0).at(0), kBlue));
+    EXPECT_TRUE(shownNear(probe.samples.at(0).at(0), kBlue));
     QDir(folder).removeRecursively();
 }
 

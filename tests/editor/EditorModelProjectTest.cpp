@@ -48,7 +48,7 @@ ProjectState requiredProject(double trimStart, double trimEnd)
     return p;
 }
 
-AudioTrack trackOf(AudioTrackKind kind)
+AudioTrack sampleTrack(AudioTrackKind kind)
 {
     AudioTrack track;
     track.kind = kind;
@@ -317,14 +317,14 @@ TEST(EditorModelProject, EveryDocumentChangeShowsInTheCapture)
     };
     for (std::size_t i = 0; i < edits.size(); ++i) {
         EditorModel model;
-        model.setAudioTracks({trackOf(AudioTrackKind::Microphone), trackOf(AudioTrackKind::System)});
+        model.setAudioTracks({sampleTrack(AudioTrackKind::Microphone), sampleTrack(AudioTrackKind::System)});
         const ProjectState before = model.captureProject();
         edits[i](model);
         EXPECT_NE(model.captureProject(), before) << "edit " << i;
     }
 
     EditorModel model;
-    model.setAudioTracks({trackOf(AudioTrackKind::Microphone), trackOf(AudioTrackKind::System)});
+    model.setAudioTracks({sampleTrack(AudioTrackKind::Microphone), sampleTrack(AudioTrackKind::System)});
     const auto tracks = *model.captureProject().audioTracks;
     ASSERT_EQ(tracks.size(), 2u);
     EXPECT_EQ(tracks[0].kind, "microphone");
@@ -341,7 +341,7 @@ TEST(EditorModelRestore, OlderFileWithOnlyRequiredFields)
     model.setDwells({Dwell{}});
     model.setEnterHold(true);
     model.setTiltX(0.3);
-    model.setAudioTracks({trackOf(AudioTrackKind::Microphone)});
+    model.setAudioTracks({sampleTrack(AudioTrackKind::Microphone)});
     model.setAudioVolume(0.3);
     model.restoreProject(requiredProject(2, 10));
 
@@ -477,7 +477,7 @@ TEST(EditorModelRestore, CraftedNumbersAreHeldToTheControls)
 
 TEST(EditorModelProject, OpenAndSaveRewritesNothing)
 {
-    const AudioTrack mic = trackOf(AudioTrackKind::Microphone);
+    const AudioTrack mic = sampleTrack(AudioTrackKind::Microphone);
     EditorModel author;
     author.setAudioTracks({mic});
     author.setClips({Clip{QUuid::createUuid(), 0.1, 7.3, 1.25}, Clip{QUuid::createUuid(), 8, 12.7, {}}});
@@ -508,7 +508,7 @@ TEST(EditorModelProject, OpenAndSaveRewritesNothing)
 TEST(EditorModelRestore, AudioTrackStatesFindTheirKind)
 {
     EditorModel model;
-    model.setAudioTracks({trackOf(AudioTrackKind::Microphone), trackOf(AudioTrackKind::Device)});
+    model.setAudioTracks({sampleTrack(AudioTrackKind::Microphone), sampleTrack(AudioTrackKind::Device)});
     const auto before = model.audioTracks();
     ProjectState state = requiredProject(0, 5);
     state.audioTracks = std::vector<AudioTrackState>{

@@ -27,11 +27,6 @@ double bubbleAspect(const FrameComposer& composer)
     return 1;
 }
 
-Float2 float2(double x, double y)
-{
-    return {float(x), float(y)};
-}
-
 // Aspect fill of the camera frame in the bubble, centred.
 void fillCameraUV(const GpuTextureRef& texture, const QRectF& bubble, CameraExtraUniforms& extra)
 {

@@ -14,11 +14,6 @@ namespace {
 constexpr int kMaskSlots = 4;
 constexpr double kNeutralGloss = 28;
 
-Float2 float2(double x, double y)
-{
-    return {float(x), float(y)};
-}
-
 Float4 float4(const FloatVector3& xyz, double w)
 {
     return {xyz[0], xyz[1], xyz[2], float(w)};

@@ -19,6 +19,11 @@ struct alignas(16) Float4 {
     friend bool operator==(const Float4&, const Float4&) = default;
 };
 
+inline Float2 float2(double x, double y)
+{
+    return {float(x), float(y)};
+}
+
 static_assert(sizeof(Float2) == 8 && alignof(Float2) == 8);
 static_assert(sizeof(Float4) == 16 && alignof(Float4) == 16);
 

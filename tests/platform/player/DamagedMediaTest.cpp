@@ -14,14 +14,8 @@ namespace {
 
 using test::frameNumber;
 using test::openItem;
+using test::seekAndWait;
 using test::waitUntil;
-
-bool seekAndWait(MediaPlayer& player, double seconds)
-{
-    std::optional<bool> finished;
-    player.seek(seconds, [&finished](bool result) { finished = result; });
-    return waitUntil([&] { return finished.has_value(); }) && *finished;
-}
 
 // Collects what the player reports.
 struct ErrorLog {

@@ -17,16 +17,8 @@ namespace {
 
 using test::frameNumber;
 using test::openItem;
+using test::seekAndWait;
 using test::waitUntil;
-
-// Seeks and waits for the completion; returns whether it finished.
-bool seekAndWait(MediaPlayer& player, double seconds)
-{
-    std::optional<bool> finished;
-    player.seek(seconds, [&finished](bool result) { finished = result; });
-    EXPECT_TRUE(waitUntil([&] { return finished.has_value(); }));
-    return finished.value_or(false);
-}
 
 int expectedFrame(double seconds)
 {

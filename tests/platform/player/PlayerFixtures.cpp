@@ -1,5 +1,6 @@
 #include "PlayerFixtures.h"
 
+#include "platform/media/player/MediaPlayer.h"
 #include "platform/media/player/VideoFrame.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace ostrel::test {
 namespace {
@@ -136,6 +139,13 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         QThread::msleep(1);
     }
     return done();
+}
+
+bool seekAndWait(player::MediaPlayer& player, double seconds)
+{
+    std::optional<bool> finished;
+    player.seek(seconds, [&finished](bool result) { finished = result; });
+    return waitUntil([&] { return finished.has_value(); }) && *finished;
 }
 
 void spin(int ms)

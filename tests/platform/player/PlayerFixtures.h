@@ -9,6 +9,7 @@
 #include <functional>
 
 namespace ostrel::player {
+class MediaPlayer;
 class VideoFrame;
 }
 
@@ -52,6 +53,8 @@ int frameNumber(const player::VideoFrame& frame);
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
+// Seeks and runs the event loop until the seek completes; whether it finished.
+bool seekAndWait(player::MediaPlayer& player, double seconds);
 // Runs the event loop for `ms`.
 void spin(int ms);
 
