@@ -1,7 +1,6 @@
 #include "platform/media/player/StreamDecoder.h"
 
 #include "platform/media/ReadableEnd.h"
-#include "platform/media/player/CodecFlushAside.h"
 
 #include <cmath>
 
@@ -32,32 +31,17 @@ std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, 
     decoder.stream_ = raw->streams[index];
     for (unsigned i = 0; i < raw->nb_streams; ++i)
         raw->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    decoder.threadCount_ = threadCount;
-    decoder.codec_ = openCodec(decoder.stream_, threadCount);
-    if (!decoder.codec_)
+    decoder.codec_.reset(avcodec_alloc_context3(codec));
+    if (!decoder.codec_
+        || avcodec_parameters_to_context(decoder.codec_.get(), decoder.stream_->codecpar) < 0)
+        return std::nullopt;
+    decoder.codec_->thread_count = threadCount;
+    decoder.codec_->pkt_timebase = decoder.stream_->time_base;
+    if (avcodec_open2(decoder.codec_.get(), codec, nullptr) < 0)
         return std::nullopt;
     decoder.packet_.reset(av_packet_alloc());
     decoder.readableEnd_ = media::readableEndTimestamp(raw, decoder.stream_);
     return decoder;
-}
-
-StreamDecoder::StreamDecoder(StreamDecoder&&) noexcept = default;
-StreamDecoder& StreamDecoder::operator=(StreamDecoder&&) noexcept = default;
-StreamDecoder::~StreamDecoder() = default;
-
-media::CodecContextPtr StreamDecoder::openCodec(const AVStream* stream, int threadCount)
-{
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        return nullptr;
-    media::CodecContextPtr context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
-        return nullptr;
-    context->thread_count = threadCount;
-    context->pkt_timebase = stream->time_base;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
-        return nullptr;
-    return context;
 }
 
 void StreamDecoder::seekBefore(double seconds)
@@ -65,20 +49,8 @@ void StreamDecoder::seekBefore(double seconds)
     const AVRational base = stream_->time_base;
     const int64_t target = std::llround(seconds * base.den / base.num);
     av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD);
-    if (flushAside_ && fedSinceFlush_)
-        flushAside_->swap(codec_);
-    else
-        avcodec_flush_buffers(codec_.get());
-    fedSinceFlush_ = false;
+    avcodec_flush_buffers(codec_.get());
     inputEnded_ = false;
-}
-
-void StreamDecoder::flushAsideOnSeek()
-{
-    if (flushAside_)
-        return;
-    flushAside_ = std::make_unique<CodecFlushAside>(
-        [stream = stream_, threads = threadCount_] { return openCodec(stream, threads); });
 }
 
 void StreamDecoder::skipUnreferencedBefore(std::optional<double> seconds)
@@ -129,7 +101,6 @@ StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
                                      ? AVDISCARD_NONREF
                                      : AVDISCARD_DEFAULT;
             sent = avcodec_send_packet(codec_.get(), packet_.get());
-            fedSinceFlush_ = true;
         }
         av_packet_unref(packet_.get());
         if (sent < 0 && sent != AVERROR(EAGAIN)) {

@@ -2,13 +2,10 @@
 
 #include "platform/media/FfmpegHandles.h"
 
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace ostrel::player {
-
-class CodecFlushAside;
 
 // One file opened for one stream (the best video or audio stream): demuxer
 // and decoder together, with times in seconds of the file's timeline.
@@ -23,17 +20,12 @@ public:
     static std::optional<StreamDecoder> open(media::InputContextPtr format, AVMediaType type,
                                              int threadCount);
 
-    StreamDecoder(StreamDecoder&&) noexcept;
-    StreamDecoder& operator=(StreamDecoder&&) noexcept;
-    ~StreamDecoder();
+    StreamDecoder(StreamDecoder&&) = default;
+    StreamDecoder& operator=(StreamDecoder&&) = default;
 
     // Repositions the demuxer at the last keyframe at or before `seconds`
     // and drops what the decoder held.
     void seekBefore(double seconds);
-    // From now on a seek goes on at once with a second decoder context and
-    // the one it leaves is flushed on a thread of its own (for a decoder
-    // with frame threads that seeks often; it costs a second context).
-    void flushAsideOnSeek();
     // Until called again with none: packets shown before `seconds` are
     // decoded only when later pictures refer to them, so a seek reaches a
     // far target sooner. The frames of the packets that are decoded still
@@ -68,15 +60,11 @@ public:
 
 private:
     StreamDecoder() = default;
-    static media::CodecContextPtr openCodec(const AVStream* stream, int threadCount);
 
     media::InputContextPtr format_;
     media::CodecContextPtr codec_;
-    std::unique_ptr<CodecFlushAside> flushAside_;  // after codec_: goes first
     media::PacketPtr packet_;
     AVStream* stream_ = nullptr;
-    int threadCount_ = 1;
-    bool fedSinceFlush_ = false;
     int64_t readableEnd_ = INT64_MAX;  // stream time base
     std::optional<int64_t> skipBefore_;  // stream time base
     bool inputEnded_ = false;

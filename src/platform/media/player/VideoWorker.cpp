@@ -128,8 +128,6 @@ bool VideoWorker::openDecoder()
     probed_.reset();
     if (!decoder_)
         decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, threads);
-    if (decoder_)
-        decoder_->flushAsideOnSeek();
     return decoder_.has_value();
 }
 
