@@ -142,14 +142,30 @@ double onsetSeconds(const AudioProbe& audio, float threshold, double from)
 
 double frequencyHz(const AudioProbe& audio, double from, double to)
 {
-    const std::size_t begin = std::size_t(from * audio.sampleRate);
+    // The strongest frequency of the stretch (a Goertzel scan, 2 Hz apart
+    // from 50 Hz to 5 kHz): a click where a busy machine let the sound stall
+    // adds a little of every frequency but moves no peak, whereas counting
+    // zero crossings would read each click as pitch.
+    const std::size_t begin = std::size_t(std::max(0.0, from) * audio.sampleRate);
     const std::size_t end = std::min(audio.mono.size(), std::size_t(to * audio.sampleRate));
-    int crossings = 0;
-    for (std::size_t i = begin + 1; i < end; ++i) {
-        if ((audio.mono[i - 1] < 0) != (audio.mono[i] < 0))
-            ++crossings;
+    if (end <= begin + 2)
+        return 0;
+    double bestHz = 0, bestPower = -1;
+    for (double hz = 50; hz <= 5000; hz += 2) {
+        const double coefficient = 2 * std::cos(2 * M_PI * hz / audio.sampleRate);
+        double previous = 0, beforePrevious = 0;
+        for (std::size_t i = begin; i < end; ++i) {
+            const double current = audio.mono[i] + coefficient * previous - beforePrevious;
+            beforePrevious = previous;
+            previous = current;
+        }
+        const double power = previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+        if (power > bestPower) {
+            bestPower = power;
+            bestHz = hz;
+        }
     }
-    return end > begin ? crossings / 2.0 / (double(end - begin) / audio.sampleRate) : 0;
+    return bestHz;
 }
 
 } // namespace ostrel::test

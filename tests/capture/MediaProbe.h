@@ -34,7 +34,7 @@ std::optional<VideoProbe> probeVideo(const QString& path);
 
 // Seconds from the start to the first sample louder than threshold; -1 when none.
 double onsetSeconds(const AudioProbe& audio, float threshold = 0.1f, double from = 0);
-// The dominant frequency between two times, from zero crossings.
+// The dominant frequency between two times (2 Hz steps).
 double frequencyHz(const AudioProbe& audio, double from, double to);
 
 } // namespace ostrel::test

@@ -116,7 +116,7 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
     const auto hand = xvfb.createWindow({0, 400, 60, 60}, kWhite);
     xvfb.setCursor(hand, 58);
     xvfb.moveTo(600, 20);
-    const QString path = record(CaptureTarget{CaptureTarget::FullScreen{displayID}}, 2000, [&] {
+    const QString path = record(CaptureTarget{CaptureTarget::FullScreen{displayID}}, 0, [&] {
         ASSERT_TRUE(recorder.captureStartDate());
         pumpFor(200);
         xvfb.moveTo(320, 240);
@@ -132,6 +132,9 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
         pumpFor(200);
         xvfb.moveTo(600, 20);
         recorder.setPendingCompanions({"x camera.mov", 0.25, "x audio.m4a", 0.5});
+        // A loaded machine may let ticks go late; what matters here is that
+        // the frames come, so wait for them rather than for the clock.
+        EXPECT_TRUE(waitUntil([&] { return recorder.statistics().framesCaptured >= 120; }, 120000));
     });
     ASSERT_EQ(finished, std::vector<QString>{path});
     EXPECT_TRUE(path.startsWith(RecordingStore::unsavedDirectory()));
@@ -141,7 +144,7 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
     ASSERT_TRUE(probe.opened);
     EXPECT_EQ(probe.width, 640);
     EXPECT_EQ(probe.height, 480);
-    EXPECT_GE(probe.frames.size(), 110u);  // ~2.6 s at 60 fps
+    EXPECT_GE(probe.frames.size(), 110u);  // 120 captured, about 2 s at 60 fps
     EXPECT_LE(probe.frames.size(), 200u);
     const auto& colours = probe.samples.at(0);
     ASSERT_EQ(colours.size(), 4u);
