@@ -112,6 +112,24 @@ TEST(MediaPlayer, SeeksLandOnTheExactFrameAtVariableFrameRates)
     }
 }
 
+// In a sparse movie the frame that covers a target may start long before
+// it, among the pictures a far seek passes over: forwards (decoding on) and
+// backwards (from the keyframe), the seek still lands on that frame.
+TEST(MediaPlayer, FarSeeksLandOnTheLongFramesOfASparseMovie)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedSparseVideo()));
+    ASSERT_TRUE(seekAndWait(player, 0.0));
+    for (int step = 0; step < 50; ++step) {
+        const double target = 0.355 + ((step * 7) % 50) * 0.29;  // never on a frame's start
+        ASSERT_TRUE(seekAndWait(player, target)) << target;
+        int expected = 0;
+        while (expected + 1 < test::codedFrameCount && test::sparseFrameStart(expected + 1) <= target)
+            ++expected;
+        EXPECT_EQ(frameNumber(player.currentFrame()), expected) << target;
+    }
+}
+
 TEST(MediaPlayer, NewerSeekReplacesPendingOneAndBothComplete)
 {
     MediaPlayer player;

@@ -74,6 +74,15 @@ QString codedVariableRateVideo()
                         + codedVideoCodec);
 }
 
+QString codedSparseVideo()
+{
+    return generate("coded-sparse.mp4",
+                    QStringList{"-f", "lavfi", "-i",
+                                codedPicture + ",setpts='(3*N+9*floor(N/4))/30/TB'", "-fps_mode",
+                                "vfr", "-c:v", "libx264", "-preset", "veryfast", "-g", "600",
+                                "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+}
+
 QString codedVideoWithTone()
 {
     return generate("coded-tone.mp4",

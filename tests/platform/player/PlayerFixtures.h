@@ -26,6 +26,13 @@ QString codedLongGroupVideo();
 // 2 s of the coded picture at a variable rate: frame 29 starts at 29/30 s
 // and lasts until 1.5 s, where frame 30 starts (the rest follows 0.5 s late).
 QString codedVariableRateVideo();
+// The 90 coded pictures in one group, sparse and uneven: frame n starts at
+// sparseFrameStart(n), every fourth after a gap of 0.4 s.
+QString codedSparseVideo();
+inline double sparseFrameStart(int frame)
+{
+    return (3 * frame + 9 * (frame / 4)) / 30.0;
+}
 // The coded picture as a recording writes it: a fragmented QuickTime movie
 // with a fragment every keyframe.
 QString codedFragmentedVideo();
