@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,32 @@ long long lastNumberAfter(const std::string& text, const char* key)
     return value;
 }
 
+// CPU seconds so far of this process's threads, summed by thread name: the
+// capture, conversion and encoder threads name themselves (the encoder's
+// own threads inherit its name).
+std::string cpuByThreadName()
+{
+    std::map<QString, double> seconds;
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile file("/proc/self/task/" + task + "/stat");
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString stat = QString::fromLatin1(file.readAll());
+        const int open = stat.indexOf('('), close = stat.lastIndexOf(')');
+        const QStringList fields = stat.mid(close + 2).split(' ');
+        if (open < 0 || close < 0 || fields.size() < 13)
+            continue;
+        // After the name: state is field 0, utime field 11, stime field 12.
+        seconds[stat.mid(open + 1, close - open - 1)] +=
+            (fields[11].toDouble() + fields[12].toDouble()) / double(ticksPerSecond);
+    }
+    std::string text;
+    for (const auto& [name, cpu] : seconds)
+        text += QString("  %1 %2").arg(name).arg(cpu, 0, 'f', 2).toStdString();
+    return text;
+}
+
 // Waits in the event loop (the recorder's main-thread hops need it) without
 // spinning, so the figures hold only the recorder's own work.
 void waitFor(const QFuture<void>& future)
@@ -117,10 +144,12 @@ int recordWithScreenRecorder(int argc, char** argv)
     QEventLoop loop;
     QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
+    const std::string threads = cpuByThreadName();
     waitFor(recorder.stop(false));
     const auto statistics = recorder.statistics();
     std::printf("captured %lld dropped %lld (late ticks %lld)\n", (long long)statistics.framesCaptured,
                 (long long)statistics.framesDropped, (long long)statistics.ticksMissed);
+    std::printf("threads:%s\n", threads.c_str());
     return 0;
 }
 
@@ -174,6 +203,9 @@ int main(int argc, char** argv)
                     lastNumberAfter(recorder.output, "captured"), lastNumberAfter(recorder.output, "dropped"),
                     recorder.cpuSeconds, recorder.wallSeconds, recorder.peakKilobytes);
         std::printf("%35s late ticks of the capture thread: %lld\n", "", lastNumberAfter(recorder.output, "ticks"));
+        if (const auto at = recorder.output.find("threads:"); at != std::string::npos)
+            std::printf("%35s cpu s by thread before stopping:%s", "",
+                        recorder.output.substr(at + 8, recorder.output.find('\n', at) - at - 7).c_str());
         if (recorder.output.find("error:") != std::string::npos)
             std::printf("%s", recorder.output.c_str());
 

@@ -28,6 +28,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <sys/resource.h>
+
 extern "C" {
 #include <libavutil/log.h>
 }
@@ -40,6 +42,16 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kFps = 60;
 constexpr std::int64_t kBitrate = 12'000'000;
+
+// User + system CPU seconds of this process (its own threads) or of its
+// finished child processes: on a busy machine a fairer figure than the wall time.
+double cpuSeconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 bool ffmpeg(const QStringList& arguments, double* seconds = nullptr)
 {
@@ -56,6 +68,7 @@ bool ffmpeg(const QStringList& arguments, double* seconds = nullptr)
 
 struct Run {
     double seconds = 0;
+    double cpu = 0;
     ExportPipeline::Statistics statistics;
     QString error;
 };
@@ -94,10 +107,12 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
     });
     device->moveToThread(worker);
     timer.start();
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     worker->start();
     while (!worker->wait(20))
         QCoreApplication::processEvents();
     run.seconds = timer.elapsed() / 1000.0;
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     delete worker;
     return run;
 }
@@ -126,6 +141,8 @@ Written probeWritten(const QString& path)
     return written;
 }
 
+double floorCpu = 0;
+
 void printRun(const char* name, const Run& run, double floor, const QString& output = {},
               long long expectedFrames = 0, double expectedSeconds = 0)
 {
@@ -138,6 +155,11 @@ void printRun(const char* name, const Run& run, double floor, const QString& out
     std::printf("%-22s %7.2f s", name, run.seconds);
     if (floor > 0)
         std::printf("  (%.2f× the floor)", run.seconds / floor);
+    std::printf("\n  cpu: %.2f s", run.cpu);
+    if (floor > 0 && floorCpu > 0)
+        std::printf(" (%.2f× the floor's %.2f s)", run.cpu / floorCpu, floorCpu);
+    if (s.writtenFrames > 0)
+        std::printf(", %.1f ms a frame", run.cpu * 1000 / s.writtenFrames);
     std::printf("\n  frames: %lld decoded, %lld written\n", s.decodedFrames, s.writtenFrames);
     std::printf("  stage fps: decode %.1f, compose %.1f, encode %.1f; sound %.2f s\n",
                 fps(s.decodedFrames, s.decodingSeconds), fps(s.writtenFrames, s.composingSeconds),
@@ -216,6 +238,7 @@ int main(int argc, char** argv)
     }
 
     double floor = 0;
+    const double childCpu = cpuSeconds(RUSAGE_CHILDREN);
     if (!ffmpeg({"-i", source, "-i", microphone, "-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset",
                  "veryfast", "-b:v", QString::number(kBitrate), "-c:a", "aac", "-movflags", "+faststart",
                  dir.filePath("floor.mp4")},
@@ -223,7 +246,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the ffmpeg floor failed\n");
         return 1;
     }
-    std::printf("%-22s %7.2f s\n", "ffmpeg floor", floor);
+    floorCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpu;
+    std::printf("%-22s %7.2f s (cpu %.2f s)\n", "ffmpeg floor", floor, floorCpu);
 
     ExportSettings settings;
     settings.canvasSize = QSizeF(kWidth, kHeight);

@@ -1,7 +1,7 @@
 // Measures what opening a one-hour recording costs the editor before its
 // first frame: decoding the metadata, building the cursor track, generating
 // the zoom segments and building the camera track. Prints each figure and the
-// peak memory; the whole load should stay under half a second.
+// peak memory; the whole load should stay under 100 ms.
 
 #include "compose/tracks/CameraTrack.h"
 #include "compose/tracks/CursorTrack.h"
@@ -84,7 +84,7 @@ public:
         cpuTotal_ += cpu;
         print(step, wall, cpu, note);
     }
-    void total() const { print("whole load", wallTotal_, cpuTotal_, "target under 500 ms"); }
+    void total() const { print("whole load", wallTotal_, cpuTotal_, "target under 100 ms"); }
 
 private:
     static void print(const char* step, double wall, double cpu, const std::string& note)

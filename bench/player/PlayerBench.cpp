@@ -50,6 +50,17 @@ double cpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// CPU seconds of every thread but the calling one: the bench's main thread
+// spins while it waits for a seek.
+double workerCpuSeconds()
+{
+    rusage own{};
+    getrusage(RUSAGE_THREAD, &own);
+    const double mine = double(own.ru_utime.tv_sec + own.ru_stime.tv_sec)
+                        + double(own.ru_utime.tv_usec + own.ru_stime.tv_usec) / 1e6;
+    return cpuSeconds() - mine;
+}
+
 // Seeks and waits; returns the latency in ms, or -1 when the frame is wrong.
 double timedSeek(MediaPlayer& player, double seconds)
 {
@@ -66,20 +77,25 @@ double timedSeek(MediaPlayer& player, double seconds)
     return exact ? ms : -1;
 }
 
-void printLatencies(const char* name, std::vector<double> ms, int wrong)
+// The CPU figure is that of the player's threads per seek: on a loaded
+// machine it says more than the latencies.
+void printLatencies(const char* name, std::vector<double> ms, int wrong, double cpuMsPerSeek,
+                    double framesPerSeek)
 {
     std::sort(ms.begin(), ms.end());
     const double median = ms.empty() ? 0 : ms[ms.size() / 2];
     const double p90 = ms.empty() ? 0 : ms[ms.size() * 9 / 10];
     const double worst = ms.empty() ? 0 : ms.back();
-    std::printf("%-34s median %6.1f ms   p90 %6.1f ms   worst %6.1f ms   (%zu seeks, %d wrong frames)\n",
-                name, median, p90, worst, ms.size(), wrong);
+    std::printf("%-34s median %6.1f ms   p90 %6.1f ms   worst %6.1f ms   cpu %6.1f ms/seek   %5.1f frames decoded/seek   (%zu seeks, %d wrong frames)\n",
+                name, median, p90, worst, cpuMsPerSeek, framesPerSeek, ms.size(), wrong);
 }
 
 void measureSeeks(MediaPlayer& player, const char* name, const std::vector<double>& targets)
 {
     std::vector<double> ms;
     int wrong = 0;
+    const double cpuBefore = workerCpuSeconds();
+    const uint64_t decodedBefore = player.decodedFrames();
     for (double target : targets) {
         const double latency = timedSeek(player, target);
         if (latency < 0)
@@ -87,7 +103,9 @@ void measureSeeks(MediaPlayer& player, const char* name, const std::vector<doubl
         else
             ms.push_back(latency);
     }
-    printLatencies(name, ms, wrong);
+    const double seeks = double(std::max<size_t>(targets.size(), 1));
+    printLatencies(name, ms, wrong, 1000 * (workerCpuSeconds() - cpuBefore) / seeks,
+                   double(player.decodedFrames() - decodedBefore) / seeks);
 }
 
 // Scrubbing: small steps either way around a moving playhead.

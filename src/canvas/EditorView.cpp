@@ -16,6 +16,8 @@
 #include "chrome/ExportDelivery.h"
 #include "chrome/ExportPanel.h"
 #include "chrome/ExportRun.h"
+#include "chrome/SheetSetup.h"
+#include "chrome/SheetShadow.h"
 #include "compose/compositor/FrameSnapshot.h"
 #include "editor/AudioProfileRenderer.h"
 #include "editor/EditorModel.h"
@@ -729,7 +731,7 @@ void EditorView::openExport()
         state_->showExport = false;
         state_->touch();
     });
-    exportSheet_->open();
+    presentSheet(exportSheet_);
 }
 
 void EditorView::openCrop()
@@ -748,7 +750,17 @@ void EditorView::openCrop()
         state_->showCrop = false;
         state_->touch();
     });
-    cropSheet_->open();
+    presentSheet(cropSheet_);
+}
+
+// Every sheet stands centred over the preview and casts its shadow on the tab.
+void EditorView::presentSheet(QDialog* sheet)
+{
+    placeSheetOver(sheet, viewer_);
+    if (!sheetShadow_)
+        sheetShadow_ = new SheetShadow(this);
+    sheetShadow_->follow(sheet);
+    sheet->open();
 }
 
 void EditorView::promptForPreset()

@@ -21,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+class QDialog;
 class QUndoStack;
 
 namespace ostrel {
@@ -45,6 +46,7 @@ class PanelSelection;
 class PlaybackTransport;
 class PresetStore;
 class SettingsPanel;
+class SheetShadow;
 class TabStateSync;
 class TimelineState;
 class TimelineView;
@@ -157,6 +159,7 @@ private:
     void updatePreviewActivity();
     void refresh();
     void clickedAnywhere(QMouseEvent* event, QObject* target);
+    void presentSheet(QDialog* sheet);
 
     Recording recording_;
     std::unique_ptr<EditorModel> model_;
@@ -182,6 +185,7 @@ private:
     EditorToolbar* toolbar_ = nullptr;
     QPointer<ExportPanel> exportSheet_;
     QPointer<CropSheet> cropSheet_;
+    SheetShadow* sheetShadow_ = nullptr;
     QWidget* viewer_ = nullptr;
     Checkerboard* checkerboard_ = nullptr;
     GlPreviewView* preview_ = nullptr;

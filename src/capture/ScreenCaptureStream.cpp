@@ -1,6 +1,10 @@
 #include "capture/ScreenCaptureStream.h"
 
 #include <chrono>
+#include <cerrno>
+
+#include <pthread.h>
+#include <time.h>
 
 namespace ostrel {
 
@@ -41,20 +45,23 @@ void ScreenCaptureStream::stop()
 
 CaptureStatistics ScreenCaptureStream::statistics() const
 {
-    return {captured_.load(), writer_->framesDropped() + missed_.load(), missed_.load()};
+    return {captured_.load(), writer_->framesDropped() + missed_.load() + unfilled_.load(), missed_.load()};
 }
 
 void ScreenCaptureStream::run()
 {
-    using Clock = std::chrono::steady_clock;
+    pthread_setname_np(pthread_self(), "ostrel-capture");
+    using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the sleep below
     const auto start = Clock::now();
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / framesPerSecond_);
     int64_t index = 0;
     while (running_) {
         if (media::MovieWriter::Buffer* buffer = writer_->acquire()) {
-            const uint8_t* pixels = nullptr;
-            int stride = 0;
-            if (source_->grab(&pixels, &stride) == x11::GrabResult::Vanished) {
+            // Lent, not copied: the writer reads the grabbed image itself and
+            // gives it back once converted.
+            x11::LentPicture picture;
+            const x11::GrabResult result = source_->lend(&picture);
+            if (result == x11::GrabResult::Vanished) {
                 writer_->release(buffer);
                 running_ = false;
                 writer_->finish();
@@ -62,11 +69,15 @@ void ScreenCaptureStream::run()
                     onStopped_(source_->errorText());
                 return;
             }
-            if (writer_->fill(buffer, pixels, stride)) {
+            const bool filled = result == x11::GrabResult::Ok
+                && (picture.giveBack ? writer_->lend(buffer, picture.pixels, picture.stride, std::move(picture.giveBack))
+                                     : writer_->fill(buffer, picture.pixels, picture.stride));
+            if (filled) {
                 writer_->submit(buffer, index);
                 ++captured_;
             } else {
                 writer_->release(buffer);
+                ++unfilled_;
             }
         }
         // A picture a little late still takes the next tick (the following
@@ -78,7 +89,13 @@ void ScreenCaptureStream::run()
         } else {
             ++index;
         }
-        std::this_thread::sleep_until(start + index * interval);
+        // An absolute deadline: time lost to preemption before the call
+        // does not lengthen the wait.
+        const auto wake = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            (start + index * interval).time_since_epoch());
+        const timespec deadline{time_t(wake.count() / 1'000'000'000), long(wake.count() % 1'000'000'000)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        }
     }
 }
 

@@ -6,7 +6,8 @@
 // to two ticks late still fills its tick and the next ones are taken at once
 // to catch up; further behind, the missed ticks are skipped and counted as
 // dropped, so the frame index follows the schedule and the movie keeps real
-// time.
+// time. Pictures are lent to the writer, which reads them where the X server
+// wrote them; a tick with no free picture memory counts as dropped too.
 //
 // When the source vanishes (display or window gone, X display closed) the
 // thread finishes the movie at once, so the file is complete even if nobody
@@ -52,6 +53,7 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<int64_t> captured_{0};
     std::atomic<int64_t> missed_{0};
+    std::atomic<int64_t> unfilled_{0};  // ticks with a buffer but no picture for it
     std::thread thread_;
 };
 

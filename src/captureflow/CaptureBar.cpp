@@ -23,6 +23,9 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <functional>
+#include <optional>
+
 namespace ostrel {
 
 namespace {
@@ -113,6 +116,18 @@ const char* modeTooltip(CaptureMode mode)
     case CaptureMode::Device: return "Device";
     }
     return "";
+}
+
+// A source's devices as checkable choices, the one in use checked; picking
+// one hands its id to choose.
+void addCaptureDeviceChoices(QMenu& menu, const media::DeviceList& devices, const std::optional<QString>& selected,
+                             const std::function<void(const QString&)>& choose)
+{
+    for (const media::DeviceInfo& device : devices) {
+        QAction* action = menu.addAction(device.name, [choose, id = device.uniqueID] { choose(id); });
+        action->setCheckable(true);
+        action->setChecked(selected == device.uniqueID);
+    }
 }
 
 } // namespace
@@ -545,11 +560,8 @@ void CaptureBar::showCameraMenu()
     QMenu menu(this);
     if (sources_.camera) {
         CameraRecorder* camera = sources_.camera;
-        for (const media::DeviceInfo& device : camera->devices()) {
-            QAction* action = menu.addAction(device.name, [camera, id = device.uniqueID] { camera->select(id); });
-            action->setCheckable(true);
-            action->setChecked(camera->selectedDeviceID() == device.uniqueID);
-        }
+        addCaptureDeviceChoices(menu, camera->devices(), camera->selectedDeviceID(),
+                                [camera](const QString& id) { camera->select(id); });
         if (camera->devices().empty())
             menu.addAction(QStringLiteral("No cameras found"))->setEnabled(false);
         menu.addSeparator();
@@ -573,11 +585,8 @@ void CaptureBar::showMicrophoneMenu()
     QMenu menu(this);
     if (sources_.microphone) {
         MicrophoneRecorder* microphone = sources_.microphone;
-        for (const media::DeviceInfo& device : microphone->devices()) {
-            QAction* action = menu.addAction(device.name, [microphone, id = device.uniqueID] { microphone->select(id); });
-            action->setCheckable(true);
-            action->setChecked(microphone->selectedDeviceID() == device.uniqueID);
-        }
+        addCaptureDeviceChoices(menu, microphone->devices(), microphone->selectedDeviceID(),
+                                [microphone](const QString& id) { microphone->select(id); });
         if (microphone->devices().empty())
             menu.addAction(QStringLiteral("No microphones found"))->setEnabled(false);
         menu.addSeparator();
@@ -598,11 +607,8 @@ void CaptureBar::showDeviceMenu()
         return;
     QMenu menu(this);
     DeviceRecorder* recorder = sources_.device;
-    for (const media::DeviceInfo& device : recorder->devices()) {
-        QAction* action = menu.addAction(device.name, [recorder, id = device.uniqueID] { recorder->setSelectedDeviceID(id); });
-        action->setCheckable(true);
-        action->setChecked(recorder->selectedDeviceID() == device.uniqueID);
-    }
+    addCaptureDeviceChoices(menu, recorder->devices(), recorder->selectedDeviceID(),
+                            [recorder](const QString& id) { recorder->setSelectedDeviceID(id); });
     menu.exec(devicePicker_->mapToGlobal(QPoint(0, devicePicker_->height())));
 }
 

@@ -1,19 +1,33 @@
 #include "export/BandScaler.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace ostrel {
 
 namespace {
 
-// Offsets each plane's pointer to the band's first row.
-void offsetPlanes(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int top,
-                  const std::uint8_t* out[4])
+// Rows a band converts beyond each of its edges: more than any of swscale's
+// vertical filters reaches at the same size, and a multiple of 8 so that a
+// window starts on the same phase of swscale's 8-row dither as the picture.
+constexpr int kWindowMargin = 8;
+
+bool sameBandColour(const BandScaler::Colour& a, const BandScaler::Colour& b)
+{
+    return a.sourceMatrix == b.sourceMatrix && a.sourceFullRange == b.sourceFullRange
+        && a.targetMatrix == b.targetMatrix && a.targetFullRange == b.targetFullRange;
+}
+
+// Plane pointers moved down to picture row `top`.
+void offsetBandPlanes(const std::uint8_t* const planes[4], const int strides[4], AVPixelFormat format, int top,
+                      const std::uint8_t* out[4])
 {
     const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(format);
     for (int plane = 0; plane < 4; ++plane) {
@@ -27,12 +41,6 @@ void offsetPlanes(const std::uint8_t* const planes[4], const int strides[4], AVP
     }
 }
 
-bool sameColour(const BandScaler::Colour& a, const BandScaler::Colour& b)
-{
-    return a.sourceMatrix == b.sourceMatrix && a.sourceFullRange == b.sourceFullRange
-        && a.targetMatrix == b.targetMatrix && a.targetFullRange == b.targetFullRange;
-}
-
 } // namespace
 
 std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFormat source, AVPixelFormat target,
@@ -43,53 +51,85 @@ std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFor
     scaler->height_ = height;
     scaler->source_ = source;
     scaler->target_ = target;
-    const int count = std::clamp(bands, 1, std::max(1, height / 2));
-    for (int band = 0; band < count; ++band) {
-        const int top = band * (((height + count - 1) / count + 1) & ~1);
-        const int rows = std::min(((height + count - 1) / count + 1) & ~1, height - top);
-        if (rows <= 0)
-            break;
-        media::ScalerPtr context(sws_getContext(width, rows, source, width, rows, target, SWS_BILINEAR, nullptr, nullptr, nullptr));
-        if (!context)
+    if (width <= 0 || height <= 0)
+        return {};
+    // Bands own an even number of rows (whole chroma rows) starting at a
+    // multiple of the margin, so every window starts on a multiple of 8 too.
+    // swscale picks its converter by the picture's height (its fast 4:2:0 to
+    // RGB path takes even heights only), so an odd height, where one window
+    // would be odd and the others even, is converted whole.
+    const int count = height % 2 ? 1 : std::clamp(bands, 1, std::max(1, height / (4 * kWindowMargin)));
+    const int step = std::max(kWindowMargin, ((height + count - 1) / count + kWindowMargin - 1) / kWindowMargin * kWindowMargin);
+    for (int top = 0; top < height; top += step) {
+        Band band;
+        band.top = top;
+        band.rows = std::min(step, height - top);
+        band.windowTop = count == 1 ? 0 : std::max(0, top - kWindowMargin);
+        const int windowEnd = count == 1 ? height : std::min(height, top + band.rows + kWindowMargin);
+        band.windowRows = windowEnd - band.windowTop;
+        band.scaler.reset(sws_getContext(width, band.windowRows, source, width, band.windowRows, target, SWS_BILINEAR,
+                                         nullptr, nullptr, nullptr));
+        if (!band.scaler)
             return {};
-        scaler->scalers_.push_back(std::move(context));
+        if (count > 1 && av_image_alloc(band.scratch, band.scratchStride, width, band.windowRows, target, 64) < 0)
+            return {};
+        scaler->bands_.push_back(std::move(band));
     }
-    scaler->applied_.resize(scaler->scalers_.size(), Colour{-1, false, -1, false});
     return scaler;
 }
 
-int BandScaler::bandHeight() const
+BandScaler::~BandScaler()
 {
-    const int count = int(scalers_.size());
-    return ((height_ + count - 1) / count + 1) & ~1;
+    for (Band& band : bands_)
+        av_freep(&band.scratch[0]);
+}
+
+void BandScaler::convertBand(Band& band, const std::uint8_t* const source[4], const int sourceStride[4],
+                             std::uint8_t* const target[4], const int targetStride[4], const Colour& colour)
+{
+    SwsContext* context = band.scaler.get();
+    if (!sameBandColour(band.applied, colour)) {
+        sws_setColorspaceDetails(context, sws_getCoefficients(colour.sourceMatrix), colour.sourceFullRange,
+                                 sws_getCoefficients(colour.targetMatrix), colour.targetFullRange, 0, 1 << 16, 1 << 16);
+        band.applied = colour;
+    }
+    const std::uint8_t* from[4];
+    offsetBandPlanes(source, sourceStride, source_, band.windowTop, from);
+    if (!band.scratch[0]) {
+        // One band: straight into the target.
+        sws_scale(context, from, sourceStride, 0, band.windowRows, target, targetStride);
+        return;
+    }
+    sws_scale(context, from, sourceStride, 0, band.windowRows, band.scratch, band.scratchStride);
+    // Keep the band's own rows of the window.
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(target_);
+    const std::uint8_t* const scratch[4] = {band.scratch[0], band.scratch[1], band.scratch[2], band.scratch[3]};
+    const std::uint8_t* kept[4];
+    offsetBandPlanes(scratch, band.scratchStride, target_, band.top - band.windowTop, kept);
+    const std::uint8_t* const targetPlanes[4] = {target[0], target[1], target[2], target[3]};
+    const std::uint8_t* into[4];
+    offsetBandPlanes(targetPlanes, targetStride, target_, band.top, into);
+    int lineSizes[4] = {};
+    av_image_fill_linesizes(lineSizes, target_, width_);
+    for (int plane = 0; plane < 4 && target[plane]; ++plane) {
+        const bool chroma = (plane == 1 || plane == 2) && !(descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+        const int shift = chroma ? descriptor->log2_chroma_h : 0;
+        // Rows of this plane that belong to the band (a last odd row rounds up).
+        const int first = band.top >> shift;
+        const int last = (band.top + band.rows + (1 << shift) - 1) >> shift;
+        for (int row = 0; row < last - first; ++row)
+            std::memcpy(const_cast<std::uint8_t*>(into[plane]) + std::ptrdiff_t(row) * targetStride[plane],
+                        kept[plane] + std::ptrdiff_t(row) * band.scratchStride[plane], std::size_t(lineSizes[plane]));
+    }
 }
 
 void BandScaler::convert(const std::uint8_t* const source[4], const int sourceStride[4], std::uint8_t* const target[4],
                          const int targetStride[4], const Colour& colour)
 {
-    auto convertBand = [&](int band) {
-        SwsContext* context = scalers_[band].get();
-        if (!sameColour(applied_[band], colour)) {
-            sws_setColorspaceDetails(context, sws_getCoefficients(colour.sourceMatrix), colour.sourceFullRange,
-                                     sws_getCoefficients(colour.targetMatrix), colour.targetFullRange, 0, 1 << 16,
-                                     1 << 16);
-            applied_[band] = colour;
-        }
-        const int top = band * bandHeight();
-        const int rows = std::min(bandHeight(), height_ - top);
-        const std::uint8_t* from[4];
-        const std::uint8_t* to[4];
-        offsetPlanes(source, sourceStride, source_, top, from);
-        offsetPlanes(target, targetStride, target_, top, to);
-        std::uint8_t* const writable[4] = {const_cast<std::uint8_t*>(to[0]), const_cast<std::uint8_t*>(to[1]),
-                                           const_cast<std::uint8_t*>(to[2]), const_cast<std::uint8_t*>(to[3])};
-        // Each band is a picture of its own to its scaler.
-        sws_scale(context, from, sourceStride, 0, rows, writable, targetStride);
-    };
     std::vector<std::jthread> workers;
-    for (int band = 1; band < int(scalers_.size()); ++band)
-        workers.emplace_back(convertBand, band);
-    convertBand(0);
+    for (std::size_t band = 1; band < bands_.size(); ++band)
+        workers.emplace_back([&, band] { convertBand(bands_[band], source, sourceStride, target, targetStride, colour); });
+    convertBand(bands_.front(), source, sourceStride, target, targetStride, colour);
 }
 
 } // namespace ostrel

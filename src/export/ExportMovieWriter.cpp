@@ -5,7 +5,9 @@
 #include "export/ExportError.h"
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -87,9 +89,28 @@ ExportMovieWriter::ExportMovieWriter(const ExportMovieSettings& settings) : sett
     if (!scaler_)
         throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
     held_ = allocateFrame();
+    const AVPixelFormat format = file_->encoder().pix_fmt;
+    constexpr int kRowAlignment = 64;
+    if (av_image_fill_linesizes(pictureStrides_, format, FFALIGN(width_, kRowAlignment)) < 0)
+        throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
+    std::ptrdiff_t strides[4] = {pictureStrides_[0], pictureStrides_[1], pictureStrides_[2], pictureStrides_[3]};
+    std::size_t planeBytes[4] = {};
+    if (av_image_fill_plane_sizes(planeBytes, format, height_, strides) < 0)
+        throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
+    for (std::size_t bytes : planeBytes)
+        pictureBytes_ += FFALIGN(bytes, std::size_t(kRowAlignment));
+    pictures_ = av_buffer_pool_init(pictureBytes_ + kRowAlignment, nullptr);
+    if (!pictures_)
+        throw std::bad_alloc();
 }
 
-ExportMovieWriter::~ExportMovieWriter() = default;
+ExportMovieWriter::~ExportMovieWriter()
+{
+    // Frames still held by the encoder keep the pool alive until they are freed.
+    held_.reset();
+    file_.reset();
+    av_buffer_pool_uninit(&pictures_);
+}
 
 long long ExportMovieWriter::framesWritten() const
 {
@@ -132,7 +153,18 @@ void ExportMovieWriter::write(const std::uint8_t* rows, int stride, double pts)
     frame->format = file_->encoder().pix_fmt;
     frame->width = width_;
     frame->height = height_;
-    checkFfmpeg(av_frame_get_buffer(frame.get(), 0), "Couldn't create the pixel buffer");
+    frame->buf[0] = av_buffer_pool_get(pictures_);
+    if (!frame->buf[0])
+        throw std::bad_alloc();
+    std::uint8_t* at = reinterpret_cast<std::uint8_t*>(FFALIGN(reinterpret_cast<std::uintptr_t>(frame->buf[0]->data), 64));
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+    for (int plane = 0; plane < 4 && pictureStrides_[plane] > 0; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int rows = chroma ? AV_CEIL_RSHIFT(height_, descriptor->log2_chroma_h) : height_;
+        frame->data[plane] = at;
+        frame->linesize[plane] = pictureStrides_[plane];
+        at += FFALIGN(std::size_t(pictureStrides_[plane]) * rows, std::size_t(64));
+    }
     convert(rows, stride, *frame);
     queue(std::move(frame), pts);
 }

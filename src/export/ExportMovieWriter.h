@@ -77,6 +77,11 @@ private:
     AVRational timeBase_{1, 600};
     std::unique_ptr<EncodedStreamFile> file_;
     std::unique_ptr<BandScaler> scaler_;
+    // Pictures for converted frames, reused once the encoder lets them go:
+    // fresh memory for every frame costs more in page faults than converting.
+    AVBufferPool* pictures_ = nullptr;
+    int pictureStrides_[4] = {};
+    std::size_t pictureBytes_ = 0;
     std::vector<std::uint8_t> unpremultiplied_;
     media::FramePtr held_; // the newest frame, encoded once the next one tells its duration
     bool hasHeld_ = false;

@@ -160,7 +160,10 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
         try {
             ReaderSource source(*reader, stats);
             QueueSink sink(frames, stop);
-            ExportTimeline(layout, fps, sink, stop).run(source);
+            ExportTimeline timeline(layout, fps, sink, stop);
+            if (reader->length() > 0)
+                timeline.setPictureEnd(reader->length());
+            timeline.run(source);
             stop.throwIfCancelled();
             if (reader->failed())
                 throw ExportFailure(ExportError(ExportError::Code::ReaderFailed).message() + " (" + reader->error() + ")");

@@ -83,6 +83,17 @@ std::optional<std::size_t> ExportTimeline::clipForSample(double pts) const
     return std::nullopt;
 }
 
+double ExportTimeline::outputTimeOf(double seconds) const
+{
+    double output = 0;
+    for (const KeptClip& clip : layout_.clips) {
+        if (seconds < clip.start)
+            break;
+        output = clip.outputStart + (std::min(seconds, clip.end) - clip.start) / clip.speed;
+    }
+    return output;
+}
+
 long long ExportTimeline::runSamples(ExportFrameSource& source)
 {
     const double gap = 1.0 / fps_ - 0.0005;
@@ -129,6 +140,15 @@ long long ExportTimeline::runSamples(ExportFrameSource& source)
         write(sample->image, p, enter + dwellWritten + u, std::nullopt, std::nullopt);
         lastImage = sample->image;
         lastAbsTime = p;
+    }
+    if (lastImage && layout_.exitHold <= 0 && pictureEnd_) {
+        // One more frame of the last picture, a frame before the end, makes
+        // the movie last to the end of the picture (its frames last until the
+        // next one starts); not when that is less than half a frame away.
+        const double end = enter + dwellWritten + outputTimeOf(*pictureEnd_);
+        const double held = end - 1.0 / fps_;
+        if (held - lastWrittenPts_ >= 0.5 / fps_)
+            write(lastImage, lastAbsTime, held, std::nullopt, std::nullopt);
     }
     if (lastImage && layout_.exitHold > 0)
         writeHold(lastImage, lastAbsTime, enter + layout_.outputLength + dwellWritten, layout_.exitHold, false);

@@ -7,7 +7,11 @@
 //    frame at the recording time that maps to it;
 //  - samples (otherwise): each decoded frame inside a kept clip becomes a
 //    frame at its own output time, thinned to one per frame interval, with
-//    the enter hold, the dwells and the exit hold inserted.
+//    the enter hold, the dwells and the exit hold inserted. A recording
+//    that writes a frame only when its screen changes may end with a long
+//    idle gap: its last frame is held to where its picture ends (the movie's
+//    length, or the last clip's end when sooner), so the movie is not cut
+//    short by that gap.
 //
 // Runs on the caller's thread, reading the source strictly forward. Sink
 // errors propagate; cancellation is tested once per decoded sample and per
@@ -54,6 +58,10 @@ class ExportTimeline {
 public:
     ExportTimeline(const ExportLayout& layout, int fps, ExportFrameSink& sink, CancelToken cancel);
 
+    // Where the recording's picture ends (recording seconds): the movie's own
+    // length. Unset, the movie ends one frame after its last written frame.
+    void setPictureEnd(double seconds) { pictureEnd_ = seconds; }
+
     // Returns the number of frames written.
     long long run(ExportFrameSource& source);
 
@@ -61,6 +69,8 @@ private:
     long long runGrid(ExportFrameSource& source);
     long long runSamples(ExportFrameSource& source);
     std::optional<std::size_t> clipForSample(double pts) const;
+    // Output time (before holds and dwells) of a recording time, clamped to the kept clips.
+    double outputTimeOf(double seconds) const;
     void write(const VideoImageRef& image, double absTime, double pts, std::optional<double> enter,
                std::optional<double> exit);
     // The hold: frames with the card's enter (fadeIn) or exit animation played over one picture.
@@ -70,6 +80,7 @@ private:
     int fps_;
     ExportFrameSink& sink_;
     CancelToken cancel_;
+    std::optional<double> pictureEnd_;
     double lastWrittenPts_ = -1;
     long long written_ = 0;
 };

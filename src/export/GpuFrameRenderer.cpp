@@ -58,7 +58,8 @@ GpuFrameRenderer::~GpuFrameRenderer()
     if (device_ && device_->makeCurrent() && !allBuffers_.empty())
         device_->gl()->glDeleteBuffers(GLsizei(allBuffers_.size()), allBuffers_.data());
     scenes_.reset();
-    video_.reset();
+    for (VideoSlot& slot : videoSlots_)
+        slot = {};
     packer_.reset();
     framebuffer_.reset();
     compositor_.reset();
@@ -68,12 +69,17 @@ GpuFrameRenderer::~GpuFrameRenderer()
 std::optional<RenderedFrame> GpuFrameRenderer::render(const OutputFrame& frame)
 {
     device_->makeCurrent();
-    if (frame.image.get() != uploaded_) {
-        if (!uploadVideoImage(*device_, *frame.image, video_))
-            throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
-        uploaded_ = frame.image.get();
-        uploadedRef_ = frame.image;
+    int slot = lastSlot_;
+    if (videoSlots_[slot].image != frame.image) {
+        slot = 1 - lastSlot_;
+        if (videoSlots_[slot].image != frame.image) {
+            if (!uploadVideoImage(*device_, *frame.image, videoSlots_[slot].texture))
+                throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
+            videoSlots_[slot].image = frame.image;
+        }
     }
+    lastSlot_ = slot;
+    const GpuTextureRef& video = videoSlots_[slot].texture;
     const RenderTarget target = framebuffer_->target();
     const GpuTextureRef background = scenes_->background();
     const double t = frame.absTime;
@@ -84,10 +90,10 @@ std::optional<RenderedFrame> GpuFrameRenderer::render(const OutputFrame& frame)
             const double sampleTime = (t - halfFrame_) + halfFrame_ * (k + 1) / kBlurSamples;
             samples.push_back(scenes_->scene(sampleTime, frame.enterOverride, frame.exitOverride));
         }
-        compositor_->renderAveraged(target, video_, background, samples);
+        compositor_->renderAveraged(target, video, background, samples);
     } else {
         const GlCompositor::Sample scene = scenes_->scene(t, frame.enterOverride, frame.exitOverride);
-        compositor_->render(target, video_, background, scene.videoBlurSigma, scene.uniforms, scene.overlays);
+        compositor_->render(target, video, background, scene.videoBlurSigma, scene.uniforms, scene.overlays);
     }
     if (packer_)
         packer_->convert(framebuffer_->textureId(), canvas_);

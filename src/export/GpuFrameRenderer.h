@@ -83,9 +83,15 @@ private:
     std::unique_ptr<ExportSceneBuilder> scenes_;
     QSize canvas_;
     double halfFrame_ = 0;
-    GpuTextureRef video_;
-    const VideoImage* uploaded_ = nullptr; // the picture video_ holds
-    VideoImageRef uploadedRef_;           // keeps that picture's address unique
+    // Two textures for the recording's picture, used in turn: a new picture
+    // goes into the one the frame before did not draw from, so its upload
+    // does not wait for that frame's drawing to finish.
+    struct VideoSlot {
+        GpuTextureRef texture;
+        VideoImageRef image; // the picture it holds (kept, so its address stays unique)
+    };
+    VideoSlot videoSlots_[2];
+    int lastSlot_ = 0; // the slot the last frame drew from
     std::size_t pictureBytes_ = 0;
     AVBufferPool* pool_ = nullptr;
     std::vector<unsigned> freeBuffers_;

@@ -3,6 +3,8 @@
 #include "platform/media/FfmpegError.h"
 #include "platform/media/ReadableEnd.h"
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
@@ -13,6 +15,23 @@ namespace ostrel {
 namespace {
 // Bands converted in parallel per picture.
 constexpr int kBands = 4;
+
+// The container's duration in seconds from its start, as the editor reads it.
+double containerLength(const AVFormatContext& format)
+{
+    const double start = format.start_time != AV_NOPTS_VALUE && format.start_time > 0
+                             ? double(format.start_time) / AV_TIME_BASE
+                             : 0.0;
+    if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
+        return start + double(format.duration) / AV_TIME_BASE;
+    double longest = 0;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVStream* stream = format.streams[i];
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            longest = std::max(longest, double(stream->duration) * av_q2d(stream->time_base));
+    }
+    return longest;
+}
 } // namespace
 
 std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, OpenStatus* status)
@@ -40,6 +59,9 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
     }
     reader->timeBase_ = stream->time_base;
     reader->readableEnd_ = media::readableEndTimestamp(reader->input_.get(), reader->input_->streams[reader->stream_]);
+    reader->length_ = containerLength(*reader->input_);
+    if (reader->readableEnd_ != INT64_MAX)
+        reader->length_ = std::min(reader->length_, double(reader->readableEnd_) * av_q2d(reader->timeBase_));
     reader->packet_ = allocatePacket();
     reader->frame_ = allocateFrame();
     reader->beforeStart_ = allocateFrame();

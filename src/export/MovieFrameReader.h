@@ -39,6 +39,10 @@ public:
     ~MovieFrameReader();
 
     QSize size() const { return {decoder_->width, decoder_->height}; }
+    // Seconds of the movie's timeline its picture lasts: the container's
+    // duration, cut at the first sample a crash left off the disk; 0 when the
+    // container does not tell.
+    double length() const { return length_; }
     // Limits reading to [start, end) seconds and seeks before start.
     void setRange(double start, double end);
     std::optional<Frame> next();
@@ -59,6 +63,7 @@ private:
     int stream_ = -1;
     AVRational timeBase_{1, 1};
     int64_t readableEnd_ = INT64_MAX; // stream time base
+    double length_ = 0;
     media::PacketPtr packet_;
     media::FramePtr frame_;
     std::unique_ptr<BandScaler> scaler_;

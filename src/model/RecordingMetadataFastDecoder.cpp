@@ -3,61 +3,390 @@
 #include <simdjson.h>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace ostrel {
 namespace {
 
-using simdjson::dom::element;
-using simdjson::dom::element_type;
+// Values nested deeper than this go the full decoder's way, which counts
+// levels exactly as parseJson does; no metadata file nests beyond four.
+constexpr int deepestQuickLevel = 48;
 
-// The nesting limit of parseJson. The tape parser counts a scalar inside the
-// deepest array as one more level, so it refuses some documents at the
-// limit that parseJson takes; those go the slow way and still decode.
-constexpr std::size_t maximumDepth = 64;
-
-// Every rule broken ends the quick attempt.
+// Every rule broken, and everything this pass does not handle, ends the
+// quick attempt.
 struct GiveUp {};
 
 [[noreturn]] void giveUp() { throw GiveUp(); }
 
-bool isNull(const element& value) { return value.type() == element_type::NULL_VALUE; }
-
-double number(const element& value)
+// The value of four hexadecimal digits, or a value above 0xFFFF when one of
+// them is not a digit.
+unsigned hexQuad(const char* p)
 {
-    switch (value.type()) {
-    case element_type::DOUBLE:
-        return value.get_double().value_unsafe();
-    case element_type::INT64:
-        return static_cast<double>(value.get_int64().value_unsafe());
-    case element_type::UINT64:
-        return static_cast<double>(value.get_uint64().value_unsafe());
-    default:
-        giveUp();
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<unsigned>(c - 'A' + 10);
+        else
+            return 0x10000;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+void appendUtf8(std::string& out, unsigned codePoint)
+{
+    if (codePoint < 0x80) {
+        out += static_cast<char>(codePoint);
+    } else if (codePoint < 0x800) {
+        out += static_cast<char>(0xC0 | (codePoint >> 6));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else if (codePoint < 0x10000) {
+        out += static_cast<char>(0xE0 | (codePoint >> 12));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (codePoint >> 18));
+        out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (codePoint & 0x3F));
     }
 }
 
-// As jsonInteger: integers up to INT64_MAX, and whole numbers written with a
-// fraction or exponent below 9e15 in size.
-std::int64_t integer(const element& value)
+// A string's characters as written between its quotes, already checked, with
+// the escapes undone.
+std::string unescapedText(std::string_view raw)
 {
-    switch (value.type()) {
-    case element_type::INT64:
-        return value.get_int64().value_unsafe();
-    case element_type::DOUBLE: {
-        const double d = value.get_double().value_unsafe();
-        if (std::trunc(d) == d && std::fabs(d) < 9.0e15)
-            return static_cast<std::int64_t>(d);
-        giveUp();
+    std::string out;
+    out.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\\') {
+            out += raw[i];
+            continue;
+        }
+        const char kind = raw[++i];
+        switch (kind) {
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            unsigned codePoint = hexQuad(raw.data() + i + 1);
+            i += 4;
+            if (codePoint >= 0xD800 && codePoint <= 0xDBFF) {
+                const unsigned low = hexQuad(raw.data() + i + 3);
+                codePoint = 0x10000 + ((codePoint - 0xD800) << 10) + (low - 0xDC00);
+                i += 6;
+            }
+            appendUtf8(out, codePoint);
+            break;
+        }
+        default: // '"', '\\' and '/' stand for themselves
+            out += kind;
+        }
     }
-    default: // an unsigned value here is beyond INT64_MAX
-        giveUp();
-    }
+    return out;
 }
 
-int intNumber(const element& value)
+// One value as read from the text, with what a field needs to check its type
+// and convert it. Strings stay views into the text until a field takes them.
+struct ScannedValue {
+    enum class Kind : std::uint8_t { Absent, Null, Integer, Real, String, Boolean, Container };
+    Kind kind = Kind::Absent;
+    bool boolean = false;
+    bool escaped = false;
+    std::int64_t integer = 0;
+    double real = 0;
+    std::string_view raw;
+};
+
+// Reads JSON text front to back, checking the grammar as parseJson does:
+// strict literals and numbers, no trailing commas, control characters only
+// escaped, surrogate escapes only in pairs. The whole text is checked for
+// UTF-8 before the walk starts.
+class MetadataTextScanner {
+public:
+    explicit MetadataTextScanner(std::string_view text)
+        : begin_(text.data())
+        , p_(text.data())
+        , end_(text.data() + text.size())
+    {
+    }
+
+    std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+    std::size_t remaining() const { return static_cast<std::size_t>(end_ - p_); }
+
+    // The next character after white space, not consumed.
+    char peek()
+    {
+        skipSpace();
+        if (p_ == end_)
+            giveUp();
+        return *p_;
+    }
+    void expect(char c)
+    {
+        if (peek() != c)
+            giveUp();
+        ++p_;
+    }
+    bool take(char c)
+    {
+        if (peek() != c)
+            return false;
+        ++p_;
+        return true;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return p_ == end_;
+    }
+
+    // Calls onMember(key) for each member of the object that starts here; it
+    // must read the member's value.
+    template <typename OnMember>
+    void object(OnMember&& onMember)
+    {
+        expect('{');
+        if (take('}'))
+            return;
+        do {
+            if (peek() != '"')
+                giveUp();
+            bool escaped = false;
+            const std::string_view raw = stringBody(escaped);
+            expect(':');
+            if (escaped) {
+                keyText_ = unescapedText(raw);
+                onMember(std::string_view(keyText_));
+            } else {
+                onMember(raw);
+            }
+        } while (take(','));
+        expect('}');
+    }
+
+    // Any value; arrays and objects are checked and skipped. depth is the
+    // level of the container holding the value (the document's object is 1).
+    ScannedValue value(int depth)
+    {
+        ScannedValue v;
+        switch (peek()) {
+        case '"':
+            v.kind = ScannedValue::Kind::String;
+            v.raw = stringBody(v.escaped);
+            return v;
+        case '{':
+        case '[':
+            skipContainer(depth + 1);
+            v.kind = ScannedValue::Kind::Container;
+            return v;
+        case 't':
+            literal("true");
+            v.kind = ScannedValue::Kind::Boolean;
+            v.boolean = true;
+            return v;
+        case 'f':
+            literal("false");
+            v.kind = ScannedValue::Kind::Boolean;
+            return v;
+        case 'n':
+            literal("null");
+            v.kind = ScannedValue::Kind::Null;
+            return v;
+        default:
+            return number();
+        }
+    }
+
+    void literal(std::string_view word)
+    {
+        if (remaining() < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+            giveUp();
+        p_ += word.size();
+    }
+
+private:
+    void skipSpace()
+    {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    // From the opening quote to past the closing one; the characters between.
+    std::string_view stringBody(bool& escaped)
+    {
+        ++p_;
+        const char* const start = p_;
+        escaped = false;
+        for (;;) {
+            if (p_ == end_)
+                giveUp();
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"')
+                break;
+            if (c < 0x20)
+                giveUp();
+            if (c == '\\') {
+                escaped = true;
+                escape();
+            } else {
+                ++p_;
+            }
+        }
+        const std::string_view raw(start, static_cast<std::size_t>(p_ - start));
+        ++p_;
+        return raw;
+    }
+
+    void escape()
+    {
+        if (remaining() < 2)
+            giveUp();
+        switch (p_[1]) {
+        case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+            p_ += 2;
+            return;
+        case 'u':
+            break;
+        default:
+            giveUp();
+        }
+        if (remaining() < 6)
+            giveUp();
+        const unsigned high = hexQuad(p_ + 2);
+        p_ += 6;
+        if (high > 0xFFFF || (high >= 0xDC00 && high <= 0xDFFF))
+            giveUp();
+        if (high < 0xD800)
+            return;
+        if (high > 0xDFFF)
+            return;
+        if (remaining() < 6 || p_[0] != '\\' || p_[1] != 'u')
+            giveUp();
+        const unsigned low = hexQuad(p_ + 2);
+        if (low < 0xDC00 || low > 0xDFFF)
+            giveUp();
+        p_ += 6;
+    }
+
+    void digits()
+    {
+        if (p_ == end_ || *p_ < '0' || *p_ > '9')
+            giveUp();
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+    }
+
+    // As parseJson reads numbers: without a fraction or exponent an integer,
+    // otherwise the nearest double. Integers beyond 64 bits and numbers out
+    // of range are left to the full decoder.
+    ScannedValue number()
+    {
+        const char* const start = p_;
+        if (*p_ == '-')
+            ++p_;
+        if (p_ != end_ && *p_ == '0')
+            ++p_;
+        else
+            digits();
+        bool whole = true;
+        if (p_ != end_ && *p_ == '.') {
+            ++p_;
+            digits();
+            whole = false;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            digits();
+            whole = false;
+        }
+        ScannedValue v;
+        if (whole) {
+            const auto [last, error] = std::from_chars(start, p_, v.integer);
+            if (error != std::errc() || last != p_)
+                giveUp();
+            v.kind = ScannedValue::Kind::Integer;
+        } else {
+            const auto [last, error] = std::from_chars(start, p_, v.real);
+            if (error != std::errc() || last != p_ || !std::isfinite(v.real))
+                giveUp();
+            v.kind = ScannedValue::Kind::Real;
+        }
+        return v;
+    }
+
+    void skipContainer(int depth)
+    {
+        if (depth > deepestQuickLevel)
+            giveUp();
+        if (take('[')) {
+            if (take(']'))
+                return;
+            do
+                value(depth);
+            while (take(','));
+            expect(']');
+            return;
+        }
+        object([&](std::string_view) { value(depth); });
+    }
+
+    const char* begin_;
+    const char* p_;
+    const char* end_;
+    std::string keyText_;
+};
+
+bool isPresent(const ScannedValue& value)
+{
+    return value.kind != ScannedValue::Kind::Absent && value.kind != ScannedValue::Kind::Null;
+}
+
+const ScannedValue& required(const ScannedValue& value)
+{
+    if (!isPresent(value))
+        giveUp();
+    return value;
+}
+
+double number(const ScannedValue& value)
+{
+    if (value.kind == ScannedValue::Kind::Integer)
+        return static_cast<double>(value.integer);
+    if (value.kind != ScannedValue::Kind::Real)
+        giveUp();
+    return value.real;
+}
+
+// As jsonInteger: integers, and whole numbers written with a fraction or
+// exponent below 9e15 in size.
+std::int64_t integer(const ScannedValue& value)
+{
+    if (value.kind == ScannedValue::Kind::Integer)
+        return value.integer;
+    if (value.kind == ScannedValue::Kind::Real && std::trunc(value.real) == value.real
+        && std::fabs(value.real) < 9.0e15)
+        return static_cast<std::int64_t>(value.real);
+    giveUp();
+}
+
+int intNumber(const ScannedValue& value)
 {
     const std::int64_t i = integer(value);
     if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max())
@@ -65,70 +394,122 @@ int intNumber(const element& value)
     return static_cast<int>(i);
 }
 
-std::string string(const element& value)
+std::string string(const ScannedValue& value)
 {
-    if (value.type() != element_type::STRING)
+    if (value.kind != ScannedValue::Kind::String)
         giveUp();
-    return std::string(value.get_string().value_unsafe());
+    return value.escaped ? unescapedText(value.raw) : std::string(value.raw);
 }
 
-bool boolean(const element& value)
+bool boolean(const ScannedValue& value)
 {
-    if (value.type() != element_type::BOOL)
+    if (value.kind != ScannedValue::Kind::Boolean)
         giveUp();
-    return value.get_bool().value_unsafe();
+    return value.boolean;
 }
 
-// The last value of each of a record's keys; a slot stays empty when the key
-// is absent or its last value is null, which both read as absent.
+// The last value of each of a record's keys; a slot stays absent when the key
+// is, and null reads as absent too.
 template <std::size_t N>
 class LastValues {
 public:
     explicit LastValues(const std::array<std::string_view, N>& keys) : keys_(keys) {}
 
-    void gather(const element& value)
+    // Reads the object that starts here, a member of a container at level depth.
+    void read(MetadataTextScanner& scanner, int depth)
     {
-        if (value.type() != element_type::OBJECT)
-            giveUp();
-        found_.fill(false);
-        const simdjson::dom::object object = value.get_object().value_unsafe();
-        for (const auto field : object) {
+        values_.fill({});
+        scanner.object([&](std::string_view key) {
             for (std::size_t i = 0; i < N; ++i) {
-                if (field.key == keys_[i]) {
-                    values_[i] = field.value;
-                    found_[i] = !isNull(field.value);
+                if (key == keys_[i]) {
+                    values_[i] = scanner.value(depth + 1);
+                    return;
                 }
             }
-        }
+            scanner.value(depth + 1);
+        });
     }
-    bool has(std::size_t i) const { return found_[i]; }
-    const element& required(std::size_t i) const
-    {
-        if (!found_[i])
-            giveUp();
-        return values_[i];
-    }
+    bool has(std::size_t i) const { return isPresent(values_[i]); }
+    const ScannedValue& operator[](std::size_t i) const { return required(values_[i]); }
 
 private:
     const std::array<std::string_view, N>& keys_;
-    std::array<element, N> values_{};
-    std::array<bool, N> found_{};
+    std::array<ScannedValue, N> values_{};
 };
 
-template <typename Record, std::size_t N, typename Decode>
-std::vector<Record> list(const element& array, const std::array<std::string_view, N>& keys, Decode decodeOne)
-{
-    if (array.type() != element_type::ARRAY)
-        giveUp();
-    const auto elements = array.get_array().value_unsafe();
+// The last value of one of the root's arrays of records. A value that breaks
+// a rule (not an array, a record that does not decode) fails only if no
+// later value under the same key replaces it, so it is read to its end and
+// marked instead of ending the attempt.
+template <typename Record>
+struct RecordList {
+    bool present = false; // absent or null otherwise
+    bool failed = false;
     std::vector<Record> records;
-    records.reserve(elements.size());
-    LastValues<N> fields(keys);
-    for (const element record : elements) {
-        fields.gather(record);
-        records.push_back(decodeOne(fields));
+
+    std::vector<Record> required() &&
+    {
+        if (!present || failed)
+            giveUp();
+        return std::move(records);
     }
-    return records;
+    std::optional<std::vector<Record>> optional() &&
+    {
+        if (failed)
+            giveUp();
+        return present ? std::optional(std::move(records)) : std::nullopt;
+    }
+};
+
+// Once a few records are in, room for the rest is reserved from the text
+// left, so a long array is written once instead of copied as it grows; room
+// not used is address space only.
+template <typename Record, std::size_t N, typename Decode>
+RecordList<Record> list(MetadataTextScanner& scanner, const std::array<std::string_view, N>& keys,
+                        Decode decodeOne)
+{
+    RecordList<Record> result;
+    const char first = scanner.peek();
+    if (first == 'n') {
+        scanner.literal("null");
+        return result;
+    }
+    result.present = true;
+    if (first != '[') {
+        scanner.value(1);
+        result.failed = true;
+        return result;
+    }
+    constexpr std::size_t sampleRecords = 64;
+    std::vector<Record>& records = result.records;
+    LastValues<N> fields(keys);
+    scanner.expect('[');
+    if (scanner.take(']'))
+        return result;
+    const std::size_t start = scanner.offset();
+    do {
+        if (result.failed || scanner.peek() != '{') {
+            scanner.value(2);
+            result.failed = true;
+            continue;
+        }
+        fields.read(scanner, 2);
+        try {
+            records.push_back(decodeOne(fields));
+        } catch (const GiveUp&) {
+            result.failed = true;
+            continue;
+        }
+        if (records.size() == sampleRecords) {
+            const std::size_t perRecord = std::max<std::size_t>(1, (scanner.offset() - start) / sampleRecords);
+            records.reserve(records.size() + scanner.remaining() / perRecord + sampleRecords);
+        }
+    } while (scanner.take(','));
+    scanner.expect(']');
+    // A short array is not worth the spare room.
+    if (records.capacity() > 2 * records.size() && records.size() * sizeof(Record) <= 256 * 1024)
+        records.shrink_to_fit();
+    return result;
 }
 
 constexpr std::array<std::string_view, 3> moveKeys{"t", "x", "y"};
@@ -139,85 +520,102 @@ constexpr std::array<std::string_view, 2> cursorShapeFrameKeys{"t", "i"};
 
 Move move(const LastValues<3>& f)
 {
-    return {number(f.required(0)), number(f.required(1)), number(f.required(2))};
+    return {number(f[0]), number(f[1]), number(f[2])};
 }
 
 Click click(const LastValues<4>& f)
 {
-    return {number(f.required(0)), number(f.required(1)), number(f.required(2)), string(f.required(3))};
+    return {number(f[0]), number(f[1]), number(f[2]), string(f[3])};
 }
 
 KeyPress keyPress(const LastValues<3>& f)
 {
-    return {number(f.required(0)), string(f.required(1)),
-            f.has(2) ? std::optional(boolean(f.required(2))) : std::nullopt};
+    return {number(f[0]), string(f[1]), f.has(2) ? std::optional(boolean(f[2])) : std::nullopt};
 }
 
 CursorShape cursorShape(const LastValues<5>& f)
 {
-    return {string(f.required(0)), number(f.required(1)), number(f.required(2)), number(f.required(3)),
-            number(f.required(4))};
+    return {string(f[0]), number(f[1]), number(f[2]), number(f[3]), number(f[4])};
 }
 
 CursorShapeFrame cursorShapeFrame(const LastValues<2>& f)
 {
-    return {number(f.required(0)), integer(f.required(1))};
+    return {number(f[0]), integer(f[1])};
 }
 
-enum RootKey : std::size_t {
+enum SingleKey : std::size_t {
     Version, DisplayWidth, DisplayHeight, DisplayPointWidth, DisplayPointHeight,
     CameraFile, CameraOffset, AudioFile, AudioOffset, SystemAudioFile, SystemAudioOffset,
     DeviceAudioFile, DeviceAudioOffset, IsDeviceRecording,
-    Moves, Clicks, Keys, CursorShapes, CursorShapeFrames,
-    RootKeyCount
+    SingleKeyCount
 };
 
-constexpr std::array<std::string_view, RootKeyCount> rootKeys{
+constexpr std::array<std::string_view, SingleKeyCount> singleKeys{
     "version", "displayWidth", "displayHeight", "displayPointWidth", "displayPointHeight",
     "cameraFile", "cameraOffset", "audioFile", "audioOffset", "systemAudioFile", "systemAudioOffset",
     "deviceAudioFile", "deviceAudioOffset", "isDeviceRecording",
-    "moves", "clicks", "keys", "cursorShapes", "cursorShapeFrames",
 };
 
 template <typename Value, typename Read>
-std::optional<Value> optional(const LastValues<RootKeyCount>& root, RootKey key, Read read)
+std::optional<Value> optional(const ScannedValue& value, Read read)
 {
-    return root.has(key) ? std::optional<Value>(read(root.required(key))) : std::nullopt;
+    return isPresent(value) ? std::optional<Value>(read(value)) : std::nullopt;
 }
 
-template <typename Record, std::size_t N, typename Decode>
-std::optional<std::vector<Record>> optionalList(const LastValues<RootKeyCount>& root, RootKey key,
-                                                const std::array<std::string_view, N>& keys, Decode decodeOne)
+RecordingMetadata decodeRoot(MetadataTextScanner& scanner)
 {
-    if (!root.has(key))
-        return std::nullopt;
-    return list<Record>(root.required(key), keys, decodeOne);
-}
+    if (scanner.peek() != '{')
+        giveUp();
+    std::array<ScannedValue, SingleKeyCount> single{};
+    RecordList<Move> moves;
+    RecordList<Click> clicks;
+    RecordList<KeyPress> keys;
+    RecordList<CursorShape> cursorShapes;
+    RecordList<CursorShapeFrame> cursorShapeFrames;
+    // A repeated key replaces what an earlier one gave.
+    scanner.object([&](std::string_view key) {
+        for (std::size_t i = 0; i < SingleKeyCount; ++i) {
+            if (key == singleKeys[i]) {
+                single[i] = scanner.value(1);
+                return;
+            }
+        }
+        if (key == "moves")
+            moves = list<Move>(scanner, moveKeys, move);
+        else if (key == "clicks")
+            clicks = list<Click>(scanner, clickKeys, click);
+        else if (key == "keys")
+            keys = list<KeyPress>(scanner, keyPressKeys, keyPress);
+        else if (key == "cursorShapes")
+            cursorShapes = list<CursorShape>(scanner, cursorShapeKeys, cursorShape);
+        else if (key == "cursorShapeFrames")
+            cursorShapeFrames = list<CursorShapeFrame>(scanner, cursorShapeFrameKeys, cursorShapeFrame);
+        else
+            scanner.value(1);
+    });
+    if (!scanner.atEnd())
+        giveUp();
 
-RecordingMetadata decodeRoot(const element& document)
-{
-    LastValues<RootKeyCount> root(rootKeys);
-    root.gather(document);
     RecordingMetadata m;
-    m.version = intNumber(root.required(Version));
-    m.displayWidth = intNumber(root.required(DisplayWidth));
-    m.displayHeight = intNumber(root.required(DisplayHeight));
-    m.displayPointWidth = intNumber(root.required(DisplayPointWidth));
-    m.displayPointHeight = intNumber(root.required(DisplayPointHeight));
-    m.cameraFile = optional<std::string>(root, CameraFile, string);
-    m.cameraOffset = optional<double>(root, CameraOffset, number);
-    m.audioFile = optional<std::string>(root, AudioFile, string);
-    m.audioOffset = optional<double>(root, AudioOffset, number);
-    m.systemAudioFile = optional<std::string>(root, SystemAudioFile, string);
-    m.systemAudioOffset = optional<double>(root, SystemAudioOffset, number);
-    m.deviceAudioFile = optional<std::string>(root, DeviceAudioFile, string);
-    m.deviceAudioOffset = optional<double>(root, DeviceAudioOffset, number);
-    m.isDeviceRecording = optional<bool>(root, IsDeviceRecording, boolean);
-    m.moves = list<Move>(root.required(Moves), moveKeys, move);
-    m.clicks = list<Click>(root.required(Clicks), clickKeys, click);
-    m.keys = optionalList<KeyPress>(root, Keys, keyPressKeys, keyPress);
-    m.cursorShapes = optionalList<CursorShape>(root, CursorShapes, cursorShapeKeys, cursorShape);
-    m.cursorShapeFrames = optionalList<CursorShapeFrame>(root, CursorShapeFrames, cursorShapeFrameKeys, cursorShapeFrame);
+    m.version = intNumber(required(single[Version]));
+    m.displayWidth = intNumber(required(single[DisplayWidth]));
+    m.displayHeight = intNumber(required(single[DisplayHeight]));
+    m.displayPointWidth = intNumber(required(single[DisplayPointWidth]));
+    m.displayPointHeight = intNumber(required(single[DisplayPointHeight]));
+    m.cameraFile = optional<std::string>(single[CameraFile], string);
+    m.cameraOffset = optional<double>(single[CameraOffset], number);
+    m.audioFile = optional<std::string>(single[AudioFile], string);
+    m.audioOffset = optional<double>(single[AudioOffset], number);
+    m.systemAudioFile = optional<std::string>(single[SystemAudioFile], string);
+    m.systemAudioOffset = optional<double>(single[SystemAudioOffset], number);
+    m.deviceAudioFile = optional<std::string>(single[DeviceAudioFile], string);
+    m.deviceAudioOffset = optional<double>(single[DeviceAudioOffset], number);
+    m.isDeviceRecording = optional<bool>(single[IsDeviceRecording], boolean);
+    m.moves = std::move(moves).required();
+    m.clicks = std::move(clicks).required();
+    m.keys = std::move(keys).optional();
+    m.cursorShapes = std::move(cursorShapes).optional();
+    m.cursorShapeFrames = std::move(cursorShapeFrames).optional();
     return m;
 }
 
@@ -225,16 +623,13 @@ RecordingMetadata decodeRoot(const element& document)
 
 std::optional<RecordingMetadata> decodeWellFormedMetadata(std::string_view text)
 {
-    simdjson::dom::parser parser;
-    // The parser copies the text into a padded buffer of its own, sized to
-    // the document; the depth limit is set before that first allocation.
-    if (parser.allocate(text.size(), maximumDepth) != simdjson::SUCCESS)
-        return std::nullopt;
-    element document;
-    if (parser.parse(text.data(), text.size()).get(document) != simdjson::SUCCESS)
+    // Checked once for the whole text, at the speed of memory: outside
+    // strings only ASCII belongs to the grammar anyway.
+    if (!simdjson::validate_utf8(text.data(), text.size()))
         return std::nullopt;
     try {
-        return decodeRoot(document);
+        MetadataTextScanner scanner(text);
+        return decodeRoot(scanner);
     } catch (const GiveUp&) {
         return std::nullopt;
     }

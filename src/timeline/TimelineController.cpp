@@ -25,6 +25,14 @@ bool duplicating(Qt::KeyboardModifiers modifiers)
     return modifiers.testFlag(Qt::AltModifier) && modifiers.testFlag(Qt::ShiftModifier);
 }
 
+// The item of a row with this id; the id comes from a hit on the same
+// items, so it is there.
+template <class Item>
+const Item& timelineItemWithId(const std::vector<Item>& items, const QUuid& id)
+{
+    return *std::find_if(items.begin(), items.end(), [&](const Item& item) { return item.id == id; });
+}
+
 } // namespace
 
 TimelineController::TimelineController(EditorModel* model, TimelineState* state, QObject* parent)
@@ -205,12 +213,10 @@ bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardMod
             split(t);
         return true;
     }
-    const std::vector<Dwell>& dwells = l.activeDwells();
-    for (auto it = dwells.rbegin(); it != dwells.rend(); ++it) {
-        if (!TimelineBlocks::dwell(l, *it, width).contains(point))
-            continue;
-        dwellDragOriginal_ = *it;
-        state_->setSelectedDwellID(it->id);
+    const std::optional<BlockHit> hit = blockAt(TimelineRow::Track, point, width);
+    if (hit && hit->kind == BlockKind::Dwell) {
+        dwellDragOriginal_ = timelineItemWithId(l.activeDwells(), hit->id);
+        state_->setSelectedDwellID(hit->id);
         state_->setSelectedClipIDs({});
         state_->setSelectedSegmentID(std::nullopt);
         state_->setSelectedAnnotationID(std::nullopt);
@@ -219,11 +225,11 @@ bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardMod
         active_ = Gesture::Dwell;
         return true;
     }
-    const std::vector<ClipSpan> spans = l.clipSpans(width);
-    for (const ClipSpan& span : spans) {
-        const QRectF block = TimelineBlocks::clip(span, spans.size(), width);
-        if (!block.contains(point))
-            continue;
+    if (hit && hit->kind == BlockKind::Clip) {
+        const std::vector<ClipSpan> spans = l.clipSpans(width);
+        const ClipSpan& span = *std::find_if(spans.begin(), spans.end(),
+                                             [&](const ClipSpan& s) { return s.clip.id == hit->id; });
+        const QRectF& block = hit->block;
         pauseIfPlaying();
         state_->setSelectedSegmentID(std::nullopt);
         state_->setSelectedAnnotationID(std::nullopt);
@@ -263,26 +269,24 @@ bool TimelineController::onLaneBackground(double x, double width) const
 
 bool TimelineController::pressZoomLane(QPointF point, double width, Qt::KeyboardModifiers modifiers)
 {
-    const TimelineLayout l = layout();
-    const std::vector<ClipSpan> spans = l.clipSpans(width);
-    std::vector<ZoomSegment> segments = model_->zoomSegments();
-    for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-        const QRectF block = TimelineBlocks::zoom(l, *it, spans);
-        if (!block.contains(point))
-            continue;
+    if (const std::optional<BlockHit> hit = blockAt(TimelineRow::ZoomLane, point, width)) {
+        std::vector<ZoomSegment> segments = model_->zoomSegments();
+        const ZoomSegment pressed = timelineItemWithId(segments, hit->id);
+        const QRectF& block = hit->block;
         state_->setSelectedClipIDs({});
         state_->setSelectedAnnotationID(std::nullopt);
         state_->setSelectedMaskID(std::nullopt);
         if (duplicating(modifiers)) {
-            ZoomSegment copy = *it;
+            ZoomSegment copy = pressed;
             copy.id = QUuid::createUuid();
             segments.push_back(copy);
             model_->setZoomSegments(segments);
             state_->setSelectedSegmentID(copy.id);
             zoomDrag_ = ZoomDrag{copy.id, LaneDragZone::Move, copy, true};
         } else {
-            state_->setSelectedSegmentID(it->id);
-            zoomDrag_ = ZoomDrag{it->id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), *it, false};
+            state_->setSelectedSegmentID(pressed.id);
+            zoomDrag_ =
+                ZoomDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), pressed, false};
         }
         active_ = Gesture::Zoom;
         zoomChange(point, width);
@@ -298,18 +302,14 @@ bool TimelineController::pressZoomLane(QPointF point, double width, Qt::Keyboard
 
 bool TimelineController::pressAnnotationLane(QPointF point, double width, Qt::KeyboardModifiers modifiers)
 {
-    const TimelineLayout l = layout();
-    const std::vector<Annotation> ordered =
-        LaneItemEdits::annotationsZOrdered(model_->annotations(), state_->selectedAnnotationID());
-    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-        const QRectF block = TimelineBlocks::annotation(l, *it, width);
-        if (!block.contains(point))
-            continue;
+    if (const std::optional<BlockHit> hit = blockAt(TimelineRow::AnnotationLane, point, width)) {
+        const Annotation pressed = timelineItemWithId(model_->annotations(), hit->id);
+        const QRectF& block = hit->block;
         state_->setSelectedClipIDs({});
         state_->setSelectedSegmentID(std::nullopt);
         state_->setSelectedMaskID(std::nullopt);
         if (duplicating(modifiers)) {
-            Annotation copy = *it;
+            Annotation copy = pressed;
             copy.id = QUuid::createUuid();
             std::vector<Annotation> annotations = model_->annotations();
             annotations.push_back(copy);
@@ -317,8 +317,8 @@ bool TimelineController::pressAnnotationLane(QPointF point, double width, Qt::Ke
             state_->setSelectedAnnotationID(copy.id);
             annDrag_ = AnnDrag{copy.id, LaneDragZone::Move, copy};
         } else {
-            state_->setSelectedAnnotationID(it->id);
-            annDrag_ = AnnDrag{it->id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), *it};
+            state_->setSelectedAnnotationID(pressed.id);
+            annDrag_ = AnnDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), pressed};
         }
         active_ = Gesture::Annotation;
         annChange(point, width);
@@ -333,18 +333,15 @@ bool TimelineController::pressAnnotationLane(QPointF point, double width, Qt::Ke
 
 bool TimelineController::pressMaskLane(QPointF point, double width)
 {
-    const TimelineLayout l = layout();
-    const std::vector<MaskRegion> ordered = LaneItemEdits::masksZOrdered(model_->masks(), state_->selectedMaskID());
-    for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-        const QRectF block = TimelineBlocks::mask(l, *it, width);
-        if (!block.contains(point))
-            continue;
+    if (const std::optional<BlockHit> hit = blockAt(TimelineRow::MaskLane, point, width)) {
+        const MaskRegion pressed = timelineItemWithId(model_->masks(), hit->id);
+        const QRectF& block = hit->block;
         state_->setSelectedClipIDs({});
         state_->setSelectedSegmentID(std::nullopt);
         state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(it->id);
-        maskDrag_ = MaskDrag{it->id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()),
-                             it->start.value_or(0), it->end.value_or(state_->duration())};
+        state_->setSelectedMaskID(pressed.id);
+        maskDrag_ = MaskDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()),
+                             pressed.start.value_or(0), pressed.end.value_or(state_->duration())};
         active_ = Gesture::Mask;
         maskChange(point, width);
         return true;
@@ -535,14 +532,8 @@ void TimelineController::doubleClick(TimelineRow row, QPointF point, double widt
 {
     width = std::max(1.0, width);
     if (row == TimelineRow::ZoomLane) {
-        const TimelineLayout l = layout();
-        const std::vector<ClipSpan> spans = l.clipSpans(width);
-        const bool onBlock = std::any_of(model_->zoomSegments().begin(), model_->zoomSegments().end(),
-                                         [&](const ZoomSegment& s) {
-                                             return TimelineBlocks::zoom(l, s, spans).contains(point);
-                                         });
-        if (!onBlock && onLaneBackground(point.x(), width)) {
-            addSegment(l.displayHit(point.x(), width).time);
+        if (!blockAt(row, point, width) && onLaneBackground(point.x(), width)) {
+            addSegment(layout().displayHit(point.x(), width).time);
             pressPoint_ = point;
             active_ = Gesture::ZoomBackground;
             Q_EMIT viewChanged();
@@ -583,74 +574,32 @@ void TimelineController::hoverBlocks(TimelineRow row, QPointF point, double widt
     hoveredMaskID_.reset();
     hoveredDwellID_.reset();
     cursor_ = Qt::ArrowCursor;
-    const TimelineLayout l = layout();
-    const auto edgeCursor = [&](const QRectF& block) {
-        cursor_ = TimelineBlocks::onEdge(point.x() - block.left(), block.width()) ? Qt::SizeHorCursor
-                                                                                   : Qt::ArrowCursor;
-    };
-    switch (row) {
-    case TimelineRow::Track: {
-        if (state_->cutMode() || state_->dwellMode())
-            return;
-        for (const Dwell& dwell : l.activeDwells()) {
-            if (TimelineBlocks::dwell(l, dwell, width).contains(point)) {
-                hoveredDwellID_ = dwell.id;
-                cursor_ = Qt::OpenHandCursor;
-                return;
-            }
-        }
-        const std::vector<ClipSpan> spans = l.clipSpans(width);
-        for (const ClipSpan& span : spans) {
-            const QRectF block = TimelineBlocks::clip(span, spans.size(), width);
-            if (block.contains(point)) {
-                hoveredClipID_ = span.clip.id;
-                edgeCursor(block);
-                return;
-            }
-        }
+    const std::optional<BlockHit> hit = blockAt(row, point, width);
+    if (!hit)
+        return;
+    switch (hit->kind) {
+    case BlockKind::Dwell:
+        // A dwell moves as a whole: it has no edges to pull.
+        hoveredDwellID_ = hit->id;
+        cursor_ = Qt::OpenHandCursor;
+        return;
+    case BlockKind::Clip:
+        hoveredClipID_ = hit->id;
+        break;
+    case BlockKind::Zoom:
+        hoveredZoomID_ = hit->id;
+        break;
+    case BlockKind::Annotation:
+        hoveredAnnID_ = hit->id;
+        break;
+    case BlockKind::Mask:
+        hoveredMaskID_ = hit->id;
+        break;
+    case BlockKind::None:
         return;
     }
-    case TimelineRow::ZoomLane: {
-        const std::vector<ClipSpan> spans = l.clipSpans(width);
-        const std::vector<ZoomSegment>& segments = model_->zoomSegments();
-        for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-            const QRectF block = TimelineBlocks::zoom(l, *it, spans);
-            if (block.contains(point)) {
-                hoveredZoomID_ = it->id;
-                edgeCursor(block);
-                return;
-            }
-        }
-        return;
-    }
-    case TimelineRow::AnnotationLane: {
-        const auto ordered = LaneItemEdits::annotationsZOrdered(model_->annotations(), state_->selectedAnnotationID());
-        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-            const QRectF block = TimelineBlocks::annotation(l, *it, width);
-            if (block.contains(point)) {
-                hoveredAnnID_ = it->id;
-                edgeCursor(block);
-                return;
-            }
-        }
-        return;
-    }
-    case TimelineRow::MaskLane: {
-        const auto ordered = LaneItemEdits::masksZOrdered(model_->masks(), state_->selectedMaskID());
-        for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-            const QRectF block = TimelineBlocks::mask(l, *it, width);
-            if (block.contains(point)) {
-                hoveredMaskID_ = it->id;
-                edgeCursor(block);
-                return;
-            }
-        }
-        return;
-    }
-    case TimelineRow::Ruler:
-    case TimelineRow::None:
-        return;
-    }
+    if (TimelineBlocks::onEdge(point.x() - hit->block.left(), hit->block.width()))
+        cursor_ = Qt::SizeHorCursor;
 }
 
 void TimelineController::leave()
@@ -671,53 +620,68 @@ void TimelineController::leave()
 
 TimelineController::MenuTarget TimelineController::menuTarget(TimelineRow row, QPointF point, double width) const
 {
+    if (const std::optional<BlockHit> hit = blockAt(row, point, width))
+        return {hit->kind, hit->id};
+    return {};
+}
+
+std::optional<TimelineController::BlockHit> TimelineController::blockAt(TimelineRow row, QPointF point,
+                                                                        double width) const
+{
     const TimelineLayout l = layout();
+    // Each walk runs from the block drawn last, so the block on top wins.
     switch (row) {
     case TimelineRow::Track: {
+        // Cutting and placing dwells take every press on the track.
         if (state_->cutMode() || state_->dwellMode())
-            return {};
+            return std::nullopt;
         const std::vector<Dwell>& dwells = l.activeDwells();
         for (auto it = dwells.rbegin(); it != dwells.rend(); ++it) {
-            if (TimelineBlocks::dwell(l, *it, width).contains(point))
-                return {MenuTarget::Kind::Dwell, it->id};
+            const QRectF block = TimelineBlocks::dwell(l, *it, width);
+            if (block.contains(point))
+                return BlockHit{BlockKind::Dwell, it->id, block};
         }
         const std::vector<ClipSpan> spans = l.clipSpans(width);
         for (const ClipSpan& span : spans) {
-            if (TimelineBlocks::clip(span, spans.size(), width).contains(point))
-                return {MenuTarget::Kind::Clip, span.clip.id};
+            const QRectF block = TimelineBlocks::clip(span, spans.size(), width);
+            if (block.contains(point))
+                return BlockHit{BlockKind::Clip, span.clip.id, block};
         }
-        return {};
+        return std::nullopt;
     }
     case TimelineRow::ZoomLane: {
         const std::vector<ClipSpan> spans = l.clipSpans(width);
         const std::vector<ZoomSegment>& segments = model_->zoomSegments();
         for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-            if (TimelineBlocks::zoom(l, *it, spans).contains(point))
-                return {MenuTarget::Kind::Zoom, it->id};
+            const QRectF block = TimelineBlocks::zoom(l, *it, spans);
+            if (block.contains(point))
+                return BlockHit{BlockKind::Zoom, it->id, block};
         }
-        return {};
+        return std::nullopt;
     }
     case TimelineRow::AnnotationLane: {
         const auto ordered = LaneItemEdits::annotationsZOrdered(model_->annotations(), state_->selectedAnnotationID());
         for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-            if (TimelineBlocks::annotation(l, *it, width).contains(point))
-                return {MenuTarget::Kind::Annotation, it->id};
+            const QRectF block = TimelineBlocks::annotation(l, *it, width);
+            if (block.contains(point))
+                return BlockHit{BlockKind::Annotation, it->id, block};
         }
-        return {};
+        return std::nullopt;
     }
     case TimelineRow::MaskLane: {
         const auto ordered = LaneItemEdits::masksZOrdered(model_->masks(), state_->selectedMaskID());
         for (auto it = ordered.rbegin(); it != ordered.rend(); ++it) {
-            if (TimelineBlocks::mask(l, *it, width).contains(point))
-                return {MenuTarget::Kind::Mask, it->id};
+            const QRectF block = TimelineBlocks::mask(l, *it, width);
+            if (block.contains(point))
+                return BlockHit{BlockKind::Mask, it->id, block};
         }
-        return {};
+        return std::nullopt;
     }
     case TimelineRow::Ruler:
     case TimelineRow::None:
-        return {};
+        return std::nullopt;
     }
-    return {};
+    return std::nullopt;
 }
 
 bool TimelineController::canMergeSelection() const

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRectF>
 
 #include <optional>
 
@@ -135,6 +136,16 @@ private:
     void zoomChange(QPointF point, double width);
     void annChange(QPointF point, double width);
     void maskChange(QPointF point, double width);
+    using BlockKind = MenuTarget::Kind;
+    // The block under a point on a row and where it is drawn.
+    struct BlockHit {
+        BlockKind kind = BlockKind::None;
+        QUuid id;
+        QRectF block;
+    };
+    // The topmost block under point: what a hover, a context menu and a
+    // press on the row all take.
+    std::optional<BlockHit> blockAt(TimelineRow row, QPointF point, double width) const;
     void hoverBlocks(TimelineRow row, QPointF point, double width);
     void setHoverX(std::optional<double> x);
     void fadeHoverTo(std::optional<QUuid> hovered);

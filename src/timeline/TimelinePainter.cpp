@@ -51,6 +51,12 @@ const QFont& playheadFont()
     return font;
 }
 
+const QFont& rulerFont()
+{
+    static const QFont font = monoFont(9);
+    return font;
+}
+
 void roundedFill(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
     RoundedFill::fill(painter, rect, radius, color);
@@ -146,32 +152,48 @@ void TimelinePainter::paint(QPainter& painter, const QRectF& exposed) const
 
 // ---- Ruler
 
-void TimelinePainter::paintRuler(QPainter& painter) const
+std::vector<TimelinePainter::RulerLabel> TimelinePainter::rulerLabels(double width, double total,
+                                                                     const QRectF& playheadPill)
 {
-    int n = int(std::min(width_ / 90, 1.0e5));
+    int n = int(std::min(width / 90, 1.0e5));
     if (n < 3)
         n = 2;
-    static const QFont font = monoFont(9);
-    painter.setFont(font);
-    painter.setPen(Theme::secondaryText());
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(rulerFont());
+    // The pill hides the labels it would touch, with a little air between
+    // it and the ones that stay.
+    const QRectF covered = playheadPill.adjusted(-4, 0, 4, 0);
+    std::vector<RulerLabel> labels;
     for (int i = 0; i <= n; ++i) {
-        const QString text = TimelineLabels::ruler(total_ * i / n);
-        const double x = double(i) / n * width_;
-        if (!visible(QRectF(x - 60, 0, 120, 20)))
-            continue;
+        const QString text = TimelineLabels::ruler(total * i / n);
+        const double x = double(i) / n * width;
         const double advance = metrics.horizontalAdvance(text);
         const double left = i == 0 ? x : i == n ? x - advance : x - advance / 2;
-        painter.drawText(QPointF(left, 4 + metrics.ascent()), text);
+        const QRectF rect(left, 4, advance, metrics.height());
+        if (!rect.intersects(covered))
+            labels.push_back({text, rect});
+    }
+    return labels;
+}
+
+void TimelinePainter::paintRuler(QPainter& painter) const
+{
+    const double px = layout_.playheadX(spans_, width_);
+    const QString playhead = controller_.playheadLabel();
+    const QRectF pill = playheadLabelRect(playhead, px);
+
+    const QFont& font = rulerFont();
+    painter.setFont(font);
+    painter.setPen(Theme::secondaryText());
+    const double ascent = QFontMetricsF(font).ascent();
+    for (const RulerLabel& label : rulerLabels(width_, total_, pill)) {
+        if (visible(label.rect))
+            painter.drawText(QPointF(label.rect.left(), label.rect.top() + ascent), label.text);
     }
 
-    const double px = layout_.playheadX(spans_, width_);
-    const QString text = controller_.playheadLabel();
-    const QRectF pill = playheadLabelRect(text, px);
     roundedFill(painter, pill, 6, Theme::accent());
     painter.setFont(playheadFont());
     painter.setPen(Qt::white);
-    painter.drawText(pill, Qt::AlignCenter, text);
+    painter.drawText(pill, Qt::AlignCenter, playhead);
 }
 
 // ---- Clip track
@@ -438,46 +460,50 @@ void paintShadowOn(QPainter& painter, const QRectF& lower, const QRectF& upper)
 
 void TimelinePainter::paintAnnotationLane(QPainter& painter) const
 {
-    paintLaneBackground(painter);
-    const std::optional<AnnDrag>& drag = controller_.annDrag();
     const std::vector<Annotation> ordered =
         LaneItemEdits::annotationsZOrdered(controller_.model()->annotations(), state_.selectedAnnotationID());
-    const auto rectOf = [&](const Annotation& a) { return TimelineBlocks::annotation(layout_, a, width_); };
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        const Annotation& annotation = ordered[i];
-        const QRectF block = rectOf(annotation);
-        if (!visible(block))
-            continue;
-        if (i > 0)
-            paintShadowOn(painter, rectOf(ordered[i - 1]), block);
-        const bool dragged = drag && drag->id == annotation.id;
-        paintLaneBlock(painter, block, state_.selectedAnnotationID() == annotation.id,
-                       controller_.hoverProgress(annotation.id), QStringLiteral("bubble.middle.bottom"), 40,
-                       QString::fromStdString(annotation.text), 84, dragged && drag->zone == LaneDragZone::LeadingEdge,
-                       dragged && drag->zone == LaneDragZone::TrailingEdge);
-    }
+    std::vector<StackedBlock> blocks;
+    blocks.reserve(ordered.size());
+    for (const Annotation& annotation : ordered)
+        blocks.push_back({annotation.id, TimelineBlocks::annotation(layout_, annotation, width_),
+                          QString::fromStdString(annotation.text)});
+    const std::optional<AnnDrag>& drag = controller_.annDrag();
+    paintStackedLane(painter, blocks, state_.selectedAnnotationID(),
+                     drag ? std::optional(std::pair(drag->id, drag->zone)) : std::nullopt,
+                     QStringLiteral("bubble.middle.bottom"), 84);
 }
 
 void TimelinePainter::paintMaskLane(QPainter& painter) const
 {
-    paintLaneBackground(painter);
-    const std::optional<MaskDrag>& drag = controller_.maskDrag();
     const std::vector<MaskRegion> ordered =
         LaneItemEdits::masksZOrdered(controller_.model()->masks(), state_.selectedMaskID());
-    const auto rectOf = [&](const MaskRegion& m) { return TimelineBlocks::mask(layout_, m, width_); };
-    for (std::size_t i = 0; i < ordered.size(); ++i) {
-        const MaskRegion& mask = ordered[i];
-        const QRectF block = rectOf(mask);
-        if (!visible(block))
+    std::vector<StackedBlock> blocks;
+    blocks.reserve(ordered.size());
+    for (const MaskRegion& mask : ordered)
+        blocks.push_back({mask.id, TimelineBlocks::mask(layout_, mask, width_),
+                          mask.mode == MaskMode::Highlight ? QStringLiteral("Highlight") : QStringLiteral("Blur")});
+    const std::optional<MaskDrag>& drag = controller_.maskDrag();
+    paintStackedLane(painter, blocks, state_.selectedMaskID(),
+                     drag ? std::optional(std::pair(drag->id, drag->zone)) : std::nullopt,
+                     QStringLiteral("square.dashed"), 92);
+}
+
+void TimelinePainter::paintStackedLane(QPainter& painter, const std::vector<StackedBlock>& blocks,
+                                       const std::optional<QUuid>& selected,
+                                       const std::optional<std::pair<QUuid, LaneDragZone>>& drag, const QString& icon,
+                                       double textAbove) const
+{
+    paintLaneBackground(painter);
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        const StackedBlock& block = blocks[i];
+        if (!visible(block.rect))
             continue;
         if (i > 0)
-            paintShadowOn(painter, rectOf(ordered[i - 1]), block);
-        const bool dragged = drag && drag->id == mask.id;
-        const QString label = mask.mode == MaskMode::Highlight ? QStringLiteral("Highlight") : QStringLiteral("Blur");
-        paintLaneBlock(painter, block, state_.selectedMaskID() == mask.id, controller_.hoverProgress(mask.id),
-                       QStringLiteral("square.dashed"), 40, label, 92,
-                       dragged && drag->zone == LaneDragZone::LeadingEdge,
-                       dragged && drag->zone == LaneDragZone::TrailingEdge);
+            paintShadowOn(painter, blocks[i - 1].rect, block.rect);
+        const bool dragged = drag && drag->first == block.id;
+        paintLaneBlock(painter, block.rect, selected == block.id, controller_.hoverProgress(block.id), icon, 40,
+                       block.text, textAbove, dragged && drag->second == LaneDragZone::LeadingEdge,
+                       dragged && drag->second == LaneDragZone::TrailingEdge);
     }
 }
 

@@ -10,6 +10,11 @@
 
 #include <QRectF>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -25,6 +30,14 @@ public:
 
     // The playhead label's pill, centred at (px, 10) on the ruler.
     static QRectF playheadLabelRect(const QString& text, double px);
+    // The ruler's time labels for a row `width` wide that shows `total`
+    // seconds, left to right, in ruler coordinates; the labels the
+    // playhead's pill would cover are left out.
+    struct RulerLabel {
+        QString text;
+        QRectF rect;
+    };
+    static std::vector<RulerLabel> rulerLabels(double width, double total, const QRectF& playheadPill);
 
     // Shared block looks of the lanes.
     static QColor frostedFill(bool active, bool hovered);
@@ -38,6 +51,17 @@ private:
     void paintZoomLane(QPainter& painter) const;
     void paintAnnotationLane(QPainter& painter) const;
     void paintMaskLane(QPainter& painter) const;
+    // A lane whose blocks may overlap, drawn bottom to top, each shadowing
+    // the one drawn before it where they meet.
+    struct StackedBlock {
+        QUuid id;
+        QRectF rect;
+        QString text;
+    };
+    void paintStackedLane(QPainter& painter, const std::vector<StackedBlock>& blocks,
+                          const std::optional<QUuid>& selected,
+                          const std::optional<std::pair<QUuid, LaneDragZone>>& drag, const QString& icon,
+                          double textAbove) const;
     void paintLaneBackground(QPainter& painter) const;
     void paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, double hovered, const QString& icon,
                         double iconAbove, const QString& text, double textAbove, bool leadingDragged,

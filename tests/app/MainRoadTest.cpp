@@ -19,7 +19,7 @@
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
 #include "captureflow/SelectionView.h"
-#include "captureflow/XTestDriver.h"
+#include "xdisplay/XTestClient.h"
 #include "chrome/ChromeTestSupport.h"
 #include "chrome/EditorToolbar.h"
 #include "chrome/ExportPanel.h"
@@ -111,9 +111,9 @@ protected:
         EditorView::installExportDelivery(delivery);
 
         const QSize screen = driver.screenSize();
-        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, "Desktop");
+        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, {.title = "Desktop", .receivesInput = true});
         driver.lower(desktop);
-        other = driver.createWindow(QRect(200, 150, 900, 600), 0x000000, "Another program");
+        other = driver.createWindow(QRect(200, 150, 900, 600), 0x000000, {.title = "Another program", .receivesInput = true});
 
         services = std::make_unique<AppServices>([] { return std::make_unique<RecordingCaptureFlow>(); },
                                                  [] { return std::optional<QString>(); });
@@ -141,18 +141,18 @@ protected:
         auto& flow = static_cast<RecordingCaptureFlow&>(services->flow());
         LiveCaptureFlow& live = flow.live();
         flow.begin();
-        if (!waitFor([&] {
+        if (!waitUntil([&] {
                 return live.panel().isVisible() && !live.panel().isEntering() && live.bar().modeButton(0)->isVisible();
             }))
             return nullptr;
         driver.click(centreOf(live.bar().modeButton(0)));
-        if (!waitFor([&] {
+        if (!waitUntil([&] {
                 return !live.selection().views().empty() && live.selection().views().front()->isVisible()
                     && live.selection().model().mode == SelectionMode::Display;
             }))
             return nullptr;
         driver.click(QPoint(960, 900)); // picks the display
-        if (!waitFor([&] { return live.controller().isRecording(); })) {
+        if (!waitUntil([&] { return live.controller().isRecording(); })) {
             ADD_FAILURE() << "not recording";
             return nullptr;
         }
@@ -169,18 +169,18 @@ protected:
         ticker.start(15);
         driver.focus(other);
         driver.click(QPoint(500, 400));
-        driver.press(xkey::ControlLeft);
+        driver.keyDown(xkey::ControlLeft);
         driver.tap(xkey::S);
-        driver.release(xkey::ControlLeft);
+        driver.keyUp(xkey::ControlLeft);
         driver.tap(xkey::A);
         driver.click(QPoint(700, 500));
-        if (!waitFor([&] { return recording.elapsed() >= 3000; }))
+        if (!waitUntil([&] { return recording.elapsed() >= 3000; }))
             return nullptr;
         driver.pressStopKey();
         ticker.stop();
 
         EditorView* view = nullptr;
-        if (!waitFor(
+        if (!waitUntil(
                 [&] {
                     const auto& tabs = services->editorWindow().tabsModel().tabs();
                     EditorTabsRoot* root = services->editorWindow().root();
@@ -213,7 +213,7 @@ protected:
         delivery->target = target;
         sheet->pressPrimary();
         EXPECT_TRUE(view.exportRun().busy());
-        EXPECT_TRUE(waitFor([&] { return !view.exportRun().busy() && !view.exportSheet(); }, 300000));
+        EXPECT_TRUE(waitUntil([&] { return !view.exportRun().busy() && !view.exportSheet(); }, 300000));
         EXPECT_FALSE(view.exportRun().errorMessage()) << view.exportRun().errorMessage().value_or("").toStdString();
         EXPECT_TRUE(!delivery->revealed.empty() && delivery->revealed.back() == target) << "the file is shown";
         return target;
@@ -246,7 +246,7 @@ protected:
     static constexpr double pauseLength = 0.5;
 
     TempDir dir;
-    XTestDriver driver;
+    XTestClient driver;
     xcb_window_t desktop = 0;
     xcb_window_t other = 0;
     std::shared_ptr<ScriptedSaveDialogs> dialogs = std::make_shared<ScriptedSaveDialogs>();

@@ -19,6 +19,7 @@
 #include "chrome/ExportRun.h"
 #include "chrome/PresetRow.h"
 #include "chrome/PresetsDropdown.h"
+#include "chrome/SheetShadow.h"
 #include "chrome/ToolbarButton.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
@@ -70,6 +71,21 @@ void screenshotOnScreen(QWidget& view, const QString& name, QWidget* sheet = nul
     if (image.isNull())
         image = view.grab().toImage();
     EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
+}
+
+// Sheets stand centred over the preview area (the viewer), and the tab draws
+// their shadow around them.
+void expectSheetOverThePreview(EditorView& view, QWidget* sheet)
+{
+    const QWidget* viewer = view.findChild<QWidget*>(QStringLiteral("viewer"));
+    ASSERT_NE(viewer, nullptr);
+    const double viewerCentre = viewer->mapToGlobal(QPointF(viewer->width() / 2.0, 0)).x();
+    const double sheetCentre = sheet->mapToGlobal(QPointF(sheet->width() / 2.0, 0)).x();
+    EXPECT_NEAR(sheetCentre, viewerCentre, 1.0);
+    const SheetShadow* shadow = view.findChild<SheetShadow*>();
+    ASSERT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_EQ(shadow->sheetRect(), QRect(view.mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0))), sheet->size()));
 }
 
 class EditorChromeTest : public ::testing::Test {
@@ -166,6 +182,7 @@ TEST_F(EditorChromeTest, OneExportSheetFromTheToolbarOrTheMenuOfTheActiveTab)
     view->toolbar()->exportButton()->click();
     EXPECT_EQ(view->exportSheet(), sheet) << "a second request shows the same sheet";
     EXPECT_EQ(view->findChildren<ExportPanel*>().size(), 1);
+    expectSheetOverThePreview(*view, sheet);
     screenshotOnScreen(*view, "export-sheet", sheet);
 
     // The sheet runs the tab's export: the save panel is offered the
@@ -177,7 +194,8 @@ TEST_F(EditorChromeTest, OneExportSheetFromTheToolbarOrTheMenuOfTheActiveTab)
     EXPECT_FALSE(view->exportRun().busy());
 
     sheet->pressSecondary();
-    ASSERT_TRUE(waitFor([&] { return view->exportSheet() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view->exportSheet() == nullptr; }));
+    EXPECT_FALSE(view->findChild<SheetShadow*>()->isVisible()) << "the shadow goes with its sheet";
     EXPECT_FALSE(view->state().showExport);
 }
 
@@ -192,12 +210,13 @@ TEST_F(EditorChromeTest, CropSheetShowsThePlayheadFrameAndConfirmsIntoTheModel)
     EXPECT_TRUE(view->state().showCrop);
     EXPECT_TRUE(view->toolbar()->cropButton()->active());
     EXPECT_EQ(sheet->crop(), QRectF(0, 0, 320, 180));
-    ASSERT_TRUE(waitFor([&] { return sheet->canvas()->hasFrame(); }));
+    ASSERT_TRUE(waitUntil([&] { return sheet->canvas()->hasFrame(); }));
+    expectSheetOverThePreview(*view, sheet);
     screenshotOnScreen(*view, "crop-sheet", sheet);
 
     // Cancel changes nothing.
     sheet->reject();
-    ASSERT_TRUE(waitFor([&] { return view->cropSheet() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view->cropSheet() == nullptr; }));
     EXPECT_FALSE(view->state().showCrop);
     EXPECT_FALSE(view->toolbar()->cropButton()->active());
     EXPECT_EQ(model.cropLeft() + model.cropRight() + model.cropTop() + model.cropBottom(), 0.0);
@@ -212,7 +231,7 @@ TEST_F(EditorChromeTest, CropSheetShowsThePlayheadFrameAndConfirmsIntoTheModel)
     sheet->xField()->submit();
     ASSERT_EQ(sheet->crop(), QRectF(32, 0, 160, 180));
     sheet->confirm();
-    ASSERT_TRUE(waitFor([&] { return view->cropSheet() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return view->cropSheet() == nullptr; }));
     EXPECT_DOUBLE_EQ(model.cropLeft(), 0.1);
     EXPECT_DOUBLE_EQ(model.cropRight(), 0.4);
     EXPECT_DOUBLE_EQ(model.cropTop(), 0.0);
@@ -243,7 +262,7 @@ TEST_F(EditorChromeTest, CreatingAPresetFromTheMenuSavesTheLookAndMarksIt)
     toolbar.presetsButton()->click();
     ASSERT_TRUE(toolbar.presetsOpen());
     QTest::mouseClick(toolbar.presetsDropdown()->createRow(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return view->appliedPreset().id().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return view->appliedPreset().id().has_value(); }));
     const std::vector<Preset>& saved = view->presets().presets();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.front().name, "Road look");
@@ -253,7 +272,7 @@ TEST_F(EditorChromeTest, CreatingAPresetFromTheMenuSavesTheLookAndMarksIt)
     answer.reset();
     toolbar.presetsButton()->click();
     QTest::mouseClick(toolbar.presetsDropdown()->createRow(), Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return offered.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return offered.size() == 2; }));
     EXPECT_EQ(offered, (QStringList{"", ""}));
     EXPECT_EQ(view->presets().presets().size(), 1u);
     EXPECT_EQ(view->appliedPreset().id(), saved.front().id);

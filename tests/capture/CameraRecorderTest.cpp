@@ -74,7 +74,7 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     EXPECT_FALSE(recorder->recordStartDate());
     ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); }));
     const QDateTime seenRecording = QDateTime::currentDateTime();
-    test::spin(1000);
+    test::runEventsFor(1000);
     ASSERT_TRUE(stopAndWait(*recorder));
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(recorder->currentPath());
@@ -113,7 +113,7 @@ TEST_F(CameraRecorderTest, ASecondStopWhileOneRunsDoesNothingMore)
     recorder->stopRecording([&] { ++finished; });
     recorder->stopRecording([&] { ++finished; });
     ASSERT_TRUE(test::waitUntil([&] { return finished == 2; }));
-    test::spin(100);
+    test::runEventsFor(100);
     EXPECT_EQ(log.count("camera: stop — file ready"), 1);
     EXPECT_EQ(log.count("camera: stop — file MISSING"), 0);
     EXPECT_TRUE(test::probeVideo(dir.file("x camera.mov")));
@@ -228,7 +228,7 @@ TEST_F(CameraRecorderTest, ACameraThatVanishesKeepsWhatWasWritten)
     const QString path = dir.file("v camera.mov");
     recorder->startRecording(path);
     ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); }));
-    test::spin(900); // the input has ended by now
+    test::runEventsFor(900); // the input has ended by now
     ASSERT_TRUE(stopAndWait(*recorder));
     const auto movie = test::probeVideo(path);
     ASSERT_TRUE(movie);

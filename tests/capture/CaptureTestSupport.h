@@ -1,8 +1,10 @@
 #pragma once
-// Small helpers for the capture tests: waiting on the event loop, catching
-// log lines, lavfi stand-ins for cameras and capture devices, synthetic frames.
+// Small helpers for the capture tests: where a recording's metadata goes,
+// catching log lines, lavfi stand-ins for cameras and capture devices,
+// synthetic frames.
 
 #include "capture/CaptureLog.h"
+#include "common/EventLoopWait.h"
 #include "platform/media/DeviceInfo.h"
 #include "platform/media/DeviceMediaHandles.h"
 
@@ -21,24 +23,6 @@ inline QString metadataPath(const QString& moviePath)
 {
     QFileInfo movie(moviePath);
     return movie.dir().filePath(movie.completeBaseName() + ".json");
-}
-
-// Runs the event loop until the condition holds or the time is up.
-inline bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-inline void spin(int ms)
-{
-    waitUntil([] { return false; }, ms);
 }
 
 // Collects the capture log's lines while it lives.

@@ -1,7 +1,7 @@
 // The tracker on a private Xvfb driven through XTest: what the test does with
 // the pointer, buttons and keys comes back as moves, clicks, keys and shapes.
 
-#include "platform/x11/PrivateXvfb.h"
+#include "xdisplay/PrivateXvfb.h"
 
 #include "capture/CursorTracker.h"
 
@@ -13,7 +13,7 @@
 
 using namespace ostrel;
 using ostrel::test::PrivateXvfb;
-namespace keycode = ostrel::test::keycode;
+namespace xkey = ostrel::test::xkey;
 
 namespace {
 
@@ -28,25 +28,25 @@ TEST_F(CursorTrackerTest, RecordsWhatTheUserDid)
 {
     const auto handWindow = xvfb.createWindow({600, 400, 100, 100}, 0x00ff00);
     xvfb.setCursor(handWindow, 58);
-    xvfb.moveTo(50, 50);
+    xvfb.moveTo({50, 50});
     tracker.begin(QRectF(100, 100, 400, 300));
     test::sleepMs(100);
-    xvfb.moveTo(300, 250);
+    xvfb.moveTo({300, 250});
     test::sleepMs(100);
     xvfb.click(1);
     test::sleepMs(50);
     xvfb.click(3);
     test::sleepMs(100);
-    xvfb.keyDown(keycode::ControlLeft);
-    xvfb.tap(keycode::S);
-    xvfb.keyUp(keycode::ControlLeft);
+    xvfb.keyDown(xkey::ControlLeft);
+    xvfb.tap(xkey::S);
+    xvfb.keyUp(xkey::ControlLeft);
     test::sleepMs(100);
-    xvfb.tap(keycode::A);     // typed quickly before Escape: dropped
-    xvfb.tap(keycode::Escape);
+    xvfb.tap(xkey::A);     // typed quickly before Escape: dropped
+    xvfb.tap(xkey::Escape);
     test::sleepMs(100);
-    xvfb.moveTo(650, 450);    // over the hand cursor
+    xvfb.moveTo({650, 450});    // over the hand cursor
     test::sleepMs(150);
-    xvfb.moveTo(0, 590);      // back to the root's cursor, outside the area
+    xvfb.moveTo({0, 590});      // back to the root's cursor, outside the area
     test::sleepMs(150);
     const auto result = tracker.end();
 
@@ -99,19 +99,19 @@ TEST_F(CursorTrackerTest, RecordsWhatTheUserDid)
 
 TEST_F(CursorTrackerTest, LeavesOutInputToOurOwnWindows)
 {
-    const auto own = xvfb.createWindow({0, 0, 200, 200}, 0xff0000, uint32_t(::getpid()));
+    const auto own = xvfb.createWindow({0, 0, 200, 200}, 0xff0000, {.pid = uint32_t(::getpid())});
     tracker.begin(QRectF(0, 0, 800, 600));
-    xvfb.moveTo(100, 100);
+    xvfb.moveTo({100, 100});
     test::sleepMs(50);
     xvfb.click(1);  // on the capture bar, say
     xcb_set_input_focus(xvfb.connection(), XCB_INPUT_FOCUS_PARENT, own, XCB_CURRENT_TIME);
-    xvfb.tap(keycode::Return);
+    xvfb.tap(xkey::Return);
     test::sleepMs(50);
     xcb_set_input_focus(xvfb.connection(), XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-    xvfb.moveTo(400, 400);
+    xvfb.moveTo({400, 400});
     test::sleepMs(50);
     xvfb.click(1);
-    xvfb.tap(keycode::F1);
+    xvfb.tap(xkey::F1);
     test::sleepMs(100);
     const auto result = tracker.end();
     ASSERT_EQ(result.clicks.size(), 1u);

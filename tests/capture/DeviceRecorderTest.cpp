@@ -38,7 +38,7 @@ protected:
     static bool recordFor(DeviceRecorder& recorder, const QString& deviceID, int ms, bool discard)
     {
         recorder.start(deviceID);
-        test::spin(ms);
+        test::runEventsFor(ms);
         return stopAndWait(recorder, discard);
     }
 
@@ -74,7 +74,7 @@ TEST_F(DeviceRecorderTest, RecordsPicturesAndSoundThenWritesTheSoundAndMetadata)
     EXPECT_TRUE(QFileInfo(movie).fileName().startsWith("Ostrel "));
     EXPECT_EQ(QFileInfo(movie).path(), folder);
     const QDateTime opened = *recorder->captureStartDate();
-    test::spin(1200);
+    test::runEventsFor(1200);
     // By now it is the capture time of the first picture, the movie's time zero.
     EXPECT_GE(opened.msecsTo(*recorder->captureStartDate()), 0);
     EXPECT_LE(opened.msecsTo(*recorder->captureStartDate()), 1000);
@@ -150,7 +150,7 @@ TEST_F(DeviceRecorderTest, StopsThatFindNothingOrARunningStopDoNothing)
     EXPECT_TRUE(files().isEmpty());
 
     recorder->start("grabber");
-    test::spin(300);
+    test::runEventsFor(300);
     int stops = 0;
     recorder->stop(false, [&] { ++stops; });
     recorder->stop(true, [&] { ++stops; }); // while one runs: nothing more

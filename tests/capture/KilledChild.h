@@ -4,6 +4,8 @@
 // what to do from one environment variable and creates startedFile once its
 // recording runs; the kill comes the given time after that.
 
+#include "common/EventLoopWait.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,13 +28,8 @@ inline bool runChildThenKill(const QString& testFilter, const QString& variable,
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + testFilter});
     if (!child.waitForStarted())
         return false;
-    QElapsedTimer timer;
-    timer.start();
-    while (!QFile::exists(startedFile) && timer.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    timer.start();
-    while (timer.elapsed() < milliseconds)  // keeps the caller's event loop going
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    waitUntil([&] { return QFile::exists(startedFile); }, 20000);
+    runEventsFor(milliseconds); // keeps the caller's event loop going
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished();
     return true;

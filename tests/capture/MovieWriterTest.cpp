@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -132,6 +133,76 @@ TEST(MovieWriter, KeepsThePictureAsItWasWhenFilled)
         EXPECT_TRUE(encodedNear(colours[0], 0xff0000)) << std::hex << colours[0];
         EXPECT_TRUE(encodedNear(colours[1], 0x0000ff)) << std::hex << colours[1];
     }
+}
+
+// Lent pixels are read where they are: the lender may overwrite them the
+// moment they are given back, and every loan comes back exactly once,
+// whether converted, released or refused.
+TEST(MovieWriter, ReadsLentPicturesInPlaceAndGivesEachBackOnce)
+{
+    test::TempDir dir;
+    const QString path = dir.file("movie.mov");
+    auto writer = MovieWriter::create(path.toStdString(), settings(320, 240), {}, nullptr);
+    ASSERT_TRUE(writer);
+    constexpr int kFrames = 30;
+    std::vector<Picture> lent(kFrames, halves(320, 240, 0xff0000, 0x0000ff));
+    std::vector<std::atomic<int>> givenBack(kFrames + 2);
+    for (int i = 0; i < kFrames; ++i) {
+        MovieWriter::Buffer* buffer = nullptr;
+        while (!(buffer = writer->acquire()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Picture* picture = &lent[size_t(i)];
+        ASSERT_TRUE(writer->lend(buffer, reinterpret_cast<const uint8_t*>(picture->data()), 320 * 4,
+                                 [picture, count = &givenBack[size_t(i)]] {
+                                     std::fill(picture->begin(), picture->end(), 0x00ff00);
+                                     ++*count;
+                                 }));
+        writer->submit(buffer, i);
+    }
+    // Released unsubmitted, and refused for a short stride: both come back.
+    MovieWriter::Buffer* buffer = nullptr;
+    while (!(buffer = writer->acquire()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(writer->lend(buffer, reinterpret_cast<const uint8_t*>(lent[0].data()), 320 * 4,
+                             [count = &givenBack[kFrames]] { ++*count; }));
+    writer->release(buffer);
+    while (!(buffer = writer->acquire()))
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(writer->lend(buffer, reinterpret_cast<const uint8_t*>(lent[0].data()), 100,
+                              [count = &givenBack[kFrames + 1]] { ++*count; }));
+    writer->release(buffer);
+
+    EXPECT_TRUE(writer->finish());
+    for (size_t i = 0; i < givenBack.size(); ++i)
+        EXPECT_EQ(givenBack[i].load(), 1) << "loan " << i;
+    auto probe = MovieProbe::read(path, {{80, 120}, {240, 120}}, {0, -1});
+    ASSERT_EQ(probe.frames.size(), size_t(kFrames));
+    for (const auto& colours : probe.samples) {
+        ASSERT_EQ(colours.size(), 2u);
+        EXPECT_TRUE(encodedNear(colours[0], 0xff0000)) << std::hex << colours[0];
+        EXPECT_TRUE(encodedNear(colours[1], 0x0000ff)) << std::hex << colours[1];
+    }
+}
+
+// A loan still queued when the writer goes away comes back with it.
+TEST(MovieWriter, GivesBackLoansStillQueuedWhenDestroyed)
+{
+    test::TempDir dir;
+    auto writer = MovieWriter::create(dir.file("m.mov").toStdString(), settings(64, 64), {}, nullptr);
+    ASSERT_TRUE(writer);
+    const Picture picture = halves(64, 64, 0xff0000, 0x0000ff);
+    std::atomic<int> givenBack = 0;
+    MovieWriter::Buffer* held = writer->acquire();  // acquired and lent, never submitted
+    ASSERT_TRUE(held);
+    writer->lend(held, reinterpret_cast<const uint8_t*>(picture.data()), 64 * 4, [&givenBack] { ++givenBack; });
+    for (int i = 0; i < 5; ++i) {
+        MovieWriter::Buffer* buffer = writer->acquire();
+        ASSERT_TRUE(buffer);
+        writer->lend(buffer, reinterpret_cast<const uint8_t*>(picture.data()), 64 * 4, [&givenBack] { ++givenBack; });
+        writer->submit(buffer, i);
+    }
+    writer.reset();
+    EXPECT_EQ(givenBack.load(), 6);
 }
 
 TEST(MovieWriter, DropsAndCountsPicturesWhenNoBufferIsFree)

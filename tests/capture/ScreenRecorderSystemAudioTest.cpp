@@ -1,7 +1,7 @@
 // A screen recording with system audio on a private Xvfb and the test audio
 // server: the speakers' sound lands beside the movie, on the movie's clock.
 
-#include "platform/x11/PrivateXvfb.h"
+#include "xdisplay/PrivateXvfb.h"
 
 #include "capture/CaptureTestSupport.h"
 #include "capture/MediaProbe.h"
@@ -99,7 +99,7 @@ TEST_F(ScreenRecorderSystemAudioTest, RecordsTheSpeakersBesideTheMovieOnItsClock
     const std::optional<std::int64_t> toneNs = tone.get();
     ASSERT_TRUE(toneNs) << "could not play into ostrel_speakers";
     const double toneOnMovieSeconds = (wallMsOf(*toneNs) - startWallMs) / 1000;
-    test::spin(300);
+    test::runEventsFor(300);
     ASSERT_TRUE(await(recorder.stop(false)));
     EXPECT_FALSE(recorder.lastError()) << recorder.lastError()->toStdString();
 
@@ -134,7 +134,7 @@ TEST_F(ScreenRecorderSystemAudioTest, WithoutAnAudioServerTheMovieIsRecordedAlon
         moviePath = startRecording();
     }
     ASSERT_FALSE(moviePath.isEmpty());
-    test::spin(500);
+    test::runEventsFor(500);
     ASSERT_TRUE(await(recorder.stop(false)));
     EXPECT_FALSE(recorder.lastError());
 

@@ -1,13 +1,14 @@
 // The screen recorder on a private Xvfb: a known scene recorded as a display,
 // an area and a covered window, read back from the movie and the metadata.
 
-#include "platform/x11/PrivateXvfb.h"
+#include "xdisplay/PrivateXvfb.h"
 
 #include "capture/CaptureTestSupport.h"
 #include "capture/KilledChild.h"
 #include "capture/MovieProbe.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
+#include "common/EventLoopWait.h"
 #include "platform/media/MovieWriter.h"
 #include "storage/RecordingStore.h"
 
@@ -29,30 +30,17 @@
 using namespace ostrel;
 using ostrel::test::MovieProbe;
 using ostrel::test::PrivateXvfb;
-namespace keycode = ostrel::test::keycode;
+namespace xkey = ostrel::test::xkey;
+using ostrel::test::waitUntil;
 
 namespace {
 
 constexpr uint32_t kWhite = 0xffffff, kBlue = 0x0000ff, kRed = 0xff0000, kGreen = 0x00ff00, kGrey = 0x808080,
                    kYellow = 0xffff00;
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
 bool await(const QFuture<void>& future)
 {
     return waitUntil([&] { return future.isFinished(); });
-}
-
-void pumpFor(int milliseconds)
-{
-    waitUntil([] { return false; }, milliseconds);
 }
 
 bool shownNear(uint32_t actual, uint32_t expected)
@@ -73,7 +61,7 @@ protected:
         desktop = xvfb.createWindow({0, 0, 640, 480}, kWhite);
         xvfb.setDesktopType(desktop);
         blue = xvfb.createWindow({100, 100, 200, 150}, kBlue);
-        own = xvfb.createWindow({150, 120, 100, 50}, kRed, uint32_t(::getpid()));  // a capture bar
+        own = xvfb.createWindow({150, 120, 100, 50}, kRed, {.pid = uint32_t(::getpid())});  // a capture bar
         target = xvfb.createWindow({400, 300, 120, 80}, kGreen);
         xvfb.createWindow({380, 280, 200, 150}, kGrey);  // covers the target
         recorder.onFinish = [this](const QString& path) { finished.push_back(path); };
@@ -97,7 +85,7 @@ protected:
         EXPECT_TRUE(recorder.isRecording());
         if (during)
             during();
-        pumpFor(milliseconds);
+        test::runEventsFor(milliseconds);
         EXPECT_TRUE(await(recorder.stop(false)));
         EXPECT_FALSE(recorder.isRecording());
         EXPECT_TRUE(recorder.currentPath().isEmpty());
@@ -115,22 +103,22 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
 {
     const auto hand = xvfb.createWindow({0, 400, 60, 60}, kWhite);
     xvfb.setCursor(hand, 58);
-    xvfb.moveTo(600, 20);
+    xvfb.moveTo({600, 20});
     const QString path = record(CaptureTarget{CaptureTarget::FullScreen{displayID}}, 0, [&] {
         ASSERT_TRUE(recorder.captureStartDate());
-        pumpFor(200);
-        xvfb.moveTo(320, 240);
-        pumpFor(100);
+        test::runEventsFor(200);
+        xvfb.moveTo({320, 240});
+        test::runEventsFor(100);
         xvfb.click(1);
-        pumpFor(100);
+        test::runEventsFor(100);
         xvfb.click(3);
-        xvfb.keyDown(keycode::ControlLeft);
-        xvfb.tap(keycode::S);
-        xvfb.keyUp(keycode::ControlLeft);
-        pumpFor(100);
-        xvfb.moveTo(30, 430);  // the hand cursor
-        pumpFor(200);
-        xvfb.moveTo(600, 20);
+        xvfb.keyDown(xkey::ControlLeft);
+        xvfb.tap(xkey::S);
+        xvfb.keyUp(xkey::ControlLeft);
+        test::runEventsFor(100);
+        xvfb.moveTo({30, 430});  // the hand cursor
+        test::runEventsFor(200);
+        xvfb.moveTo({600, 20});
         recorder.setPendingCompanions({"x camera.mov", 0.25, "x audio.m4a", 0.5});
         // A loaded machine may let ticks go late; what matters here is that
         // the frames come, so wait for them rather than for the clock.
@@ -220,7 +208,7 @@ TEST_F(ScreenRecorderTest, AWindowRecordingKeepsTheFrameOfItsStart)
     const QString path = record(CaptureTarget{CaptureTarget::Window{mover}}, 0, [&] {
         ASSERT_TRUE(waitUntil([&] { return capturedSoFar() >= 10; }));
         xvfb.move(mover, {500, 20});
-        xvfb.moveTo(start.x() + 50, start.y() + 40);  // the middle of the start frame
+        xvfb.moveTo({start.x() + 50, start.y() + 40});  // the middle of the start frame
         xvfb.click(1);
         const int64_t afterMove = capturedSoFar();
         ASSERT_TRUE(waitUntil([&] { return capturedSoFar() >= afterMove + 10; }));
@@ -285,7 +273,7 @@ TEST_F(ScreenRecorderTest, StopsOnceDiscardsCleanlyAndIgnoresASecondStart)
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
     const QString path = recorder.currentPath();
-    pumpFor(1100);  // a second start in the next second would name a new file
+    test::runEventsFor(1100);  // a second start in the next second would name a new file
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::Window{target}})));
     EXPECT_EQ(recorder.currentPath(), path);
     EXPECT_EQ(unsavedFiles(), QStringList{QFileInfo(path).fileName()});
@@ -406,7 +394,7 @@ TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{left->id}})));
     const QString path = recorder.currentPath();
-    pumpFor(500);
+    test::runEventsFor(500);
     ASSERT_EQ(QProcess::execute("xrandr", {"--delmonitor", "OSTREL-LEFT"}), 0);
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
     EXPECT_EQ(recorder.lastError(), QString("The display being recorded was disconnected."));
@@ -462,7 +450,7 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{*recorder.selectedDisplayID()}})));
     ASSERT_FALSE(recorder.currentPath().isEmpty());
     test::markStarted(folder + "/started");
-    pumpFor(60000);
+    test::runEventsFor(60000);
 }
 
 TEST_F(ScreenRecorderTest, AKilledRecordingStaysPlayable)

@@ -3,6 +3,7 @@
 // screenshots of each state under build/screenshots/captureflow/.
 
 #include "FlowHarness.h"
+#include "common/EventLoopWait.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
 #include "captureflow/CaptureSelectionController.h"
@@ -36,10 +37,7 @@ void saveShot(QWidget& widget, const QString& name)
 
 void settle()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 50)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::runEventsFor(50);
 }
 
 TEST(CaptureBar, RowFollowsTheFlowAndScreenshotsEachState)

@@ -2,8 +2,9 @@
 // would: the bar, the overlay, the recording, the global stop key, and what
 // ends up in the movie and its metadata.
 
-#include "XTestDriver.h"
+#include "xdisplay/XTestClient.h"
 #include "capture/MovieProbe.h"
+#include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
@@ -32,17 +33,9 @@
 namespace ostrel {
 namespace {
 
-using test::XTestDriver;
+using test::XTestClient;
 namespace xkey = test::xkey;
-
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 15000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::waitUntil;
 
 QString metadataPath(const QString& moviePath)
 {
@@ -93,9 +86,9 @@ protected:
         AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
         const QSize screen = driver.screenSize();
         // A plain desktop under everything, so our windows would show if they leaked in.
-        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, "Desktop");
+        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, {.title = "Desktop", .receivesInput = true});
         driver.lower(desktop);
-        other = driver.createWindow(QRect(100, 100, 400, 300), 0x00c000, "Another program");
+        other = driver.createWindow(QRect(100, 100, 400, 300), 0x00c000, {.title = "Another program", .receivesInput = true});
         flow = std::make_unique<LiveCaptureFlow>(nullptr);
         flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
     }
@@ -135,7 +128,7 @@ protected:
         })) << "no overlay after the click";
     }
 
-    XTestDriver driver;
+    XTestClient driver;
     xcb_window_t desktop = 0;
     xcb_window_t other = 0;
     std::unique_ptr<LiveCaptureFlow> flow;
@@ -160,9 +153,9 @@ TEST_F(LiveFlowTest, RecordsADisplayAndStopsWithTheGlobalKeyOnce)
     driver.focus(other);
     ASSERT_EQ(driver.focused(), other);
     driver.click(QPoint(300, 250));
-    driver.press(xkey::ControlLeft);
+    driver.keyDown(xkey::ControlLeft);
     driver.tap(xkey::S);
-    driver.release(xkey::ControlLeft);
+    driver.keyUp(xkey::ControlLeft);
     driver.tap(xkey::A);
     // Elapsed time as the bar shows it.
     ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 2000 && controller().elapsedText() != "0:00"; }));

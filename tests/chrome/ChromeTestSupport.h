@@ -1,21 +1,25 @@
 #pragma once
 // Fakes and helpers for the chrome tests: a scripted exporter, a scripted
-// save panel / file manager / clipboard, waiting on conditions and saving
-// screenshots under build/screenshots/chrome/.
+// save panel / file manager / clipboard, and saving screenshots under
+// build/screenshots/chrome/.
 
 #include "chrome/ExportBackend.h"
 #include "chrome/ExportDelivery.h"
+#include "common/EventLoopWait.h"
+#include "platform/desktop/AppSettings.h"
+#include "uikit/Theme.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -114,16 +118,35 @@ public:
     std::vector<QString> copied;
 };
 
-inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+// Forgets the export choices and folder a test before may have stored, so
+// each test starts from what a new user sees.
+inline void forgetStoredExportChoices()
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::yieldCurrentThread();
+    for (const char* key : {"exportContainer", "exportFps", "exportResolution", "exportQuality", "exportDestination",
+                            "exportIncludeAudio", "exportDirectory"})
+        AppSettings::remove(QString::fromLatin1(key));
+}
+
+// A sheet's outermost pixels on every side are its edge: the separator
+// colour over the sheet's surface, with no control drawn over it.
+inline void expectSheetEdge(QWidget* sheet, const QColor& surface)
+{
+    const QImage image = sheet->grab().toImage();
+    const QColor line = Theme::separator();
+    const double a = line.alphaF();
+    const auto blend = [&](double over, double under) { return int(std::lround(over * a + under * (1 - a))); };
+    const QColor expected(blend(line.red(), surface.red()), blend(line.green(), surface.green()),
+                          blend(line.blue(), surface.blue()));
+    const int w = image.width() - 1;
+    const int h = image.height() - 1;
+    for (const QPoint p : {QPoint(0, h / 2), QPoint(w, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h), QPoint(0, 0)}) {
+        const QColor seen = image.pixelColor(p);
+        EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green())
+                      + std::abs(seen.blue() - expected.blue()),
+                  6)
+            << "at " << p.x() << "," << p.y() << ": " << seen.name().toStdString() << " for "
+            << expected.name().toStdString();
     }
-    return true;
 }
 
 // Renders the widget at twice its size on its own background and saves it.

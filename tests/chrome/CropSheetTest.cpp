@@ -33,6 +33,8 @@ TEST_F(CropSheetTest, OpensOnTheEditorsCropInsideTheBounds)
     EXPECT_EQ(sheet->aspectTitle(), "Free");
     EXPECT_FALSE(sheet->canvas()->hasFrame());
     test::saveChromeScreenshot(sheet.get(), "crop-sheet-placeholder");
+    // Its surface is the inspector's: the edge keeps it apart from it.
+    test::expectSheetEdge(sheet.get(), Theme::windowBackground());
 
     auto device = open({1170, 2532}, true, {0, 0, 1170, 2532});
     EXPECT_EQ(device->fieldTexts(), (CropGeometry::FieldTexts{"1162", "2524", "0", "0"}));
@@ -112,7 +114,7 @@ TEST_F(CropSheetTest, TheStillFrameArrivesAndALateOneIsDropped)
     const QString movie = dir.file("clip.mp4");
     ASSERT_TRUE(test::makeColourMovie(movie, {"red", "blue"}, 320, 180, 30, 2.0));
     auto sheet = open({320, 180}, false, {40, 20, 200, 120}, movie);
-    ASSERT_TRUE(test::waitFor([&] { return sheet->canvas()->hasFrame(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->canvas()->hasFrame(); }));
     test::saveChromeScreenshot(sheet.get(), "crop-sheet");
 
     auto closed = open({320, 180}, false, {0, 0, 320, 180});

@@ -19,9 +19,7 @@ class ExportPanelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* key : {"exportContainer", "exportFps", "exportResolution", "exportQuality",
-                                "exportDestination", "exportIncludeAudio", "exportDirectory"})
-            AppSettings::remove(QString::fromLatin1(key));
+        test::forgetStoredExportChoices();
         recording.moviePath = "/tmp/Take 1.mov";
         editor.setClips({Clip{QUuid::createUuid(), 0, 60, std::nullopt}});
         AudioTrack mic;
@@ -87,6 +85,7 @@ TEST_F(ExportPanelTest, ReadOutsFollowTheChoices)
     EXPECT_FALSE(panel->progressText());
     EXPECT_FALSE(panel->errorText());
     test::saveChromeScreenshot(panel.get(), "export-sheet-idle");
+    test::expectSheetEdge(panel.get(), Theme::panelSurface());
 
     panel->chooseResolution(720);
     EXPECT_EQ(panel->outputSizeText(), "1280 × 720 px");
@@ -118,7 +117,7 @@ TEST_F(ExportPanelTest, ExportingShowsProgressAndAsksBeforeCancelling)
     EXPECT_FALSE(panel->primaryEnabled());
     EXPECT_EQ(panel->secondaryTitle(), "Cancel export");
     panel->pressPrimary();
-    ASSERT_TRUE(test::waitFor([&] { return backend.starts > 0; }));
+    ASSERT_TRUE(test::waitUntil([&] { return backend.starts > 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(backend.starts, 1);
     backend.setProgress(0.427);
@@ -131,7 +130,7 @@ TEST_F(ExportPanelTest, ExportingShowsProgressAndAsksBeforeCancelling)
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->cancelConfirmation()->text(), "Cancel this export?");
     confirmationButton(*panel, "Keep exporting")->click();
-    EXPECT_TRUE(test::waitFor([&] { return !panel->cancelConfirmation(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !panel->cancelConfirmation(); }));
     EXPECT_TRUE(run.busy());
     EXPECT_EQ(backend.cancels, 0);
 
@@ -139,7 +138,7 @@ TEST_F(ExportPanelTest, ExportingShowsProgressAndAsksBeforeCancelling)
     ASSERT_TRUE(panel->cancelConfirmation());
     confirmationButton(*panel, "Cancel export")->click();
     EXPECT_EQ(backend.cancels, 1);
-    ASSERT_TRUE(test::waitFor([&] { return !run.busy(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.busy(); }));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_FALSE(panel->errorText());
     EXPECT_TRUE(panel->primaryEnabled());
@@ -151,7 +150,7 @@ TEST_F(ExportPanelTest, FailureStaysOpenWithTheMessageAndSuccessCloses)
     AppSettings::setValue("exportDestination", "clipboard");
     auto panel = open();
     panel->pressPrimary();
-    ASSERT_TRUE(test::waitFor([&] { return backend.exporting; }));
+    ASSERT_TRUE(test::waitUntil([&] { return backend.exporting; }));
     backend.finish(false, QString("Couldn't write the movie: No space left on device"));
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->errorText(), QString("Couldn't write the movie: No space left on device"));
@@ -159,7 +158,7 @@ TEST_F(ExportPanelTest, FailureStaysOpenWithTheMessageAndSuccessCloses)
 
     panel->pressPrimary();
     EXPECT_FALSE(panel->errorText());
-    ASSERT_TRUE(test::waitFor([&] { return backend.exporting; }));
+    ASSERT_TRUE(test::waitUntil([&] { return backend.exporting; }));
     backend.finish(true);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->result(), QDialog::Accepted);

@@ -1,3 +1,4 @@
+#include "ChromeTestSupport.h"
 #include "chrome/ExportChoices.h"
 #include "chrome/ExportPlan.h"
 #include "editor/EditorModel.h"
@@ -8,17 +9,10 @@
 namespace ostrel {
 namespace {
 
-const QStringList choiceKeys = {"exportContainer", "exportFps",         "exportResolution",
-                                "exportQuality",   "exportDestination", "exportIncludeAudio"};
-
 class ExportChoicesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        for (const QString& key : choiceKeys)
-            AppSettings::remove(key);
-    }
-    void TearDown() override { SetUp(); }
+    void SetUp() override { test::forgetStoredExportChoices(); }
+    void TearDown() override { test::forgetStoredExportChoices(); }
 };
 
 TEST_F(ExportChoicesTest, StoredChoicesFallBackWhenTheyMatchNothing)

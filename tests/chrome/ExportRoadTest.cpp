@@ -78,7 +78,7 @@ protected:
         choices.quality = ExportQuality::Social;
         delivery.target = dir.file("Road export." + ExportChoices::rawValue(container));
         run.exportNow(nullptr, recording, editor, videoSize, choices);
-        EXPECT_TRUE(test::waitFor([&] { return !run.busy(); }, 180000));
+        EXPECT_TRUE(test::waitUntil([&] { return !run.busy(); }, 180000));
         EXPECT_FALSE(run.errorMessage()) << run.errorMessage().value_or("").toStdString();
         return *delivery.target;
     }

@@ -24,9 +24,7 @@ class ExportRunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* key : {"exportContainer", "exportFps", "exportResolution", "exportQuality",
-                                "exportDestination", "exportIncludeAudio", "exportDirectory"})
-            AppSettings::remove(QString::fromLatin1(key));
+        test::forgetStoredExportChoices();
         recording.moviePath = dir.file("Take 1.mov");
         editor.setClips({Clip{QUuid::createUuid(), 0, 3, std::nullopt}});
     }
@@ -172,7 +170,7 @@ TEST_F(ExportRunTest, ProcessedAudioIsRenderedFirstAndFailuresAreReported)
     run.exportNow(nullptr, recording, editor, videoSize, clipboardChoices());
     EXPECT_TRUE(run.busy());
     EXPECT_EQ(run.stage(), ExportRun::Stage::RenderingAudio);
-    ASSERT_TRUE(test::waitFor([&] { return backend.starts == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return backend.starts == 1; }));
     const QString cached = AudioProfileRenderer::cachePath(mic, AudioProfile::Warm);
     ASSERT_EQ(backend.lastSettings.audioTracks.size(), 1u);
     EXPECT_EQ(backend.lastSettings.audioTracks[0], (ExportAudioTrack{cached, 0.25, 0.5}));
@@ -182,7 +180,7 @@ TEST_F(ExportRunTest, ProcessedAudioIsRenderedFirstAndFailuresAreReported)
     // A source that cannot be rendered ends the run with its message.
     editor.setAudioTracks({track(dir.file("missing.m4a"), false, AudioProfile::Clear)});
     run.exportNow(nullptr, recording, editor, videoSize, clipboardChoices());
-    ASSERT_TRUE(test::waitFor([&] { return !run.busy(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.busy(); }));
     EXPECT_EQ(backend.starts, 1);
     ASSERT_TRUE(run.errorMessage());
     EXPECT_TRUE(run.errorMessage()->startsWith("The audio of “missing.m4a” could not be processed"))
@@ -210,7 +208,7 @@ TEST_F(ExportRunTest, CancelStopsTheAudioRenderAndTheExport)
     ASSERT_EQ(run.stage(), ExportRun::Stage::Exporting);
     run.cancel();
     EXPECT_EQ(backend.cancels, 1);
-    ASSERT_TRUE(test::waitFor([&] { return !run.busy(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !run.busy(); }));
     EXPECT_FALSE(run.errorMessage());
     EXPECT_TRUE(delivery.copied.empty());
 }

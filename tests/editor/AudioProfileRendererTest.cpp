@@ -1,6 +1,7 @@
 #include "editor/AudioProfileRenderer.h"
 
 #include "AudioMeasure.h"
+#include "common/EventLoopWait.h"
 #include "common/TempDir.h"
 #include "editor/AudioRenderError.h"
 #include "platform/desktop/DebugDiag.h"
@@ -38,8 +39,7 @@ QStringList cacheEntries()
 // Waits for the future while the event loop runs; gives the path or rethrows.
 QString await(QFuture<QString> future)
 {
-    while (!future.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::waitUntil([&] { return future.isFinished(); }, 60000);
     return future.result();
 }
 
@@ -229,8 +229,7 @@ TEST_F(AudioProfileRendererTest, DeliversOnTheReceiversThread)
                                  deliveredOn = QThread::currentThread();
                                  delivered = path;
                              });
-    while (!done.isFinished())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(test::waitUntil([&] { return done.isFinished(); }, 60000));
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
     EXPECT_EQ(delivered, AudioProfileRenderer::cachePath(source, AudioProfile::Warm));
 }

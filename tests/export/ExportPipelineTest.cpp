@@ -131,6 +131,28 @@ TEST_F(ExportPipelineTest, HoldsDwellsAndSoundStayTogether)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3u);
 }
 
+// A recording whose frames lie far apart (a screen that changes now and
+// then) ends with a gap: the export lasts to the clip's end all the same.
+TEST_F(ExportPipelineTest, AnIdleEndLastsToTheClipsEnd)
+{
+    // A frame every 0.25 s; the movie lasts 4 s, its last frame starts at 3.75.
+    ASSERT_TRUE(test::makeColourMovie(recording, {"red", "blue", "green", "yellow"}, 64, 48, 4, 4.0));
+    settings.clips = {clip(0, 4)};
+    Dwell dwell;
+    dwell.time = 1.0;
+    dwell.duration = 0.5;
+    settings.dwells = {dwell};
+    const QString output = dir.file("idle.mp4");
+    exportTo(output);
+    const test::MediaProbe probe = test::probe(output);
+    ASSERT_TRUE(probe.video);
+    EXPECT_NEAR(probe.video->durationSeconds, 4.5, 1.0 / 30 / 2 + 1e-6);
+    const auto frames = test::decodeVideo(output);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_GT(colourAt(frames, frames.size() - 1).red(), 200); // still the last frame's yellow
+    EXPECT_GT(colourAt(frames, frames.size() - 1).green(), 200);
+}
+
 TEST_F(ExportPipelineTest, ErrorsLeaveTheDestinationAlone)
 {
     const QString output = dir.file("keep.mp4");

@@ -221,6 +221,53 @@ TEST(ExportTimelineTest, DwellReachedInALaterClipNeverGoesBack)
     EXPECT_NEAR(sink.frames[90].pts, 3.0, 1e-9);
 }
 
+TEST(ExportTimelineTest, AnIdleEndHoldsTheLastFrameToThePictureEnd)
+{
+    // A frame every 0.4 s (a screen that changes now and then), a pause of
+    // 0.5 s at 1.0; the clip 0–2 at 30 fps ends 0.4 s after the last sample.
+    struct Case {
+        const char* name;
+        double clipEnd;
+        std::optional<double> pictureEnd;
+        std::optional<double> lastPts; // of the held frame; none: no frame added
+    };
+    const double frame = 1.0 / 30;
+    const std::vector<Case> cases{
+        {"held to the clip's end", 2.0, 2.0, 2.5 - frame},
+        {"a movie longer than the clip holds to the clip", 2.0, 9.0, 2.5 - frame},
+        {"a movie cut short holds only to its own end", 2.0, 1.8, 2.3 - frame},
+        {"an end less than half a frame away adds nothing", 1.6 + 1.4 * frame, 9.0, std::nullopt},
+        {"no known end adds nothing", 2.0, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const ExportLayout layout = layoutOf({{0, c.clipEnd, std::nullopt}}, {{1.0, 0.5}});
+        FakeSource source = makeSource(0, 1.7, 0.4); // 0, 0.4, 0.8, 1.2, 1.6
+        RecordingSink sink;
+        ExportTimeline timeline(layout, 30, sink, {});
+        if (c.pictureEnd)
+            timeline.setPictureEnd(*c.pictureEnd);
+        timeline.run(source);
+        const std::size_t ordinary = 5 + 15;
+        ASSERT_EQ(sink.frames.size(), ordinary + (c.lastPts ? 1 : 0)) << c.name;
+        if (!c.lastPts)
+            continue;
+        const OutputFrame& held = sink.frames.back();
+        EXPECT_NEAR(held.pts, *c.lastPts, 1e-9) << c.name;
+        EXPECT_EQ(held.image, sink.frames[ordinary - 1].image) << c.name;
+        EXPECT_NEAR(held.absTime, 1.6, 1e-9) << c.name;
+    }
+
+    // With an exit hold the hold itself starts at the clip's end: nothing is added.
+    const ExportLayout layout = layoutOf({{0, 2, std::nullopt}}, {}, 0, 0.5);
+    FakeSource source = makeSource(0, 1.7, 0.4);
+    RecordingSink sink;
+    ExportTimeline timeline(layout, 30, sink, {});
+    timeline.setPictureEnd(2.0);
+    timeline.run(source);
+    ASSERT_EQ(sink.frames.size(), 5u + 15u);
+    EXPECT_NEAR(sink.frames[5].pts, 2.0, 1e-9);
+}
+
 TEST(ExportTimelineTest, NothingInsideTheClipsWritesNothing)
 {
     const ExportLayout layout = layoutOf({{0, 2, std::nullopt}}, {{1, 1}}, 1.0, 1.0);

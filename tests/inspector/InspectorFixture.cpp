@@ -111,17 +111,6 @@ QString shownText(const FScrubField* field) { return field->box()->displayValue(
 
 QString shownText(const FSliderRow* row) { return row->valueBox()->displayValue() + row->valueBox()->rules().suffix; }
 
-bool waitFor(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 void saveInspectorScreenshot(QWidget* view, const QString& name)
 {
     const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/inspector");

@@ -4,6 +4,7 @@
 // every edit is a step of its own), a shown window to put a view in, typing
 // into the kit's number boxes, and the screenshots a reviewer looks at.
 
+#include "common/EventLoopWait.h"
 #include "editor/EditorModel.h"
 #include "inspector/PanelSelection.h"
 #include "inspector/SettingsPanel.h"
@@ -74,7 +75,7 @@ bool showsIn(const QWidget* row, const QWidget* root);
 QString shownText(const FScrubField* field);
 QString shownText(const FSliderRow* row);
 
-bool waitFor(const std::function<bool()>& condition);
+using test::waitUntil;
 // Saves build/screenshots/inspector/<name>.png of what `view` renders.
 void saveInspectorScreenshot(QWidget* view, const QString& name);
 

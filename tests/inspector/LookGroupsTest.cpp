@@ -230,7 +230,7 @@ TEST(BackgroundSection, ImagesFromDropsAndThePicker)
     dropOn(section->dropZone(), {QUrl::fromLocalFile(png), QUrl::fromLocalFile(broken)}, &targeted);
     EXPECT_TRUE(targeted);
     EXPECT_FALSE(section->dropZone()->targeted());
-    ASSERT_TRUE(waitFor([&] { return !edited.model.bgImagePath().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !edited.model.bgImagePath().isEmpty(); }));
     EXPECT_EQ(edited.model.bgImagePath(), png);
     EXPECT_EQ(edited.model.bgImageSize(), QSizeF(64, 32));
     EXPECT_TRUE(showsIn(section->imageCard(), group));

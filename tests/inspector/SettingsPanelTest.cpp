@@ -98,7 +98,7 @@ TEST(SettingsPanel, RailTipShowsAfterARestAndHidesAtOnce)
     QEnterEvent enter(QPointF(15, 15), QPointF(15, 15), button->mapToGlobal(QPointF(15, 15)));
     QCoreApplication::sendEvent(button, &enter);
     EXPECT_FALSE(button->tipShown()); // not before 0.12 s
-    ASSERT_TRUE(waitFor([&] { return button->tipShown(); }));
+    ASSERT_TRUE(waitUntil([&] { return button->tipShown(); }));
     const QRect tip = button->tip()->geometry();
     const QPoint trailing = button->mapToGlobal(QPoint(button->width(), button->height() / 2));
     EXPECT_EQ(tip.right() + 1, trailing.x() - 42); // left of the button, over the preview
@@ -124,9 +124,9 @@ TEST(SettingsPanel, TabMovesAmongThePanelsFieldsAndANewGroupStartsOver)
     padding->beginEditing();
     ASSERT_TRUE(padding->isEditing());
     QTest::keyClick(padding->textField(), Qt::Key_Tab);
-    EXPECT_TRUE(waitFor([&] { return layout->cornerRadius()->box()->isEditing(); }));
+    EXPECT_TRUE(waitUntil([&] { return layout->cornerRadius()->box()->isEditing(); }));
     QTest::keyClick(layout->cornerRadius()->box()->textField(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_TRUE(waitFor([&] { return padding->isEditing(); }));
+    EXPECT_TRUE(waitUntil([&] { return padding->isEditing(); }));
     QTest::keyClick(padding->textField(), Qt::Key_Escape);
 
     QTest::mouseClick(test.panel->railButton(PanelGroup::Cursor), Qt::LeftButton);

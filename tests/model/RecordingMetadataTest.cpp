@@ -337,3 +337,114 @@ TEST(RecordingMetadata, StreamedDecodingKeepsTheDocumentRules)
     for (std::size_t length = 0; length < text.size(); length += 7)
         EXPECT_FALSE(decodeBothWays(text.substr(0, length))) << length;
 }
+
+TEST(RecordingMetadata, QuickPathReadsTheGrammarAsTheFullDecoderDoes)
+{
+    const std::string move = R"("t":1,"x":0,"y":0)";
+    struct Case { std::string text; bool decodes; };
+    const Case cases[] = {
+        // Numbers: JSON's grammar only; "-0" is an integer there.
+        {withMembers(R"(,"moves":[{"t":-0,"x":1E2,"y":1e+2},{"t":0.5e-3,"x":-0.0,"y":123456789012345678}])"), true},
+        {withMembers(R"(,"moves":[{"t":2.2250738585072014e-308,"x":4.9e-324,"y":1.7976931348623157e308}])"), true},
+        {withMembers(R"(,"moves":[{"t":01,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":1.,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":.5,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":+1,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":-,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":1e,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":1e+,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":--1,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":0x10,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":NaN,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":-Infinity,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":1e-400,"x":0,"y":0}])"), true},
+        // Literals and separators.
+        {withMembers(R"(,"isDeviceRecording":tru)"), false},
+        {withMembers(R"(,"isDeviceRecording":True)"), false},
+        {withMembers(R"(,"isDeviceRecording":nulls)"), false},
+        {withMembers(R"(,"isDeviceRecording":false)"), true},
+        {withMembers(R"(,"moves":[{)" + move + "},])"), false},
+        {withMembers(R"(,"moves":[{)" + move + ",}])"), false},
+        {withMembers(R"(,"moves":[{)" + move + "}}]"), false},
+        {withMembers(R"(,"moves":[{)" + move + "}"), false},
+        {withMembers(R"(,"moves":[{"t" 1,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{"t":1 "x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{t:1,"x":0,"y":0}])"), false},
+        {withMembers(R"(,"moves":[{)" + move + "} {" + move + "}]"), false},
+        {withMembers(R"(,"future":[1,,2])"), false},
+        {withMembers(R"(,"future":{"a":1,"a":[true,false,null,"x",{}]})"), true},
+        {withMembers(R"(,"":1,"moves":[{"":2,)" + move + "}]"), true},
+        {withMembers(",\r\n\t\"moves\" :\n[ {\t\"t\" : 1 ,\"x\":0 , \"y\":0 } ] "), true},
+        {withMembers(",\f\"moves\":[]"), false},
+        // Strings: escapes, raw control characters, bad or lone escapes.
+        {withMembers(R"(,"cameraFile":"\"\\\/\b\f\n\r\t\u00e9\u20AC\uD83D\uDE00")"), true},
+        {withMembers(R"(,"cameraFile":"\x")"), false},
+        {withMembers(R"(,"cameraFile":"\u12G4")"), false},
+        {withMembers(R"(,"cameraFile":"\u12")"), false},
+        {withMembers(R"(,"cameraFile":"\ud83d\u0041")"), false},
+        {withMembers(R"(,"cameraFile":"\ud83d")"), false},
+        {withMembers(R"(,"cameraFile":"\ude00\ud83d")"), false},
+        {withMembers(R"(,"future":"\ud800x")"), false},
+        {withMembers(",\"cameraFile\":\"a\tb\""), false},
+        {withMembers(",\"cameraFile\":\"a\x7f\xc3\xa9\""), true},
+        {withMembers(",\"cameraFile\":\"\xc3\""), false},
+        {withMembers(",\"cameraFile\":\"\xf4\x90\x80\x80\""), false},
+        {withMembers(",\"cameraFile\":\"\xc0\xaf\""), false},
+        {withMembers(",\xc3\xa9:1"), false},
+        {withMembers(R"(,"moves":[{"\u0074":1,"\u0078":0,"y":0,"\u0074":2}])"), true},
+        {withMembers(R"(,"mo\u0076es":[{"t":3,"x":0,"y":0}])"), true},
+        {withMembers(R"(,"version":"unterminated)"), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decodeBothWays(c.text).has_value(), c.decodes) << c.text;
+
+    // Values, not only verdicts: escapes undone, numbers as parseJson reads them.
+    const auto strings = decodeBothWays(withMembers(R"(,"cameraFile":"\"\\\/\b\f\n\r\t\u00e9\u20AC\uD83D\uDE00")"));
+    ASSERT_TRUE(strings);
+    EXPECT_EQ(strings->cameraFile, "\"\\/\b\f\n\r\t\u00e9\u20ac\U0001F600");
+    const auto renamed = decodeBothWays(withMembers(R"(,"mo\u0076es":[{"t":3,"x":0,"y":0}])"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->moves, (std::vector<Move>{{3, 0, 0}}));
+    const auto numbers = decodeBothWays(withMembers(R"(,"moves":[{"t":0.1,"x":1e-7,"y":123456789012345678}])"));
+    ASSERT_TRUE(numbers);
+    EXPECT_EQ(numbers->moves, (std::vector<Move>{{0.1, 1e-7, 123456789012345678.0}}));
+}
+
+TEST(RecordingMetadata, QuickPathAnswersForWhatRecordersWrite)
+{
+    // The files the recorder writes, and the same laid out by hand, with
+    // unknown keys and repeats, must not fall back to the slow decoder.
+    RecordingMetadata many = fullRecord();
+    for (int i = 0; i < 500; ++i)
+        many.moves.push_back({i / 60.0, i * 0.001, 1 - i * 0.001});
+    auto pretty = nlohmann::ordered_json::parse(fullRecord().encode());
+    pretty["future"] = {{"nested", {1, 2, {{"a", nullptr}}}}};
+    const std::string texts[] = {
+        fullRecord().encode(),
+        many.encode(),
+        pretty.dump(4),
+        withMembers(R"(,"moves":[{"t":"bad"}],"moves":[{"t":2,"x":0,"y":1,"t":3}])"),
+    };
+    for (const auto& text : texts) {
+        const auto quick = decodeWellFormedMetadata(text);
+        ASSERT_TRUE(quick) << text;
+        EXPECT_EQ(*quick, RecordingMetadata::fromJson(parseJson(text))) << text;
+    }
+    EXPECT_EQ(decodeWellFormedMetadata(many.encode()), many);
+}
+
+TEST(RecordingMetadata, QuickPathAgreesOnEverySingleByteChange)
+{
+    // Each byte of a small recording replaced by each of the grammar's
+    // characters, or left out: the two decoders agree on every variant.
+    const std::string text = fullRecord().encode();
+    const std::string replacements = "\"\\,:{}[]0-e.+ nt\x01\xc3";
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        for (const char c : replacements) {
+            std::string changed = text;
+            changed[at] = c;
+            decodeBothWays(changed);
+        }
+        decodeBothWays(text.substr(0, at) + text.substr(at + 1));
+    }
+}

@@ -4,6 +4,7 @@
 // camera, pause and first-frame rules hold.
 #include "preview/GlPreviewView.h"
 
+#include "common/EventLoopWait.h"
 #include "common/TempDir.h"
 #include "compose/support/ComposerFixture.h"
 
@@ -18,26 +19,11 @@
 namespace ostrel {
 namespace {
 
+using test::waitUntil;
+
 const QColor fixtureColour(48, 96, 192);
 constexpr int fixtureWidth = 320;
 constexpr int fixtureHeight = 180;
-
-void spin(int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-}
-
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        spin(10);
-    return done();
-}
 
 class GlPreviewViewTest : public ::testing::Test {
 protected:
@@ -160,9 +146,9 @@ TEST_F(GlPreviewViewTest, InactiveViewStopsRedrawingAndCameraDetaches)
     EXPECT_EQ(view.coordinator()->cameraPlayer(), nullptr);
 
     view.setActive(false);
-    spin(50);
+    test::runEventsFor(50);
     const long long frames = view.coordinator()->frameCount();
-    spin(150);
+    test::runEventsFor(150);
     EXPECT_EQ(view.coordinator()->frameCount(), frames);
     view.setActive(true);
     EXPECT_TRUE(waitUntil([&] { return view.coordinator()->frameCount() > frames + 2; }));

@@ -1,4 +1,5 @@
 #include "timeline/TimelineCanvas.h"
+#include "timeline/TimelinePainter.h"
 #include "timeline/TimelineToolbar.h"
 #include "timeline/TimelineView.h"
 #include "uikit/FButton.h"
@@ -11,6 +12,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace ostrel;
 using namespace ostrel::test;
@@ -214,4 +217,51 @@ TEST(TimelineScreenshots, EveryLaneInBothAppearances)
         EXPECT_TRUE(saveShot(window.view, dark ? "timeline-pause-tool-zoomed-dark" : "timeline-pause-tool-zoomed-light"));
     }
     Theme::setManualDark(true);
+}
+
+TEST_F(TimelineFixture, PlayheadLabelHidesTheRulerLabelsItWouldCover)
+{
+    // Playheads on a ruler label, half over one, between two and at both ends.
+    const std::vector<ClipSpan> spans = controller.layout().clipSpans(w);
+    const double total = controller.layout().total();
+    const auto everyLabel = TimelinePainter::rulerLabels(w, total, QRectF());
+    ASSERT_GE(everyLabel.size(), 3u);
+    bool hidSome = false;
+    for (double t : {0.0, 0.45, 1.0, 1.55, 4.9, 5.0, 9.7, 10.0}) {
+        state.setCurrent(t);
+        const QRectF pill =
+            TimelinePainter::playheadLabelRect(controller.playheadLabel(), controller.layout().playheadX(spans, w));
+        const auto drawn = TimelinePainter::rulerLabels(w, total, pill);
+        for (const TimelinePainter::RulerLabel& label : drawn)
+            EXPECT_FALSE(label.rect.intersects(pill)) << "at " << t << " s the playhead covers " << label.text.toStdString();
+        // Only the covered labels go: the others keep their places.
+        for (const TimelinePainter::RulerLabel& label : everyLabel) {
+            const bool kept = std::any_of(drawn.begin(), drawn.end(), [&](const TimelinePainter::RulerLabel& d) {
+                return d.text == label.text && d.rect == label.rect;
+            });
+            EXPECT_EQ(kept, !label.rect.intersects(pill.adjusted(-4, 0, 4, 0))) << label.text.toStdString();
+        }
+        hidSome = hidSome || drawn.size() < everyLabel.size();
+    }
+    EXPECT_TRUE(hidSome);
+}
+
+TEST(TimelineScreenshots, PlayheadOverARulerLabel)
+{
+    AppSettings::registerDefaults();
+    EditorModel model;
+    TimelineState state;
+    fillDocument(model, state);
+    TimelineWindow window(&model, &state);
+    window.resize(900, window.view->sizeHint().height() + 80);
+    QApplication::processEvents();
+    // Just past the third ruler label, where the pill would cover half of it.
+    const double w = window.view->canvas()->rowWidth();
+    const TimelineLayout layout = window.view->controller()->layout();
+    const auto labels = TimelinePainter::rulerLabels(w, layout.total(), QRectF());
+    ASSERT_GE(labels.size(), 3u);
+    const double labelX = labels[2].rect.center().x();
+    state.setCurrent(layout.displayHit(labelX + 12, w).time);
+    QApplication::processEvents();
+    EXPECT_TRUE(saveShot(window.view, "timeline-playhead-over-label"));
 }

@@ -7,7 +7,7 @@
 #include "uikit/Theme.h"
 
 #include "UikitScreenshot.h"
-#include "UikitWait.h"
+#include "common/EventLoopWait.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "uikit/KitClock.h"
 
-#include "UikitWait.h"
+#include "common/EventLoopWait.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "uikit/ScreenColorSampler.h"
 
 #include "UikitScreenshot.h"
-#include "UikitWait.h"
+#include "common/EventLoopWait.h"
 
 #include <QGuiApplication>
 #include <QPainter>

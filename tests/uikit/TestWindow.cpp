@@ -36,9 +36,4 @@ ManualAnimationTime::~ManualAnimationTime()
     AnimationClock::setSourceForTesting({});
 }
 
-bool waitUntil(const std::function<bool()>& condition)
-{
-    return QTest::qWaitFor(condition, 5000);
-}
-
 } // namespace ostrel

@@ -2,11 +2,11 @@
 // A shown, active top-level window that lays controls out in a column, for
 // widget tests that click, type and take focus.
 
+#include "common/EventLoopWait.h"
+
 #include <QVBoxLayout>
 #include <QtGlobal>
 #include <QWidget>
-
-#include <functional>
 
 namespace ostrel {
 
@@ -36,7 +36,6 @@ struct ManualAnimationTime {
     ~ManualAnimationTime();
 };
 
-// Runs the event loop until `condition` holds or a generous limit passes.
-bool waitUntil(const std::function<bool()>& condition);
+using test::waitUntil;
 
 } // namespace ostrel

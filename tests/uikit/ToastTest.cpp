@@ -6,7 +6,7 @@
 #include "platform/desktop/AppNotifications.h"
 
 #include "UikitScreenshot.h"
-#include "UikitWait.h"
+#include "common/EventLoopWait.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -85,7 +85,7 @@ double pointerOpacity(const FrameComposer& composer, double t)
     if (!composer.hideIdleCursor || composer.track->size() == 0)
         return 1;
     const auto index = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, composer.track->indexBefore(t)));
-    const double idle = std::max(0.0, t - composer.track->lastActive()[index]);
+    const double idle = std::max(0.0, t - composer.track->lastActive(index));
     const double after = composer.hideIdleAfter;
     return 1 - smoothstep((idle - after) / ((after + 0.4) - after));
 }

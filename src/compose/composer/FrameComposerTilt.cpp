@@ -76,7 +76,7 @@ double tiltActivity(const FrameComposer& composer, double t)
     for (int k = 0; k < 6; ++k) {
         const double sampleTime = std::max(0.0, t - 0.15 * k);
         const auto index = static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, track.indexBefore(sampleTime)));
-        const double idle = sampleTime - track.lastActive()[index];
+        const double idle = sampleTime - track.lastActive(index);
         if (idle <= 0 || idle < idleLimit)
             ++active;
     }

@@ -1,8 +1,10 @@
 #include "compose/compositor/GlCompositor.h"
 
 #include "compose/compositor/ArrowCursorImage.h"
+#include "compose/compositor/CardProjection.h"
 #include "compose/compositor/GaussianBlur.h"
 #include "compose/compositor/KeystrokeImage.h"
+#include "compose/compositor/SceneZones.h"
 #include "compose/compositor/SceneConstants.h"
 #include "compose/compositor/ShaderLibrary.h"
 #include "compose/gpu/GpuRenderTexture.h"
@@ -19,6 +21,7 @@ namespace ostrel {
 namespace {
 
 const QString compositorVertex = QStringLiteral("compositor_vertex");
+const QString zoneVertex = QStringLiteral("zone_vertex");
 const QString overlayVertex = QStringLiteral("overlay_vertex");
 const QString plainVertex = QStringLiteral("plain_vertex");
 
@@ -111,6 +114,8 @@ GlCompositor::~GlCompositor()
     shaders_.reset();
     gl->glDeleteSamplers(1, &sampler_);
     gl->glDeleteVertexArrays(1, &vertexArray_);
+    gl->glDeleteVertexArrays(1, &zoneArray_);
+    gl->glDeleteBuffers(1, &zoneBuffer_);
     gl->glDeleteBuffers(4, uniformBuffers_);
     device_->collectGarbage();
 }
@@ -166,10 +171,18 @@ Uniforms GlCompositor::sanitized(const Uniforms& uniforms)
 }
 
 QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo, bool encode, bool interior,
-                                          bool masksFar)
+                                          bool masksFar, bool outside)
 {
     const int backgroundMode = u.bgNone >= 0.5f ? 0 : u.hasBgImage >= 0.5f ? 2 : 1;
-    const int maskCount = std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    int maskCount = std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    if (masksFar) {
+        // Away from the masks they only dim, and only when a highlight is on.
+        float farDim = 0;
+        for (int slot = 0; slot < maskCount; ++slot)
+            farDim = std::max(farDim, u.maskParams[slot].w * (1 - u.maskParams[slot].z));
+        if (!(u.maskDim * farDim > 0))
+            maskCount = 0;
+    }
     bool blurMask = false;
     for (int slot = 0; slot < maskCount; ++slot)
         blurMask = blurMask || u.maskParams[slot].z >= 0.5f;
@@ -190,6 +203,7 @@ QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVide
     define("ENCODE", encode);
     define("INTERIOR", interior);
     define("MASKS_FAR", masksFar && maskCount > 0);
+    define("OUTSIDE", outside);
     return definitions + (encode ? resolveDefinitions(u).replace("#define LINEAR 1\n", "").replace("#define LINEAR 0\n", "")
                                  : QByteArray("#define OPAQUE 0\n"));
 }
@@ -216,6 +230,23 @@ bool GlCompositor::ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& textur
         return true;
     texture = GpuRenderTexture::create(*device_, size, GpuTexture::Format::Rgba16Float);
     return texture != nullptr;
+}
+
+bool GlCompositor::ensureZoneBuffer()
+{
+    if (zoneArray_ != 0)
+        return true;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glGenBuffers(1, &zoneBuffer_);
+    gl->glGenVertexArrays(1, &zoneArray_);
+    if (zoneBuffer_ == 0 || zoneArray_ == 0)
+        return false;
+    gl->glBindVertexArray(zoneArray_);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, zoneBuffer_);
+    gl->glEnableVertexAttribArray(0);
+    gl->glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+    gl->glBindVertexArray(vertexArray_);
+    return true;
 }
 
 void GlCompositor::bindTexture(int unit, const GpuTextureRef& texture)
@@ -344,29 +375,32 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
     QOpenGLExtraFunctions* gl = device_->gl();
     const Uniforms safe = sanitized(uniforms);
     scissor_ = {};
-    bindTarget(sceneTexture_->target());
-    gl->glDisable(GL_BLEND);
-    gl->glBindVertexArray(vertexArray_);
-    uploadScene(safe);
-    QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                      sceneDefinitions(safe, blurred != nullptr));
-    if (program) {
-        program->bind();
-        bindTexture(0, video);
-        bindTexture(1, background);
-        bindTexture(2, blurred ? blurred : video);
-    } else {
-        gl->glClearColor(0, 0, 0, 1);
+    if (!encodeZonedScene(sceneTexture_->target(), video, background, blurred, uniforms, regions, false)) {
+        // Without the zones' variants, the one full variant over each region.
+        bindTarget(sceneTexture_->target());
+        gl->glDisable(GL_BLEND);
+        gl->glBindVertexArray(vertexArray_);
+        uploadScene(safe);
+        QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
+                                                          sceneDefinitions(safe, blurred != nullptr));
+        if (program) {
+            program->bind();
+            bindTexture(0, video);
+            bindTexture(1, background);
+            bindTexture(2, blurred ? blurred : video);
+        } else {
+            gl->glClearColor(0, 0, 0, 1);
+        }
+        gl->glEnable(GL_SCISSOR_TEST);
+        for (const QRect& region : regions) {
+            gl->glScissor(region.x(), region.y(), region.width(), region.height());
+            if (program)
+                gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+            else
+                gl->glClear(GL_COLOR_BUFFER_BIT);
+        }
+        gl->glDisable(GL_SCISSOR_TEST);
     }
-    gl->glEnable(GL_SCISSOR_TEST);
-    for (const QRect& region : regions) {
-        gl->glScissor(region.x(), region.y(), region.width(), region.height());
-        if (program)
-            gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-        else
-            gl->glClear(GL_COLOR_BUFFER_BIT);
-    }
-    gl->glDisable(GL_SCISSOR_TEST);
     // Every overlay lies inside its own region.
     if (!others.empty()) {
         gl->glEnable(GL_BLEND);
@@ -387,48 +421,6 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
 
 namespace {
 
-// Where card offsets (from the card centre, before tilt and zoom) land in
-// the target, in pixels with GL rows.
-class CardProjection {
-public:
-    CardProjection(const Uniforms& u, QSize size) : u_(u), size_(size)
-    {
-        if (u.tiltOn < 0.5f)
-            return;
-        // The tilt's forward transform is the inverse of the record's inverse.
-        const double m[3][3] = {{u.tiltInv0.x, u.tiltInv1.x, u.tiltInv2.x},
-                                {u.tiltInv0.y, u.tiltInv1.y, u.tiltInv2.y},
-                                {u.tiltInv0.z, u.tiltInv1.z, u.tiltInv2.z}}; // [row][column]
-        const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1])
-                         - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0])
-                         + m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-        for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                forward_[r][c] = (m[(c + 1) % 3][(r + 1) % 3] * m[(c + 2) % 3][(r + 2) % 3]
-                                  - m[(c + 1) % 3][(r + 2) % 3] * m[(c + 2) % 3][(r + 1) % 3]) / det;
-    }
-
-    // False when the point lies behind the viewer or does not land anywhere.
-    bool toTarget(double dx, double dy, QPointF& point) const
-    {
-        const double x = forward_[0][0] * dx + forward_[0][1] * dy + forward_[0][2];
-        const double y = forward_[1][0] * dx + forward_[1][1] * dy + forward_[1][2];
-        const double w = forward_[2][0] * dx + forward_[2][1] * dy + forward_[2][2];
-        if (!(w > 1e-9))
-            return false;
-        const double cx = u_.frameCenter.x + x / w, cy = u_.frameCenter.y + y / w;
-        const double sx = (u_.canvasSize.x * 0.5 + (cx - u_.focus.x) * u_.zoom) * size_.width() / u_.canvasSize.x;
-        const double sy = (u_.canvasSize.y * 0.5 + (cy - u_.focus.y) * u_.zoom) * size_.height() / u_.canvasSize.y;
-        point = QPointF(sx, size_.height() - sy);
-        return std::isfinite(sx) && std::isfinite(sy);
-    }
-
-private:
-    const Uniforms& u_;
-    QSize size_;
-    double forward_[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-};
-
 // The parts of outer that inner leaves: up to four bands around it.
 std::vector<QRect> around(const QRect& outer, const QRect& inner)
 {
@@ -448,37 +440,20 @@ std::vector<QRect> around(const QRect& outer, const QRect& inner)
     return parts;
 }
 
-} // namespace
-
-QRect GlCompositor::interiorRect(const Uniforms& uniforms, QSize size)
+// What is left of the parts once the holes are cut out of them.
+std::vector<QRect> without(std::vector<QRect> parts, const std::vector<QRect>& holes)
 {
-    const Uniforms u = sanitized(uniforms);
-    if (u.cardAlpha < 1 || size.isEmpty())
-        return {};
-    const SceneConstants k = SceneConstants::from(u);
-    // Inside the content's straight edges, clear of its corners and of the
-    // anti-aliased rim, as offsets from the card centre before tilt and zoom.
-    const double margin = k.contentShape.z + 2.0 / u.zoom;
-    const double halfW = std::min(k.contentShape.x, u.frameHalfSize.x) - margin;
-    const double halfH = std::min(k.contentShape.y, u.frameHalfSize.y) - margin;
-    if (halfW <= 0 || halfH <= 0)
-        return {};
-    const CardProjection projection(u, size);
-    QPointF topLeft, topRight, bottomLeft, bottomRight; // on the canvas; GL rows flip them
-    if (!projection.toTarget(-halfW, -halfH, topLeft) || !projection.toTarget(halfW, -halfH, topRight)
-        || !projection.toTarget(-halfW, halfH, bottomLeft) || !projection.toTarget(halfW, halfH, bottomRight))
-        return {};
-    // The largest box whose sides stay inside each (nearly straight) edge.
-    const double left = std::max(topLeft.x(), bottomLeft.x());
-    const double right = std::min(topRight.x(), bottomRight.x());
-    const double low = std::max(bottomLeft.y(), bottomRight.y());
-    const double high = std::min(topLeft.y(), topRight.y());
-    if (right - left < 2 || high - low < 2)
-        return {};
-    const QRect inner(QPoint(int(std::ceil(left)), int(std::ceil(low))),
-                      QPoint(int(std::floor(right)) - 1, int(std::floor(high)) - 1));
-    return inner.intersected(QRect(QPoint(0, 0), size));
+    for (const QRect& hole : holes) {
+        std::vector<QRect> left;
+        for (const QRect& part : parts)
+            for (const QRect& piece : around(part, hole))
+                left.push_back(piece);
+        parts.swap(left);
+    }
+    return parts;
 }
+
+} // namespace
 
 namespace {
 
@@ -544,70 +519,82 @@ void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureR
                                         const GpuTextureRef& background, const GpuTextureRef& blurred,
                                         const Uniforms& uniforms, const std::vector<QRect>& skipped)
 {
-    // The interior (where only the video shows) gets the cheap variant and
-    // the bands around it the full one; away from the masks' areas both skip
-    // the masks, which are drawn again over their areas. Scissors keep each
-    // draw to its part; the redrawn areas overwrite what was there.
+    // The skipped regions are left out: the full pipeline writes them later.
+    if (!encodeZonedScene(into, video, background, blurred, uniforms,
+                          without({QRect(QPoint(0, 0), into.size)}, skipped), true))
+        encodeScene(into, video, background, blurred, uniforms, {}, true);
+}
+
+bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRef& video,
+                                    const GpuTextureRef& background, const GpuTextureRef& blurred,
+                                    const Uniforms& uniforms, const std::vector<QRect>& parts, bool encode)
+{
+    // Each zone of the target (SceneZones: off the card, its rim, the
+    // content's interior) gets the variant that works out only what shows
+    // there, and the masks only within their areas; elsewhere the variants
+    // leave the masks out. Scissors keep each draw to its part of the target.
     const Uniforms safe = sanitized(uniforms);
     const bool hasBlur = blurred != nullptr;
-    const QRect whole(QPoint(0, 0), into.size);
-    const QRect inner = interiorRect(uniforms, into.size);
     const std::vector<QRect> masks = maskAreas(safe, into.size);
     const bool masked = maskSlots(safe) > 0;
-    auto variant = [&](bool interior, bool far) {
-        return shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                 sceneDefinitions(safe, hasBlur && !far, true, interior, far && masked));
+    auto variant = [&](bool interior, bool far, bool outside = false) {
+        return shaders_->program(zoneVertex, QStringLiteral("compositor_fragment"),
+                                 sceneDefinitions(safe, hasBlur && !far, encode, interior, far && masked, outside));
     };
-    QOpenGLShaderProgram* full = variant(false, false);
-    QOpenGLShaderProgram* fullFar = variant(false, true);
-    QOpenGLShaderProgram* cheap = variant(true, false);
-    QOpenGLShaderProgram* cheapFar = variant(true, true);
-    if (!full || !fullFar || !cheap || !cheapFar) {
-        encodeScene(into, video, background, blurred, uniforms, {}, true);
-        return;
+    QOpenGLShaderProgram* rimNear = variant(false, false);
+    QOpenGLShaderProgram* rimFar = variant(false, true);
+    QOpenGLShaderProgram* interiorNear = variant(true, false);
+    QOpenGLShaderProgram* interiorFar = variant(true, true);
+    QOpenGLShaderProgram* outside = variant(false, true, true);
+    if (!rimNear || !rimFar || !interiorNear || !interiorFar || !outside || !ensureZoneBuffer())
+        return false;
+    const SceneZones zones = SceneZones::of(safe, into.size);
+    std::vector<float> points;
+    points.reserve(2 * (zones.outside.size() + zones.rim.size() + zones.interior.size()));
+    for (const auto* zone : {&zones.outside, &zones.rim, &zones.interior}) {
+        for (const QPointF& point : *zone) {
+            points.push_back(float(point.x() / into.size.width()));
+            points.push_back(float(point.y() / into.size.height()));
+        }
     }
+    const GLint outsideFirst = 0, rimFirst = GLint(zones.outside.size());
+    const GLint interiorFirst = rimFirst + GLint(zones.rim.size());
+
     QOpenGLExtraFunctions* gl = device_->gl();
     bindTarget(into);
     gl->glDisable(GL_BLEND);
-    gl->glBindVertexArray(vertexArray_);
+    gl->glBindVertexArray(zoneArray_);
+    gl->glBindBuffer(GL_ARRAY_BUFFER, zoneBuffer_);
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(points.size() * sizeof(float)), points.data(), GL_STREAM_DRAW);
     uploadScene(safe);
     bindTexture(0, video);
     bindTexture(1, background);
     bindTexture(2, blurred ? blurred : video);
     gl->glEnable(GL_SCISSOR_TEST);
-    auto draw = [&](QOpenGLShaderProgram* program, const QRect& part) {
-        if (part.isEmpty())
+    auto drawZone = [&](QOpenGLShaderProgram* program, GLint first, size_t count) {
+        if (count == 0)
             return;
         program->bind();
-        gl->glScissor(part.x(), part.y(), part.width(), part.height());
-        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        gl->glDrawArrays(GL_TRIANGLES, first, GLsizei(count));
     };
-    // Split a part into its interior and the bands around it.
-    auto drawSplit = [&](const QRect& part, QOpenGLShaderProgram* inside, QOpenGLShaderProgram* outside) {
+    auto drawPart = [&](const QRect& part, bool near) {
         if (part.isEmpty())
             return;
-        const QRect core = inner.intersected(part);
-        draw(inside, core);
-        for (const QRect& band : around(part, core))
-            draw(outside, band);
+        gl->glScissor(part.x(), part.y(), part.width(), part.height());
+        drawZone(outside, outsideFirst, zones.outside.size());
+        drawZone(near ? rimNear : rimFar, rimFirst, zones.rim.size());
+        drawZone(near ? interiorNear : interiorFar, interiorFirst, zones.interior.size());
     };
-    // The skipped regions are left out: the full pipeline writes them later.
-    std::vector<QRect> parts = {whole};
-    for (const QRect& region : skipped) {
-        std::vector<QRect> left;
-        for (const QRect& part : parts)
-            for (const QRect& piece : around(part, region))
-                left.push_back(piece);
-        parts.swap(left);
-    }
-    for (const QRect& part : parts)
-        drawSplit(part, cheapFar, fullFar);
+    for (const QRect& part : without(parts, masked ? masks : std::vector<QRect>{}))
+        drawPart(part, false);
     if (masked) {
         for (const QRect& area : masks)
             for (const QRect& part : parts)
-                drawSplit(area.intersected(part), cheap, full);
+                drawPart(area.intersected(part), true);
     }
     gl->glDisable(GL_SCISSOR_TEST);
+    gl->glBindVertexArray(vertexArray_);
+    return true;
 }
 
 void GlCompositor::renderComplete(const RenderTarget& target, const GpuTextureRef& video,
@@ -785,10 +772,12 @@ void GlCompositor::encodeResolve(const GpuRenderTexture& from, const RenderTarge
     QOpenGLExtraFunctions* gl = device_->gl();
     bindTarget(into);
     gl->glDisable(GL_BLEND);
-    gl->glClearColor(0, 0, 0, 0);
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-    if (!program)
+    if (!program) {
+        gl->glClearColor(0, 0, 0, 0);
+        gl->glClear(GL_COLOR_BUFFER_BIT);
         return;
+    }
+    // The pass writes every pixel (of the scissor): no clear before it.
     gl->glBindVertexArray(vertexArray_);
     uploadScene(uniforms);
     program->bind();

@@ -96,13 +96,11 @@ public:
     // The preprocessor definitions of the scene-pass variant for a record.
     // With encode, the variant writes the 8-bit output itself; with
     // masksFar, it is for pixels outside every mask area (see maskAreas),
-    // where the masks only dim the video as far as the highlights have faded in.
+    // where the masks only dim the video as far as the highlights have faded in
+    // (and are left out when nothing dims); with outside, it is for pixels
+    // off the card, where only the background and the shadow show.
     static QByteArray sceneDefinitions(const Uniforms& uniforms, bool hasBlurredVideo, bool encode = false,
-                                       bool interior = false, bool masksFar = false);
-    // The part of the target (pixels, GL rows) that lies well inside the
-    // card's video content, where only the video needs drawing: empty when
-    // the card is not opaque or turned away.
-    static QRect interiorRect(const Uniforms& uniforms, QSize targetSize);
+                                       bool interior = false, bool masksFar = false, bool outside = false);
     // The part of the target (pixels, GL rows) that the blur masks can
     // touch, feather included; empty without blur masks.
     static QRect blurMaskBounds(const Uniforms& uniforms, QSize targetSize);
@@ -128,6 +126,8 @@ private:
     bool begin();
 
     bool ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size);
+    // The vertex array and buffer of the direct scene's zones.
+    bool ensureZoneBuffer();
     GpuTextureRef blurredVideo(const GpuTextureRef& video, float sigma, const Uniforms& uniforms);
     void uploadScene(const Uniforms& uniforms);
     void encodeScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
@@ -136,6 +136,11 @@ private:
     void encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
                            const GpuTextureRef& blurred, const Uniforms& uniforms,
                            const std::vector<QRect>& skipped = {});
+    // The scene pass over the parts (target pixels, GL rows) by zones, each
+    // with its own variant; false (nothing drawn) when a variant does not build.
+    bool encodeZonedScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
+                          const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<QRect>& parts,
+                          bool encode);
     void renderComplete(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
                         const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
                         const std::vector<OverlayDraw>& chips);
@@ -152,6 +157,8 @@ private:
     std::unique_ptr<ShaderLibrary> shaders_;
     unsigned sampler_ = 0;
     unsigned vertexArray_ = 0;
+    unsigned zoneArray_ = 0;  // triangles of the direct scene's zones
+    unsigned zoneBuffer_ = 0;
     unsigned uniformBuffers_[4] = {}; // one per binding point
     GpuTextureRef fallbackTexture_;
     std::unique_ptr<GpuRenderTexture> sceneTexture_;

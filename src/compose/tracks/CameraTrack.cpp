@@ -311,26 +311,32 @@ CameraTrack::CameraTrack(std::vector<CameraSegment> segments, const CursorTrack*
     }
 
     const std::size_t n = sampleCountFor(durationSeconds, track ? track->times().back() : 0.0, lastEnd);
-    zooms_.resize(n);
-    targets_.resize(n);
-    fx_.resize(n);
-    fy_.resize(n);
-    tiltW_.resize(n);
-    tiltPX_.resize(n);
-    tiltPY_.resize(n);
-    snaps_.resize(n);
+    // An hour's path is megabytes: filled in one pass with no zeroing first,
+    // and the tilt columns only when some segment tilts.
+    zooms_.reserve(n);
+    targets_.reserve(n);
+    fx_.reserve(n);
+    fy_.reserve(n);
+    snaps_.reserve(n);
+    if (hasTiltPoses_) {
+        tiltW_.reserve(n);
+        tiltPX_.reserve(n);
+        tiltPY_.reserve(n);
+    }
 
     PathIntegrator integrator(prepared, track, track ? QPointF() : cardToVideoUV(QPointF(0.5, 0.5)));
     for (std::size_t k = 0; k < n; ++k) {
-        const PathSample sample = integrator.step(static_cast<double>(k) * P, k > 0 ? zooms_[k - 1] : 1.0);
-        zooms_[k] = sample.zoom;
-        targets_[k] = sample.target;
-        fx_[k] = sample.focus.x();
-        fy_[k] = sample.focus.y();
-        snaps_[k] = sample.cut;
-        tiltW_[k] = sample.pose.w;
-        tiltPX_[k] = sample.pose.x;
-        tiltPY_[k] = sample.pose.y;
+        const PathSample sample = integrator.step(static_cast<double>(k) * P, k > 0 ? zooms_.back() : 1.0);
+        zooms_.push_back(sample.zoom);
+        targets_.push_back(sample.target);
+        fx_.push_back(sample.focus.x());
+        fy_.push_back(sample.focus.y());
+        snaps_.push_back(sample.cut);
+        if (hasTiltPoses_) {
+            tiltW_.push_back(sample.pose.w);
+            tiltPX_.push_back(sample.pose.x);
+            tiltPY_.push_back(sample.pose.y);
+        }
     }
 }
 
@@ -370,7 +376,7 @@ CameraTrack::State CameraTrack::evaluate(double t) const
 
 CameraTrack::TiltPose CameraTrack::tilt(double t) const
 {
-    if (zooms_.empty())
+    if (tiltW_.empty())
         return {};
     const Lookup l = lookup(t);
     if (l.intoCut)

@@ -80,6 +80,7 @@ public:
     const std::vector<double>& targets() const { return targets_; }
     const std::vector<double>& fx() const { return fx_; }
     const std::vector<double>& fy() const { return fy_; }
+    // Empty when no segment tilts (tilt() then reads the flat pose).
     const std::vector<double>& tiltW() const { return tiltW_; }
     const std::vector<double>& tiltPX() const { return tiltPX_; }
     const std::vector<double>& tiltPY() const { return tiltPY_; }

@@ -57,12 +57,19 @@ CursorTrack::CursorTrack(Key, const RecordingMetadata& metadata)
 void CursorTrack::computeLastActive()
 {
     const std::size_t n = times_.size();
-    lastActive_.resize(n);
-    lastActive_[0] = times_[0];
+    movedAt_.push_back(0);
     for (std::size_t i = 1; i < n; ++i) {
-        const double step = aspectDistance(xs_[i - 1], ys_[i - 1], xs_[i], ys_[i], videoAspect_);
-        lastActive_[i] = step > kActivityThreshold ? times_[i] : lastActive_[i - 1];
+        if (aspectDistance(xs_[i - 1], ys_[i - 1], xs_[i], ys_[i], videoAspect_) > kActivityThreshold)
+            movedAt_.push_back(i);
     }
+    movedAt_.shrink_to_fit();
+}
+
+double CursorTrack::lastActive(std::size_t index) const
+{
+    // movedAt_ starts with 0, so some entry is at or before any index.
+    const auto after = std::upper_bound(movedAt_.begin(), movedAt_.end(), index);
+    return times_[*(after - 1)];
 }
 
 std::ptrdiff_t CursorTrack::indexBefore(double t) const

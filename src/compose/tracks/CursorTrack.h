@@ -50,9 +50,10 @@ public:
     const std::vector<CursorShapeFrame>& shapeFrames() const { return shapeFrames_; }
     double videoScale() const { return videoScale_; }
     double videoAspect() const { return videoAspect_; }
-    // Per sample: the time of the latest sample at or before it at which the
-    // pointer moved.
-    const std::vector<double>& lastActive() const { return lastActive_; }
+    // The time of the latest sample at or before sample index at which the
+    // pointer moved (the first sample counts as a move); index must be below
+    // size().
+    double lastActive(std::size_t index) const;
     std::size_t size() const { return times_.size(); }
 
     // Index of the last sample whose time is <= t; -1 before the first sample.
@@ -85,7 +86,10 @@ private:
     std::vector<CursorShapeFrame> shapeFrames_;
     double videoScale_ = 2.0;
     double videoAspect_ = 16.0 / 9.0;
-    std::vector<double> lastActive_;
+    // Indices of the samples at which the pointer moved, rising, starting
+    // with 0: a pointer rests most of the time, so this is a fraction of a
+    // per-sample table.
+    std::vector<std::size_t> movedAt_;
 };
 
 } // namespace ostrel

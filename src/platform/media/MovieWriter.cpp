@@ -14,7 +14,9 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include <pthread.h>
 #include <sched.h>
 
 namespace ostrel::media {
@@ -29,6 +31,19 @@ int conversionThreads()
     cpu_set_t cores;
     const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
     return std::clamp(available / 4, 1, 4);
+}
+
+// Marks the calling thread as batch work, which threads it starts later
+// inherit: it keeps its full share of the cores, but waking up it never
+// preempts a running thread, so the capture and conversion threads are not
+// pushed off a core by encoder threads. Needs no privileges; failing to is
+// harmless. (A higher nice value was tried: on loaded machines it starved
+// the encoder.)
+void makeThisThreadBatchWork()
+{
+    sched_param parameters{};
+    parameters.sched_priority = 0;
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
 }
 
 ScalerPtr makeScaler(int width, int height)
@@ -59,9 +74,21 @@ ScalerPtr makeScaler(int width, int height)
 
 struct MovieWriter::Buffer {
     FramePtr picture = makeFrame();
-    // The grabbed BGRX pixels, rows packed; left uninitialised so that only
-    // the pages a picture touches are ever mapped.
+    // The grabbed BGRX pixels for fill(), rows packed; allocated on the first
+    // fill, so that a writer whose pictures are all lent maps none of them.
     std::unique_ptr<uint8_t[]> pixels;
+    // What the conversion reads: pixels, or lent memory until giveBack runs.
+    const uint8_t* source = nullptr;
+    int sourceStride = 0;
+    std::function<void()> giveBack;
+
+    ~Buffer() { giveBackPixels(); }
+    void giveBackPixels()
+    {
+        source = nullptr;
+        if (giveBack)
+            std::exchange(giveBack, nullptr)();
+    }
 };
 
 // The FFmpeg side; lives on the encoder thread once the writer runs.
@@ -164,12 +191,6 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     writer->settings_ = settings;
     writer->onFailure_ = std::move(onFailure);
     writer->encoder_ = std::make_unique<Encoder>();
-    const std::string problem = writer->encoder_->open(path, settings);
-    if (!problem.empty()) {
-        if (error)
-            *error = problem;
-        return nullptr;
-    }
     writer->scaler_ = makeScaler(settings.width, settings.height);
     if (!writer->scaler_) {
         if (error)
@@ -178,12 +199,10 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     }
     // One buffer being filled, one being converted, one being encoded, the
     // rest waiting.
-    const size_t pixelBytes = size_t(settings.width) * 4 * size_t(settings.height);
     for (int i = 0; i < settings.queueCapacity + 3; ++i) {
         auto buffer = std::make_unique<Buffer>();
-        buffer->pixels.reset(new (std::nothrow) uint8_t[pixelBytes]);
         AVFrame* picture = buffer->picture.get();
-        if (!picture || !buffer->pixels) {
+        if (!picture) {
             if (error)
                 *error = "Could not allocate a picture.";
             return nullptr;
@@ -203,8 +222,18 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
         writer->free_.push_back(buffer.get());
         writer->buffers_.push_back(std::move(buffer));
     }
+    // The encoder is opened on its own thread, so that the threads it starts
+    // inherit that thread's lower priority.
+    std::promise<std::string> opened;
+    std::future<std::string> problem = opened.get_future();
+    writer->thread_ = std::thread(
+        [raw = writer.get(), opened = std::move(opened), path]() mutable { raw->runEncoder(opened, path); });
+    if (const std::string text = problem.get(); !text.empty()) {
+        if (error)
+            *error = text;
+        return nullptr;
+    }
     writer->conversionThread_ = std::thread([raw = writer.get()] { raw->runConversion(); });
-    writer->thread_ = std::thread([raw = writer.get()] { raw->runEncoder(); });
     return writer;
 }
 
@@ -218,12 +247,30 @@ bool MovieWriter::fill(Buffer* buffer, const uint8_t* bgrx, int stride)
     const size_t row = size_t(settings_.width) * 4;
     if (stride < 0 || size_t(stride) < row)
         return false;
+    if (!buffer->pixels) {
+        // Left uninitialised: only the pages a picture touches are mapped.
+        buffer->pixels.reset(new (std::nothrow) uint8_t[row * size_t(settings_.height)]);
+        if (!buffer->pixels)
+            return false;
+    }
+    buffer->source = buffer->pixels.get();
+    buffer->sourceStride = int(row);
     if (size_t(stride) == row) {
         std::memcpy(buffer->pixels.get(), bgrx, row * size_t(settings_.height));
         return true;
     }
     for (int y = 0; y < settings_.height; ++y)
         std::memcpy(buffer->pixels.get() + size_t(y) * row, bgrx + size_t(y) * size_t(stride), row);
+    return true;
+}
+
+bool MovieWriter::lend(Buffer* buffer, const uint8_t* bgrx, int stride, std::function<void()> giveBack)
+{
+    buffer->giveBack = std::move(giveBack);
+    if (stride < 0 || size_t(stride) < size_t(settings_.width) * 4)
+        return false;
+    buffer->source = bgrx;
+    buffer->sourceStride = stride;
     return true;
 }
 
@@ -245,7 +292,7 @@ void MovieWriter::submit(Buffer* buffer, int64_t frameIndex)
     {
         std::lock_guard lock(mutex_);
         if (closing_ || failure_) {
-            free_.push_back(buffer);
+            recycle(buffer);
             return;
         }
         unconverted_.emplace_back(buffer, frameIndex);
@@ -256,6 +303,12 @@ void MovieWriter::submit(Buffer* buffer, int64_t frameIndex)
 void MovieWriter::release(Buffer* buffer)
 {
     std::lock_guard lock(mutex_);
+    recycle(buffer);
+}
+
+void MovieWriter::recycle(Buffer* buffer)
+{
+    buffer->giveBackPixels();
     free_.push_back(buffer);
 }
 
@@ -274,7 +327,7 @@ void MovieWriter::fail(const std::string& text)
         failure_ = text;
         for (auto* waiting : {&unconverted_, &queue_}) {
             for (auto& [buffer, index] : *waiting)
-                free_.push_back(buffer);
+                recycle(buffer);
             waiting->clear();
         }
     }
@@ -284,6 +337,7 @@ void MovieWriter::fail(const std::string& text)
 
 void MovieWriter::runConversion()
 {
+    pthread_setname_np(pthread_self(), "ostrel-convert");
     FramePtr source = makeFrame();
     for (;;) {
         std::pair<Buffer*, int64_t> item;
@@ -299,20 +353,22 @@ void MovieWriter::runConversion()
         }
         auto [buffer, index] = item;
         bool converted = false;
-        if (source) {
+        if (source && buffer->source) {
             av_frame_unref(source.get());
             source->format = AV_PIX_FMT_BGR0;
             source->width = settings_.width;
             source->height = settings_.height;
-            // Wrapped, not copied: the pixels stay the buffer's.
-            source->data[0] = buffer->pixels.get();
-            source->linesize[0] = settings_.width * 4;
-            source->buf[0] = av_buffer_create(buffer->pixels.get(), settings_.width * 4 * settings_.height,
+            // Wrapped, not copied: the pixels stay the buffer's or the lender's.
+            uint8_t* pixels = const_cast<uint8_t*>(buffer->source);
+            source->data[0] = pixels;
+            source->linesize[0] = buffer->sourceStride;
+            source->buf[0] = av_buffer_create(pixels, size_t(buffer->sourceStride) * settings_.height,
                                               [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
             converted = source->buf[0]
                 && sws_scale_frame(scaler_.get(), buffer->picture.get(), source.get()) >= 0;
             av_frame_unref(source.get());
         }
+        buffer->giveBackPixels();
         {
             std::lock_guard lock(mutex_);
             if (converted && !failure_) {
@@ -322,7 +378,7 @@ void MovieWriter::runConversion()
                 // encoder had no room for.
                 if (!converted)
                     ++framesDropped_;
-                free_.push_back(buffer);
+                recycle(buffer);
             }
         }
         wake_.notify_all();
@@ -330,9 +386,17 @@ void MovieWriter::runConversion()
     wake_.notify_all();
 }
 
-void MovieWriter::runEncoder()
+void MovieWriter::runEncoder(std::promise<std::string>& opened, const std::string& path)
 {
+    pthread_setname_np(pthread_self(), "ostrel-encode");
+    makeThisThreadBatchWork();
     Encoder& encoder = *encoder_;
+    {
+        const std::string problem = encoder.open(path, settings_);
+        opened.set_value(problem);
+        if (!problem.empty())
+            return;
+    }
     for (;;) {
         std::pair<Buffer*, int64_t> item;
         {

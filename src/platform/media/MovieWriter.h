@@ -6,13 +6,16 @@
 // (one fragment per keyframe behind an empty moov) so that a file whose
 // writer was killed still plays up to its last complete second.
 //
-// Threads: the capture thread calls acquire(), fill() and submit(); they
-// never wait for the encoder. fill() only copies the grabbed pixels into the
-// buffer (about a millisecond for 1080p); a conversion thread of the writer
-// turns them into the movie's YUV layout and hands them to the encoder
+// Threads: the capture thread calls acquire(), fill() or lend(), and
+// submit(); they never wait for the encoder. fill() copies the grabbed pixels
+// into the buffer (about a millisecond for 1080p); lend() has the buffer read
+// them where they are until they are converted. A conversion thread of the
+// writer turns them into the movie's YUV layout and hands them to the encoder
 // thread, so a slow conversion never makes the capture thread late. When all
 // buffers are taken (conversion or encoder behind) acquire() returns null
-// and the picture counts as dropped.
+// and the picture counts as dropped. The encoder thread and the encoder's own
+// threads run as batch work (SCHED_BATCH): the same share of the cores, but
+// they never preempt the capture or the conversion when they wake.
 // finish() may be called from any thread.
 // Failure (a full disk, an encoder error) stops the encoding, keeps what was
 // written, and is reported once through the failure callback on the encoder
@@ -25,6 +28,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -64,10 +68,17 @@ public:
     // Copies width × height BGRX pixels (rows stride bytes apart) into the
     // buffer. Capture thread only; false when stride is too small.
     bool fill(Buffer* buffer, const uint8_t* bgrx, int stride);
+    // Has the buffer read width × height BGRX pixels where they are, without
+    // a copy: they must stay unchanged until giveBack runs, which the writer
+    // does once, on any of its threads, as soon as it no longer reads them
+    // (converted, released, dropped, or the writer gone). The buffer owns
+    // giveBack even when this returns false (stride too small); release()
+    // then runs it. Capture thread only.
+    bool lend(Buffer* buffer, const uint8_t* bgrx, int stride, std::function<void()> giveBack);
     // Queues a filled buffer as the picture shown at frameIndex (in frames
     // since the start); indexes must grow.
     void submit(Buffer* buffer, int64_t frameIndex);
-    // Gives back a buffer without queueing it.
+    // Gives back a buffer without queueing it (and its lent pixels).
     void release(Buffer* buffer);
 
     // Encodes what is queued, writes the end of the file and closes it.
@@ -84,7 +95,8 @@ public:
 private:
     MovieWriter() = default;
     void runConversion();
-    void runEncoder();
+    void runEncoder(std::promise<std::string>& opened, const std::string& path);
+    void recycle(Buffer* buffer);  // with mutex_ held
     void fail(const std::string& text);
 
     std::unique_ptr<Encoder> encoder_;

@@ -2,6 +2,7 @@
 
 #include "platform/x11/DisplayList.h"
 #include "platform/x11/ShmImage.h"
+#include "platform/x11/ShmImagePool.h"
 #include "platform/x11/WindowList.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XReply.h"
@@ -10,12 +11,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace ostrel::x11 {
 
 namespace {
 
 constexpr int kFramesBetweenDisplayChecks = 60;
+// More images than a movie writer holds pictures at once (its queue, the one
+// being converted and the one being filled), so that a capture never waits
+// for one; only what is in flight is ever made.
+constexpr int kPoolImages = 12;
 
 void fillBlack(uint8_t* destination, int stride, QRect rect)
 {
@@ -41,9 +47,9 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
     source->outputHeight_ = outputHeight;
     source->displayId_ = displayId;
     source->exclusions_ = exclusions;
-    source->image_ = ShmImage::create(connection, std::max(1, source->grabbed_.width()),
-                                      std::max(1, source->grabbed_.height()), error);
-    if (!source->image_)
+    source->pool_ = ShmImagePool::create(source->connection_, std::max(1, source->grabbed_.width()),
+                                         std::max(1, source->grabbed_.height()), kPoolImages, error);
+    if (!source->pool_)
         return nullptr;
     if (connection.extensionOpcode(&xcb_composite_id) >= 0) {
         adopt(xcb_composite_query_version_reply(connection.get(),
@@ -59,9 +65,10 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
 
 AreaSource::~AreaSource()
 {
+    if (held_.giveBack)
+        held_.giveBack();
     if (connection_ && connection_->isAlive())
         releasePixmaps();
-    image_.reset();
 }
 
 void AreaSource::releasePixmaps()
@@ -128,6 +135,16 @@ bool AreaSource::displayStillThere()
 
 GrabResult AreaSource::grab(const uint8_t** pixels, int* stride)
 {
+    if (held_.giveBack)
+        std::exchange(held_.giveBack, nullptr)();
+    const GrabResult result = lend(&held_);
+    *pixels = held_.pixels;
+    *stride = held_.stride;
+    return result;
+}
+
+GrabResult AreaSource::lend(LentPicture* picture)
+{
     if (!connection_->isAlive()) {
         error_ = "The X display closed.";
         return GrabResult::Vanished;
@@ -139,24 +156,40 @@ GrabResult AreaSource::grab(const uint8_t** pixels, int* stride)
     const QRect output(0, 0, outputWidth_, outputHeight_);
     const QRect grabbedInOutput = grabbed_.translated(-area_.topLeft()).intersected(output);
     const bool direct = grabbedInOutput == output && grabbed_.size() == output.size();
+    ShmImage* image = pool_->take();
+    if (!image)
+        return GrabResult::Busy;
     uint8_t* destination = nullptr;
     int rowBytes = outputWidth_ * 4;
+    std::function<void()> giveBack;
     if (direct) {
-        // The whole area is on screen: the shared image is the picture.
-        image_->grab(connection_->root(), grabbed_.x(), grabbed_.y(), grabbed_.width(), grabbed_.height());
-        destination = image_->mutableData();
+        // The whole area is on screen: the shared image is the picture. One
+        // the server refuses repeats the last picture, untouched in its image.
+        if (image->grab(connection_->root(), grabbed_.x(), grabbed_.y(), grabbed_.width(), grabbed_.height())
+            || !pool_->lastLent()) {
+            destination = image->mutableData();
+            giveBack = pool_->handOver(image);
+        } else {
+            pool_->putBack(image);
+            picture->pixels = pool_->lastLent()->data();
+            picture->stride = rowBytes;
+            picture->giveBack = pool_->lendLast();
+            readEvents();
+            return GrabResult::Ok;
+        }
     } else {
         composed_.resize(size_t(rowBytes) * outputHeight_);
         destination = composed_.data();
         fillBlack(destination, rowBytes, output);
-        if (!grabbedInOutput.isEmpty() && image_->grab(connection_->root(), grabbed_.x(), grabbed_.y(),
-                                                       grabbed_.width(), grabbed_.height())) {
+        if (!grabbedInOutput.isEmpty() && image->grab(connection_->root(), grabbed_.x(), grabbed_.y(),
+                                                      grabbed_.width(), grabbed_.height())) {
             const int sourceStride = grabbed_.width() * 4;
             for (int y = 0; y < grabbedInOutput.height(); ++y)
                 std::memcpy(destination + size_t(grabbedInOutput.y() + y) * rowBytes
                                 + size_t(grabbedInOutput.x()) * 4,
-                            image_->data() + size_t(y) * sourceStride, size_t(grabbedInOutput.width()) * 4);
+                            image->data() + size_t(y) * sourceStride, size_t(grabbedInOutput.width()) * 4);
         }
+        pool_->putBack(image);
     }
     readEvents();
     if (toplevelsDirty_ && (exclusions_.ownPid || exclusions_.desktopItems))
@@ -165,8 +198,9 @@ GrabResult AreaSource::grab(const uint8_t** pixels, int* stride)
         if (toplevel.excluded && toplevel.rect.intersects(area_))
             repaint(toplevel.rect.intersected(area_), destination, rowBytes);
     }
-    *pixels = destination;
-    *stride = rowBytes;
+    picture->pixels = destination;
+    picture->stride = rowBytes;
+    picture->giveBack = std::move(giveBack);
     return GrabResult::Ok;
 }
 

@@ -5,7 +5,9 @@
 // which Composite keeps for every top-level window (automatic redirection,
 // so no compositing manager is needed), over the desktop background pixmap
 // (_XROOTPMAP_ID) or black. Parts of the rectangle outside the root are black.
-// Every second it checks that its display still exists.
+// Every second it checks that its display still exists. Pictures are
+// grabbed into a pool of shared-memory images, so a lent picture is the
+// image the server wrote and the next one goes to another image.
 
 #include "platform/x11/ScreenSource.h"
 
@@ -20,7 +22,7 @@
 namespace ostrel::x11 {
 
 class XConnection;
-class ShmImage;
+class ShmImagePool;
 
 struct Exclusions {
     std::optional<uint32_t> ownPid;   // windows whose _NET_WM_PID is this
@@ -41,6 +43,7 @@ public:
     int width() const override { return outputWidth_; }
     int height() const override { return outputHeight_; }
     GrabResult grab(const uint8_t** pixels, int* stride) override;
+    GrabResult lend(LentPicture* picture) override;
     std::string errorText() const override { return error_; }
 
 private:
@@ -60,8 +63,9 @@ private:
     void repaint(QRect damaged, uint8_t* destination, int stride);
     void copyFrom(uint32_t drawable, QRect source, QPoint target, uint8_t* destination, int stride);
 
-    std::unique_ptr<XConnection> connection_;
-    std::unique_ptr<ShmImage> image_;
+    std::shared_ptr<XConnection> connection_;
+    std::shared_ptr<ShmImagePool> pool_;  // its loans may outlive this source
+    LentPicture held_;  // what grab() returned last, kept until the next grab
     QRect area_;
     QRect grabbed_;   // area_ clipped to the root
     int outputWidth_ = 0;

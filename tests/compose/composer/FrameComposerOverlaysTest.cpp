@@ -76,7 +76,7 @@ TEST(FrameComposerOverlays, IdlePointerFadesOut)
     test::TrackBuilder builder;
     builder.at(0, 0.2, 0.5).rest(1, 10, 0.5, 0.5);
     composer.track = builder.build();
-    const double stillSince = composer.track->lastActive().back();
+    const double stillSince = composer.track->lastActive(composer.track->size() - 1);
     struct Case {
         double idle;
         double opacity; // 0: no pointer

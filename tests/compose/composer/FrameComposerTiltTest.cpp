@@ -135,7 +135,7 @@ TEST(FrameComposerTilt, IdlePointerLetsTheCardRest)
     composer.tiltFollowAmount = 1;
     composer.tiltRestWhenIdle = true;
     composer.tiltIdleDelay = 2;
-    const double stillSince = composer.track->lastActive().back();
+    const double stillSince = composer.track->lastActive(composer.track->size() - 1);
     EXPECT_GT(composer.tiltAngles(stillSince + 1, 1).ry, 0);
     EXPECT_EQ(composer.tiltAngles(stillSince + 3, 1).ry, 0);
     // With no delay, a sample still counts as active for 0.1 s.

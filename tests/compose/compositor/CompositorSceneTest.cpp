@@ -11,6 +11,7 @@
 #include <QOpenGLShaderProgram>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -112,8 +113,19 @@ TEST_F(CompositorSceneTest, DirectRegionAndCompletePathsGiveTheSamePixels)
     Uniforms clearLook = defaultLook();
     clearLook.bgNone = 1;
     clearLook.contentInset = 2;
+    Uniforms zoomedLook = defaultLook();
+    zoomedLook.zoom = 2.5f;
+    zoomedLook.focus = {14, 10};
+    Uniforms tiltedMaskedLook = tiltedLook;
+    tiltedMaskedLook.maskCount = 2;
+    std::copy(maskedLook.maskRect, maskedLook.maskRect + 2, tiltedMaskedLook.maskRect);
+    std::copy(maskedLook.maskParams, maskedLook.maskParams + 2, tiltedMaskedLook.maskParams);
+    tiltedMaskedLook.maskParams[0] = {4, 2, 1, 1}; // blur only: nothing dims away from the masks
+    tiltedMaskedLook.glareAmount = 0.3f;
+    tiltedMaskedLook.glareLight = {-0.45f, -0.65f, 0.62f, 28};
     const struct { const char* name; Uniforms uniforms; } looks[] = {
-        {"default", defaultLook()}, {"tilted", tiltedLook}, {"masked", maskedLook}, {"transparent with inset", clearLook}};
+        {"default", defaultLook()}, {"tilted", tiltedLook}, {"masked", maskedLook}, {"transparent with inset", clearLook},
+        {"zoomed past the edges", zoomedLook}, {"tilted, blur masks and glare", tiltedMaskedLook}};
     for (const auto& look : looks) {
         SCOPED_TRACE(look.name);
         const QImage direct = renderFrame(look.uniforms, {}, video, nullptr, 4);

@@ -72,9 +72,10 @@ TEST(CameraTrack, WithoutSegmentsOrTrackTheCameraRestsOnTheCardCentre)
         ASSERT_NEAR(camera.fx()[k], 0.35, 1e-12);
         ASSERT_NEAR(camera.fy()[k], 0.5, 1e-12);
         ASSERT_FALSE(camera.snaps()[k]);
-        ASSERT_EQ(camera.tiltW()[k], 0.0);
+        ASSERT_EQ(camera.tilt(static_cast<double>(k) * P), CameraTrack::TiltPose{});
     }
     EXPECT_FALSE(camera.hasTiltPoses());
+    EXPECT_TRUE(camera.tiltW().empty());
     EXPECT_FALSE(camera.hasCut(0, 10));
     // Short videos still get a tenth of a second.
     EXPECT_EQ(cameraOf({}, 0.0).size(), 8u);

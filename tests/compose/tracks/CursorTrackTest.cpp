@@ -26,6 +26,14 @@ std::shared_ptr<const CursorTrack> trackOf(std::vector<Move> moves)
 }
 
 // 60 Hz samples moving right at 0.1 per second from x = 0.2, y fixed at 0.5.
+std::vector<double> lastActiveTimes(const CursorTrack& track)
+{
+    std::vector<double> times;
+    for (std::size_t i = 0; i < track.size(); ++i)
+        times.push_back(track.lastActive(i));
+    return times;
+}
+
 std::shared_ptr<const CursorTrack> steadyTrack(int count)
 {
     std::vector<Move> moves;
@@ -79,7 +87,7 @@ TEST(CursorTrack, ScaleAndAspectFallbacks)
 TEST(CursorTrack, SingleSampleAnswersEveryLookupWithIt)
 {
     auto track = trackOf({{1.0, 0.3, 0.7}});
-    EXPECT_EQ(track->lastActive(), std::vector<double>{1.0});
+    EXPECT_EQ(lastActiveTimes(*track), std::vector<double>{1.0});
     for (double t : {-5.0, 0.999, 1.0, 1.5, 100.0}) {
         EXPECT_EQ(track->interpolated(t), QPointF(0.3, 0.7)) << t;
         EXPECT_EQ(track->position(t, 0.06), QPointF(0.3, 0.7)) << t;
@@ -165,7 +173,12 @@ TEST(CursorTrack, LastActiveThreshold)
     // Vertical steps carry no aspect stretch, so their distance is exact.
     auto track = trackOf({{0.0, 0.5, 0.0}, {0.1, 0.5, 0.0015}, {0.2, 0.5, 0.0015 + 0.0016},
         {0.3, 0.5, 0.0031}, {0.4, 0.5, 0.0031}});
-    EXPECT_EQ(track->lastActive(), (std::vector<double>{0.0, 0.0, 0.2, 0.2, 0.2}));
+    EXPECT_EQ(lastActiveTimes(*track), (std::vector<double>{0.0, 0.0, 0.2, 0.2, 0.2}));
+
+    // Rests between moves each read the move that began them.
+    auto restless = trackOf({{0.0, 0.5, 0.0}, {0.1, 0.5, 0.01}, {0.2, 0.5, 0.01}, {0.3, 0.5, 0.01},
+        {0.4, 0.5, 0.02}, {0.5, 0.5, 0.03}, {0.6, 0.5, 0.03}});
+    EXPECT_EQ(lastActiveTimes(*restless), (std::vector<double>{0.0, 0.1, 0.1, 0.1, 0.4, 0.5, 0.5}));
 }
 
 TEST(CursorTrack, LastActiveStretchesHorizontalSteps)
@@ -175,7 +188,7 @@ TEST(CursorTrack, LastActiveStretchesHorizontalSteps)
     source.displayWidth = 2000;
     source.displayHeight = 1000;
     auto track = CursorTrack::fromMetadata(source);
-    EXPECT_EQ(track->lastActive(), (std::vector<double>{0.0, 0.1}));
+    EXPECT_EQ(lastActiveTimes(*track), (std::vector<double>{0.0, 0.1}));
 }
 
 TEST(CursorTrack, SlowDriftNeverCountsAsActivity)
@@ -184,7 +197,7 @@ TEST(CursorTrack, SlowDriftNeverCountsAsActivity)
     for (int i = 0; i < 600; ++i)
         moves.push_back({i / 60.0, 0.5, 0.5 + 0.001 * i});
     auto track = trackOf(moves);
-    EXPECT_EQ(track->lastActive().back(), 0.0);
+    EXPECT_EQ(track->lastActive(track->size() - 1), 0.0);
 }
 
 TEST(CursorTrack, CursorShapeIndexTable)

@@ -161,7 +161,7 @@ TEST(DecoderParking, CancelledScheduleParksNothing)
     parking.schedule([] { return false; });
     EXPECT_TRUE(parking.isPending());
     parking.cancel();
-    test::spin(120);
+    test::runEventsFor(120);
     EXPECT_EQ(parking.parkedCount(), 0u);
     EXPECT_TRUE(main.item());
     parking.unpark();

@@ -112,6 +112,24 @@ TEST(MediaPlayer, SeeksLandOnTheExactFrameAtVariableFrameRates)
     }
 }
 
+// In a sparse movie the frame that covers a target may start long before
+// it, among the pictures a far seek passes over: forwards (decoding on) and
+// backwards (from the keyframe), the seek still lands on that frame.
+TEST(MediaPlayer, FarSeeksLandOnTheLongFramesOfASparseMovie)
+{
+    MediaPlayer player;
+    player.replaceItem(openItem(test::codedSparseVideo()));
+    ASSERT_TRUE(seekAndWait(player, 0.0));
+    for (int step = 0; step < 50; ++step) {
+        const double target = 0.355 + ((step * 7) % 50) * 0.29;  // never on a frame's start
+        ASSERT_TRUE(seekAndWait(player, target)) << target;
+        int expected = 0;
+        while (expected + 1 < test::codedFrameCount && test::sparseFrameStart(expected + 1) <= target)
+            ++expected;
+        EXPECT_EQ(frameNumber(player.currentFrame()), expected) << target;
+    }
+}
+
 TEST(MediaPlayer, NewerSeekReplacesPendingOneAndBothComplete)
 {
     MediaPlayer player;
@@ -146,7 +164,7 @@ TEST(MediaPlayer, ReportsTimePeriodicallyAndOnEveryJump)
     player.play();
     ASSERT_EQ(reports.size(), 2u);  // the start reports at once
     EXPECT_DOUBLE_EQ(reports.back().second, 1.0);
-    test::spin(400);
+    test::runEventsFor(400);
     player.pause();
     const double stoppedAt = player.currentTimeSeconds();
     EXPECT_DOUBLE_EQ(reports.back().second, stoppedAt);
@@ -158,7 +176,7 @@ TEST(MediaPlayer, ReportsTimePeriodicallyAndOnEveryJump)
     EXPECT_LE(periodic, 15u);
     for (size_t i = 1; i < reports.size(); ++i)
         EXPECT_GE(reports[i].second, reports[i - 1].second);
-    test::spin(100);
+    test::runEventsFor(100);
     EXPECT_EQ(reports.size(), periodic + 3) << "no reports while paused";
 }
 
@@ -195,7 +213,7 @@ TEST(MediaPlayer, RatesChangeHowFastTimeRuns)
         player.replaceItem(openItem(test::codedVideo()));
         ASSERT_TRUE(seekAndWait(player, 0.5));
         player.setRate(c.rate);
-        test::spin(400);
+        test::runEventsFor(400);
         const double advance = player.currentTimeSeconds() - 0.5;
         EXPECT_NEAR(advance, c.expectedAdvance, 0.08) << c.rate;
         const int shown = frameNumber(player.currentFrame());
@@ -212,7 +230,7 @@ TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
     player.replaceItem(openItem(test::codedVideoWithTone()));
     ASSERT_TRUE(seekAndWait(player, 0.2));
     player.play();
-    test::spin(100);
+    test::runEventsFor(100);
     std::optional<double> reportedAfterSeek;
     QObject::connect(&player, &MediaPlayer::timeReported, [&](double seconds) {
         if (!reportedAfterSeek)
@@ -222,13 +240,13 @@ TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
     EXPECT_EQ(reportedAfterSeek, 2.0);
     EXPECT_EQ(player.rate(), 1.0f);
     EXPECT_EQ(frameNumber(player.frameAt(2.0)), 60);
-    test::spin(200);
+    test::runEventsFor(200);
     EXPECT_NEAR(player.currentTimeSeconds(), 2.2, 0.06);
     EXPECT_NEAR(frameNumber(player.currentFrame()), expectedFrame(player.currentTimeSeconds()), 1);
     // Unmuting mid-play keeps the time running.
     player.setMuted(false);
     const double before = player.currentTimeSeconds();
-    test::spin(200);
+    test::runEventsFor(200);
     EXPECT_GT(player.currentTimeSeconds(), before + 0.1);
     player.pause();
 }
@@ -286,7 +304,7 @@ TEST(MediaPlayer, SeeksOfADragShowTheirKeyframeUntilTheExactFrame)
     // A drag across groups of pictures: the last move lands exactly.
     for (int move = 0; move < 12; ++move) {
         player.seek(move % 2 ? 0.95 + move * 0.01 : 2.95 - move * 0.01, [](bool) {});
-        test::spin(3);
+        test::runEventsFor(3);
     }
     ASSERT_TRUE(seekAndWait(player, 1.5));
     EXPECT_EQ(frameNumber(player.currentFrame()), 45);

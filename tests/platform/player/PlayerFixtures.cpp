@@ -74,6 +74,15 @@ QString codedVariableRateVideo()
                         + codedVideoCodec);
 }
 
+QString codedSparseVideo()
+{
+    return generate("coded-sparse.mp4",
+                    QStringList{"-f", "lavfi", "-i",
+                                codedPicture + ",setpts='(3*N+9*floor(N/4))/30/TB'", "-fps_mode",
+                                "vfr", "-c:v", "libx264", "-preset", "veryfast", "-g", "600",
+                                "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+}
+
 QString codedVideoWithTone()
 {
     return generate("coded-tone.mp4",
@@ -121,32 +130,12 @@ int frameNumber(const player::VideoFrame& frame)
     return number;
 }
 
-bool waitUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return done();
-}
-
 bool seekAndWait(player::MediaPlayer& player, double seconds)
 {
     std::optional<bool> finished;
     player.seek(seconds, [&finished](bool result) { finished = result; });
-    return waitUntil([&] { return finished.has_value(); }) && *finished;
-}
-
-void spin(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
+    EXPECT_TRUE(waitUntil([&] { return finished.has_value(); })) << "seek to " << seconds << " s never completed";
+    return finished.value_or(false);
 }
 
 double toneFrequency(const float* samples, size_t frames, int sampleRate)

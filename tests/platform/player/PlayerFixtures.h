@@ -2,6 +2,7 @@
 // Media files generated once per test process with the ffmpeg command from
 // lavfi sources, plus helpers that wait on the Qt event loop.
 
+#include "common/EventLoopWait.h"
 #include "platform/media/player/MediaItem.h"
 
 #include <QString>
@@ -25,6 +26,13 @@ QString codedLongGroupVideo();
 // 2 s of the coded picture at a variable rate: frame 29 starts at 29/30 s
 // and lasts until 1.5 s, where frame 30 starts (the rest follows 0.5 s late).
 QString codedVariableRateVideo();
+// The 90 coded pictures in one group, sparse and uneven: frame n starts at
+// sparseFrameStart(n), every fourth after a gap of 0.4 s.
+QString codedSparseVideo();
+inline double sparseFrameStart(int frame)
+{
+    return (3 * frame + 9 * (frame / 4)) / 30.0;
+}
 // The coded picture as a recording writes it: a fragmented QuickTime movie
 // with a fragment every keyframe.
 QString codedFragmentedVideo();
@@ -44,12 +52,9 @@ player::MediaItemPtr openItem(const QString& path);
 // The frame number read back from a decoded coded frame; -1 for a null frame.
 int frameNumber(const player::VideoFrame& frame);
 
-// Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
-// Seeks and runs the event loop until the seek completes; whether it finished.
+// Seeks and waits for the seek to complete; whether it completed and landed
+// (a seek that never completes is a failed expectation too).
 bool seekAndWait(player::MediaPlayer& player, double seconds);
-// Runs the event loop for `ms`.
-void spin(int ms);
 
 // Dominant frequency of interleaved stereo samples (zero crossings of the left channel).
 double toneFrequency(const float* samples, size_t frames, int sampleRate);

@@ -1,6 +1,6 @@
 // Displays, windows, SHM and Composite capture and raw input on a private Xvfb.
 
-#include "platform/x11/PrivateXvfb.h"
+#include "xdisplay/PrivateXvfb.h"
 
 #include "platform/x11/AreaSource.h"
 #include "platform/x11/DisplayList.h"
@@ -62,9 +62,9 @@ TEST_F(X11Test, ListsTheScreenAsOneDisplay)
 
 TEST_F(X11Test, ListsWindowsBottomFirstWithPidTitleAndDesktopType)
 {
-    const auto desktop = xvfb.createWindow({0, 0, 640, 480}, kBlue, 4242, "Desktop");
+    const auto desktop = xvfb.createWindow({0, 0, 640, 480}, kBlue, {.pid = 4242, .title = "Desktop"});
     xvfb.setDesktopType(desktop);
-    const auto editor = xvfb.createWindow({10, 20, 100, 50}, kRed, std::nullopt, "Editor");
+    const auto editor = xvfb.createWindow({10, 20, 100, 50}, kRed, {.title = "Editor"});
     auto windows = listWindows(*connection);
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_EQ(windows[0].id, desktop);
@@ -85,7 +85,7 @@ TEST_F(X11Test, AreaCaptureLeavesOutOwnAndDesktopWindows)
     xvfb.setDesktopType(desktop);
     xvfb.createWindow({100, 100, 200, 100}, kBlue);
     // Ours, over the blue window's right half and the desktop beside it.
-    xvfb.createWindow({200, 120, 200, 40}, kRed, uint32_t(::getpid()));
+    xvfb.createWindow({200, 120, 200, 40}, kRed, {.pid = uint32_t(::getpid())});
     xvfb.createWindow({250, 130, 20, 20}, kGreen);  // someone else's, above ours
 
     auto source = AreaSource::create({80, 80, 400, 200}, 400, 200, std::nullopt, {uint32_t(::getpid()), false}, nullptr);
@@ -115,6 +115,58 @@ TEST_F(X11Test, AreaBeyondTheScreenIsBlack)
     EXPECT_EQ(pixel(picture, 80, 10, 50), 0u);
 }
 
+// Lent pictures keep their pixels while later ones are grabbed elsewhere;
+// memory given back is grabbed into again, all of it lent out makes the
+// source busy, and a loan outlives its source.
+TEST_F(X11Test, LentPicturesKeepTheirPixelsUntilGivenBack)
+{
+    const auto green = xvfb.createWindow({0, 0, 640, 480}, kGreen);
+    auto source = AreaSource::create({0, 0, 64, 48}, 64, 48, std::nullopt, {}, nullptr);
+    ASSERT_TRUE(source);
+    const auto at = [](const LentPicture& picture, int x, int y) {
+        const uint8_t* p = picture.pixels + size_t(y) * picture.stride + size_t(x) * 4;
+        return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    LentPicture first;
+    ASSERT_EQ(source->lend(&first), GrabResult::Ok);
+    ASSERT_TRUE(first.giveBack);
+    EXPECT_EQ(at(first, 10, 10), kGreen);
+
+    xvfb.createWindow({0, 0, 640, 480}, kRed);
+    LentPicture second;
+    ASSERT_EQ(source->lend(&second), GrabResult::Ok);
+    EXPECT_NE(second.pixels, first.pixels);
+    EXPECT_EQ(at(second, 10, 10), kRed);
+    EXPECT_EQ(at(first, 10, 10), kGreen) << "a lent picture was grabbed over";
+
+    first.giveBack();
+    LentPicture third;
+    ASSERT_EQ(source->lend(&third), GrabResult::Ok);
+    EXPECT_EQ(third.pixels, first.pixels) << "memory given back is used again";
+    EXPECT_EQ(at(second, 10, 10), kRed);
+
+    std::vector<LentPicture> held;
+    for (GrabResult result = GrabResult::Ok; result == GrabResult::Ok && held.size() < 100;) {
+        held.emplace_back();
+        result = source->lend(&held.back());
+        if (result == GrabResult::Busy)
+            held.pop_back();
+    }
+    ASSERT_LT(held.size(), 100u) << "lending never ran out";
+    LentPicture none;
+    EXPECT_EQ(source->lend(&none), GrabResult::Busy);
+    for (LentPicture& picture : held)
+        picture.giveBack();
+    EXPECT_EQ(source->lend(&none), GrabResult::Ok);
+    none.giveBack();
+
+    source.reset();
+    xvfb.destroy(green);
+    EXPECT_EQ(at(second, 10, 10), kRed);
+    second.giveBack();
+    third.giveBack();
+}
+
 TEST_F(X11Test, InputMonitorReportsClicksKeysAndCursorChanges)
 {
     auto monitor = InputMonitor::create(nullptr);
@@ -129,20 +181,20 @@ TEST_F(X11Test, InputMonitorReportsClicksKeysAndCursorChanges)
 
     const auto window = xvfb.createWindow({300, 300, 100, 100}, kBlue);
     xvfb.setCursor(window, 58);  // a hand
-    xvfb.moveTo(20, 30);
+    xvfb.moveTo({20, 30});
     EXPECT_EQ(monitor->pointer(), QPoint(20, 30));
     xvfb.click(1);
     xvfb.click(3);
     xvfb.click(2);  // middle: not reported
-    xvfb.keyDown(test::keycode::ShiftLeft);
-    xvfb.keyDown(test::keycode::A);
-    xvfb.keyDown(test::keycode::A);  // held: autorepeat
-    xvfb.keyUp(test::keycode::A);
-    xvfb.keyUp(test::keycode::ShiftLeft);
-    xvfb.keyDown(test::keycode::ControlLeft);
-    xvfb.tap(test::keycode::S);
-    xvfb.keyUp(test::keycode::ControlLeft);
-    xvfb.moveTo(350, 350);
+    xvfb.keyDown(test::xkey::ShiftLeft);
+    xvfb.keyDown(test::xkey::A);
+    xvfb.keyDown(test::xkey::A);  // held: autorepeat
+    xvfb.keyUp(test::xkey::A);
+    xvfb.keyUp(test::xkey::ShiftLeft);
+    xvfb.keyDown(test::xkey::ControlLeft);
+    xvfb.tap(test::xkey::S);
+    xvfb.keyUp(test::xkey::ControlLeft);
+    xvfb.moveTo({350, 350});
     test::sleepMs(100);
     ASSERT_TRUE(monitor->dispatch(handlers));
 
@@ -164,11 +216,11 @@ TEST_F(X11Test, OwnWindowsAreRecognisedUnderThePointerAndInFocus)
 {
     auto monitor = InputMonitor::create(nullptr);
     ASSERT_TRUE(monitor);
-    const auto own = xvfb.createWindow({0, 0, 100, 100}, kRed, uint32_t(::getpid()));
-    xvfb.createWindow({200, 0, 100, 100}, kBlue, 1);
-    xvfb.moveTo(50, 50);
+    const auto own = xvfb.createWindow({0, 0, 100, 100}, kRed, {.pid = uint32_t(::getpid())});
+    xvfb.createWindow({200, 0, 100, 100}, kBlue, {.pid = 1});
+    xvfb.moveTo({50, 50});
     EXPECT_TRUE(monitor->pointerOverWindowOf(uint32_t(::getpid())));
-    xvfb.moveTo(250, 50);
+    xvfb.moveTo({250, 50});
     EXPECT_FALSE(monitor->pointerOverWindowOf(uint32_t(::getpid())));
     xcb_set_input_focus(xvfb.connection(), XCB_INPUT_FOCUS_PARENT, own, XCB_CURRENT_TIME);
     xvfb.sync();

@@ -7,7 +7,8 @@
 //   from the card's; CONTINUOUS, TILT, GLARE, SHADOW, LINEAR, P3 as 1 or 0;
 //   ENCODE 1 writes the 8-bit output directly (OPAQUE as in the resolve);
 //   INTERIOR 1 is the cheap variant for pixels well inside the content;
-//   MASKS_FAR 1 the variant for pixels outside every mask's area.
+//   MASKS_FAR 1 the variant for pixels outside every mask's area;
+//   OUTSIDE 1 the variant for pixels off the card (background and shadow).
 // Values that are the same for every pixel come from SceneDerived.
 in vec2 canvasPoint;
 out vec4 fragColor;
@@ -135,11 +136,42 @@ void main()
     q = v.xy / max(v.z, 1e-6);
 #endif
     vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
+#if ENCODE && MASK_COUNT == 0 && !GLARE && !P3
+    // Nothing changes the video here: its sRGB values are the output, and
+    // the round trip through linear light would only cost time.
+    fragColor = vec4(texture(videoTexture, videoUV).rgb, 1.0);
+#else
     vec4 card = vec4(maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV), 1.0);
 #if GLARE
     card.rgb += vec3(glare(q));
 #endif
     fragColor = card;
+#if ENCODE
+    fragColor = encodeOutput(fragColor);
+#endif
+#endif
+}
+#elif OUTSIDE
+// Off the card (the host draws this variant only where the card's coverage
+// is 0): the background and the card's shadow.
+void main()
+{
+    vec2 p = canvasPoint;
+    vec4 under = background(p);
+#if SHADOW
+    vec2 q = p * derived.screenToCard.xy + derived.screenToCard.zw;
+    float front = 1.0;
+#if TILT
+    vec3 v = mat3(scene.tiltInv0.xyz, scene.tiltInv1.xyz, scene.tiltInv2.xyz) * vec3(q, 1.0);
+    front = step(1e-6, v.z);
+    q = v.xy / max(v.z, 1e-6);
+#endif
+    float shadowDistance = boxDistance(q - derived.shadowPlace.xy, derived.shadowShape);
+    float t = clamp(0.5 - shadowDistance * derived.shadowShape.w, 0.0, 1.0);
+    float shadowAlpha = derived.shadow.a * front * t * t * (3.0 - 2.0 * t);
+    under = vec4(derived.shadow.rgb * shadowAlpha, shadowAlpha) + under * (1.0 - shadowAlpha);
+#endif
+    fragColor = under;
 #if ENCODE
     fragColor = encodeOutput(fragColor);
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace ostrel::player {
 namespace {
@@ -12,7 +13,16 @@ constexpr size_t aheadWhilePaused = 2;
 constexpr auto playingPoll = std::chrono::milliseconds(4);
 constexpr double epsilon = 1e-6;
 constexpr double catchUpSeconds = 0.5;  // behind the clock by more: skip ahead
-constexpr int decoderThreads = 4;
+// Frames kept behind a far seek's target, so that a step back needs no
+// decoding; more would each cost decoding pictures nothing refers to.
+constexpr double framesKeptBeforeSeek = 2;
+
+// A seek decodes a chain of pictures that refer to one another; frame
+// threads overlap them, so the more cores the sooner it lands.
+int videoDecoderThreads()
+{
+    return std::clamp(int(std::thread::hardware_concurrency()), 4, 8);
+}
 
 bool isUploadLayout(int format)
 {
@@ -112,11 +122,12 @@ void VideoWorker::clearWindowForSeek(bool withStandIn)
 
 bool VideoWorker::openDecoder()
 {
+    const int threads = videoDecoderThreads();
     if (probed_ && probed_->format)
-        decoder_ = StreamDecoder::open(std::move(probed_->format), AVMEDIA_TYPE_VIDEO, decoderThreads);
+        decoder_ = StreamDecoder::open(std::move(probed_->format), AVMEDIA_TYPE_VIDEO, threads);
     probed_.reset();
     if (!decoder_)
-        decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, decoderThreads);
+        decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, threads);
     return decoder_.has_value();
 }
 
@@ -190,13 +201,28 @@ size_t VideoWorker::framesAhead(double presentSeconds) const
     }));
 }
 
-// Where the stretch ends that a seek to `seconds` may pass over: well before
-// the target, so that the history kept behind it is all decoded.
+// Where the stretch ends that a seek to `seconds` may pass over: just before
+// the target, so that the frame covering it and the one before are decoded.
+// A frame that starts earlier still (a long frame of a variable rate) is
+// passed over, which performSeek() finds and mends.
 double VideoWorker::skipStretchEnd(double seconds) const
 {
+    return seconds - framesKeptBeforeSeek * nominalFrameSeconds();
+}
+
+// Decoding on from the window to a target this far ahead would push every
+// frame now in the window out of its history anyway: nothing is lost by
+// starting afresh and passing over what nothing refers to.
+bool VideoWorker::farAhead(double seconds) const
+{
+    const double reach = std::max(double(historyFrames + 8) * nominalFrameSeconds(), 0.25);
+    return seconds - window_.back().seconds() > reach;
+}
+
+double VideoWorker::nominalFrameSeconds() const
+{
     const AVRational rate = decoder_->stream()->avg_frame_rate;
-    const double frame = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 24;
-    return seconds - std::max(double(historyFrames + 8) * frame, 0.25);
+    return rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 24;
 }
 
 void VideoWorker::performSeek(double seconds, bool withStandIn)
@@ -214,7 +240,7 @@ void VideoWorker::performSeek(double seconds, bool withStandIn)
             const auto keyframe = decoder_->keyframeBefore(seconds);
             decodeOn = keyframe && *keyframe <= window_.back().seconds() + epsilon;
         }
-        skipping = skipEnd > 0 && (!decodeOn || skipEnd > window_.back().seconds());
+        skipping = skipEnd > 0 && (!decodeOn || farAhead(seconds));
         if (!decodeOn) {
             clearWindowForSeek(withStandIn);
             decoderAtEnd_ = false;
@@ -230,29 +256,38 @@ void VideoWorker::performSeek(double seconds, bool withStandIn)
         std::lock_guard lock(mutex_);
         windowAtStart_ = seconds <= 0;
     }
-    if (skipping) {
-        decoder_->skipUnreferencedBefore(skipEnd);
-        dropBefore_ = skipEnd;
+    std::optional<double> passUntil;
+    if (skipping)
+        passUntil = skipEnd;
+    for (;;) {
+        if (passUntil) {
+            decoder_->skipUnreferencedBefore(*passUntil);
+            dropBefore_ = *passUntil;
+            lastDropped_.reset();
+        }
+        const bool reached = decodeTowards(seconds, decodeOn);
+        decoder_->skipUnreferencedBefore(std::nullopt);
+        dropBefore_.reset();
+        if (reached || seekPending() || !passUntil)
+            return;
+        // The first frame kept lies after the target (a long frame in the
+        // skipped stretch, as at a variable rate): the frame that covers the
+        // target was passed over. It starts after the last frame that came
+        // out of the stretch (one in between would end it before the
+        // target): decode again, passing over nothing from that frame on.
+        passUntil = lastDropped_ && *lastDropped_ < *passUntil ? lastDropped_ : std::nullopt;
+        decodeOn = false;
+        {
+            std::lock_guard lock(mutex_);
+            window_.clear();
+            decoderAtEnd_ = false;
+        }
+        decoder_->seekBefore(seconds);
+        {
+            std::lock_guard lock(mutex_);
+            windowAtStart_ = seconds <= 0;
+        }
     }
-    const bool reached = decodeTowards(seconds, decodeOn);
-    decoder_->skipUnreferencedBefore(std::nullopt);
-    dropBefore_.reset();
-    if (reached || seekPending())
-        return;
-    // The first frame kept lies after the target (a long gap between frames
-    // in the skipped stretch): the frame that covers the target was passed
-    // over, so decode the whole way.
-    {
-        std::lock_guard lock(mutex_);
-        window_.clear();
-        decoderAtEnd_ = false;
-    }
-    decoder_->seekBefore(seconds);
-    {
-        std::lock_guard lock(mutex_);
-        windowAtStart_ = seconds <= 0;
-    }
-    decodeTowards(seconds, false);
 }
 
 // Decodes until the window holds `seconds`, the stream ends or another seek
@@ -309,6 +344,7 @@ bool VideoWorker::decodeOne(double presentSeconds)
         return false;
     }
     if (dropBefore_ && decoder_->frameTime(decoded_.get()) < *dropBefore_) {
+        lastDropped_ = std::max(lastDropped_.value_or(-1e300), decoder_->frameTime(decoded_.get()));
         if (standInWanted_) {
             VideoFrame standIn = makeFrame(decoded_.get());
             std::lock_guard lock(mutex_);

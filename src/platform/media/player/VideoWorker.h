@@ -24,8 +24,10 @@ namespace ostrel::player {
 // window when it holds the target, by decoding on when the target lies ahead
 // in the same group of pictures, and otherwise by a demuxer seek to the
 // keyframe before the target and decoding up to it. On the way to a far
-// target, pictures no other picture refers to are not decoded, and no frame
-// from that stretch enters the window, so the window never has a gap.
+// target, pictures no other picture refers to are not decoded up to a frame
+// or two before it, and no frame from that stretch enters the window, so the
+// window never has a gap (and holds little history right after such a seek).
+// The decoder runs frame threads on up to all cores (up to eight).
 // A seek asked for with a stand-in (one of a run of seeks that replace one
 // another: a scrub drag) shows, while it has emptied the window, the first
 // frame it decodes (the keyframe it starts from), until then the picture
@@ -79,6 +81,8 @@ private:
     void performSeek(double seconds, bool withStandIn = false);
     bool decodeTowards(double seconds, bool decodeOn);
     double skipStretchEnd(double seconds) const;
+    bool farAhead(double seconds) const;  // call locked, window not empty
+    double nominalFrameSeconds() const;
     bool windowHolds(double seconds) const;  // call locked
     bool decodeOne(double presentSeconds);
     VideoFrame makeFrame(AVFrame* decoded);
@@ -99,6 +103,7 @@ private:
     Damage onDamage_;
     bool damageReported_ = false;  // video thread only
     std::optional<double> dropBefore_;  // video thread only: frames before it skip the window
+    std::optional<double> lastDropped_;  // video thread only: latest frame that skipped it
     bool standInWanted_ = false;  // video thread only: the next decoded frame stands in
     media::FramePtr decoded_;   // video thread only
     media::ScalerPtr scaler_;   // video thread only

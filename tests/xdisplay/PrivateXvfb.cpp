@@ -1,0 +1,55 @@
+#include "xdisplay/PrivateXvfb.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace ostrel::test {
+
+PrivateXvfb::PrivateXvfb(int width, int height)
+    : XTestClient(Unconnected{})
+{
+    previous_ = qgetenv("DISPLAY");
+    hadPrevious_ = qEnvironmentVariableIsSet("DISPLAY");
+    process_.start(QStringLiteral("Xvfb"),
+                   {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(width).arg(height), "-nolisten",
+                    "tcp", "+extension", "RANDR", "+extension", "Composite", "-noreset"});
+    QElapsedTimer timer;
+    timer.start();
+    QByteArray output;
+    while (!output.contains('\n') && timer.elapsed() < 10000) {
+        process_.waitForReadyRead(100);
+        output += process_.readAllStandardOutput();
+    }
+    bool ok = false;
+    const int number = output.trimmed().toInt(&ok);
+    if (!ok)
+        return;
+    name_ = ":" + std::to_string(number);
+    ::setenv("DISPLAY", name_.c_str(), 1);
+    connectTo(name_.c_str());
+}
+
+PrivateXvfb::~PrivateXvfb()
+{
+    disconnect();
+    if (hadPrevious_)
+        ::setenv("DISPLAY", previous_.constData(), 1);
+    else
+        ::unsetenv("DISPLAY");
+    process_.terminate();
+    if (!process_.waitForFinished(3000))
+        process_.kill();
+    process_.waitForFinished(1000);
+}
+
+void sleepMs(int milliseconds)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,235 @@
+#include "xdisplay/XTestClient.h"
+
+#include <xcb/xtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace ostrel::test {
+
+XTestClient::XTestClient(const char* displayName)
+{
+    connectTo(displayName);
+}
+
+XTestClient::~XTestClient()
+{
+    disconnect();
+}
+
+bool XTestClient::connectTo(const char* displayName)
+{
+    disconnect();
+    connection_ = xcb_connect(displayName, nullptr);
+    if (xcb_connection_has_error(connection_)) {
+        xcb_disconnect(connection_);
+        connection_ = nullptr;
+        return false;
+    }
+    screen_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    return true;
+}
+
+void XTestClient::disconnect()
+{
+    if (connection_)
+        xcb_disconnect(connection_);
+    connection_ = nullptr;
+    screen_ = nullptr;
+}
+
+xcb_atom_t XTestClient::atom(const char* name) const
+{
+    auto* reply =
+        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+xcb_window_t XTestClient::createWindow(QRect rect, uint32_t colour, const TestWindowOptions& options)
+{
+    const xcb_window_t window = xcb_generate_id(connection_);
+    const uint32_t values[] = {colour, options.receivesInput
+                                           ? uint32_t(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS)
+                                           : uint32_t(XCB_EVENT_MASK_NO_EVENT)};
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), int16_t(rect.x()), int16_t(rect.y()),
+                      uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    if (options.pid)
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                            &*options.pid);
+    if (options.title)
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            uint32_t(std::strlen(options.title)), options.title);
+    xcb_map_window(connection_, window);
+    sync();
+    return window;
+}
+
+void XTestClient::setColour(xcb_window_t window, uint32_t colour)
+{
+    xcb_change_window_attributes(connection_, window, XCB_CW_BACK_PIXEL, &colour);
+    xcb_clear_area(connection_, 0, window, 0, 0, 0, 0);
+    sync();
+}
+
+void XTestClient::setDesktopType(xcb_window_t window)
+{
+    const xcb_atom_t desktop = atom("_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &desktop);
+    sync();
+}
+
+void XTestClient::raise(xcb_window_t window)
+{
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    sync();
+}
+
+void XTestClient::lower(xcb_window_t window)
+{
+    const uint32_t below = XCB_STACK_MODE_BELOW;
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_STACK_MODE, &below);
+    sync();
+}
+
+void XTestClient::move(xcb_window_t window, QPoint topLeft)
+{
+    const uint32_t position[] = {uint32_t(topLeft.x()), uint32_t(topLeft.y())};
+    xcb_configure_window(connection_, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position);
+    sync();
+}
+
+void XTestClient::destroy(xcb_window_t window)
+{
+    xcb_destroy_window(connection_, window);
+    sync();
+}
+
+void XTestClient::setCursor(xcb_window_t window, uint16_t glyph)
+{
+    const xcb_font_t font = xcb_generate_id(connection_);
+    xcb_open_font(connection_, font, 6, "cursor");
+    const xcb_cursor_t cursor = xcb_generate_id(connection_);
+    xcb_create_glyph_cursor(connection_, cursor, font, font, glyph, uint16_t(glyph + 1), 0, 0, 0, 0xffff, 0xffff,
+                            0xffff);
+    xcb_change_window_attributes(connection_, window, XCB_CW_CURSOR, &cursor);
+    sync();
+}
+
+void XTestClient::focus(xcb_window_t window)
+{
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+}
+
+xcb_window_t XTestClient::focused()
+{
+    auto* reply = xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr);
+    const xcb_window_t window = reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
+    std::free(reply);
+    return window;
+}
+
+void XTestClient::fakeInput(uint8_t type, uint8_t detail, QPoint at)
+{
+    const xcb_window_t relativeTo = type == XCB_MOTION_NOTIFY ? root() : xcb_window_t(XCB_NONE);
+    xcb_test_fake_input(connection_, type, detail, XCB_CURRENT_TIME, relativeTo, int16_t(at.x()), int16_t(at.y()), 0);
+}
+
+void XTestClient::moveTo(QPoint point)
+{
+    fakeInput(XCB_MOTION_NOTIFY, 0, point);
+    sync();
+}
+
+void XTestClient::click(uint8_t button)
+{
+    fakeInput(XCB_BUTTON_PRESS, button);
+    fakeInput(XCB_BUTTON_RELEASE, button);
+    sync();
+}
+
+void XTestClient::click(QPoint point, uint8_t button)
+{
+    moveTo(point);
+    click(button);
+}
+
+void XTestClient::drag(QPoint from, QPoint to)
+{
+    moveTo(from);
+    fakeInput(XCB_BUTTON_PRESS, 1);
+    sync();
+    const QPoint step = (to - from) / 8;
+    for (int i = 1; i < 8; ++i)
+        moveTo(from + step * i);
+    moveTo(to);
+    fakeInput(XCB_BUTTON_RELEASE, 1);
+    sync();
+}
+
+void XTestClient::keyDown(uint8_t keycode)
+{
+    fakeInput(XCB_KEY_PRESS, keycode);
+    sync();
+}
+
+void XTestClient::keyUp(uint8_t keycode)
+{
+    fakeInput(XCB_KEY_RELEASE, keycode);
+    sync();
+}
+
+void XTestClient::tap(uint8_t keycode)
+{
+    keyDown(keycode);
+    keyUp(keycode);
+}
+
+void XTestClient::pressStopKey()
+{
+    keyDown(xkey::ControlLeft);
+    keyDown(xkey::SuperLeft);
+    tap(xkey::Escape);
+    keyUp(xkey::SuperLeft);
+    keyUp(xkey::ControlLeft);
+}
+
+bool XTestClient::grabKey(uint8_t keycode, uint16_t modifiers)
+{
+    auto cookie = xcb_grab_key_checked(connection_, 0, root(), modifiers, keycode, XCB_GRAB_MODE_ASYNC,
+                                       XCB_GRAB_MODE_ASYNC);
+    xcb_generic_error_t* error = xcb_request_check(connection_, cookie);
+    std::free(error);
+    return error == nullptr;
+}
+
+void XTestClient::ungrabKey(uint8_t keycode, uint16_t modifiers)
+{
+    xcb_ungrab_key(connection_, keycode, root(), modifiers);
+    sync();
+}
+
+bool XTestClient::receivedKeyPress(xcb_window_t window)
+{
+    sync();
+    bool received = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS
+            && reinterpret_cast<xcb_key_press_event_t*>(event)->event == window)
+            received = true;
+        std::free(event);
+    }
+    return received;
+}
+
+void XTestClient::sync()
+{
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,101 @@
+#pragma once
+// A client of an X display that acts as a person and as other programs would:
+// pointer and keys through XTest (raw events, as from a device), and plain
+// coloured windows that the code under test sees as someone else's.
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <optional>
+
+namespace ostrel::test {
+
+// Keycodes of the default Xvfb (evdev-style) keymap.
+namespace xkey {
+constexpr uint8_t Escape = 9;
+constexpr uint8_t A = 38;
+constexpr uint8_t S = 39;
+constexpr uint8_t Return = 36;
+constexpr uint8_t ShiftLeft = 50;
+constexpr uint8_t ControlLeft = 37;
+constexpr uint8_t SuperLeft = 133;
+constexpr uint8_t F1 = 67;
+} // namespace xkey
+
+struct TestWindowOptions {
+    std::optional<uint32_t> pid; // published as _NET_WM_PID
+    const char* title = nullptr; // WM_NAME
+    // Key and button presses on it reach this client (see receivedKeyPress).
+    bool receivesInput = false;
+};
+
+class XTestClient {
+public:
+    // Connects to displayName, or to $DISPLAY when it is null.
+    explicit XTestClient(const char* displayName = nullptr);
+    ~XTestClient();
+    XTestClient(const XTestClient&) = delete;
+    XTestClient& operator=(const XTestClient&) = delete;
+
+    bool ok() const { return connection_ != nullptr; }
+    xcb_connection_t* connection() const { return connection_; }
+    xcb_window_t root() const { return screen_->root; }
+    QSize screenSize() const { return {screen_->width_in_pixels, screen_->height_in_pixels}; }
+    xcb_atom_t atom(const char* name) const;
+
+    // A mapped window filled with colour (0xRRGGBB).
+    xcb_window_t createWindow(QRect rect, uint32_t colour, const TestWindowOptions& options = {});
+    // Repaints the window in a new colour, as a program whose picture moves.
+    void setColour(xcb_window_t window, uint32_t colour);
+    void setDesktopType(xcb_window_t window);
+    void raise(xcb_window_t window);
+    void lower(xcb_window_t window);
+    void move(xcb_window_t window, QPoint topLeft);
+    void destroy(xcb_window_t window);
+    // Sets the cursor shown over window to a glyph of the standard cursor font.
+    void setCursor(xcb_window_t window, uint16_t glyph);
+    void focus(xcb_window_t window);
+    xcb_window_t focused();
+
+    void moveTo(QPoint point);
+    // Presses and releases button where the pointer is, or at point.
+    void click(uint8_t button = 1);
+    void click(QPoint point, uint8_t button = 1);
+    // Drags with the first button held, in steps as a hand moves.
+    void drag(QPoint from, QPoint to);
+    void keyDown(uint8_t keycode);
+    void keyUp(uint8_t keycode);
+    void tap(uint8_t keycode);
+    // Ctrl+Super+Escape, the stop key.
+    void pressStopKey();
+
+    // Grabs a key combination for this client, as another program would;
+    // whether the server granted it.
+    bool grabKey(uint8_t keycode, uint16_t modifiers);
+    void ungrabKey(uint8_t keycode, uint16_t modifiers);
+    // Whether a key press reached the window since the last call (the window
+    // must have been created with receivesInput).
+    bool receivedKeyPress(xcb_window_t window);
+
+    // A round trip: everything sent so far has been handled by the server.
+    void sync();
+
+protected:
+    // For a client that brings its own display up first.
+    struct Unconnected {};
+    explicit XTestClient(Unconnected) {}
+    bool connectTo(const char* displayName);
+    void disconnect();
+
+private:
+    void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_screen_t* screen_ = nullptr;
+};
+
+} // namespace ostrel::test
