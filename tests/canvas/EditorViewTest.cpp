@@ -41,6 +41,10 @@
 #include <QProcess>
 #include <QTest>
 #include <QUndoStack>
+
+#include <optional>
+#include <utility>
+#include <vector>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -116,6 +120,36 @@ protected:
         view->setActive(true);
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
         return view;
+    }
+
+    // A saved package around the test movie: four seconds of pointer
+    // movement and a stored project with these clips (and auto zoom, when given).
+    QString storedPackage(const QString& name, const std::vector<std::pair<double, double>>& clipRanges,
+                          std::optional<bool> autoZoom = std::nullopt)
+    {
+        const QString package = dir.path() + "/" + name;
+        QDir().mkpath(package);
+        EXPECT_TRUE(QFile::copy(movie, package + "/" + ProjectPackage::videoMember));
+        RecordingMetadata metadata;
+        metadata.displayWidth = 1920;
+        metadata.displayHeight = 1080;
+        metadata.displayPointWidth = 960;
+        for (int i = 0; i <= 4 * 60; ++i)
+            metadata.moves.push_back({i / 60.0, 0.2 + 0.1 * (i / 60), 0.3});
+        EXPECT_TRUE(metadata.write(package + "/" + ProjectPackage::metadataMember));
+        EditorModel stored;
+        if (autoZoom)
+            stored.setAutoZoomEnabled(*autoZoom);
+        std::vector<Clip> clips;
+        for (const auto& [start, end] : clipRanges) {
+            Clip clip;
+            clip.start = start;
+            clip.end = end;
+            clips.push_back(clip);
+        }
+        stored.setClips(clips);
+        ProjectPackage::save(stored.captureProject(), package);
+        return package;
     }
 
     TempDir dir;
@@ -389,28 +423,7 @@ TEST_F(EditorViewTest, APresetFileIsImportedOnceHoweverManyTabsAreOpen)
 TEST_F(EditorViewTest, LoadingOffTheMainThreadKeepsTheOrderOfSetUp)
 {
     AppSettings::setValue("autoZoomDefault", true);
-    const QString package = dir.path() + "/Stored.ostrel";
-    QDir().mkpath(package);
-    ASSERT_TRUE(QFile::copy(movie, package + "/" + ProjectPackage::videoMember));
-    RecordingMetadata metadata;
-    metadata.displayWidth = 1920;
-    metadata.displayHeight = 1080;
-    metadata.displayPointWidth = 960;
-    for (int i = 0; i <= 4 * 60; ++i)
-        metadata.moves.push_back({i / 60.0, 0.2 + 0.1 * (i / 60), 0.3});
-    ASSERT_TRUE(metadata.write(package + "/" + ProjectPackage::metadataMember));
-    {
-        EditorModel stored;
-        stored.setAutoZoomEnabled(false);
-        Clip first;
-        first.start = 0.5;
-        first.end = 3.0;
-        Clip second;
-        second.start = 3.2;
-        second.end = 10.0;
-        stored.setClips({first, second});
-        ProjectPackage::save(stored.captureProject(), package);
-    }
+    const QString package = storedPackage("Stored.ostrel", {{0.5, 3.0}, {3.2, 10.0}}, false);
 
     auto view = open(Recording{package + "/" + ProjectPackage::videoMember, package});
     EditorModel& model = *view->model();
@@ -432,27 +445,7 @@ TEST_F(EditorViewTest, LoadingOffTheMainThreadKeepsTheOrderOfSetUp)
 // edit stays.
 TEST_F(EditorViewTest, EditsWaitForTheLoadAndAreNeverOverwrittenByIt)
 {
-    const QString package = dir.path() + "/Held.ostrel";
-    QDir().mkpath(package);
-    ASSERT_TRUE(QFile::copy(movie, package + "/" + ProjectPackage::videoMember));
-    RecordingMetadata metadata;
-    metadata.displayWidth = 1920;
-    metadata.displayHeight = 1080;
-    metadata.displayPointWidth = 960;
-    for (int i = 0; i <= 4 * 60; ++i)
-        metadata.moves.push_back({i / 60.0, 0.2 + 0.1 * (i / 60), 0.3});
-    ASSERT_TRUE(metadata.write(package + "/" + ProjectPackage::metadataMember));
-    {
-        EditorModel stored;
-        Clip first;
-        first.start = 0;
-        first.end = 1.5;
-        Clip second;
-        second.start = 2.0;
-        second.end = 4.0;
-        stored.setClips({first, second});
-        ProjectPackage::save(stored.captureProject(), package);
-    }
+    const QString package = storedPackage("Held.ostrel", {{0, 1.5}, {2.0, 4.0}});
     const QString stateFile = package + "/" + ProjectPackage::projectMember;
     auto storedBytes = [&] {
         QFile file(stateFile);
