@@ -45,10 +45,16 @@ QLabel* makePanelNote(const QString& text, QWidget* parent)
 
 void setPanelRowInert(QWidget* row, bool inert)
 {
-    if (row->testAttribute(Qt::WA_Disabled) == inert && inert == (row->graphicsEffect() != nullptr))
+    // The row's own state decides its dimming, not its ancestors': a row made
+    // live while the whole panel is held (disabled) during loading would
+    // otherwise stay dimmed once the panel is released.
+    if (row->testAttribute(Qt::WA_ForceDisabled) == inert && inert == (row->graphicsEffect() != nullptr))
         return;
     row->setEnabled(!inert);
-    applyDisabledDimming(row, 0.4);
+    if (inert)
+        applyDisabledDimming(row, 0.4);
+    else
+        row->setGraphicsEffect(nullptr);
 }
 
 QWidget* makeCaptionedRow(const QString& caption, QWidget* control, QWidget* parent)

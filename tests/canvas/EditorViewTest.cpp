@@ -37,6 +37,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTest>
@@ -486,6 +487,11 @@ TEST_F(EditorViewTest, EditsWaitForTheLoadAndAreNeverOverwrittenByIt)
     ASSERT_NE(shadowSwitch(), nullptr);
     EXPECT_TRUE(shadowSwitch()->isEnabled());
     EXPECT_TRUE(view->timeline()->isEnabled());
+    // Rows made live while the panel was held are not left drawn dimmed.
+    for (QWidget* control : view->inspector()->findChildren<QWidget*>()) {
+        if (control->isVisibleTo(view->inspector()) && qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect()))
+            EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className() << " is live but dimmed";
+    }
     const bool shadowLoaded = model.shadowOn();
     QTest::mouseClick(shadowSwitch(), Qt::LeftButton);
     EXPECT_EQ(model.shadowOn(), !shadowLoaded);
