@@ -120,7 +120,17 @@ protected:
         view->show();
         view->setActive(true);
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
+        expectNoLiveControlDimmed(*view);
         return view;
+    }
+    // The tab holds its controls while it loads: rows made live meanwhile
+    // must not be left drawn dimmed once it lets go.
+    static void expectNoLiveControlDimmed(EditorView& view)
+    {
+        for (QWidget* control : view.inspector()->findChildren<QWidget*>()) {
+            if (qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect()))
+                EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className() << " is live but dimmed";
+        }
     }
 
     // A saved package around the test movie: four seconds of pointer
@@ -487,11 +497,7 @@ TEST_F(EditorViewTest, EditsWaitForTheLoadAndAreNeverOverwrittenByIt)
     ASSERT_NE(shadowSwitch(), nullptr);
     EXPECT_TRUE(shadowSwitch()->isEnabled());
     EXPECT_TRUE(view->timeline()->isEnabled());
-    // Rows made live while the panel was held are not left drawn dimmed.
-    for (QWidget* control : view->inspector()->findChildren<QWidget*>()) {
-        if (control->isVisibleTo(view->inspector()) && qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect()))
-            EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className() << " is live but dimmed";
-    }
+    expectNoLiveControlDimmed(*view);
     const bool shadowLoaded = model.shadowOn();
     QTest::mouseClick(shadowSwitch(), Qt::LeftButton);
     EXPECT_EQ(model.shadowOn(), !shadowLoaded);
