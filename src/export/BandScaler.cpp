@@ -8,6 +8,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 namespace ostrel {
@@ -41,6 +42,19 @@ void offsetBandPlanes(const std::uint8_t* const planes[4], const int strides[4],
     }
 }
 
+// The converter's matrix for an swscale colour space, if it has it.
+std::optional<media::Yuv420Converter::Matrix> fastMatrixFor(int swscaleMatrix)
+{
+    switch (swscaleMatrix) {
+    case SWS_CS_ITU709:
+        return media::Yuv420Converter::Matrix::Bt709;
+    case SWS_CS_ITU601: // also SWS_CS_DEFAULT and SWS_CS_SMPTE170M
+        return media::Yuv420Converter::Matrix::Bt601;
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFormat source, AVPixelFormat target,
@@ -53,6 +67,14 @@ std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFor
     scaler->target_ = target;
     if (width <= 0 || height <= 0)
         return {};
+    if (target == AV_PIX_FMT_YUV420P) {
+        if (source == AV_PIX_FMT_RGBA || source == AV_PIX_FMT_RGB0)
+            scaler->fastOrder_ = media::Yuv420Converter::ByteOrder::Rgba;
+        else if (source == AV_PIX_FMT_BGRA || source == AV_PIX_FMT_BGR0)
+            scaler->fastOrder_ = media::Yuv420Converter::ByteOrder::Bgra;
+        // At least 16 chroma rows a band: fewer cost more in threads than they save.
+        scaler->fastBands_ = std::clamp(bands, 1, std::max(1, (height + 1) / 2 / 16));
+    }
     // Bands own an even number of rows (whole chroma rows) starting at a
     // multiple of the margin, so every window starts on a multiple of 8 too.
     // swscale picks its converter by the picture's height (its fast 4:2:0 to
@@ -123,9 +145,50 @@ void BandScaler::convertBand(Band& band, const std::uint8_t* const source[4], co
     }
 }
 
+int BandScaler::bands() const
+{
+    return fastOrder_ ? fastBands_ : int(bands_.size());
+}
+
+const media::Yuv420Converter* BandScaler::fastConverter(const Colour& colour)
+{
+    const auto matrix = fastMatrixFor(colour.targetMatrix);
+    if (!fastOrder_ || !matrix)
+        return nullptr;
+    if (!fast_ || !sameBandColour(fastColour_, colour)) {
+        media::Yuv420Converter::Setup setup;
+        setup.width = width_;
+        setup.height = height_;
+        setup.order = *fastOrder_;
+        setup.chroma = media::Yuv420Converter::ChromaRows::Spread;
+        setup.matrix = *matrix;
+        setup.fullRange = colour.targetFullRange;
+        fast_.emplace(setup);
+        fastColour_ = colour;
+    }
+    return &*fast_;
+}
+
 void BandScaler::convert(const std::uint8_t* const source[4], const int sourceStride[4], std::uint8_t* const target[4],
                          const int targetStride[4], const Colour& colour)
 {
+    if (const media::Yuv420Converter* converter = fastConverter(colour)) {
+        media::Yuv420Converter::Planes planes;
+        for (int plane = 0; plane < 3; ++plane) {
+            planes.data[plane] = target[plane];
+            planes.stride[plane] = targetStride[plane];
+        }
+        const int rows = converter->chromaRows();
+        auto band = [&](int index) {
+            converter->convertRows(source[0], sourceStride[0], planes, rows * index / fastBands_,
+                                   rows * (index + 1) / fastBands_);
+        };
+        std::vector<std::jthread> workers;
+        for (int index = 1; index < fastBands_; ++index)
+            workers.emplace_back(band, index);
+        band(0);
+        return;
+    }
     std::vector<std::jthread> workers;
     for (std::size_t band = 1; band < bands_.size(); ++band)
         workers.emplace_back([&, band] { convertBand(bands_[band], source, sourceStride, target, targetStride, colour); });

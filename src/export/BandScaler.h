@@ -7,13 +7,21 @@
 // equals the one-band result exactly. Colour: the source's YUV matrix and
 // range are given per conversion; RGB is full range.
 //
+// 32-bit RGB to 8-bit 4:2:0 in BT.709 or BT.601 goes through the vectorised
+// Yuv420Converter instead, with the same chroma filter swscale's bilinear
+// one gives (each block's column pair weighted 1/8 3/8 3/8 1/8 over the rows
+// from one above to one below, as the GPU conversion does too); its bands
+// are whole chroma rows and need no windows.
+//
 // Thread: one caller at a time; convert() runs its bands on short-lived
 // threads and returns when all are done. Failure: create() yields nothing
 // when swscale refuses the formats.
 
 #include "export/ExportFfmpeg.h"
+#include "platform/media/Yuv420Converter.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ostrel {
@@ -36,7 +44,7 @@ public:
     void convert(const std::uint8_t* const source[4], const int sourceStride[4], std::uint8_t* const target[4],
                  const int targetStride[4], const Colour& colour);
 
-    int bands() const { return int(bands_.size()); }
+    int bands() const;
 
 private:
     struct Band {
@@ -51,6 +59,8 @@ private:
     };
 
     BandScaler() = default;
+    // The vectorised conversion for this colour, made on first use; null when it does not do these formats.
+    const media::Yuv420Converter* fastConverter(const Colour& colour);
     void convertBand(Band& band, const std::uint8_t* const source[4], const int sourceStride[4],
                      std::uint8_t* const target[4], const int targetStride[4], const Colour& colour);
 
@@ -59,6 +69,10 @@ private:
     AVPixelFormat source_ = AV_PIX_FMT_NONE;
     AVPixelFormat target_ = AV_PIX_FMT_NONE;
     std::vector<Band> bands_;
+    std::optional<media::Yuv420Converter::ByteOrder> fastOrder_; // set when the formats suit the converter
+    int fastBands_ = 1;
+    std::optional<media::Yuv420Converter> fast_;
+    Colour fastColour_{-1, false, -1, false};
 };
 
 } // namespace ostrel

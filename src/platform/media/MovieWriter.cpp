@@ -8,7 +8,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -23,16 +22,6 @@ namespace ostrel::media {
 
 namespace {
 
-// A quarter of the cores this process may run on, one to four: the encoder
-// needs the rest, and on few cores slices waiting for each other make the
-// capture thread late.
-int conversionThreads()
-{
-    cpu_set_t cores;
-    const int available = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-    return std::clamp(available / 4, 1, 4);
-}
-
 // Marks the calling thread as batch work, which threads it starts later
 // inherit: it keeps its full share of the cores, but waking up it never
 // preempts a running thread, so the capture and conversion threads are not
@@ -46,28 +35,18 @@ void makeThisThreadBatchWork()
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
 }
 
-ScalerPtr makeScaler(int width, int height)
+// Screens are sRGB; the movie says BT.709 in limited range, and is. Chroma is
+// the mean of each 2 × 2 block.
+Yuv420Converter::Setup conversionFor(const MovieSettings& settings)
 {
-    ScalerPtr owner(sws_alloc_context());
-    SwsContext* scaler = owner.get();
-    if (!scaler)
-        return nullptr;
-    av_opt_set_int(scaler, "srcw", width, 0);
-    av_opt_set_int(scaler, "srch", height, 0);
-    av_opt_set_int(scaler, "src_format", AV_PIX_FMT_BGR0, 0);
-    av_opt_set_int(scaler, "dstw", width, 0);
-    av_opt_set_int(scaler, "dsth", height, 0);
-    av_opt_set_int(scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    // Sizes match, so the flag only picks the chroma filter: a 2×2 box is the
-    // right average for 4:2:0 and measured faster than bilinear or bicubic.
-    av_opt_set_int(scaler, "sws_flags", SWS_AREA, 0);
-    av_opt_set_int(scaler, "threads", conversionThreads(), 0);
-    if (sws_init_context(scaler, nullptr, nullptr) < 0)
-        return nullptr;
-    // Screens are sRGB; the movie says BT.709 in limited range, and is.
-    const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-    sws_setColorspaceDetails(scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
-    return owner;
+    Yuv420Converter::Setup setup;
+    setup.width = settings.width;
+    setup.height = settings.height;
+    setup.order = Yuv420Converter::ByteOrder::Bgra;
+    setup.chroma = Yuv420Converter::ChromaRows::Pair;
+    setup.matrix = Yuv420Converter::Matrix::Bt709;
+    setup.fullRange = false;
+    return setup;
 }
 
 } // namespace
@@ -191,12 +170,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     writer->settings_ = settings;
     writer->onFailure_ = std::move(onFailure);
     writer->encoder_ = std::make_unique<Encoder>();
-    writer->scaler_ = makeScaler(settings.width, settings.height);
-    if (!writer->scaler_) {
-        if (error)
-            *error = "Could not set up the colour conversion.";
-        return nullptr;
-    }
+    writer->converter_.emplace(conversionFor(settings));
     // One buffer being filled, one being converted, one being encoded, the
     // rest waiting.
     for (int i = 0; i < settings.queueCapacity + 3; ++i) {
@@ -338,7 +312,6 @@ void MovieWriter::fail(const std::string& text)
 void MovieWriter::runConversion()
 {
     pthread_setname_np(pthread_self(), "ostrel-convert");
-    FramePtr source = makeFrame();
     for (;;) {
         std::pair<Buffer*, int64_t> item;
         {
@@ -352,21 +325,16 @@ void MovieWriter::runConversion()
             unconverted_.pop_front();
         }
         auto [buffer, index] = item;
-        bool converted = false;
-        if (source && buffer->source) {
-            av_frame_unref(source.get());
-            source->format = AV_PIX_FMT_BGR0;
-            source->width = settings_.width;
-            source->height = settings_.height;
-            // Wrapped, not copied: the pixels stay the buffer's or the lender's.
-            uint8_t* pixels = const_cast<uint8_t*>(buffer->source);
-            source->data[0] = pixels;
-            source->linesize[0] = buffer->sourceStride;
-            source->buf[0] = av_buffer_create(pixels, size_t(buffer->sourceStride) * settings_.height,
-                                              [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
-            converted = source->buf[0]
-                && sws_scale_frame(scaler_.get(), buffer->picture.get(), source.get()) >= 0;
-            av_frame_unref(source.get());
+        const bool converted = buffer->source != nullptr;
+        if (converted) {
+            // Read where they are: the pixels stay the buffer's or the lender's.
+            const AVFrame* picture = buffer->picture.get();
+            Yuv420Converter::Planes planes;
+            for (int plane = 0; plane < 3; ++plane) {
+                planes.data[plane] = picture->data[plane];
+                planes.stride[plane] = picture->linesize[plane];
+            }
+            converter_->convert(buffer->source, buffer->sourceStride, planes);
         }
         buffer->giveBackPixels();
         {

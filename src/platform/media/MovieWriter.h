@@ -22,6 +22,7 @@
 // thread; failureText() holds the text afterwards.
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/Yuv420Converter.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -100,7 +101,7 @@ private:
     void fail(const std::string& text);
 
     std::unique_ptr<Encoder> encoder_;
-    ScalerPtr scaler_;                 // used on the conversion thread
+    std::optional<Yuv420Converter> converter_; // used on the conversion thread
     MovieSettings settings_;
     std::function<void(const std::string&)> onFailure_;
     std::vector<std::unique_ptr<Buffer>> buffers_;
