@@ -4,6 +4,10 @@
 #include <cerrno>
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <time.h>
 
 namespace ostrel {
@@ -12,6 +16,31 @@ namespace {
 
 // How far behind the schedule a picture may be taken: 2 ticks, 33 ms.
 constexpr int64_t kLateTicksAbsorbed = 2;
+
+// Asks the scheduler for short time slices for the calling thread: a thread
+// that wakes with a shorter slice than the running one takes the core at
+// once instead of waiting for that one's slice to end (Linux 6.12 and
+// later; older kernels ignore it). Its work per tick is well under a slice,
+// so it gives up nothing by it. Failing to is harmless.
+void askForShortCaptureSlices()
+{
+    struct SchedulingAttributes {
+        uint32_t size;
+        uint32_t policy;
+        uint64_t flags;
+        int32_t nice;
+        uint32_t priority;
+        uint64_t runtime; // the slice, in ns
+        uint64_t deadline;
+        uint64_t period;
+    };
+    SchedulingAttributes attributes{};
+    attributes.size = sizeof attributes;
+    attributes.policy = SCHED_OTHER;
+    attributes.nice = int32_t(getpriority(PRIO_PROCESS, 0));
+    attributes.runtime = 500'000;
+    syscall(SYS_sched_setattr, 0, &attributes, 0);
+}
 
 } // namespace
 
@@ -51,6 +80,7 @@ CaptureStatistics ScreenCaptureStream::statistics() const
 void ScreenCaptureStream::run()
 {
     pthread_setname_np(pthread_self(), "ostrel-capture");
+    askForShortCaptureSlices();
     using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the sleep below
     const auto start = Clock::now();
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / framesPerSecond_);

@@ -17,6 +17,8 @@ extern "C" {
 
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace ostrel::media {
 
@@ -33,6 +35,20 @@ void makeThisThreadBatchWork()
     sched_param parameters{};
     parameters.sched_priority = 0;
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &parameters);
+}
+
+// Maps the pages of a fresh allocation in one call. Touched one page at a
+// time, each page is a fault of its own, and on virtual machines those cost
+// tens of microseconds each: converting into a fresh picture took 60 ms
+// instead of 1. Kernels before 5.14 refuse; the pages are then mapped as
+// they are first written.
+void mapPagesAhead(void* data, size_t bytes)
+{
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(data) + bytes) & ~(page - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
 }
 
 // Screens are sRGB; the movie says BT.709 in limited range, and is. Chroma is
@@ -189,6 +205,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
                 *error = "Could not allocate a picture.";
             return nullptr;
         }
+        mapPagesAhead(picture->buf[0]->data, picture->buf[0]->size);
         picture->color_range = AVCOL_RANGE_MPEG;
         picture->colorspace = AVCOL_SPC_BT709;
         picture->color_primaries = AVCOL_PRI_BT709;

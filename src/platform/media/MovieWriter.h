@@ -45,7 +45,10 @@ struct MovieSettings {
     int framesPerSecond = 60;
     int crf = 18;
     std::string preset = "superfast";
-    int queueCapacity = 6;          // pictures waiting for the encoder
+    // Pictures waiting for the encoder: enough to ride out its first second,
+    // when its threads start and map their memory and it falls behind. Only
+    // what a backlog uses is ever touched.
+    int queueCapacity = 16;
     bool operator==(const MovieSettings&) const = default;
 };
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace ostrel::x11 {
 
@@ -20,8 +21,13 @@ namespace {
 constexpr int kFramesBetweenDisplayChecks = 60;
 // More images than a movie writer holds pictures at once (its queue, the one
 // being converted and the one being filled), so that a capture never waits
-// for one; only what is in flight is ever made.
+// for one; beyond those made ahead, only what is in flight is ever made.
 constexpr int kPoolImages = 12;
+// Images made and written once by the server before the recording starts:
+// made during it, creating and attaching a segment and the server's first
+// writes into its fresh pages (a fault a page) made the first grabs several
+// ticks late.
+constexpr int kImagesMadeAhead = 8;
 
 void fillBlack(uint8_t* destination, int stride, QRect rect)
 {
@@ -51,6 +57,19 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
                                          std::max(1, source->grabbed_.height()), kPoolImages, error);
     if (!source->pool_)
         return nullptr;
+    if (!source->grabbed_.isEmpty()) {
+        std::vector<ShmImage*> ahead;
+        for (int i = 0; i < kImagesMadeAhead; ++i) {
+            ShmImage* image = source->pool_->take();
+            if (!image)
+                break;
+            image->grab(connection.root(), source->grabbed_.x(), source->grabbed_.y(), source->grabbed_.width(),
+                        source->grabbed_.height());
+            ahead.push_back(image);
+        }
+        for (ShmImage* image : ahead)
+            source->pool_->putBack(image);
+    }
     if (connection.extensionOpcode(&xcb_composite_id) >= 0) {
         adopt(xcb_composite_query_version_reply(connection.get(),
                                                 xcb_composite_query_version(connection.get(), 0, 4), nullptr));

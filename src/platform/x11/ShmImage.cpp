@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 namespace ostrel::x11 {
@@ -31,6 +32,9 @@ std::unique_ptr<ShmImage> ShmImage::create(XConnection& connection, int maxWidth
             *error = "Could not map shared memory for screen capture.";
         return nullptr;
     }
+    // Mapped in one call rather than one fault a page as they are first read
+    // (tens of microseconds each on virtual machines). Refused before Linux 5.14.
+    madvise(memory, capacity, MADV_POPULATE_WRITE);
     const xcb_shm_seg_t segment = xcb_generate_id(connection.get());
     auto attachError = adopt(xcb_request_check(connection.get(), xcb_shm_attach_checked(connection.get(), segment, id, 0)));
     shmctl(id, IPC_RMID, nullptr);
