@@ -213,7 +213,8 @@ TEST(MovieWriter, DropsAndCountsPicturesWhenNoBufferIsFree)
     std::vector<MovieWriter::Buffer*> held;
     while (MovieWriter::Buffer* buffer = writer->acquire())
         held.push_back(buffer);
-    EXPECT_EQ(held.size(), 9u);  // six waiting, one being filled, one converted, one encoded
+    // The queue's worth waiting, one being filled, one converted, one encoded.
+    EXPECT_EQ(held.size(), std::size_t(settings(64, 64).queueCapacity + 3));
     EXPECT_EQ(writer->framesDropped(), 1);
     for (auto* buffer : held)
         writer->release(buffer);
