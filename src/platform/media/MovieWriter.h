@@ -46,8 +46,8 @@ struct MovieSettings {
     int crf = 18;
     std::string preset = "superfast";
     // Pictures waiting for the encoder: enough to ride out its first second,
-    // when its threads start and map their memory and it falls behind. Only
-    // what a backlog uses is ever touched.
+    // when its threads start and map their memory and it falls behind. Each
+    // is mapped up front (3 MB at 1080p), so a backlog never waits for pages.
     int queueCapacity = 16;
     bool operator==(const MovieSettings&) const = default;
 };
