@@ -1,4 +1,6 @@
-// Records 10 s of a moving 1920×1080 scene on a private Xvfb with our screen
+// Times the conversion of one 1920×1080 BGRX picture to 4:2:0 first (the
+// writer's converter on its vector and portable paths, and swscale as
+// x11grab runs it), then records 10 s of a moving 1920×1080 scene on a private Xvfb with our screen
 // recorder and with ffmpeg's x11grab at the same encoder settings, on all
 // cores and pinned to two, and prints frames captured, frames dropped and
 // the CPU seconds each used. A program that prints figures, not a test.
@@ -10,6 +12,11 @@
 #include "MovingScene.h"
 
 #include "capture/ScreenRecorder.h"
+#include "platform/media/Yuv420Converter.h"
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
 
 #include <QCoreApplication>
 #include <QDir>
@@ -29,8 +36,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -153,6 +163,56 @@ int recordWithScreenRecorder(int argc, char** argv)
     return 0;
 }
 
+// Milliseconds per picture, the best of three rounds of a few pictures each
+// (the least disturbed by other work).
+template <typename Convert>
+double millisecondsPerPicture(Convert convert)
+{
+    constexpr int kPictures = 20;
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPictures; ++i)
+            convert();
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
+                                  / kPictures);
+    }
+    return best;
+}
+
+void timeConversions()
+{
+    constexpr int kWidth = 1920, kHeight = 1080;
+    std::vector<uint8_t> screen(size_t(kWidth) * kHeight * 4);
+    std::mt19937 noise(5);
+    for (uint8_t& byte : screen)
+        byte = uint8_t(noise());
+    std::vector<uint8_t> yuv(size_t(kWidth) * kHeight * 3 / 2);
+    uint8_t* planes[4] = {yuv.data(), yuv.data() + kWidth * kHeight, yuv.data() + kWidth * kHeight * 5 / 4, nullptr};
+    int strides[4] = {kWidth, kWidth / 2, kWidth / 2, 0};
+    ostrel::media::Yuv420Converter::Setup setup;
+    setup.width = kWidth;
+    setup.height = kHeight;
+    ostrel::media::Yuv420Converter::Planes target;
+    for (int i = 0; i < 3; ++i) {
+        target.data[i] = planes[i];
+        target.stride[i] = strides[i];
+    }
+    const ostrel::media::Yuv420Converter fast(setup);
+    const ostrel::media::Yuv420Converter portable(setup, ostrel::media::Yuv420Converter::Path::Portable);
+    const double fastMs = millisecondsPerPicture([&] { fast.convert(screen.data(), kWidth * 4, target); });
+    const double portableMs = millisecondsPerPicture([&] { portable.convert(screen.data(), kWidth * 4, target); });
+    SwsContext* scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR0, kWidth, kHeight, AV_PIX_FMT_YUV420P,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
+    const uint8_t* source[4] = {screen.data(), nullptr, nullptr, nullptr};
+    const int sourceStrides[4] = {kWidth * 4, 0, 0, 0};
+    const double swscaleMs = millisecondsPerPicture(
+        [&] { sws_scale(scaler, source, sourceStrides, 0, kHeight, planes, strides); });
+    sws_freeContext(scaler);
+    std::printf("BGRX to 4:2:0, one 1080p picture on one core: %.2f ms (%s), portable path %.2f ms, swscale %.2f ms\n",
+                fastMs, fast.vectorised() ? "AVX2" : "no AVX2 here", portableMs, swscaleMs);
+}
+
 std::string startXvfb(QProcess& xvfb)
 {
     xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
@@ -175,6 +235,7 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--record")
         return recordWithScreenRecorder(argc, argv);
 
+    timeConversions();
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     ::setenv("XDG_DATA_HOME", qPrintable(scratch.path()), 1);  // keep the movies out of the user's folder

@@ -35,42 +35,42 @@ std::uint8_t clampToByte(int value)
     return std::uint8_t(std::clamp(value, 0, 255));
 }
 
+// Luma of pixels [first, end) of one row.
+void convertLumaPortably(const std::uint8_t* pixels, std::uint8_t* luma, const std::int16_t (&weights)[4],
+                         int offset, int first, int end)
+{
+    const int bias = (offset << kBits) + (1 << (kBits - 1));
+    const int w0 = weights[0], w1 = weights[1], w2 = weights[2];
+    for (int x = first; x < end; ++x) {
+        const std::uint8_t* pixel = pixels + 4 * std::ptrdiff_t(x);
+        luma[x] = clampToByte((w0 * pixel[0] + w1 * pixel[1] + w2 * pixel[2] + bias) >> kBits);
+    }
+}
+
 // Blocks [firstBlock, endBlock) of one chroma row, one sample at a time.
 void convertBlocksPortably(const RowSet& rows, const Yuv420Converter::Weights& weights, int width, bool spread,
                            int firstBlock, int endBlock)
 {
-    const int lumaBias = (weights.lumaOffset << kBits) + (1 << (kBits - 1));
+    const int firstPixel = 2 * firstBlock;
+    const int endPixel = std::min(2 * endBlock, width);
+    convertLumaPortably(rows.top, rows.lumaTop, weights.luma, weights.lumaOffset, firstPixel, endPixel);
+    if (rows.lumaBottom)
+        convertLumaPortably(rows.bottom, rows.lumaBottom, weights.luma, weights.lumaOffset, firstPixel, endPixel);
     const int shift = chromaShift(spread);
-    const int chromaBias = (128 << shift) + (1 << (shift - 1));
-    auto luma = [&](const std::uint8_t* pixel) {
-        int sum = lumaBias;
-        for (int c = 0; c < 3; ++c)
-            sum += weights.luma[c] * pixel[c];
-        return clampToByte(sum >> kBits);
-    };
+    const int bias = (128 << shift) + (1 << (shift - 1));
     for (int block = firstBlock; block < endBlock; ++block) {
-        const int left = 2 * block;
-        const bool hasRight = left + 1 < width;
-        const int right = hasRight ? left + 1 : left;
-        rows.lumaTop[left] = luma(rows.top + 4 * left);
-        if (hasRight)
-            rows.lumaTop[right] = luma(rows.top + 4 * right);
-        if (rows.lumaBottom) {
-            rows.lumaBottom[left] = luma(rows.bottom + 4 * left);
-            if (hasRight)
-                rows.lumaBottom[right] = luma(rows.bottom + 4 * right);
-        }
-        int blue = chromaBias;
-        int red = chromaBias;
+        const std::ptrdiff_t left = 8 * std::ptrdiff_t(block);
+        const std::ptrdiff_t right = 2 * block + 1 < width ? left + 4 : left;
+        int total[3];
         for (int c = 0; c < 3; ++c) {
-            int total = 0;
-            for (const int x : {left, right}) {
-                const int pair = rows.top[4 * x + c] + rows.bottom[4 * x + c];
-                total += spread ? 3 * pair + rows.above[4 * x + c] + rows.below[4 * x + c] : pair;
+            total[c] = rows.top[left + c] + rows.top[right + c] + rows.bottom[left + c] + rows.bottom[right + c];
+            if (spread) {
+                total[c] = 3 * total[c] + rows.above[left + c] + rows.above[right + c] + rows.below[left + c]
+                    + rows.below[right + c];
             }
-            blue += weights.blue[c] * total;
-            red += weights.red[c] * total;
         }
+        const int blue = bias + weights.blue[0] * total[0] + weights.blue[1] * total[1] + weights.blue[2] * total[2];
+        const int red = bias + weights.red[0] * total[0] + weights.red[1] * total[1] + weights.red[2] * total[2];
         rows.blue[block] = clampToByte(blue >> shift);
         rows.red[block] = clampToByte(red >> shift);
     }
