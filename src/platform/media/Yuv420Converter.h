@@ -10,7 +10,9 @@
 // column pair weighted 1/8 3/8 3/8 1/8 over the rows from one above the block
 // to one below it (ChromaRows::Spread, swscale's bilinear filter). Edges
 // repeat the outermost pixels, so an odd last column or row is the mean of
-// the pixels that are there.
+// the pixels that are there. (swscale instead resamples the chroma of an
+// odd-sized picture by the ratio of the sizes, which moves every sample off
+// its block; only even sizes match it.)
 //
 // The fast path uses AVX2 where the processor has it (chosen at run time);
 // the portable path gives the same bytes. Rows are independent in groups of
