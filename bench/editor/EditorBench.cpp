@@ -6,12 +6,18 @@
 // GL 3.3 and the ffmpeg command. The movie has a keyframe every 60 frames,
 // as the screen recorder writes it, and is kept in the temporary folder for
 // later runs.
-// Usage: editor_bench [--seconds N]   (the movie's length, 3600 by default)
+// The GL driver's warm-up starts as the application starts it, at launch;
+// with --warmup-with-tab it starts only as the tab is made (a project opened
+// from the command line), and with --no-warmup not at all. --open-only stops
+// after the tab has loaded.
+// Usage: editor_bench [--seconds N] [--warmup-with-tab | --no-warmup] [--open-only]
+//        (N: the movie's length, 3600 by default)
 #include "OneHourRecording.h"
 
 #include "canvas/EditorView.h"
 #include "canvas/PlaybackTransport.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "preview/GlDriverWarmup.h"
 #include "preview/GlPreviewView.h"
 #include "timeline/TimelineCanvas.h"
 #include "timeline/TimelineController.h"
@@ -145,6 +151,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int seconds = static_cast<int>(bench::kRecordingSeconds);
     const QStringList arguments = app.arguments();
+    const bool warmupWithTab = arguments.contains("--warmup-with-tab");
+    const bool noWarmup = arguments.contains("--no-warmup");
+    if (!warmupWithTab && !noWarmup)
+        GlDriverWarmup::start();
     if (const qsizetype i = arguments.indexOf("--seconds"); i >= 0 && i + 1 < arguments.size())
         seconds = arguments[i + 1].toInt();
     const QString movie = makeMovie(seconds);
@@ -162,11 +172,18 @@ int main(int argc, char** argv)
 
     std::printf("machine: %d hardware threads, load average %s\n", QThread::idealThreadCount(),
                 loadAverage().constData());
+    const bool warmedBeforeTab = !warmupWithTab && !noWarmup && GlDriverWarmup::isDone();
+    std::printf("GL driver warm-up: %s\n", noWarmup          ? "none"
+                                          : warmupWithTab    ? "started with the tab"
+                                          : warmedBeforeTab  ? "done before the tab"
+                                                             : "still running as the tab opens");
     QElapsedTimer open;
     const double cpuAtOpen = processCpuSeconds();
     const double mainCpuAtOpen = threadCpuSeconds();
     open.start();
     openingClock.start();
+    if (warmupWithTab)
+        GlDriverWarmup::start();
     EditorView view(Recording{moviePath, std::nullopt}, nullptr);
     const double madeMs = open.nsecsElapsed() / 1e6;
     view.resize(1600, 1000);
@@ -218,6 +235,8 @@ int main(int argc, char** argv)
         std::printf(", %s %.0f ms", step.name, step.ms);
     std::printf("\n  preview redraws before the first picture: %lld\n", redrawsBeforePicture);
     openingSteps.clear();
+    if (arguments.contains("--open-only"))
+        return 0;
 
     std::vector<double> scrubs;
     for (int i = 0; i < 200; ++i) {
