@@ -128,8 +128,8 @@ bool VideoFrameTexture::ensureProgram()
     if (programFailed_)
         return false;
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource)
-        || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource) || !program->link()) {
+    if (!program->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource)
+        || !program->addCacheableShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource) || !program->link()) {
         programFailed_ = true;
         return false;
     }
