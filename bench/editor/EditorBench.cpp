@@ -10,7 +10,8 @@
 // with --warmup-with-tab it starts only as the tab is made (a project opened
 // from the command line), and with --no-warmup not at all. --open-only stops
 // after the tab has loaded.
-// Usage: editor_bench [--seconds N] [--warmup-with-tab | --no-warmup] [--open-only]
+// --in-window adds the tab to a window already shown with a plain page.
+// Usage: editor_bench [--seconds N] [--warmup-with-tab | --no-warmup] [--in-window] [--open-only]
 //        (N: the movie's length, 3600 by default)
 #include "OneHourRecording.h"
 
@@ -30,9 +31,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <sys/resource.h>
@@ -41,6 +45,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 using namespace ostrel;
@@ -172,6 +177,20 @@ int main(int argc, char** argv)
 
     std::printf("machine: %d hardware threads, load average %s\n", QThread::idealThreadCount(),
                 loadAverage().constData());
+    std::unique_ptr<QWidget> host;
+    QStackedWidget* hostStack = nullptr;
+    if (arguments.contains("--in-window")) {
+        host = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(host.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        hostStack = new QStackedWidget(host.get());
+        column->addWidget(hostStack);
+        hostStack->addWidget(new QLabel("start page", hostStack));
+        host->resize(1600, 1000);
+        host->show();
+        spinUntil([&] { return host->windowHandle() && host->windowHandle()->isExposed(); }, 10000);
+        QCoreApplication::processEvents();
+    }
     const bool warmedBeforeTab = !warmupWithTab && !noWarmup && GlDriverWarmup::isDone();
     std::printf("GL driver warm-up: %s\n", noWarmup          ? "none"
                                           : warmupWithTab    ? "started with the tab"
@@ -184,10 +203,26 @@ int main(int argc, char** argv)
     openingClock.start();
     if (warmupWithTab)
         GlDriverWarmup::start();
-    EditorView view(Recording{moviePath, std::nullopt}, nullptr);
+    // As a window of its own, or (--in-window) as a page added to a window
+    // already on screen with a plain page, as the application's editor
+    // window shows its start page before the first tab.
+    std::unique_ptr<EditorView> ownView;
+    EditorView* viewPage = nullptr;
+    if (host) {
+        viewPage = new EditorView(Recording{moviePath, std::nullopt}, nullptr, hostStack);
+    } else {
+        ownView = std::make_unique<EditorView>(Recording{moviePath, std::nullopt}, nullptr);
+        viewPage = ownView.get();
+    }
+    EditorView& view = *viewPage;
     const double madeMs = open.nsecsElapsed() / 1e6;
-    view.resize(1600, 1000);
-    view.show();
+    if (host) {
+        hostStack->addWidget(&view);
+        hostStack->setCurrentWidget(&view);
+    } else {
+        view.resize(1600, 1000);
+        view.show();
+    }
     view.setActive(true);
     const double shownMs = open.nsecsElapsed() / 1e6;
     long long redrawsBeforePicture = -1;
