@@ -7,9 +7,11 @@
 // ready instead of loading it on the main thread.
 //
 // Thread: start() and contextAvailable() on the GUI thread, after the
-// application object exists. Only X11 (xcb) makes contexts on a worker; on
-// other platforms start() does nothing and contextAvailable() asks on the
-// GUI thread.
+// application object exists. Once started, make GL contexts and GL windows
+// on the GUI thread only after contextAvailable() has answered: Qt sets its
+// GL layer up on first use, and the worker may be doing that meanwhile.
+// Only X11 (xcb) makes contexts on a worker; on other platforms start() does
+// nothing and contextAvailable() asks on the GUI thread.
 // Failure: contextAvailable() is false when no OpenGL context can be made;
 // nothing else reports.
 

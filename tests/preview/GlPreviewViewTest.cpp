@@ -139,16 +139,21 @@ TEST_F(GlPreviewViewTest, BeforeTheFirstFrameTheCanvasStandsForTheVideoAndTheBac
 
 TEST_F(GlPreviewViewTest, DriverWarmupOnAWorkerLeavesTheMainThreadsGlWorking)
 {
-    // The worker makes its context while this thread shows a GL widget on
-    // the same display; both must come through, and the answer holds after.
+    // The worker makes its context while this thread puts a window up on
+    // the same display, as the launcher shows at start; a GL widget made
+    // once the warm-up has answered (as the editor tab asks first) draws.
     GlDriverWarmup::start();
+    QWidget plain;
+    plain.resize(200, 100);
+    plain.show();
+    EXPECT_TRUE(waitUntil([&] { return plain.windowHandle() && plain.windowHandle()->isExposed(); }));
+    EXPECT_TRUE(GlDriverWarmup::contextAvailable());
+    EXPECT_TRUE(GlDriverWarmup::isDone());
+    GlDriverWarmup::start(); // once only
+    EXPECT_TRUE(GlDriverWarmup::isDone());
     player::MediaPlayer player;
     GlPreviewView view(&player, nullptr, editor(BackgroundType::Color, 0.15));
     const QImage image = grabAfterDraws(view);
-    EXPECT_TRUE(waitUntil([] { return GlDriverWarmup::isDone(); }));
-    EXPECT_TRUE(GlDriverWarmup::contextAvailable());
-    GlDriverWarmup::start(); // once only
-    EXPECT_TRUE(GlDriverWarmup::isDone());
     ASSERT_NE(view.coordinator(), nullptr);
     EXPECT_TRUE(near(image.pixelColor(2, 2), QColor(255, 0, 0)));
 }
