@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOpenGLContext>
-#include <QSurfaceFormat>
 
 #include <future>
 #include <optional>
@@ -15,11 +14,7 @@ namespace {
 
 bool makeThrowawayContext()
 {
-    QSurfaceFormat format;
-    format.setVersion(3, 3);
-    format.setProfile(QSurfaceFormat::CoreProfile);
     QOpenGLContext context;
-    context.setFormat(format);
     return context.create();
 }
 
@@ -27,6 +22,13 @@ struct WarmupWorker {
     std::thread thread;
     std::shared_future<bool> result;
     std::optional<bool> answer;
+    // A process that ends without destroying its application (exit())
+    // leaves the worker unjoined: it must not abort on the way out.
+    ~WarmupWorker()
+    {
+        if (thread.joinable())
+            thread.detach();
+    }
 };
 
 WarmupWorker& warmupWorker()
