@@ -6,12 +6,19 @@
 // GL 3.3 and the ffmpeg command. The movie has a keyframe every 60 frames,
 // as the screen recorder writes it, and is kept in the temporary folder for
 // later runs.
-// Usage: editor_bench [--seconds N]   (the movie's length, 3600 by default)
+// The GL driver's warm-up starts as the application starts it, at launch;
+// with --warmup-with-tab it starts only as the tab is made (a project opened
+// from the command line), and with --no-warmup not at all. --open-only stops
+// after the tab has loaded.
+// --in-window adds the tab to a window already shown with a plain page.
+// Usage: editor_bench [--seconds N] [--warmup-with-tab | --no-warmup] [--in-window] [--open-only]
+//        (N: the movie's length, 3600 by default)
 #include "OneHourRecording.h"
 
 #include "canvas/EditorView.h"
 #include "canvas/PlaybackTransport.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "preview/GlDriverWarmup.h"
 #include "preview/GlPreviewView.h"
 #include "timeline/TimelineCanvas.h"
 #include "timeline/TimelineController.h"
@@ -24,9 +31,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <sys/resource.h>
@@ -35,6 +45,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 using namespace ostrel;
@@ -145,6 +156,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int seconds = static_cast<int>(bench::kRecordingSeconds);
     const QStringList arguments = app.arguments();
+    const bool warmupWithTab = arguments.contains("--warmup-with-tab");
+    const bool noWarmup = arguments.contains("--no-warmup");
+    if (!warmupWithTab && !noWarmup)
+        GlDriverWarmup::start();
     if (const qsizetype i = arguments.indexOf("--seconds"); i >= 0 && i + 1 < arguments.size())
         seconds = arguments[i + 1].toInt();
     const QString movie = makeMovie(seconds);
@@ -162,15 +177,52 @@ int main(int argc, char** argv)
 
     std::printf("machine: %d hardware threads, load average %s\n", QThread::idealThreadCount(),
                 loadAverage().constData());
+    std::unique_ptr<QWidget> host;
+    QStackedWidget* hostStack = nullptr;
+    if (arguments.contains("--in-window")) {
+        host = std::make_unique<QWidget>();
+        auto* column = new QVBoxLayout(host.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        hostStack = new QStackedWidget(host.get());
+        column->addWidget(hostStack);
+        hostStack->addWidget(new QLabel("start page", hostStack));
+        host->resize(1600, 1000);
+        host->show();
+        spinUntil([&] { return host->windowHandle() && host->windowHandle()->isExposed(); }, 10000);
+        QCoreApplication::processEvents();
+    }
+    const bool warmedBeforeTab = !warmupWithTab && !noWarmup && GlDriverWarmup::isDone();
+    std::printf("GL driver warm-up: %s\n", noWarmup          ? "none"
+                                          : warmupWithTab    ? "started with the tab"
+                                          : warmedBeforeTab  ? "done before the tab"
+                                                             : "still running as the tab opens");
     QElapsedTimer open;
     const double cpuAtOpen = processCpuSeconds();
     const double mainCpuAtOpen = threadCpuSeconds();
     open.start();
     openingClock.start();
-    EditorView view(Recording{moviePath, std::nullopt}, nullptr);
+    if (warmupWithTab)
+        GlDriverWarmup::start();
+    // As a window of its own, or (--in-window) as a page added to a window
+    // already on screen with a plain page, as the application's editor
+    // window shows its start page before the first tab.
+    std::unique_ptr<EditorView> ownView;
+    EditorView* viewPage = nullptr;
+    if (host) {
+        viewPage = new EditorView(Recording{moviePath, std::nullopt}, nullptr, hostStack);
+    } else {
+        ownView = std::make_unique<EditorView>(Recording{moviePath, std::nullopt}, nullptr);
+        viewPage = ownView.get();
+    }
+    EditorView& view = *viewPage;
     const double madeMs = open.nsecsElapsed() / 1e6;
-    view.resize(1600, 1000);
-    view.show();
+    if (host) {
+        hostStack->addWidget(&view);
+        hostStack->setCurrentWidget(&view);
+    } else {
+        view.resize(1600, 1000);
+        view.show();
+    }
     view.setActive(true);
     const double shownMs = open.nsecsElapsed() / 1e6;
     long long redrawsBeforePicture = -1;
@@ -218,6 +270,8 @@ int main(int argc, char** argv)
         std::printf(", %s %.0f ms", step.name, step.ms);
     std::printf("\n  preview redraws before the first picture: %lld\n", redrawsBeforePicture);
     openingSteps.clear();
+    if (arguments.contains("--open-only"))
+        return 0;
 
     std::vector<double> scrubs;
     for (int i = 0; i < 200; ++i) {

@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/WidgetSaveDialogs.h"
 #include "platform/desktop/AppSettings.h"
+#include "preview/GlDriverWarmup.h"
 #include "storage/ProjectSaver.h"
 
 #include <QApplication>
@@ -36,6 +37,9 @@ int runApplication(int argc, char** argv)
     if (instance.handOver(files))
         return 0;
     instance.listen();
+    // The first editor tab would otherwise load the GL driver on the main
+    // thread; the launcher shows meanwhile.
+    GlDriverWarmup::start();
 
     AppSettings::registerDefaults();
     ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());

@@ -27,6 +27,7 @@
 #include "inspector/SettingsPanel.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "preview/GlDriverWarmup.h"
 #include "preview/GlPreviewView.h"
 #include "storage/PresetStore.h"
 #include "storage/ProjectPackage.h"
@@ -50,7 +51,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QOpenGLContext>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -108,15 +108,12 @@ CompanionMedia realCompanionMedia()
 bool openGlAvailable()
 {
     // The headless platforms may make a context yet cannot compose a GL
-    // widget into a window.
-    static const bool available = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-            return false;
-        QOpenGLContext context;
-        return context.create();
-    }();
-    return available;
+    // widget into a window. The answer comes from the driver's warm-up when
+    // the application started one, so this tab does not load the driver.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        return false;
+    return GlDriverWarmup::contextAvailable();
 }
 
 std::shared_ptr<ExportDelivery>& installedDelivery()

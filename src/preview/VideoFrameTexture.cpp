@@ -101,10 +101,14 @@ GpuTextureRef VideoFrameTexture::upload(const player::VideoFrame& frame)
 {
     if (frame.isNull() || frame.width() <= 0 || frame.height() <= 0)
         return nullptr;
+    const auto uploaded = [this](const QImage& image) -> GpuTextureRef {
+        GpuTextureRef texture = outputTexture(image.size());
+        return texture && texture->upload(image) ? texture : nullptr;
+    };
     if (frame.layout() == player::PixelLayout::rgba) {
         const QImage image(frame.plane(0), frame.width(), frame.height(), frame.stride(0),
                            QImage::Format_RGBA8888_Premultiplied);
-        return device_->createTexture(image);
+        return uploaded(image);
     }
     if (conversion_ == Conversion::Cpu) {
         const QImage converted = frame.toImage();
@@ -114,11 +118,29 @@ GpuTextureRef VideoFrameTexture::upload(const player::VideoFrame& frame)
         // bytes: no conversion pass on the way to the texture.
         const QImage opaque(converted.constBits(), converted.width(), converted.height(), converted.bytesPerLine(),
                             QImage::Format_RGBA8888_Premultiplied);
-        return device_->createTexture(opaque);
+        return uploaded(opaque);
     }
     if (!ensureProgram() || !uploadPlanes(frame))
         return nullptr;
     return convert(frame);
+}
+
+GpuTextureRef VideoFrameTexture::outputTexture(QSize size)
+{
+    constexpr std::size_t kept = 2;
+    for (const GpuTextureRef& texture : outputs_)
+        if (texture.use_count() == 1 && texture->size() == size)
+            return texture;
+    GpuTextureRef made = device_->createTexture(size, GpuTexture::Format::Rgba8);
+    if (!made)
+        return nullptr;
+    // Textures of another size, then the oldest, leave the pool; whoever
+    // still holds one keeps it.
+    std::erase_if(outputs_, [&](const GpuTextureRef& texture) { return texture->size() != size; });
+    if (outputs_.size() >= kept)
+        outputs_.erase(outputs_.begin());
+    outputs_.push_back(made);
+    return made;
 }
 
 bool VideoFrameTexture::ensureProgram()
@@ -128,8 +150,8 @@ bool VideoFrameTexture::ensureProgram()
     if (programFailed_)
         return false;
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource)
-        || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource) || !program->link()) {
+    if (!program->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex, vertexSource)
+        || !program->addCacheableShaderFromSourceCode(QOpenGLShader::Fragment, fragmentSource) || !program->link()) {
         programFailed_ = true;
         return false;
     }
@@ -169,7 +191,7 @@ bool VideoFrameTexture::uploadPlanes(const player::VideoFrame& frame)
 GpuTextureRef VideoFrameTexture::convert(const player::VideoFrame& frame)
 {
     const QSize size(frame.width(), frame.height());
-    GpuTextureRef output = device_->createTexture(size, GpuTexture::Format::Rgba8);
+    GpuTextureRef output = outputTexture(size);
     if (!output)
         return nullptr;
     QOpenGLExtraFunctions* gl = device_->gl();

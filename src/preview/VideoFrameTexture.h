@@ -16,6 +16,7 @@
 #include <QSize>
 
 #include <memory>
+#include <vector>
 
 class QOpenGLShaderProgram;
 
@@ -30,11 +31,16 @@ public:
     VideoFrameTexture(const VideoFrameTexture&) = delete;
     VideoFrameTexture& operator=(const VideoFrameTexture&) = delete;
 
-    // A new texture holding the picture, row 0 at its top. Every call makes a
-    // fresh texture, so one still in use by a queued frame is never changed.
+    // A texture holding the picture, row 0 at its top. A texture this
+    // uploader made before is filled again only once nobody else holds it
+    // (the caller dropped the frame it showed), so one still in use is never
+    // changed; otherwise a fresh one is made. Reusing spares the driver a
+    // picture-sized allocation and clear for every frame.
     GpuTextureRef upload(const player::VideoFrame& frame);
 
 private:
+    // A texture of this size that only this uploader holds, or a new one.
+    GpuTextureRef outputTexture(QSize size);
     bool ensureProgram();
     bool uploadPlanes(const player::VideoFrame& frame);
     GpuTextureRef convert(const player::VideoFrame& frame);
@@ -46,6 +52,9 @@ private:
     unsigned planes_[3] = {};
     unsigned framebuffer_ = 0;
     unsigned vertexArray_ = 0;
+    // The textures handed out lately: two cover a caller that keeps showing
+    // the previous picture while the next one uploads.
+    std::vector<GpuTextureRef> outputs_;
 };
 
 } // namespace ostrel

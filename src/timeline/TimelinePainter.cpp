@@ -57,6 +57,12 @@ const QFont& rulerFont()
     return font;
 }
 
+const QFont& clipLengthFont()
+{
+    static const QFont font = monoFont(10);
+    return font;
+}
+
 void roundedFill(QPainter& painter, const QRectF& rect, double radius, const QColor& color)
 {
     RoundedFill::fill(painter, rect, radius, color);
@@ -80,6 +86,8 @@ TimelinePainter::TimelinePainter(const TimelineController& controller, double wi
 {
     spans_ = layout_.clipSpans(width_);
     total_ = std::max(0.001, layout_.total());
+    for (const Dwell& dwell : layout_.activeDwells())
+        pauseBlocks_.push_back(TimelineBlocks::dwell(layout_, dwell, width_));
 }
 
 QRectF TimelinePainter::playheadLabelRect(const QString& text, double px)
@@ -300,10 +308,12 @@ void TimelinePainter::paintClip(QPainter& painter, const ClipSpan& span) const
     }
 
     if (bw > 72) {
-        static const QFont font = monoFont(10);
-        painter.setFont(font);
-        painter.setPen(Theme::contrast(0.75));
-        painter.drawText(block, Qt::AlignCenter, TimelineLabels::clipLength(length));
+        const QString text = TimelineLabels::clipLength(length);
+        if (const std::optional<QRectF> label = clipLengthLabelRect(block, text, pauseBlocks_)) {
+            painter.setFont(clipLengthFont());
+            painter.setPen(Theme::contrast(0.75));
+            painter.drawText(*label, Qt::AlignCenter, text);
+        }
     }
 
     const std::optional<ClipDrag>& drag = controller_.clipDrag();
@@ -327,6 +337,52 @@ void TimelinePainter::paintClip(QPainter& painter, const ClipSpan& span) const
         painter.setPen(Theme::isDark() ? withAlpha(Qt::white, 0.92) : withAlpha(Qt::black, 0.9));
         painter.drawText(chip, Qt::AlignCenter, text);
     }
+}
+
+std::optional<QRectF> TimelinePainter::clipLengthLabelRect(const QRectF& block, const QString& text,
+                                                           const std::vector<QRectF>& pauses)
+{
+    // A little air between the label and a marker; the clip's edges keep
+    // room for the trim handles.
+    constexpr double air = 4;
+    constexpr double edgeRoom = 12;
+    const QFontMetricsF metrics(clipLengthFont());
+    const QSizeF size(metrics.horizontalAdvance(text), metrics.height());
+    const auto centredAt = [&](double x) {
+        return QRectF(QPointF(x - size.width() / 2, block.center().y() - size.height() / 2), size);
+    };
+    // The markers that lie over this clip's row, as spans with their air.
+    std::vector<std::pair<double, double>> covered;
+    for (const QRectF& pause : pauses) {
+        if (pause.right() + air > block.left() && pause.left() - air < block.right() && pause.bottom() > block.top() &&
+            pause.top() < block.bottom())
+            covered.emplace_back(pause.left() - air, pause.right() + air);
+    }
+    const QRectF centred = centredAt(block.center().x());
+    const bool centreFree = std::none_of(covered.begin(), covered.end(), [&](const auto& span) {
+        return span.second > centred.left() && span.first < centred.right();
+    });
+    if (centreFree)
+        return centred;
+
+    std::sort(covered.begin(), covered.end());
+    std::optional<double> best;
+    const auto consider = [&](double from, double to) {
+        if (to - from < size.width())
+            return;
+        const double x = std::clamp(block.center().x(), from + size.width() / 2, to - size.width() / 2);
+        if (!best || std::abs(x - block.center().x()) < std::abs(*best - block.center().x()))
+            best = x;
+    };
+    double from = block.left() + edgeRoom;
+    for (const auto& [left, right] : covered) {
+        consider(from, std::min(left, block.right() - edgeRoom));
+        from = std::max(from, right);
+    }
+    consider(from, block.right() - edgeRoom);
+    if (!best)
+        return std::nullopt;
+    return centredAt(*best);
 }
 
 void TimelinePainter::paintHandles(QPainter& painter, const QRectF& block, double leadingOpacity,

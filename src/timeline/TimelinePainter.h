@@ -39,6 +39,13 @@ public:
     };
     static std::vector<RulerLabel> rulerLabels(double width, double total, const QRectF& playheadPill);
 
+    // Where a clip's length label `text` goes in the clip's `block`: centred,
+    // or, where a pause marker would cover it, as near the centre as a free
+    // stretch between the markers allows; nothing when no stretch holds it.
+    // `pauses` are the pause markers' blocks, in the same coordinates.
+    static std::optional<QRectF> clipLengthLabelRect(const QRectF& block, const QString& text,
+                                                     const std::vector<QRectF>& pauses);
+
     // Shared block looks of the lanes.
     static QColor frostedFill(bool active, bool hovered);
     static void paintDwellGlyph(QPainter& painter, QPointF centre, double size, const QColor& color);
@@ -75,6 +82,7 @@ private:
     TimelineLayout layout_;
     TimelineRows rows_;
     std::vector<ClipSpan> spans_;
+    std::vector<QRectF> pauseBlocks_;
     double width_;
     double total_;
     mutable QRectF exposed_;

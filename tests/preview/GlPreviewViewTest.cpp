@@ -1,12 +1,14 @@
 // The live preview widget under Xvfb: a decoded picture of a known colour
 // reaches the widget's framebuffer through the YUV upload and the compositor,
 // a transparent background leaves the canvas around the card clear, and the
-// camera, pause and first-frame rules hold.
+// camera, pause and first-frame rules hold; the GL driver's warm-up on a
+// worker leaves this thread's GL working.
 #include "preview/GlPreviewView.h"
 
 #include "common/EventLoopWait.h"
 #include "common/TempDir.h"
 #include "compose/support/ComposerFixture.h"
+#include "preview/GlDriverWarmup.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
@@ -133,6 +135,27 @@ TEST_F(GlPreviewViewTest, BeforeTheFirstFrameTheCanvasStandsForTheVideoAndTheBac
     EXPECT_EQ(view.coordinator()->lastComposerVideoSize(), QSizeF(fixtureWidth, fixtureHeight));
     EXPECT_TRUE(near(image.pixelColor(2, 2), QColor(255, 0, 0)));
     EXPECT_TRUE(near(image.pixelColor(160, 90), QColor(0, 0, 0))); // the black stand-in for the video
+}
+
+TEST_F(GlPreviewViewTest, DriverWarmupOnAWorkerLeavesTheMainThreadsGlWorking)
+{
+    // The worker makes its context while this thread puts a window up on
+    // the same display, as the launcher shows at start; a GL widget made
+    // once the warm-up has answered (as the editor tab asks first) draws.
+    GlDriverWarmup::start();
+    QWidget plain;
+    plain.resize(200, 100);
+    plain.show();
+    EXPECT_TRUE(waitUntil([&] { return plain.windowHandle() && plain.windowHandle()->isExposed(); }));
+    EXPECT_TRUE(GlDriverWarmup::contextAvailable());
+    EXPECT_TRUE(GlDriverWarmup::isDone());
+    GlDriverWarmup::start(); // once only
+    EXPECT_TRUE(GlDriverWarmup::isDone());
+    player::MediaPlayer player;
+    GlPreviewView view(&player, nullptr, editor(BackgroundType::Color, 0.15));
+    const QImage image = grabAfterDraws(view);
+    ASSERT_NE(view.coordinator(), nullptr);
+    EXPECT_TRUE(near(image.pixelColor(2, 2), QColor(255, 0, 0)));
 }
 
 TEST_F(GlPreviewViewTest, InactiveViewStopsRedrawingAndCameraDetaches)

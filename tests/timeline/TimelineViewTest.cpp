@@ -1,4 +1,6 @@
+#include "timeline/TimelineBlocks.h"
 #include "timeline/TimelineCanvas.h"
+#include "timeline/TimelineLabels.h"
 #include "timeline/TimelinePainter.h"
 #include "timeline/TimelineToolbar.h"
 #include "timeline/TimelineView.h"
@@ -264,4 +266,86 @@ TEST(TimelineScreenshots, PlayheadOverARulerLabel)
     state.setCurrent(layout.displayHit(labelX + 12, w).time);
     QApplication::processEvents();
     EXPECT_TRUE(saveShot(window.view, "timeline-playhead-over-label"));
+}
+
+TEST(ClipLengthLabel, StepsAsideFromPauseMarkersOrHides)
+{
+    // A 300-point clip centred at x = 150 on a 30-point row; markers are
+    // 20-point blocks inside the row unless a case says otherwise.
+    const QRectF block(0, 0, 300, 30);
+    const auto marker = [](double left, double width = 20, double top = 4) { return QRectF(left, top, width, 22); };
+    const QString text = QStringLiteral("8s");
+    const std::optional<QRectF> free = TimelinePainter::clipLengthLabelRect(block, text, {});
+    ASSERT_TRUE(free);
+    EXPECT_DOUBLE_EQ(free->center().x(), 150);
+    const double half = free->width() / 2;
+
+    struct Case {
+        const char* name;
+        std::vector<QRectF> pauses;
+        std::optional<double> centreX; // nothing: hidden
+    };
+    const std::vector<Case> cases = {
+        {"far from the centre", {marker(20), marker(260)}, 150},
+        {"in another row", {marker(140, 20, 40)}, 150},
+        {"on the centre, nearer its left", {marker(142)}, 142 - 4 - half},
+        {"left of the centre, within the air", {marker(150 - half - 22)}, 150 - half - 2 + 4 + half},
+        {"both sides near, the gap between too narrow", {marker(130), marker(155)}, 130 - 4 - half},
+        {"covering all but the edges", {marker(0, 290)}, std::nullopt},
+        {"a wide marker at each end and one at the centre", {marker(0, 120), marker(130, 40), marker(180, 120)},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<QRectF> label = TimelinePainter::clipLengthLabelRect(block, text, c.pauses);
+        ASSERT_EQ(label.has_value(), c.centreX.has_value());
+        if (!label)
+            continue;
+        EXPECT_NEAR(label->center().x(), *c.centreX, 1e-9);
+        EXPECT_EQ(label->size(), free->size());
+        EXPECT_TRUE(block.contains(*label));
+        for (const QRectF& pause : c.pauses)
+            EXPECT_FALSE(label->intersects(pause));
+    }
+}
+
+TEST_F(TimelineFixture, ClipLengthLabelsKeepClearOfPauseMarkers)
+{
+    // Pauses at the middle of the first clip, at the edge of a label and
+    // near the second clip's centre, as the painter lays them out.
+    model.setClips({makeClip(0, 8), makeClip(8.5, 10)});
+    model.setDwells({makeDwell(4, 0.4), makeDwell(8.9, 0.3)});
+    const TimelineLayout layout = controller.layout();
+    const std::vector<ClipSpan> spans = layout.clipSpans(w);
+    std::vector<QRectF> pauses;
+    for (const Dwell& dwell : layout.activeDwells())
+        pauses.push_back(TimelineBlocks::dwell(layout, dwell, w));
+    ASSERT_EQ(pauses.size(), 2u);
+    int moved = 0;
+    for (const ClipSpan& span : spans) {
+        const QRectF block = TimelineBlocks::clip(span, spans.size(), w);
+        const QString text = TimelineLabels::clipLength(TimelineLayout::outputLength(span.clip));
+        const std::optional<QRectF> label = TimelinePainter::clipLengthLabelRect(block, text, pauses);
+        if (!label)
+            continue;
+        EXPECT_TRUE(block.contains(*label));
+        for (const QRectF& pause : pauses)
+            EXPECT_FALSE(label->intersects(pause)) << text.toStdString();
+        moved += std::abs(label->center().x() - block.center().x()) > 0.5;
+    }
+    EXPECT_GE(moved, 1);
+}
+
+TEST(TimelineScreenshots, ClipLengthLabelBesideAPause)
+{
+    AppSettings::registerDefaults();
+    EditorModel model;
+    TimelineState state;
+    state.setDuration(12);
+    model.setClips({makeClip(0, 8), makeClip(8, 12)});
+    model.setDwells({makeDwell(4, 0.6)});
+    TimelineWindow window(&model, &state);
+    window.resize(900, window.view->sizeHint().height() + 80);
+    QApplication::processEvents();
+    EXPECT_TRUE(saveShot(window.view, "timeline-clip-label-beside-pause"));
 }

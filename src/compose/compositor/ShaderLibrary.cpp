@@ -84,8 +84,8 @@ std::unique_ptr<QOpenGLShaderProgram> ShaderLibrary::build(const QString& vertex
                                                                           : QByteArray());
 
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, prelude + vertexBody)
-        || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, prelude + library + fragmentBody)
+    if (!program->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex, prelude + vertexBody)
+        || !program->addCacheableShaderFromSourceCode(QOpenGLShader::Fragment, prelude + library + fragmentBody)
         || !program->link()) {
         lastError_ = QStringLiteral("%1/%2: %3").arg(vertex, fragment, program->log());
         return nullptr;
