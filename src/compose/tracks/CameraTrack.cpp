@@ -310,7 +310,7 @@ CameraTrack::CameraTrack(std::vector<CameraSegment> segments, const CursorTrack*
         hasTiltPoses_ = hasTiltPoses_ || segment.hasTilt();
     }
 
-    const std::size_t n = sampleCountFor(durationSeconds, track ? track->times().back() : 0.0, lastEnd);
+    const std::size_t n = sampleCountFor(durationSeconds, track ? track->moves().back().t : 0.0, lastEnd);
     // An hour's path is megabytes: filled in one pass with no zeroing first,
     // and the tilt columns only when some segment tilts.
     zooms_.reserve(n);
