@@ -9,8 +9,8 @@
 namespace ostrel {
 namespace {
 
-template <typename Record, typename Encode>
-OrderedJson encodeList(const std::vector<Record>& records, Encode encodeOne)
+template <typename Records, typename Encode>
+OrderedJson encodeList(const Records& records, Encode encodeOne)
 {
     OrderedJson array = OrderedJson::array();
     for (const auto& record : records)

@@ -80,9 +80,9 @@ const char* const singleFieldKeys[] = {
 };
 
 template <typename Record>
-std::vector<Record> decodeList(const nlohmann::json& array, Record (*decodeOne)(const JsonObject&))
+MetadataList<Record> decodeList(const nlohmann::json& array, Record (*decodeOne)(const JsonObject&))
 {
-    std::vector<Record> records;
+    MetadataList<Record> records;
     records.reserve(array.size());
     for (const auto& element : array)
         records.push_back(decodeOne(JsonObject(element)));
@@ -173,12 +173,12 @@ public:
 
     // root holds the last value of this list's key: the array streamed here
     // or something that fails the same checks as in a parsed document.
-    std::vector<Record> required(const JsonObject& root)
+    MetadataList<Record> required(const JsonObject& root)
     {
         root.array(key());
         return take();
     }
-    std::optional<std::vector<Record>> optional(const JsonObject& root)
+    std::optional<MetadataList<Record>> optional(const JsonObject& root)
     {
         if (!root.optionalArray(key()))
             return std::nullopt;
@@ -190,14 +190,14 @@ protected:
     void append(const JsonObject& record) override { records_.push_back(decodeOne_(record)); }
 
 private:
-    std::vector<Record> take()
+    MetadataList<Record> take()
     {
         throwIfFailed();
         return std::move(records_);
     }
 
     Decode decodeOne_;
-    std::vector<Record> records_;
+    MetadataList<Record> records_;
 };
 
 // The event handler of nlohmann's streaming parser. Syntax errors and

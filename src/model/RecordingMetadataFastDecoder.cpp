@@ -445,15 +445,15 @@ template <typename Record>
 struct RecordList {
     bool present = false; // absent or null otherwise
     bool failed = false;
-    std::vector<Record> records;
+    MetadataList<Record> records;
 
-    std::vector<Record> required() &&
+    MetadataList<Record> required() &&
     {
         if (!present || failed)
             giveUp();
         return std::move(records);
     }
-    std::optional<std::vector<Record>> optional() &&
+    std::optional<MetadataList<Record>> optional() &&
     {
         if (failed)
             giveUp();
@@ -481,7 +481,7 @@ RecordList<Record> list(MetadataTextScanner& scanner, const std::array<std::stri
         return result;
     }
     constexpr std::size_t sampleRecords = 64;
-    std::vector<Record>& records = result.records;
+    MetadataList<Record>& records = result.records;
     LastValues<N> fields(keys);
     scanner.expect('[');
     if (scanner.take(']'))

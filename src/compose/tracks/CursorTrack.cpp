@@ -40,7 +40,7 @@ double CursorTrack::aspectDistance(double x1, double y1, double x2, double y2, d
     return std::sqrt(dx * dx + dy * dy);
 }
 
-CursorTrack::CursorTrack(Key, const RecordingMetadata& metadata, std::vector<Move> moves)
+CursorTrack::CursorTrack(Key, const RecordingMetadata& metadata, MoveList moves)
     : moves_(std::move(moves))
     , clicks_(metadata.clicks)
     , cursorShapes_(metadata.cursorShapes.value_or(std::vector<CursorShape>{}))

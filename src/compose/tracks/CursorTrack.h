@@ -48,7 +48,7 @@ public:
     static constexpr double kActivityThreshold = 0.0015;
 
     // The pointer samples as recorded: time and position.
-    const std::vector<Move>& moves() const { return moves_; }
+    const MoveList& moves() const { return moves_; }
     const std::vector<Click>& clicks() const { return clicks_; }
     const std::vector<CursorShape>& cursorShapes() const { return cursorShapes_; }
     const std::vector<CursorShapeFrame>& shapeFrames() const { return shapeFrames_; }
@@ -77,12 +77,12 @@ public:
         Key() = default;
         friend class CursorTrack;
     };
-    CursorTrack(Key, const RecordingMetadata& metadata, std::vector<Move> moves);
+    CursorTrack(Key, const RecordingMetadata& metadata, MoveList moves);
 
 private:
     void computeLastActive();
 
-    std::vector<Move> moves_;
+    MoveList moves_;
     std::vector<Click> clicks_;
     std::vector<CursorShape> cursorShapes_;
     std::vector<CursorShapeFrame> shapeFrames_;

@@ -33,7 +33,7 @@ struct Dwell {
 
 double distance(const CursorTrack& track, std::size_t a, std::size_t b)
 {
-    const std::vector<Move>& moves = track.moves();
+    const MoveList& moves = track.moves();
     return CursorTrack::aspectDistance(moves[a].x, moves[a].y, moves[b].x, moves[b].y, track.videoAspect());
 }
 
@@ -42,7 +42,7 @@ double distance(const CursorTrack& track, std::size_t a, std::size_t b)
 std::vector<Dwell> dwellIndexRanges(const CursorTrack& track)
 {
     std::vector<Dwell> dwells;
-    const std::vector<Move>& m = track.moves();
+    const MoveList& m = track.moves();
     const std::size_t n = m.size();
     if (n < 3)
         return dwells;
@@ -67,7 +67,7 @@ std::vector<Dwell> dwellIndexRanges(const CursorTrack& track)
 // dwell at the very start of the recording has no arrival.
 bool hasArrival(const CursorTrack& track, std::size_t k)
 {
-    const std::vector<Move>& m = track.moves();
+    const MoveList& m = track.moves();
     std::size_t j = k;
     while (j > 0 && m[j - 1].t >= m[k].t - kArrivalLookBackSeconds)
         --j;

@@ -10,7 +10,7 @@ using namespace ostrel;
 
 namespace {
 
-RecordingMetadata sourceOf(std::vector<Move> moves)
+RecordingMetadata sourceOf(MoveList moves)
 {
     RecordingMetadata metadata;
     metadata.moves = std::move(moves);
@@ -20,7 +20,7 @@ RecordingMetadata sourceOf(std::vector<Move> moves)
     return metadata;
 }
 
-std::shared_ptr<const CursorTrack> trackOf(std::vector<Move> moves)
+std::shared_ptr<const CursorTrack> trackOf(MoveList moves)
 {
     return CursorTrack::fromMetadata(sourceOf(std::move(moves)));
 }
@@ -36,7 +36,7 @@ std::vector<double> lastActiveTimes(const CursorTrack& track)
 
 std::shared_ptr<const CursorTrack> steadyTrack(int count)
 {
-    std::vector<Move> moves;
+    MoveList moves;
     for (int i = 0; i < count; ++i)
         moves.push_back({i / 60.0, 0.2 + 0.1 * i / 60.0, 0.5});
     return trackOf(moves);
@@ -74,7 +74,7 @@ TEST(CursorTrack, TakesSamplesAndDerivedValues)
 
 TEST(CursorTrack, TakingTheSamplesBuildsTheSameTrackAndLeavesTheRest)
 {
-    std::vector<Move> moves;
+    MoveList moves;
     for (int i = 0; i < 240; ++i)
         moves.push_back({i / 60.0, i % 90 < 30 ? 0.2 + 0.01 * i : 0.6, 0.5});
     auto source = sourceOf(moves);
@@ -173,7 +173,7 @@ TEST(CursorTrack, SmoothingAveragesThreeSigmaAroundTime)
 {
     // A step from x = 0 to x = 1 at 1.0 s: smoothing with sigma 0.06 blends
     // within about 0.18 s of the step and leaves times farther away alone.
-    std::vector<Move> moves;
+    MoveList moves;
     for (int i = 0; i <= 120; ++i)
         moves.push_back({i / 60.0, i < 60 ? 0.0 : 1.0, 0.5});
     auto track = trackOf(moves);
@@ -224,7 +224,7 @@ TEST(CursorTrack, LastActiveStretchesHorizontalSteps)
 
 TEST(CursorTrack, SlowDriftNeverCountsAsActivity)
 {
-    std::vector<Move> moves;
+    MoveList moves;
     for (int i = 0; i < 600; ++i)
         moves.push_back({i / 60.0, 0.5, 0.5 + 0.001 * i});
     auto track = trackOf(moves);
