@@ -25,7 +25,7 @@ namespace {
 
 // The nesting limit of parseJson, counted the same way: the top-level object
 // is level 1.
-constexpr std::size_t maximumDepth = 64;
+constexpr std::size_t maximumStreamedDepth = 64;
 
 int intField(const JsonObject& object, const char* key)
 {
@@ -211,7 +211,7 @@ public:
             root_[key] = nullptr;
         for (RecordList* list : lists())
             root_[list->key()] = nullptr;
-        levels_.reserve(maximumDepth);
+        levels_.reserve(maximumStreamedDepth);
     }
 
     RecordingMetadata finish()
@@ -318,7 +318,7 @@ bool RecordingMetadataDecoder::scalar(Value&& value)
 
 bool RecordingMetadataDecoder::open(Container container)
 {
-    if (levels_.size() == maximumDepth)
+    if (levels_.size() == maximumStreamedDepth)
         throw JsonDecodeError("document nested too deeply");
     if (levels_.empty()) {
         if (container != Container::Object)

@@ -442,7 +442,7 @@ private:
 // later value under the same key replaces it, so it is read to its end and
 // marked instead of ending the attempt.
 template <typename Record>
-struct RecordList {
+struct ScannedRecords {
     bool present = false; // absent or null otherwise
     bool failed = false;
     MetadataList<Record> records;
@@ -465,10 +465,10 @@ struct RecordList {
 // left, so a long array is written once instead of copied as it grows; room
 // not used is address space only.
 template <typename Record, std::size_t N, typename Decode>
-RecordList<Record> list(MetadataTextScanner& scanner, const std::array<std::string_view, N>& keys,
+ScannedRecords<Record> list(MetadataTextScanner& scanner, const std::array<std::string_view, N>& keys,
                         Decode decodeOne)
 {
-    RecordList<Record> result;
+    ScannedRecords<Record> result;
     const char first = scanner.peek();
     if (first == 'n') {
         scanner.literal("null");
@@ -567,11 +567,11 @@ RecordingMetadata decodeRoot(MetadataTextScanner& scanner)
     if (scanner.peek() != '{')
         giveUp();
     std::array<ScannedValue, SingleKeyCount> single{};
-    RecordList<Move> moves;
-    RecordList<Click> clicks;
-    RecordList<KeyPress> keys;
-    RecordList<CursorShape> cursorShapes;
-    RecordList<CursorShapeFrame> cursorShapeFrames;
+    ScannedRecords<Move> moves;
+    ScannedRecords<Click> clicks;
+    ScannedRecords<KeyPress> keys;
+    ScannedRecords<CursorShape> cursorShapes;
+    ScannedRecords<CursorShapeFrame> cursorShapeFrames;
     // A repeated key replaces what an earlier one gave.
     scanner.object([&](std::string_view key) {
         for (std::size_t i = 0; i < SingleKeyCount; ++i) {
