@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ostrel {
@@ -210,6 +211,39 @@ public:
         default:
             return number();
         }
+    }
+
+    // A pointer sample as recorders write it, {"t":…,"x":…,"y":…} without
+    // spaces, read straight: the same numbers the general reading of the
+    // record gives, without matching keys. Anything else leaves the scanner
+    // where it was, for the general reading. A malformed number ends the
+    // attempt, as it would there.
+    bool compactMove(Move& move)
+    {
+        static constexpr std::array<std::string_view, 3> openings{"{\"t\":", ",\"x\":", ",\"y\":"};
+        const char* const start = p_;
+        std::array<double, 3> values{};
+        for (std::size_t i = 0; i < openings.size(); ++i) {
+            const std::string_view opening = openings[i];
+            if (remaining() <= opening.size() || std::memcmp(p_, opening.data(), opening.size()) != 0) {
+                p_ = start;
+                return false;
+            }
+            p_ += opening.size();
+            if (*p_ != '-' && (*p_ < '0' || *p_ > '9')) {
+                p_ = start;
+                return false;
+            }
+            const ScannedValue v = number();
+            values[i] = v.kind == ScannedValue::Kind::Integer ? static_cast<double>(v.integer) : v.real;
+        }
+        if (p_ == end_ || *p_ != '}') {
+            p_ = start;
+            return false;
+        }
+        ++p_;
+        move = {values[0], values[1], values[2]};
+        return true;
     }
 
     void literal(std::string_view word)
@@ -493,12 +527,21 @@ ScannedRecords<Record> list(MetadataTextScanner& scanner, const std::array<std::
             result.failed = true;
             continue;
         }
-        fields.read(scanner, 2);
-        try {
-            records.push_back(decodeOne(fields));
-        } catch (const GiveUp&) {
-            result.failed = true;
-            continue;
+        bool read = false;
+        if constexpr (std::is_same_v<Record, Move>) {
+            Move compact;
+            read = scanner.compactMove(compact);
+            if (read)
+                records.push_back(compact);
+        }
+        if (!read) {
+            fields.read(scanner, 2);
+            try {
+                records.push_back(decodeOne(fields));
+            } catch (const GiveUp&) {
+                result.failed = true;
+                continue;
+            }
         }
         if (records.size() == sampleRecords) {
             const std::size_t perRecord = std::max<std::size_t>(1, (scanner.offset() - start) / sampleRecords);
