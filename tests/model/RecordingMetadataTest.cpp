@@ -358,6 +358,13 @@ TEST(RecordingMetadata, QuickPathReadsTheGrammarAsTheFullDecoderDoes)
         {withMembers(R"(,"moves":[{"t":NaN,"x":0,"y":0}])"), false},
         {withMembers(R"(,"moves":[{"t":-Infinity,"x":0,"y":0}])"), false},
         {withMembers(R"(,"moves":[{"t":1e-400,"x":0,"y":0}])"), true},
+        // Records that start as recorders write them and then differ.
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":3,"t":4}])"), true},
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":3 },{"t":1,"x":2,"y":3,"more":[{}]}])"), true},
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":99999999999999999999}])"), true},
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":"3"}])"), false},
+        {withMembers(R"(,"moves":[{"t":1,"x":2}])"), false},
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":3)"), false},
         // Literals and separators.
         {withMembers(R"(,"isDeviceRecording":tru)"), false},
         {withMembers(R"(,"isDeviceRecording":True)"), false},
@@ -408,6 +415,9 @@ TEST(RecordingMetadata, QuickPathReadsTheGrammarAsTheFullDecoderDoes)
     const auto numbers = decodeBothWays(withMembers(R"(,"moves":[{"t":0.1,"x":1e-7,"y":123456789012345678}])"));
     ASSERT_TRUE(numbers);
     EXPECT_EQ(numbers->moves, (MoveList{{0.1, 1e-7, 123456789012345678.0}}));
+    const auto repeated = decodeBothWays(withMembers(R"(,"moves":[{"t":1,"x":2,"y":3,"t":4},{"t":5,"x":6,"y":7}])"));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->moves, (MoveList{{4, 2, 3}, {5, 6, 7}}));
 }
 
 TEST(RecordingMetadata, QuickPathAnswersForWhatRecordersWrite)
