@@ -128,11 +128,12 @@ int main()
 
     Stopwatch watch;
     watch.start();
-    const RecordingMetadata metadata = RecordingMetadata::decode(text);
+    RecordingMetadata metadata = RecordingMetadata::decode(text);
     watch.stop("decode metadata");
 
+    // As the editor does: the track takes the samples.
     watch.start();
-    auto track = CursorTrack::fromMetadata(metadata);
+    auto track = CursorTrack::takeFromMetadata(metadata);
     watch.stop("build cursor track");
 
     watch.start();

@@ -35,7 +35,7 @@ class InputMonitor;
 class CursorTracker {
 public:
     struct Result {
-        std::vector<Move> moves;
+        MoveList moves;
         std::vector<Click> clicks;
         std::vector<KeyPress> keys;
         std::vector<CursorShape> cursorShapes;
@@ -70,7 +70,7 @@ private:
     std::chrono::steady_clock::time_point start_;
 
     std::mutex mutex_;  // guards the lists, the shape map and lastShapeIndex_
-    std::vector<Move> moves_;
+    MoveList moves_;
     std::vector<Click> clicks_;
     std::vector<RawKey> rawKeys_;
     std::vector<CursorShape> cursorShapes_;

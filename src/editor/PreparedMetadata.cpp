@@ -13,7 +13,8 @@ PreparedMetadata PreparedMetadata::read(const QString& metadataPath)
     if (!prepared.metadata)
         return prepared;
     prepared.folder = QFileInfo(metadataPath).absolutePath();
-    prepared.cursorTrack = CursorTrack::fromMetadata(*prepared.metadata);
+    // Nothing reads the samples from the record once the track holds them.
+    prepared.cursorTrack = CursorTrack::takeFromMetadata(*prepared.metadata);
     if (prepared.cursorTrack)
         prepared.zoomSegments = ZoomSegmentGenerator::generate(*prepared.cursorTrack);
     return prepared;

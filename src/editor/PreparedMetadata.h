@@ -17,7 +17,9 @@
 namespace ostrel {
 
 struct PreparedMetadata {
-    // None when the file is missing or cannot be decoded.
+    // None when the file is missing or cannot be decoded. Its pointer
+    // samples (moves) have moved into cursorTrack when there is one, and
+    // are empty here then.
     std::optional<RecordingMetadata> metadata;
     // The folder the companion files are named in.
     QString folder;

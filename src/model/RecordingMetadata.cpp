@@ -4,13 +4,15 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 namespace ostrel {
 namespace {
 
-template <typename Record, typename Encode>
-OrderedJson encodeList(const std::vector<Record>& records, Encode encodeOne)
+template <typename Records, typename Encode>
+OrderedJson encodeList(const Records& records, Encode encodeOne)
 {
     OrderedJson array = OrderedJson::array();
     for (const auto& record : records)
@@ -45,6 +47,31 @@ OrderedJson encodeCursorShape(const CursorShape& c)
 }
 
 OrderedJson encodeCursorShapeFrame(const CursorShapeFrame& f) { return {{"t", f.t}, {"i", f.i}}; }
+
+// An hour's file is megabytes, read once: on huge pages, as the records
+// decoded from it are.
+using MetadataFileText = std::vector<char, memory::HugePageAllocator<char>>;
+
+// Everything up to the end, also when the file has grown or shrunk since its
+// size was taken.
+MetadataFileText readWholeFile(QFile& file)
+{
+    MetadataFileText text;
+    text.reserve(static_cast<std::size_t>(file.size()) + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (text.size() == filled)
+            text.resize(std::max<std::size_t>(text.capacity(), 2 * text.size() + 4096));
+        const qint64 got = file.read(text.data() + filled, static_cast<qint64>(text.size() - filled));
+        if (got < 0)
+            throw JsonDecodeError("document: the file could not be read");
+        if (got == 0)
+            break;
+        filled += static_cast<std::size_t>(got);
+    }
+    text.resize(filled);
+    return text;
+}
 
 } // namespace
 
@@ -90,8 +117,8 @@ std::optional<RecordingMetadata> RecordingMetadata::read(const QString& path)
     if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileBytes)
         return std::nullopt;
     try {
-        const QByteArray bytes = file.readAll();
-        return decode(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        const MetadataFileText text = readWholeFile(file);
+        return decode(std::string_view(text.data(), text.size()));
     } catch (const JsonDecodeError&) {
         return std::nullopt;
     } catch (const std::bad_alloc&) {

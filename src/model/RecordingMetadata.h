@@ -14,6 +14,7 @@
 
 #include "model/JsonReader.h"
 #include "model/JsonWriter.h"
+#include "platform/memory/HugePageAllocator.h"
 
 #include <QString>
 
@@ -21,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace ostrel {
@@ -31,6 +33,9 @@ struct Move {
     double y = 0;
     bool operator==(const Move&) const = default;
 };
+
+// An hour's pointer samples are megabytes, written once as they are decoded.
+using MoveList = std::vector<Move, memory::HugePageAllocator<Move>>;
 
 struct Click {
     double t = 0;
@@ -63,6 +68,10 @@ struct CursorShapeFrame {
     bool operator==(const CursorShapeFrame&) const = default;
 };
 
+// The list each kind of record is kept in.
+template <typename Record>
+using MetadataList = std::conditional_t<std::is_same_v<Record, Move>, MoveList, std::vector<Record>>;
+
 struct RecordingMetadata {
     static constexpr int currentVersion = 2;
 
@@ -71,7 +80,7 @@ struct RecordingMetadata {
     int displayHeight = 0;
     int displayPointWidth = 0;  // captured area in points
     int displayPointHeight = 0;
-    std::vector<Move> moves;
+    MoveList moves;
     std::vector<Click> clicks;
     std::optional<std::vector<KeyPress>> keys;
     // Companion files: bare file names in the metadata file's folder, each

@@ -25,7 +25,7 @@ namespace {
 
 // The nesting limit of parseJson, counted the same way: the top-level object
 // is level 1.
-constexpr std::size_t maximumDepth = 64;
+constexpr std::size_t maximumStreamedDepth = 64;
 
 int intField(const JsonObject& object, const char* key)
 {
@@ -80,9 +80,9 @@ const char* const singleFieldKeys[] = {
 };
 
 template <typename Record>
-std::vector<Record> decodeList(const nlohmann::json& array, Record (*decodeOne)(const JsonObject&))
+MetadataList<Record> decodeList(const nlohmann::json& array, Record (*decodeOne)(const JsonObject&))
 {
-    std::vector<Record> records;
+    MetadataList<Record> records;
     records.reserve(array.size());
     for (const auto& element : array)
         records.push_back(decodeOne(JsonObject(element)));
@@ -173,12 +173,12 @@ public:
 
     // root holds the last value of this list's key: the array streamed here
     // or something that fails the same checks as in a parsed document.
-    std::vector<Record> required(const JsonObject& root)
+    MetadataList<Record> required(const JsonObject& root)
     {
         root.array(key());
         return take();
     }
-    std::optional<std::vector<Record>> optional(const JsonObject& root)
+    std::optional<MetadataList<Record>> optional(const JsonObject& root)
     {
         if (!root.optionalArray(key()))
             return std::nullopt;
@@ -190,14 +190,14 @@ protected:
     void append(const JsonObject& record) override { records_.push_back(decodeOne_(record)); }
 
 private:
-    std::vector<Record> take()
+    MetadataList<Record> take()
     {
         throwIfFailed();
         return std::move(records_);
     }
 
     Decode decodeOne_;
-    std::vector<Record> records_;
+    MetadataList<Record> records_;
 };
 
 // The event handler of nlohmann's streaming parser. Syntax errors and
@@ -211,7 +211,7 @@ public:
             root_[key] = nullptr;
         for (RecordList* list : lists())
             root_[list->key()] = nullptr;
-        levels_.reserve(maximumDepth);
+        levels_.reserve(maximumStreamedDepth);
     }
 
     RecordingMetadata finish()
@@ -318,7 +318,7 @@ bool RecordingMetadataDecoder::scalar(Value&& value)
 
 bool RecordingMetadataDecoder::open(Container container)
 {
-    if (levels_.size() == maximumDepth)
+    if (levels_.size() == maximumStreamedDepth)
         throw JsonDecodeError("document nested too deeply");
     if (levels_.empty()) {
         if (container != Container::Object)

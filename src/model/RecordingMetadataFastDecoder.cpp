@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace ostrel {
@@ -210,6 +211,39 @@ public:
         default:
             return number();
         }
+    }
+
+    // A pointer sample as recorders write it, {"t":…,"x":…,"y":…} without
+    // spaces, read straight: the same numbers the general reading of the
+    // record gives, without matching keys. Anything else leaves the scanner
+    // where it was, for the general reading. A malformed number ends the
+    // attempt, as it would there.
+    bool compactMove(Move& move)
+    {
+        static constexpr std::array<std::string_view, 3> openings{"{\"t\":", ",\"x\":", ",\"y\":"};
+        const char* const start = p_;
+        std::array<double, 3> values{};
+        for (std::size_t i = 0; i < openings.size(); ++i) {
+            const std::string_view opening = openings[i];
+            if (remaining() <= opening.size() || std::memcmp(p_, opening.data(), opening.size()) != 0) {
+                p_ = start;
+                return false;
+            }
+            p_ += opening.size();
+            if (*p_ != '-' && (*p_ < '0' || *p_ > '9')) {
+                p_ = start;
+                return false;
+            }
+            const ScannedValue v = number();
+            values[i] = v.kind == ScannedValue::Kind::Integer ? static_cast<double>(v.integer) : v.real;
+        }
+        if (p_ == end_ || *p_ != '}') {
+            p_ = start;
+            return false;
+        }
+        ++p_;
+        move = {values[0], values[1], values[2]};
+        return true;
     }
 
     void literal(std::string_view word)
@@ -442,18 +476,18 @@ private:
 // later value under the same key replaces it, so it is read to its end and
 // marked instead of ending the attempt.
 template <typename Record>
-struct RecordList {
+struct ScannedRecords {
     bool present = false; // absent or null otherwise
     bool failed = false;
-    std::vector<Record> records;
+    MetadataList<Record> records;
 
-    std::vector<Record> required() &&
+    MetadataList<Record> required() &&
     {
         if (!present || failed)
             giveUp();
         return std::move(records);
     }
-    std::optional<std::vector<Record>> optional() &&
+    std::optional<MetadataList<Record>> optional() &&
     {
         if (failed)
             giveUp();
@@ -465,10 +499,10 @@ struct RecordList {
 // left, so a long array is written once instead of copied as it grows; room
 // not used is address space only.
 template <typename Record, std::size_t N, typename Decode>
-RecordList<Record> list(MetadataTextScanner& scanner, const std::array<std::string_view, N>& keys,
+ScannedRecords<Record> list(MetadataTextScanner& scanner, const std::array<std::string_view, N>& keys,
                         Decode decodeOne)
 {
-    RecordList<Record> result;
+    ScannedRecords<Record> result;
     const char first = scanner.peek();
     if (first == 'n') {
         scanner.literal("null");
@@ -481,7 +515,7 @@ RecordList<Record> list(MetadataTextScanner& scanner, const std::array<std::stri
         return result;
     }
     constexpr std::size_t sampleRecords = 64;
-    std::vector<Record>& records = result.records;
+    MetadataList<Record>& records = result.records;
     LastValues<N> fields(keys);
     scanner.expect('[');
     if (scanner.take(']'))
@@ -493,12 +527,21 @@ RecordList<Record> list(MetadataTextScanner& scanner, const std::array<std::stri
             result.failed = true;
             continue;
         }
-        fields.read(scanner, 2);
-        try {
-            records.push_back(decodeOne(fields));
-        } catch (const GiveUp&) {
-            result.failed = true;
-            continue;
+        bool read = false;
+        if constexpr (std::is_same_v<Record, Move>) {
+            Move compact;
+            read = scanner.compactMove(compact);
+            if (read)
+                records.push_back(compact);
+        }
+        if (!read) {
+            fields.read(scanner, 2);
+            try {
+                records.push_back(decodeOne(fields));
+            } catch (const GiveUp&) {
+                result.failed = true;
+                continue;
+            }
         }
         if (records.size() == sampleRecords) {
             const std::size_t perRecord = std::max<std::size_t>(1, (scanner.offset() - start) / sampleRecords);
@@ -567,11 +610,11 @@ RecordingMetadata decodeRoot(MetadataTextScanner& scanner)
     if (scanner.peek() != '{')
         giveUp();
     std::array<ScannedValue, SingleKeyCount> single{};
-    RecordList<Move> moves;
-    RecordList<Click> clicks;
-    RecordList<KeyPress> keys;
-    RecordList<CursorShape> cursorShapes;
-    RecordList<CursorShapeFrame> cursorShapeFrames;
+    ScannedRecords<Move> moves;
+    ScannedRecords<Click> clicks;
+    ScannedRecords<KeyPress> keys;
+    ScannedRecords<CursorShape> cursorShapes;
+    ScannedRecords<CursorShapeFrame> cursorShapeFrames;
     // A repeated key replaces what an earlier one gave.
     scanner.object([&](std::string_view key) {
         for (std::size_t i = 0; i < SingleKeyCount; ++i) {

@@ -126,7 +126,7 @@ TEST(RecordingMetadata, OptionalKeysAbsentOrNullStayAbsent)
     // Unknown keys are ignored; integers read as numbers.
     const auto extra = RecordingMetadata::decode(
         withKey("moves", R"([{"t":1,"x":0,"y":1,"pressure":3}])"));
-    EXPECT_EQ(extra.moves, (std::vector<Move>{{1, 0, 1}}));
+    EXPECT_EQ(extra.moves, (MoveList{{1, 0, 1}}));
     // A whole number written with a fraction is still an integer.
     EXPECT_EQ(RecordingMetadata::decode(withKey("displayWidth", "1920.0")).displayWidth, 1920);
 }
@@ -317,7 +317,7 @@ TEST(RecordingMetadata, StreamedDecodingKeepsTheDocumentRules)
     // The values the rules above give.
     const auto last = decodeBothWays(withMembers(R"(,"moves":[{"t":"bad","x":0,"t":2,"y":1}],"version":"x","version":3)"));
     ASSERT_TRUE(last);
-    EXPECT_EQ(last->moves, (std::vector<Move>{{2, 0, 1}}));
+    EXPECT_EQ(last->moves, (MoveList{{2, 0, 1}}));
     EXPECT_EQ(last->version, 3);
     const auto keys = decodeBothWays(
         withMembers(R"(,"keys":[{"t":1,"s":"a","simple":true,"simple":null},{"t":2,"s":"b","simple":true},{"t":3,"s":"c"}])"));
@@ -358,6 +358,13 @@ TEST(RecordingMetadata, QuickPathReadsTheGrammarAsTheFullDecoderDoes)
         {withMembers(R"(,"moves":[{"t":NaN,"x":0,"y":0}])"), false},
         {withMembers(R"(,"moves":[{"t":-Infinity,"x":0,"y":0}])"), false},
         {withMembers(R"(,"moves":[{"t":1e-400,"x":0,"y":0}])"), true},
+        // Records that start as recorders write them and then differ.
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":3,"t":4}])"), true},
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":3 },{"t":1,"x":2,"y":3,"more":[{}]}])"), true},
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":99999999999999999999}])"), true},
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":"3"}])"), false},
+        {withMembers(R"(,"moves":[{"t":1,"x":2}])"), false},
+        {withMembers(R"(,"moves":[{"t":1,"x":2,"y":3)"), false},
         // Literals and separators.
         {withMembers(R"(,"isDeviceRecording":tru)"), false},
         {withMembers(R"(,"isDeviceRecording":True)"), false},
@@ -404,10 +411,13 @@ TEST(RecordingMetadata, QuickPathReadsTheGrammarAsTheFullDecoderDoes)
     EXPECT_EQ(strings->cameraFile, "\"\\/\b\f\n\r\t\u00e9\u20ac\U0001F600");
     const auto renamed = decodeBothWays(withMembers(R"(,"mo\u0076es":[{"t":3,"x":0,"y":0}])"));
     ASSERT_TRUE(renamed);
-    EXPECT_EQ(renamed->moves, (std::vector<Move>{{3, 0, 0}}));
+    EXPECT_EQ(renamed->moves, (MoveList{{3, 0, 0}}));
     const auto numbers = decodeBothWays(withMembers(R"(,"moves":[{"t":0.1,"x":1e-7,"y":123456789012345678}])"));
     ASSERT_TRUE(numbers);
-    EXPECT_EQ(numbers->moves, (std::vector<Move>{{0.1, 1e-7, 123456789012345678.0}}));
+    EXPECT_EQ(numbers->moves, (MoveList{{0.1, 1e-7, 123456789012345678.0}}));
+    const auto repeated = decodeBothWays(withMembers(R"(,"moves":[{"t":1,"x":2,"y":3,"t":4},{"t":5,"x":6,"y":7}])"));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->moves, (MoveList{{4, 2, 3}, {5, 6, 7}}));
 }
 
 TEST(RecordingMetadata, QuickPathAnswersForWhatRecordersWrite)

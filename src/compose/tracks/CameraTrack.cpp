@@ -310,7 +310,7 @@ CameraTrack::CameraTrack(std::vector<CameraSegment> segments, const CursorTrack*
         hasTiltPoses_ = hasTiltPoses_ || segment.hasTilt();
     }
 
-    const std::size_t n = sampleCountFor(durationSeconds, track ? track->times().back() : 0.0, lastEnd);
+    const std::size_t n = sampleCountFor(durationSeconds, track ? track->moves().back().t : 0.0, lastEnd);
     // An hour's path is megabytes: filled in one pass with no zeroing first,
     // and the tilt columns only when some segment tilts.
     zooms_.reserve(n);
@@ -366,7 +366,7 @@ CameraTrack::State CameraTrack::evaluate(double t) const
     if (zooms_.empty())
         return {};
     const Lookup l = lookup(t);
-    const auto blend = [&l](const std::vector<double>& v) { return v[l.i0] + (v[l.i1] - v[l.i0]) * l.f; };
+    const auto blend = [&l](const Column& v) { return v[l.i0] + (v[l.i1] - v[l.i0]) * l.f; };
     State state;
     state.zoom = l.intoCut ? zooms_[l.i0] : blend(zooms_);
     state.zoomTarget = std::max(targets_[l.i0], targets_[l.i1]);
@@ -381,7 +381,7 @@ CameraTrack::TiltPose CameraTrack::tilt(double t) const
     const Lookup l = lookup(t);
     if (l.intoCut)
         return {tiltW_[l.i0], tiltPX_[l.i0], tiltPY_[l.i0]};
-    const auto blend = [&l](const std::vector<double>& v) { return v[l.i0] + (v[l.i1] - v[l.i0]) * l.f; };
+    const auto blend = [&l](const Column& v) { return v[l.i0] + (v[l.i1] - v[l.i0]) * l.f; };
     return {blend(tiltW_), blend(tiltPX_), blend(tiltPY_)};
 }
 

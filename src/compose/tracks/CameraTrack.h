@@ -21,6 +21,7 @@
 // last sample.
 
 #include "compose/tracks/CameraSegment.h"
+#include "platform/memory/HugePageAllocator.h"
 
 #include <QPointF>
 
@@ -36,6 +37,9 @@ class CameraTrack {
 public:
     // A point of the visible card's unit square → video fractions.
     using CardToVideo = std::function<QPointF(QPointF)>;
+
+    // One value per sample; an hour's column is megabytes, written once.
+    using Column = std::vector<double, memory::HugePageAllocator<double>>;
 
     static constexpr double kPeriod = 1.0 / 60.0;
     // How far past the video's end the path may reach for late pointer
@@ -76,14 +80,14 @@ public:
     bool hasTiltPoses() const { return hasTiltPoses_; }
 
     std::size_t size() const { return zooms_.size(); }
-    const std::vector<double>& zooms() const { return zooms_; }
-    const std::vector<double>& targets() const { return targets_; }
-    const std::vector<double>& fx() const { return fx_; }
-    const std::vector<double>& fy() const { return fy_; }
+    const Column& zooms() const { return zooms_; }
+    const Column& targets() const { return targets_; }
+    const Column& fx() const { return fx_; }
+    const Column& fy() const { return fy_; }
     // Empty when no segment tilts (tilt() then reads the flat pose).
-    const std::vector<double>& tiltW() const { return tiltW_; }
-    const std::vector<double>& tiltPX() const { return tiltPX_; }
-    const std::vector<double>& tiltPY() const { return tiltPY_; }
+    const Column& tiltW() const { return tiltW_; }
+    const Column& tiltPX() const { return tiltPX_; }
+    const Column& tiltPY() const { return tiltPY_; }
     const std::vector<bool>& snaps() const { return snaps_; }
 
     // The number of samples that covers `seconds`; exposed for the bound.
@@ -99,13 +103,13 @@ private:
     Lookup lookup(double t) const;
     double samplePosition(double t) const;
 
-    std::vector<double> zooms_;
-    std::vector<double> targets_;
-    std::vector<double> fx_;
-    std::vector<double> fy_;
-    std::vector<double> tiltW_;
-    std::vector<double> tiltPX_;
-    std::vector<double> tiltPY_;
+    Column zooms_;
+    Column targets_;
+    Column fx_;
+    Column fy_;
+    Column tiltW_;
+    Column tiltPX_;
+    Column tiltPY_;
     bool hasTiltPoses_ = false;
     std::vector<bool> snaps_;
 };

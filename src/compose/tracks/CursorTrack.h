@@ -29,6 +29,11 @@ public:
     // No track (nullptr) for metadata of the first format (version below 2)
     // or without pointer samples; the editor then works without one.
     static std::shared_ptr<const CursorTrack> fromMetadata(const RecordingMetadata& metadata);
+    // The same, but the pointer samples (an hour's are megabytes) move into
+    // the track instead of being copied: metadata.moves is left empty, and
+    // everything else in metadata stays as it was. With no track the
+    // samples stay where they were.
+    static std::shared_ptr<const CursorTrack> takeFromMetadata(RecordingMetadata& metadata);
 
     // Recorded pixels per display point; 2 when the point width is not positive.
     static double videoScaleFor(std::int64_t displayWidth, std::int64_t displayPointWidth);
@@ -42,9 +47,8 @@ public:
     // A step between consecutive samples longer than this counts as movement.
     static constexpr double kActivityThreshold = 0.0015;
 
-    const std::vector<double>& times() const { return times_; }
-    const std::vector<double>& xs() const { return xs_; }
-    const std::vector<double>& ys() const { return ys_; }
+    // The pointer samples as recorded: time and position.
+    const MoveList& moves() const { return moves_; }
     const std::vector<Click>& clicks() const { return clicks_; }
     const std::vector<CursorShape>& cursorShapes() const { return cursorShapes_; }
     const std::vector<CursorShapeFrame>& shapeFrames() const { return shapeFrames_; }
@@ -54,7 +58,7 @@ public:
     // pointer moved (the first sample counts as a move); index must be below
     // size().
     double lastActive(std::size_t index) const;
-    std::size_t size() const { return times_.size(); }
+    std::size_t size() const { return moves_.size(); }
 
     // Index of the last sample whose time is <= t; -1 before the first sample.
     std::ptrdiff_t indexBefore(double t) const;
@@ -73,14 +77,12 @@ public:
         Key() = default;
         friend class CursorTrack;
     };
-    CursorTrack(Key, const RecordingMetadata& metadata);
+    CursorTrack(Key, const RecordingMetadata& metadata, MoveList moves);
 
 private:
     void computeLastActive();
 
-    std::vector<double> times_;
-    std::vector<double> xs_;
-    std::vector<double> ys_;
+    MoveList moves_;
     std::vector<Click> clicks_;
     std::vector<CursorShape> cursorShapes_;
     std::vector<CursorShapeFrame> shapeFrames_;
@@ -88,8 +90,10 @@ private:
     double videoAspect_ = 16.0 / 9.0;
     // Indices of the samples at which the pointer moved, rising, starting
     // with 0: a pointer rests most of the time, so this is a fraction of a
-    // per-sample table.
-    std::vector<std::size_t> movedAt_;
+    // per-sample table. 32 bits hold the index of any sample a metadata
+    // file can carry (it is refused above 512 MB, and a sample takes more
+    // than a byte of it).
+    std::vector<std::uint32_t> movedAt_;
 };
 
 } // namespace ostrel

@@ -33,8 +33,8 @@ struct Dwell {
 
 double distance(const CursorTrack& track, std::size_t a, std::size_t b)
 {
-    return CursorTrack::aspectDistance(
-        track.xs()[a], track.ys()[a], track.xs()[b], track.ys()[b], track.videoAspect());
+    const MoveList& moves = track.moves();
+    return CursorTrack::aspectDistance(moves[a].x, moves[a].y, moves[b].x, moves[b].y, track.videoAspect());
 }
 
 // The radius is measured from the anchor (the first sample after the last
@@ -42,23 +42,23 @@ double distance(const CursorTrack& track, std::size_t a, std::size_t b)
 std::vector<Dwell> dwellIndexRanges(const CursorTrack& track)
 {
     std::vector<Dwell> dwells;
-    const std::vector<double>& t = track.times();
-    const std::size_t n = t.size();
+    const MoveList& m = track.moves();
+    const std::size_t n = m.size();
     if (n < 3)
         return dwells;
     std::size_t anchor = 0;
     std::optional<std::size_t> open;
     for (std::size_t i = 1; i < n; ++i) {
         if (distance(track, anchor, i) > kDwellRadius) {
-            if (open && t[i - 1] - t[*open] >= kDwellSeconds)
+            if (open && m[i - 1].t - m[*open].t >= kDwellSeconds)
                 dwells.push_back({*open, i - 1});
             open.reset();
             anchor = i;
-        } else if (!open && t[i] - t[anchor] >= kDwellSeconds) {
+        } else if (!open && m[i].t - m[anchor].t >= kDwellSeconds) {
             open = anchor;
         }
     }
-    if (open && t[n - 1] - t[*open] >= kDwellSeconds)
+    if (open && m[n - 1].t - m[*open].t >= kDwellSeconds)
         dwells.push_back({*open, n - 1});
     return dwells;
 }
@@ -67,9 +67,9 @@ std::vector<Dwell> dwellIndexRanges(const CursorTrack& track)
 // dwell at the very start of the recording has no arrival.
 bool hasArrival(const CursorTrack& track, std::size_t k)
 {
-    const std::vector<double>& t = track.times();
+    const MoveList& m = track.moves();
     std::size_t j = k;
-    while (j > 0 && t[j - 1] >= t[k] - kArrivalLookBackSeconds)
+    while (j > 0 && m[j - 1].t >= m[k].t - kArrivalLookBackSeconds)
         --j;
     for (std::size_t m = j; m < k; ++m) {
         if (distance(track, m, k) > kArrivalDistance)
@@ -83,7 +83,7 @@ std::vector<TimeWindow> dwellIntervals(const CursorTrack& track)
     std::vector<TimeWindow> intervals;
     for (const Dwell& dwell : dwellIndexRanges(track)) {
         if (hasArrival(track, dwell.first))
-            intervals.push_back({track.times()[dwell.first], track.times()[dwell.last]});
+            intervals.push_back({track.moves()[dwell.first].t, track.moves()[dwell.last].t});
     }
     return intervals;
 }
@@ -118,7 +118,7 @@ std::vector<TimeWindow> merged(const std::vector<TimeWindow>& windows)
 
 std::vector<TimeWindow> segmentWindows(const CursorTrack& track)
 {
-    const double length = track.times().back();
+    const double length = track.moves().back().t;
     std::vector<TimeWindow> kept;
     for (TimeWindow window : merged(candidateWindows(track))) {
         window.start = std::max(window.start, 0.0);
@@ -149,11 +149,11 @@ std::vector<RestPoint> restPoints(const CursorTrack& track)
         double sumX = 0;
         double sumY = 0;
         for (std::size_t i = dwell.first; i <= dwell.last; ++i) {
-            sumX += track.xs()[i];
-            sumY += track.ys()[i];
+            sumX += track.moves()[i].x;
+            sumY += track.moves()[i].y;
         }
         const auto count = static_cast<double>(dwell.last - dwell.first + 1);
-        points.push_back({track.times()[dwell.first], sumX / count, sumY / count});
+        points.push_back({track.moves()[dwell.first].t, sumX / count, sumY / count});
     }
     for (const auto& click : track.clicks())
         points.push_back({click.t, click.x, click.y});

@@ -10,7 +10,7 @@ using namespace ostrel;
 
 namespace {
 
-RecordingMetadata sourceOf(std::vector<Move> moves)
+RecordingMetadata sourceOf(MoveList moves)
 {
     RecordingMetadata metadata;
     metadata.moves = std::move(moves);
@@ -20,7 +20,7 @@ RecordingMetadata sourceOf(std::vector<Move> moves)
     return metadata;
 }
 
-std::shared_ptr<const CursorTrack> trackOf(std::vector<Move> moves)
+std::shared_ptr<const CursorTrack> trackOf(MoveList moves)
 {
     return CursorTrack::fromMetadata(sourceOf(std::move(moves)));
 }
@@ -36,7 +36,7 @@ std::vector<double> lastActiveTimes(const CursorTrack& track)
 
 std::shared_ptr<const CursorTrack> steadyTrack(int count)
 {
-    std::vector<Move> moves;
+    MoveList moves;
     for (int i = 0; i < count; ++i)
         moves.push_back({i / 60.0, 0.2 + 0.1 * i / 60.0, 0.5});
     return trackOf(moves);
@@ -62,16 +62,47 @@ TEST(CursorTrack, TakesSamplesAndDerivedValues)
     source.cursorShapeFrames = std::vector<CursorShapeFrame>{{0.0, 0}};
     auto track = CursorTrack::fromMetadata(source);
     ASSERT_NE(track, nullptr);
-    EXPECT_EQ(track->times(), (std::vector<double>{0.0, 0.5}));
     // Positions outside the captured area stay as recorded.
-    EXPECT_EQ(track->xs(), (std::vector<double>{-0.25, 0.4}));
-    EXPECT_EQ(track->ys(), (std::vector<double>{1.3, 0.6}));
+    EXPECT_EQ(track->moves(), source.moves);
     EXPECT_EQ(track->clicks(), source.clicks);
     EXPECT_EQ(track->cursorShapes(), *source.cursorShapes);
     EXPECT_EQ(track->shapeFrames(), *source.cursorShapeFrames);
     EXPECT_DOUBLE_EQ(track->videoScale(), 2.0);
     EXPECT_DOUBLE_EQ(track->videoAspect(), 1920.0 / 1080.0);
     EXPECT_EQ(track->interpolated(-1.0), QPointF(-0.25, 1.3));
+}
+
+TEST(CursorTrack, TakingTheSamplesBuildsTheSameTrackAndLeavesTheRest)
+{
+    MoveList moves;
+    for (int i = 0; i < 240; ++i)
+        moves.push_back({i / 60.0, i % 90 < 30 ? 0.2 + 0.01 * i : 0.6, 0.5});
+    auto source = sourceOf(moves);
+    source.clicks = {{0.2, 0.1, 0.2, "left"}};
+    source.keys = std::vector<KeyPress>{{0.3, "A", true}};
+    source.cursorShapes = std::vector<CursorShape>{{"iVBOR/w==", 16, 16, 1, 2}};
+    source.cursorShapeFrames = std::vector<CursorShapeFrame>{{0.0, 0}};
+    const auto copied = CursorTrack::fromMetadata(source);
+
+    RecordingMetadata taken = source;
+    const auto track = CursorTrack::takeFromMetadata(taken);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->moves(), copied->moves());
+    EXPECT_EQ(track->clicks(), copied->clicks());
+    EXPECT_EQ(track->cursorShapes(), copied->cursorShapes());
+    EXPECT_EQ(track->shapeFrames(), copied->shapeFrames());
+    EXPECT_EQ(lastActiveTimes(*track), lastActiveTimes(*copied));
+    for (double t : {-1.0, 0.7, 2.0, 9.0})
+        EXPECT_EQ(track->position(t, 0.06), copied->position(t, 0.06)) << t;
+    // Only the samples left the record; what the editor still reads is there.
+    EXPECT_TRUE(taken.moves.empty());
+    taken.moves = source.moves;
+    EXPECT_EQ(taken, source);
+
+    // Without a track nothing is taken.
+    source.version = 1;
+    EXPECT_EQ(CursorTrack::takeFromMetadata(source), nullptr);
+    EXPECT_EQ(source.moves, moves);
 }
 
 TEST(CursorTrack, ScaleAndAspectFallbacks)
@@ -142,7 +173,7 @@ TEST(CursorTrack, SmoothingAveragesThreeSigmaAroundTime)
 {
     // A step from x = 0 to x = 1 at 1.0 s: smoothing with sigma 0.06 blends
     // within about 0.18 s of the step and leaves times farther away alone.
-    std::vector<Move> moves;
+    MoveList moves;
     for (int i = 0; i <= 120; ++i)
         moves.push_back({i / 60.0, i < 60 ? 0.0 : 1.0, 0.5});
     auto track = trackOf(moves);
@@ -193,7 +224,7 @@ TEST(CursorTrack, LastActiveStretchesHorizontalSteps)
 
 TEST(CursorTrack, SlowDriftNeverCountsAsActivity)
 {
-    std::vector<Move> moves;
+    MoveList moves;
     for (int i = 0; i < 600; ++i)
         moves.push_back({i / 60.0, 0.5, 0.5 + 0.001 * i});
     auto track = trackOf(moves);
