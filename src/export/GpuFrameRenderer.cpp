@@ -46,10 +46,8 @@ std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDe
     const bool pays = conversion == PlaneConversion::OnGpu || !rendersInSoftware(*device);
     if (pays && !planes.isEmpty() && planes.width() <= canvas.width() && planes.height() <= canvas.height())
         renderer->packer_ = Yuv420Packer::create(*device, planes);
-    // Planes pass only where the writer takes them at the canvas's size,
-    // which must be the recording's.
-    renderer->passesPlanes_ = decoded == DecodedPlanes::PassedWhereUntouched && !planes.isEmpty()
-                           && planes == canvas && size.video == canvas;
+    // Planes pass only where the writer takes them at the canvas's size.
+    renderer->passesPlanes_ = decoded == DecodedPlanes::PassedWhereUntouched && !planes.isEmpty() && planes == canvas;
     renderer->scenes_ = makeScenes(*renderer->compositor_);
     if (!renderer->scenes_)
         return {};
@@ -90,10 +88,18 @@ std::optional<RenderedFrame> GpuFrameRenderer::render(const OutputFrame& frame)
     if (canPassPlanes(frame, scenes)) {
         inFlight_.push_back({0, frame.pts, passPlanes(*frame.image, scenes)});
         ++passedFrames_;
+    } else if (YuvPictureRef card = cardPlanes(frame, scenes)) {
+        inFlight_.push_back({0, frame.pts, std::move(card)});
+        ++passedFrames_;
+        ++cardFrames_;
     } else {
         compose(frame, scenes);
         startReadBack(frame.pts);
     }
+    if (scenes.size() == 1)
+        lastScene_ = scenes.front().uniforms;
+    else
+        lastScene_.reset();
     if (inFlight_.size() <= kFramesInFlight)
         return std::nullopt;
     return finishReadBack();
@@ -171,9 +177,34 @@ std::vector<QRect> overlayBlocks(const std::vector<GlCompositor::Sample>& scenes
 YuvPictureRef GpuFrameRenderer::passPlanes(const VideoImage& image, const std::vector<GlCompositor::Sample>& scenes)
 {
     std::shared_ptr<YuvPicture> picture = blender_.copy(*image.planes());
+    layOverlays(*picture, scenes);
+    return picture;
+}
+
+YuvPictureRef GpuFrameRenderer::cardPlanes(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes)
+{
+    if (!passesPlanes_ || scenes.size() != 1 || !frame.image || !frame.image->planesFitEncoder()
+        || !StaticCardPicture::suits(scenes.front()))
+        return {};
+    const Uniforms& scene = scenes.front().uniforms;
+    const QSize video(frame.image->width(), frame.image->height());
+    if (!card_.holds(scene, video)) {
+        // Drawing the two pictures costs two frames: only for a card that
+        // held still since the frame before.
+        if (!lastScene_ || !(*lastScene_ == scene)
+            || !card_.prepare(*compositor_, *framebuffer_, scenes_->background(), scene, video))
+            return {};
+    }
+    std::shared_ptr<YuvPicture> picture = card_.compose(*frame.image->planes());
+    layOverlays(*picture, scenes);
+    return picture;
+}
+
+void GpuFrameRenderer::layOverlays(YuvPicture& picture, const std::vector<GlCompositor::Sample>& scenes)
+{
     const std::vector<QRect> blocks = overlayBlocks(scenes, canvas_);
     if (blocks.empty())
-        return picture;
+        return;
     QOpenGLExtraFunctions* gl = device_->gl();
     const bool linear = scenes.front().uniforms.linearBlend >= 0.5f;
     const float share = 1.0f / float(scenes.size());
@@ -202,9 +233,8 @@ YuvPictureRef GpuFrameRenderer::passPlanes(const VideoImage& image, const std::v
             }
         }
         throwOnGlError();
-        YuvOverlayBlender::blend(*picture, block, patchSum_.data(), linear);
+        YuvOverlayBlender::blend(picture, block, patchSum_.data(), linear);
     }
-    return picture;
 }
 
 std::optional<RenderedFrame> GpuFrameRenderer::flush()

@@ -15,7 +15,9 @@
 // and only the overlays are drawn (into a small half-float patch each,
 // motion-blurred as the scene would be) and laid over a copy of the planes
 // (YuvOverlayBlender): no RGBA conversion, upload, full-frame pass or
-// read-back. Every other frame takes the full way; the choice is per frame.
+// read-back. A styled card that holds still for more than a frame is drawn
+// the same way over the decoded planes (StaticCardPicture). Every other frame
+// takes the full way; the choice is per frame.
 // The read-back goes into a pixel-buffer object and is collected one frame
 // later, so that the GPU finishes frame n while frame n+1 is being set up;
 // pictures come out in order, flush() gives the last one.
@@ -33,11 +35,13 @@
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
 #include "compose/gpu/GpuRenderTexture.h"
+#include "export/StaticCardPicture.h"
 #include "export/YuvOverlayBlender.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -76,6 +80,8 @@ public:
 
     bool makesYuv() const { return packer_ != nullptr; }
     long long passedFrames() const override { return passedFrames_; }
+    // Of those, the frames drawn as a still card.
+    long long cardFrames() const { return cardFrames_; }
 
     static constexpr int kBlurSamples = 8;
     // Frames whose read-back is still pending when render() returns.
@@ -92,6 +98,9 @@ private:
     // Whether the frame's planes can go to the encoder with these scenes' overlays laid over.
     bool canPassPlanes(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes) const;
     YuvPictureRef passPlanes(const VideoImage& image, const std::vector<GlCompositor::Sample>& scenes);
+    // The frame drawn over the decoded planes as a still card, or nothing.
+    YuvPictureRef cardPlanes(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes);
+    void layOverlays(YuvPicture& picture, const std::vector<GlCompositor::Sample>& scenes);
     void compose(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes);
     void startReadBack(double pts);
     RenderedFrame finishReadBack();
@@ -120,6 +129,9 @@ private:
     std::deque<Pending> inFlight_;
     bool passesPlanes_ = false;
     long long passedFrames_ = 0;
+    long long cardFrames_ = 0;
+    std::optional<Uniforms> lastScene_; // the record of the frame before, when it had one scene
+    StaticCardPicture card_;
     YuvOverlayBlender blender_;
     std::unique_ptr<GpuRenderTexture> patch_; // half-float, grown to the largest overlay region
     std::vector<float> patchPixels_;

@@ -1,5 +1,7 @@
 #include "export/YuvOverlayBlender.h"
 
+#include "export/Bt709Levels.h"
+
 extern "C" {
 #include <libavutil/macros.h>
 }
@@ -12,53 +14,6 @@ extern "C" {
 
 namespace ostrel {
 
-namespace {
-
-// BT.709 luma weights; limited range: Y 16…235, chroma 16…240.
-constexpr double kRed = 0.2126;
-constexpr double kBlue = 0.0722;
-constexpr double kGreen = 1 - kRed - kBlue;
-
-double srgbDecoded(double c)
-{
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
-
-double srgbEncoded(double c)
-{
-    return c <= 0.0031308 ? c * 12.92 : 1.055 * std::pow(c, 1 / 2.4) - 0.055;
-}
-
-const std::array<float, 256>& linearOf8Bit()
-{
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> values{};
-        for (int i = 0; i < 256; ++i)
-            values[std::size_t(i)] = float(srgbDecoded(i / 255.0));
-        return values;
-    }();
-    return table;
-}
-
-int to8Bit(double c)
-{
-    return int(std::lround(std::clamp(c, 0.0, 255.0)));
-}
-
-struct Rgb8 {
-    int r, g, b;
-};
-
-Rgb8 rgbOf(int y, int cb, int cr)
-{
-    const double luma = 1.164383562 * (y - 16);
-    const double u = cb - 128;
-    const double v = cr - 128;
-    return {to8Bit(luma + 1.792741071 * v), to8Bit(luma - 0.213248614 * u - 0.532909329 * v),
-            to8Bit(luma + 2.112401786 * u)};
-}
-
-} // namespace
 
 YuvOverlayBlender::~YuvOverlayBlender()
 {
@@ -96,6 +51,7 @@ std::shared_ptr<YuvPicture> YuvOverlayBlender::copy(const AVFrame& planes)
 
 void YuvOverlayBlender::blend(YuvPicture& picture, const QRect& part, const float* patch, bool linear)
 {
+    using namespace bt709;
     const std::array<float, 256>& toLinear = linearOf8Bit();
     const int patchStride = part.width() * 4;
     std::uint8_t* lumaPlane = picture.plane(0);
@@ -129,10 +85,10 @@ void YuvOverlayBlender::blend(YuvPicture& picture, const QRect& part, const floa
                     // The GPU's target holds 8 bits a channel.
                     rgb[c] = std::lround((linear ? srgbEncoded(out) : out) * 255.0) / 255.0;
                 }
-                const double y709 = kRed * rgb[0] + kGreen * rgb[1] + kBlue * rgb[2];
-                luma = std::uint8_t(to8Bit(16 + 219 * y709));
-                cbSum += 128 + 224 * (rgb[2] - y709) / (2 * (1 - kBlue));
-                crSum += 128 + 224 * (rgb[0] - y709) / (2 * (1 - kRed));
+                const Ycc ycc = yccOf(rgb[0], rgb[1], rgb[2]);
+                luma = ycc.y;
+                cbSum += ycc.cb;
+                crSum += ycc.cr;
             }
             if (touched) {
                 cbRow[bx / 2] = std::uint8_t(std::clamp(to8Bit(cbSum / 4), 16, 240));

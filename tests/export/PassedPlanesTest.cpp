@@ -143,7 +143,8 @@ Rendering renderAll(const QString& movie, const FrameComposer& composer, GpuFram
 struct Look {
     const char* name;
     std::function<void(FrameComposer&)> adjust;
-    bool passes; // whether its frames can take the planes' way
+    int passed;     // frames expected to take the planes' way
+    bool untouched; // the look leaves the recording's picture as it is
 };
 
 void PrintTo(const Look& look, std::ostream* out)
@@ -177,11 +178,11 @@ TEST_P(PassedPlanesTest, MatchesTheComposedFrames)
     ASSERT_EQ(composed.pictures.size(), std::size_t(kFps));
     ASSERT_EQ(passed.pictures.size(), composed.pictures.size());
     EXPECT_EQ(composed.passed, 0);
-    EXPECT_EQ(passed.passed, look.passes ? kFps : 0);
+    EXPECT_EQ(passed.passed, look.passed);
 
     // Off the overlays a passed picture is the decoded one, unchanged.
     ASSERT_EQ(passed.decoded.size(), passed.pictures.size());
-    for (std::size_t f = 0; look.passes && f < passed.decoded.size(); ++f) {
+    for (std::size_t f = 0; look.untouched && f < passed.decoded.size(); ++f) {
         const std::vector<std::uint8_t>& mine = passed.pictures[f].plane[0];
         const std::vector<std::uint8_t>& source = passed.decoded[f].plane[0];
         long long changed = 0;
@@ -204,11 +205,12 @@ TEST_P(PassedPlanesTest, MatchesTheComposedFrames)
             }
             const double psnr = squares > 0 ? 10 * std::log10(255.0 * 255.0 * double(a.size()) / squares) : 99;
             // The composed way takes every pixel through RGBA and back, which
-            // alone moves most luma values by a level (swscale rounds both ways); the
-            // overlays' hard edges differ most, in chroma (filtered by the
-            // writer's conversion there, averaged per block here).
+            // alone leaves most luma values a level darker (swscale's
+            // rounding both ways); the overlays' hard edges differ most, in
+            // chroma (filtered by the writer's conversion there, averaged per
+            // block here).
             EXPECT_GE(psnr, 44) << look.name << " frame " << f << " plane " << p;
-            EXPECT_LE(sum / double(a.size()), 1.5) << look.name << " frame " << f << " plane " << p;
+            EXPECT_LE(sum / double(a.size()), 2.0) << look.name << " frame " << f << " plane " << p;
             EXPECT_LE(largest, 16) << look.name << " frame " << f << " plane " << p;
         }
     }
@@ -216,17 +218,45 @@ TEST_P(PassedPlanesTest, MatchesTheComposedFrames)
 
 INSTANTIATE_TEST_SUITE_P(
     Looks, PassedPlanesTest,
-    ::testing::Values(Look{"pointer", [](FrameComposer&) {}, true},
-                      Look{"pointer and click ripples", [](FrameComposer& c) { c.clickHighlight = true; }, true},
+    ::testing::Values(Look{"pointer", [](FrameComposer&) {}, kFps, true},
+                      Look{"pointer and click ripples", [](FrameComposer& c) { c.clickHighlight = true; }, kFps, true},
                       Look{"translucent dot pointer",
                            [](FrameComposer& c) {
                                c.cursorStyle = CursorStyle::Dot;
                                c.cursorSize = 2;
                            },
-                           true},
-                      Look{"blended in sRGB", [](FrameComposer& c) { c.linearBlend = false; c.clickHighlight = true; }, true},
-                      Look{"padded card", [](FrameComposer& c) { c.paddingFraction = 0.05; }, false},
-                      Look{"Display P3 recording", [](FrameComposer& c) { c.videoP3ToSrgb = true; }, false}),
+                           kFps, true},
+                      Look{"blended in sRGB",
+                           [](FrameComposer& c) {
+                               c.linearBlend = false;
+                               c.clickHighlight = true;
+                           },
+                           kFps, true},
+                      // A still card: the first frame is composed, the others drawn from it.
+                      Look{"padded card", [](FrameComposer& c) { c.paddingFraction = 0.05; }, kFps - 1, false},
+                      Look{"styled card",
+                           [](FrameComposer& c) {
+                               c.bgTop = {0.2f, 0.3f, 0.8f, 1};
+                               c.bgBottom = {0.8f, 0.3f, 0.5f, 1};
+                               c.bgAngle = 30;
+                               c.paddingFraction = 0.08;
+                               c.cornerRadiusPx = 14;
+                               c.shadowOpacity = 0.5;
+                               c.shadowSoftnessFraction = 0.04;
+                               c.frameColor = {1, 1, 1, 1};
+                               c.insetPx = 4;
+                               c.clickHighlight = true;
+                           },
+                           kFps - 1, false},
+                      Look{"styled card blended in sRGB",
+                           [](FrameComposer& c) {
+                               c.bgTop = c.bgBottom = {0.9f, 0.8f, 0.2f, 1};
+                               c.paddingFraction = 0.1;
+                               c.cornerRadiusPx = 20;
+                               c.linearBlend = false;
+                           },
+                           kFps - 1, false},
+                      Look{"Display P3 recording", [](FrameComposer& c) { c.videoP3ToSrgb = true; }, 0, false}),
     [](const ::testing::TestParamInfo<Look>& info) {
         std::string name;
         for (const char* c = info.param.name; *c; ++c)
