@@ -50,8 +50,9 @@ bool StaticCardPicture::suits(const GlCompositor::Sample& scene)
 {
     const Uniforms& u = scene.uniforms;
     // Masks, tilt and the P3 conversion are not linear in the video or not a
-    // plain scale of it; a chip's backdrop is the scene under it.
-    return std::lround(u.maskCount) <= 0 && u.tiltOn < 0.5f && u.videoP3ToSrgb < 0.5f
+    // plain scale of it; a chip's backdrop is the scene under it. Only
+    // linear-light blending (the editor's) is matched closely at the rim.
+    return std::lround(u.maskCount) <= 0 && u.tiltOn < 0.5f && u.videoP3ToSrgb < 0.5f && u.linearBlend >= 0.5f
         && std::none_of(scene.overlays.begin(), scene.overlays.end(),
                         [](const OverlayDraw& draw) { return draw.kind == OverlayDraw::Kind::chip; });
 }
@@ -139,6 +140,9 @@ bool StaticCardPicture::prepare(GlCompositor& compositor, GpuFramebuffer& frameb
                 const std::uint8_t* b = drawn[0].data() + at;
                 const std::uint8_t* w = drawn[1].data() + at;
                 std::copy_n(b, 3, block.blackRgb[k]);
+                const bt709::Ycc blackYcc = bt709::yccOf(b[0] / 255.0, b[1] / 255.0, b[2] / 255.0);
+                block.blackCb[k] = float(blackYcc.cb);
+                block.blackCr[k] = float(blackYcc.cr);
                 if (b[0] == w[0] && b[1] == w[1] && b[2] == w[2]) {
                     block.kind[k] = Outside;
                     ++outside;
@@ -167,6 +171,14 @@ bool StaticCardPicture::prepare(GlCompositor& compositor, GpuFramebuffer& frameb
             mixed_.push_back(block);
         }
     }
+
+    // The writer's chroma filter reaches a row into the blocks above and below.
+    filtered_.assign(blockKinds_.size(), 0);
+    for (int by = 0; by < blocksHigh; ++by)
+        for (int bx = 0; bx < blocksWide; ++bx)
+            if (blockKinds_[std::size_t(by) * blocksWide + bx] == Mixed)
+                for (int near = std::max(0, by - 1); near <= std::min(blocksHigh - 1, by + 1); ++near)
+                    filtered_[std::size_t(near) * blocksWide + bx] = 1;
 
     // Where each output pixel (and chroma sample) takes the video from: the
     // card's mapping of canvas points to video UV, at pixel centres.
@@ -220,13 +232,77 @@ std::shared_ptr<YuvPicture> StaticCardPicture::compose(const AVFrame& video)
     return picture;
 }
 
+StaticCardPicture::BlockLook StaticCardPicture::look(const AVFrame& video, int bx, int by) const
+{
+    using namespace bt709;
+    const int blocksWide = canvas_.width() / 2;
+    const std::size_t index = std::size_t(by) * blocksWide + bx;
+    BlockLook result{};
+    if (blockKinds_[index] == Outside) {
+        for (int k = 0; k < 4; ++k)
+            result.luma[k] = blackPlanes_[0][std::size_t(2 * by + (k >> 1)) * canvas_.width() + 2 * bx + (k & 1)];
+        return result;
+    }
+    for (int k = 0; k < 4; ++k) {
+        const int x = 2 * bx + (k & 1);
+        const int y = 2 * by + (k >> 1);
+        const std::uint8_t* top = video.data[0] + std::ptrdiff_t(lumaY_.first[std::size_t(y)]) * video.linesize[0];
+        result.luma[k] = bilinear(top, top + video.linesize[0], lumaX_.first[std::size_t(x)],
+                                  lumaX_.weight[std::size_t(x)], lumaY_.weight[std::size_t(y)]);
+    }
+    const int cx = chromaX_.first[std::size_t(bx)];
+    const int cw = chromaX_.weight[std::size_t(bx)];
+    const int cy = chromaY_.first[std::size_t(by)];
+    const int ch = chromaY_.weight[std::size_t(by)];
+    result.cb = bilinear(video.data[1] + std::ptrdiff_t(cy) * video.linesize[1],
+                         video.data[1] + std::ptrdiff_t(cy + 1) * video.linesize[1], cx, cw, ch);
+    result.cr = bilinear(video.data[2] + std::ptrdiff_t(cy) * video.linesize[2],
+                         video.data[2] + std::ptrdiff_t(cy + 1) * video.linesize[2], cx, cw, ch);
+    if (blockKinds_[index] == Interior) {
+        // Black there is 0: its chroma is neutral.
+        for (int k = 0; k < 4; ++k) {
+            result.cbChange[k] = float(result.cb - 128);
+            result.crChange[k] = float(result.cr - 128);
+        }
+        return result;
+    }
+    const MixedBlock& block = mixed_[std::size_t(mixedIndex_[index])];
+    const std::array<float, 256>& toLinear = linearOf8Bit();
+    for (int k = 0; k < 4; ++k) {
+        if (block.kind[k] == Outside) {
+            result.luma[k] = blackPlanes_[0][std::size_t(2 * by + (k >> 1)) * canvas_.width() + 2 * bx + (k & 1)];
+            continue;
+        }
+        if (block.kind[k] == Interior) {
+            result.cbChange[k] = float(result.cb - 128);
+            result.crChange[k] = float(result.cr - 128);
+            continue;
+        }
+        const Rgb8 shown = rgbOf(result.luma[k], result.cb, result.cr);
+        const int levels[3] = {shown.r, shown.g, shown.b};
+        double rgb[3];
+        for (int c = 0; c < 3; ++c) {
+            const double v = linear_ ? toLinear[std::size_t(levels[c])] : levels[c] / 255.0;
+            const double mixed = std::clamp(block.under[k][c] + block.cover[k] * v, 0.0, 1.0);
+            // The GPU's target holds 8 bits a channel.
+            rgb[c] = std::lround((linear_ ? srgbEncoded(mixed) : mixed) * 255.0) / 255.0;
+        }
+        const Ycc ycc = yccOf(rgb[0], rgb[1], rgb[2]);
+        result.luma[k] = ycc.y;
+        result.cbChange[k] = float(ycc.cb) - block.blackCb[k];
+        result.crChange[k] = float(ycc.cr) - block.blackCr[k];
+    }
+    return result;
+}
+
 void StaticCardPicture::composeRows(const AVFrame& video, YuvPicture& picture, int firstBlockRow,
                                     int endBlockRow) const
 {
     using namespace bt709;
     const int width = canvas_.width();
     const int blocksWide = width / 2;
-    const std::array<float, 256>& toLinear = linearOf8Bit();
+    const int blocksHigh = canvas_.height() / 2;
+    constexpr float rowWeights[4] = {1.0f / 16, 3.0f / 16, 3.0f / 16, 1.0f / 16}; // with the column pair's ½
     for (int by = firstBlockRow; by < endBlockRow; ++by) {
         std::uint8_t* luma[2] = {picture.plane(0) + std::ptrdiff_t(2 * by) * picture.stride(0),
                                  picture.plane(0) + std::ptrdiff_t(2 * by + 1) * picture.stride(0)};
@@ -253,60 +329,41 @@ void StaticCardPicture::composeRows(const AVFrame& video, YuvPicture& picture, i
         const std::uint8_t* crRows[2] = {video.data[2] + std::ptrdiff_t(chromaFirst) * video.linesize[2],
                                          video.data[2] + std::ptrdiff_t(chromaFirst + 1) * video.linesize[2]};
         const std::uint8_t* kinds = blockKinds_.data() + std::size_t(by) * blocksWide;
+        const std::uint8_t* filtered = filtered_.data() + std::size_t(by) * blocksWide;
         for (int bx = 0; bx < blocksWide; ++bx) {
-            const std::uint8_t kind = kinds[bx];
-            if (kind == Outside)
+            if (filtered[bx]) {
+                // Near the rim: the writer's filter mixes the rim's rows into the chroma.
+                const BlockLook looks[3] = {by > 0 ? look(video, bx, by - 1) : BlockLook{},
+                                            look(video, bx, by),
+                                            by + 1 < blocksHigh ? look(video, bx, by + 1) : BlockLook{}};
+                for (int k = 0; k < 4; ++k)
+                    luma[k >> 1][2 * bx + (k & 1)] = std::uint8_t(looks[1].luma[k]);
+                float cbChange = 0;
+                float crChange = 0;
+                for (int r = 0; r < 4; ++r) {
+                    const int y = std::clamp(2 * by - 1 + r, 0, canvas_.height() - 1);
+                    const BlockLook& from = looks[y / 2 - by + 1];
+                    for (int k = 2 * (y & 1); k < 2 * (y & 1) + 2; ++k) {
+                        cbChange += rowWeights[r] * from.cbChange[k];
+                        crChange += rowWeights[r] * from.crChange[k];
+                    }
+                }
+                cb[bx] = std::uint8_t(std::clamp(to8Bit(cb[bx] + double(cbChange)), 16, 240));
+                cr[bx] = std::uint8_t(std::clamp(to8Bit(cr[bx] + double(crChange)), 16, 240));
                 continue;
-            int videoLuma[4];
+            }
+            if (kinds[bx] != Interior)
+                continue;
             for (int k = 0; k < 4; ++k) {
                 const int x = 2 * bx + (k & 1);
                 const int r = k >> 1;
-                videoLuma[k] = bilinear(lumaRows[r][0], lumaRows[r][1], lumaX_.first[std::size_t(x)],
-                                        lumaX_.weight[std::size_t(x)], lumaWeight[r]);
+                luma[r][x] = std::uint8_t(bilinear(lumaRows[r][0], lumaRows[r][1], lumaX_.first[std::size_t(x)],
+                                                   lumaX_.weight[std::size_t(x)], lumaWeight[r]));
             }
             const int cx = chromaX_.first[std::size_t(bx)];
             const int cw = chromaX_.weight[std::size_t(bx)];
-            const int videoCb = bilinear(cbRows[0], cbRows[1], cx, cw, chromaWeight);
-            const int videoCr = bilinear(crRows[0], crRows[1], cx, cw, chromaWeight);
-            if (kind == Interior) {
-                for (int k = 0; k < 4; ++k)
-                    luma[k >> 1][2 * bx + (k & 1)] = std::uint8_t(videoLuma[k]);
-                cb[bx] = std::uint8_t(videoCb);
-                cr[bx] = std::uint8_t(videoCr);
-                continue;
-            }
-            const MixedBlock& block = mixed_[std::size_t(mixedIndex_[std::size_t(by) * blocksWide + bx])];
-            double cbSum = 0;
-            double crSum = 0;
-            for (int k = 0; k < 4; ++k) {
-                std::uint8_t& out = luma[k >> 1][2 * bx + (k & 1)];
-                if (block.kind[k] == Interior) {
-                    out = std::uint8_t(videoLuma[k]);
-                    cbSum += videoCb;
-                    crSum += videoCr;
-                    continue;
-                }
-                double rgb[3];
-                if (block.kind[k] == Outside) {
-                    for (int c = 0; c < 3; ++c)
-                        rgb[c] = block.blackRgb[k][c] / 255.0;
-                } else {
-                    const Rgb8 shown = rgbOf(videoLuma[k], videoCb, videoCr);
-                    const int levels[3] = {shown.r, shown.g, shown.b};
-                    for (int c = 0; c < 3; ++c) {
-                        const double v = linear_ ? toLinear[std::size_t(levels[c])] : levels[c] / 255.0;
-                        const double mixed = std::clamp(block.under[k][c] + block.cover[k] * v, 0.0, 1.0);
-                        // The GPU's target holds 8 bits a channel.
-                        rgb[c] = std::lround((linear_ ? srgbEncoded(mixed) : mixed) * 255.0) / 255.0;
-                    }
-                }
-                const Ycc ycc = yccOf(rgb[0], rgb[1], rgb[2]);
-                out = ycc.y;
-                cbSum += ycc.cb;
-                crSum += ycc.cr;
-            }
-            cb[bx] = std::uint8_t(std::clamp(to8Bit(cbSum / 4), 16, 240));
-            cr[bx] = std::uint8_t(std::clamp(to8Bit(crSum / 4), 16, 240));
+            cb[bx] = std::uint8_t(bilinear(cbRows[0], cbRows[1], cx, cw, chromaWeight));
+            cr[bx] = std::uint8_t(bilinear(crRows[0], crRows[1], cx, cw, chromaWeight));
         }
     }
 }

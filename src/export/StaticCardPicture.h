@@ -1,6 +1,7 @@
 #pragma once
 // A styled card that holds still (background, padding, rounded corners,
-// shadow, band; no tilt, masks or colour conversion of the video) is the
+// shadow, band; no tilt, masks or colour conversion of the video, blended
+// in linear light) is the
 // same picture every frame but for the video inside it, and the scene is
 // linear in the video's pixels: drawn once with an all-black video and once
 // with an all-white one, the black picture is everything under and around
@@ -9,7 +10,9 @@
 // 4:2:0 without the GPU: the black picture where the video does not show,
 // the video resampled bilinearly into the card (as the GPU samples its
 // texture) where it covers the pixel fully, and black + coverage × video,
-// worked out per pixel, on the card's anti-aliased rim and corners.
+// worked out per pixel, on the card's anti-aliased rim and corners. Chroma
+// next to the rim is filtered as the movie writer's conversion filters the
+// GPU's pictures (column pairs, rows weighted 1, 3, 3, 1).
 //
 // Thread: prepare() on the rendering thread with the GL context current;
 // compose() on the same thread (it splits the picture into bands worked on
@@ -63,12 +66,21 @@ private:
         std::uint8_t blackRgb[4][3];
         float under[4][3]; // black, in the working space
         float cover[4];
+        float blackCb[4], blackCr[4]; // the black picture's chroma at each pixel (unfiltered)
     };
     struct Sampling {
         std::vector<int> first;        // first source sample of each target one
         std::vector<std::uint16_t> weight; // of the next sample, 0…256
     };
+    // One block of the frame: its four luma values and each pixel's chroma
+    // less the black picture's there (before the 4:2:0 filter).
+    struct BlockLook {
+        int luma[4];
+        int cb, cr; // the video's chroma at the block (Interior)
+        float cbChange[4], crChange[4];
+    };
     static Sampling sampling(int targetCount, double origin, double step, int sourceCount);
+    BlockLook look(const AVFrame& video, int bx, int by) const;
     void composeRows(const AVFrame& video, YuvPicture& picture, int firstBlockRow, int endBlockRow) const;
 
     bool prepared_ = false;
@@ -79,6 +91,7 @@ private:
     // The black picture as the encoder's planes (rows packed).
     std::vector<std::uint8_t> blackPlanes_[3];
     std::vector<std::uint8_t> blockKinds_;  // a Kind a 2 × 2 block
+    std::vector<std::uint8_t> filtered_;    // a block each: its chroma takes a Mixed block's rows
     std::vector<std::int32_t> mixedIndex_;  // into mixed_, a block each (−1 for the others)
     std::vector<MixedBlock> mixed_;
     Sampling lumaX_, lumaY_, chromaX_, chromaY_;

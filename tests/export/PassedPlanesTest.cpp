@@ -204,12 +204,11 @@ TEST_P(PassedPlanesTest, MatchesTheComposedFrames)
             const double psnr = squares > 0 ? 10 * std::log10(255.0 * 255.0 * double(a.size()) / squares) : 99;
             // The composed way takes every pixel through RGBA and back, which
             // alone moves values by a level or two (most luma a level
-            // darker); hard edges (the overlays', the card's) differ more, in
-            // chroma above all: the writer's conversion filters it over 4 × 4
-            // pixels, the planes' way averages each 2 × 2 block. A misplaced
-            // or miscoloured overlay or card shows in both figures.
+            // darker); hard edges (the overlays', the card's) differ a little
+            // more. A misplaced or miscoloured overlay or card shows in both
+            // figures.
             EXPECT_GE(psnr, 40) << look.name << " frame " << f << " plane " << p;
-            EXPECT_LE(double(far) / double(a.size()), p == 0 ? 0.01 : 0.05) << look.name << " frame " << f << " plane " << p;
+            EXPECT_LE(double(far) / double(a.size()), 0.01) << look.name << " frame " << f << " plane " << p;
         }
     }
 }
@@ -253,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                                c.cornerRadiusPx = 20;
                                c.linearBlend = false;
                            },
-                           kFps - 1, false},
+                           0, false},
                       Look{"Display P3 recording", [](FrameComposer& c) { c.videoP3ToSrgb = true; }, 0, false}),
     [](const ::testing::TestParamInfo<Look>& info) {
         std::string name;
