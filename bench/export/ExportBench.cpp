@@ -160,7 +160,8 @@ void printRun(const char* name, const Run& run, double floor, const QString& out
         std::printf(" (%.2f× the floor's %.2f s)", run.cpu / floorCpu, floorCpu);
     if (s.writtenFrames > 0)
         std::printf(", %.1f ms a frame", run.cpu * 1000 / s.writtenFrames);
-    std::printf("\n  frames: %lld decoded, %lld written\n", s.decodedFrames, s.writtenFrames);
+    std::printf("\n  frames: %lld decoded, %lld written, %lld passed as decoded planes\n", s.decodedFrames,
+                s.writtenFrames, s.passedFrames);
     std::printf("  stage fps: decode %.1f, compose %.1f, encode %.1f; sound %.2f s\n",
                 fps(s.decodedFrames, s.decodingSeconds), fps(s.writtenFrames, s.composingSeconds),
                 fps(s.writtenFrames, s.encodingSeconds), s.soundSeconds);
@@ -197,6 +198,8 @@ FrameComposer defaultLook(const ExportSettings& settings, double seconds)
     composer.clips = settings.clips;
     composer.track = circlingPointer(seconds);
     composer.cursorVisible = true;
+    // As the editor composes its own recordings, which are sRGB already.
+    composer.videoP3ToSrgb = false;
     return composer;
 }
 

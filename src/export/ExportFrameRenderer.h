@@ -38,6 +38,11 @@ public:
     virtual std::optional<RenderedFrame> render(const OutputFrame& frame) = 0;
     // After the last frame: the oldest picture still in flight, nothing when none is left.
     virtual std::optional<RenderedFrame> flush() { return std::nullopt; }
+    // Whether the renderer can use pictures kept as their decoded planes
+    // (VideoImage::planes()); the reader then leaves converting them to it.
+    virtual bool takesPlanes() const { return false; }
+    // Frames whose decoded planes went to the encoder without composing the whole picture.
+    virtual long long passedFrames() const { return 0; }
 };
 
 struct ExportRenderSize {

@@ -149,6 +149,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     std::unique_ptr<ExportFrameRenderer> renderer = makeRenderer({canvas, reader->size(), planes});
     if (!renderer)
         throw ExportFailure(ExportError(ExportError::Code::OpenGlUnavailable));
+    reader->setKeepsPlanes(renderer->takesPlanes());
 
     const CancelToken stop = cancel.child();
     FirstFailure failure(stop);
@@ -218,6 +219,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     }
     decoding.join();
     encoding.join();
+    stats.passedFrames = renderer->passedFrames();
     renderer.reset();
     cancel.throwIfCancelled();
     failure.rethrow();

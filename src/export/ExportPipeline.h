@@ -6,7 +6,10 @@
 //       export timeline, which picks every output frame → frames queue;
 //   calling thread: composes each frame with the renderer (the GL context
 //       lives here) and reads it back, as the encoder's YUV planes when the
-//       renderer converts on the GPU → pictures queue;
+//       renderer converts on the GPU, or passes the decoded planes on with
+//       only the overlays laid over them where the look leaves the picture
+//       as it is (the reader then keeps frames as planes, and a frame that
+//       must be composed is converted to RGBA here) → pictures queue;
 //   encoding thread: converts RGBA pictures to YUV (BT.709) and encodes; reports progress
 //       (share of the total output duration reached by the last frame).
 // Then the sound is mixed and muxed, and the finished file replaces the
@@ -34,6 +37,7 @@ public:
     struct Statistics {
         long long decodedFrames = 0;
         long long writtenFrames = 0;
+        long long passedFrames = 0;  // went to the encoder as decoded, only overlays drawn
         double decodingSeconds = 0;  // reading and converting the recording
         double composingSeconds = 0; // drawing, converting on the GPU and reading back
         double encodingSeconds = 0;  // colour conversion of RGBA pictures, and encoding

@@ -1,10 +1,12 @@
 #include "export/GpuFrameRenderer.h"
 
 #include "export/ExportError.h"
+#include "export/UntouchedVideoScene.h"
 #include "export/VideoTextureUpload.h"
 
 #include <QOpenGLExtraFunctions>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ostrel {
@@ -25,7 +27,7 @@ bool GpuFrameRenderer::rendersInSoftware(const GpuDevice& device)
 std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDevice> device,
                                                            const ExportRenderSize& size, int fps,
                                                            const SceneBuilderFactory& makeScenes,
-                                                           PlaneConversion conversion)
+                                                           PlaneConversion conversion, DecodedPlanes decoded)
 {
     if (!device || !device->makeCurrent())
         return {};
@@ -44,6 +46,8 @@ std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDe
     const bool pays = conversion == PlaneConversion::OnGpu || !rendersInSoftware(*device);
     if (pays && !planes.isEmpty() && planes.width() <= canvas.width() && planes.height() <= canvas.height())
         renderer->packer_ = Yuv420Packer::create(*device, planes);
+    // Planes pass only where the writer takes them at the canvas's size.
+    renderer->passesPlanes_ = decoded == DecodedPlanes::PassedWhereUntouched && !planes.isEmpty() && planes == canvas;
     renderer->scenes_ = makeScenes(*renderer->compositor_);
     if (!renderer->scenes_)
         return {};
@@ -58,6 +62,7 @@ GpuFrameRenderer::~GpuFrameRenderer()
     if (device_ && device_->makeCurrent() && !allBuffers_.empty())
         device_->gl()->glDeleteBuffers(GLsizei(allBuffers_.size()), allBuffers_.data());
     scenes_.reset();
+    patch_.reset();
     for (VideoSlot& slot : videoSlots_)
         slot = {};
     packer_.reset();
@@ -69,6 +74,39 @@ GpuFrameRenderer::~GpuFrameRenderer()
 std::optional<RenderedFrame> GpuFrameRenderer::render(const OutputFrame& frame)
 {
     device_->makeCurrent();
+    const double t = frame.absTime;
+    std::vector<GlCompositor::Sample> scenes;
+    if (scenes_->motionBlurred(t) && t > halfFrame_) {
+        scenes.reserve(kBlurSamples);
+        for (int k = 0; k < kBlurSamples; ++k) {
+            const double sampleTime = (t - halfFrame_) + halfFrame_ * (k + 1) / kBlurSamples;
+            scenes.push_back(scenes_->scene(sampleTime, frame.enterOverride, frame.exitOverride));
+        }
+    } else {
+        scenes.push_back(scenes_->scene(t, frame.enterOverride, frame.exitOverride));
+    }
+    if (canPassPlanes(frame, scenes)) {
+        inFlight_.push_back({0, frame.pts, passPlanes(*frame.image, scenes)});
+        ++passedFrames_;
+    } else if (YuvPictureRef card = cardPlanes(frame, scenes)) {
+        inFlight_.push_back({0, frame.pts, std::move(card)});
+        ++passedFrames_;
+        ++cardFrames_;
+    } else {
+        compose(frame, scenes);
+        startReadBack(frame.pts);
+    }
+    if (scenes.size() == 1)
+        lastScene_ = scenes.front().uniforms;
+    else
+        lastScene_.reset();
+    if (inFlight_.size() <= kFramesInFlight)
+        return std::nullopt;
+    return finishReadBack();
+}
+
+void GpuFrameRenderer::compose(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes)
+{
     int slot = lastSlot_;
     if (videoSlots_[slot].image != frame.image) {
         slot = 1 - lastSlot_;
@@ -82,25 +120,121 @@ std::optional<RenderedFrame> GpuFrameRenderer::render(const OutputFrame& frame)
     const GpuTextureRef& video = videoSlots_[slot].texture;
     const RenderTarget target = framebuffer_->target();
     const GpuTextureRef background = scenes_->background();
-    const double t = frame.absTime;
-    if (scenes_->motionBlurred(t) && t > halfFrame_) {
-        std::vector<GlCompositor::Sample> samples;
-        samples.reserve(kBlurSamples);
-        for (int k = 0; k < kBlurSamples; ++k) {
-            const double sampleTime = (t - halfFrame_) + halfFrame_ * (k + 1) / kBlurSamples;
-            samples.push_back(scenes_->scene(sampleTime, frame.enterOverride, frame.exitOverride));
-        }
-        compositor_->renderAveraged(target, video, background, samples);
+    if (scenes.size() > 1) {
+        compositor_->renderAveraged(target, video, background, scenes);
     } else {
-        const GlCompositor::Sample scene = scenes_->scene(t, frame.enterOverride, frame.exitOverride);
+        const GlCompositor::Sample& scene = scenes.front();
         compositor_->render(target, video, background, scene.videoBlurSigma, scene.uniforms, scene.overlays);
     }
     if (packer_)
         packer_->convert(framebuffer_->textureId(), canvas_);
-    startReadBack(frame.pts);
-    if (inFlight_.size() <= kFramesInFlight)
-        return std::nullopt;
-    return finishReadBack();
+}
+
+bool GpuFrameRenderer::canPassPlanes(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes) const
+{
+    if (!passesPlanes_ || !frame.image || !frame.image->planesFitEncoder()
+        || QSize(frame.image->width(), frame.image->height()) != canvas_)
+        return false;
+    return std::all_of(scenes.begin(), scenes.end(),
+                       [&](const GlCompositor::Sample& scene) { return sceneLeavesVideoUntouched(scene, canvas_); });
+}
+
+namespace {
+
+// The overlays' regions of every scene, in picture pixels (rows from the
+// top), widened to whole 2 × 2 chroma blocks; no two overlap.
+std::vector<QRect> overlayBlocks(const std::vector<GlCompositor::Sample>& scenes, QSize canvas)
+{
+    std::vector<QRect> blocks;
+    for (const GlCompositor::Sample& scene : scenes) {
+        for (const QRect& region : GlCompositor::overlayRegions(scene.overlays, scene.uniforms, canvas)) {
+            const int top = canvas.height() - region.y() - region.height();
+            const int left = region.x() & ~1;
+            const int right = std::min(canvas.width(), (region.x() + region.width() + 1) & ~1);
+            const int bottom = std::min(canvas.height(), (top + region.height() + 1) & ~1);
+            const QRect block(QPoint(left, top & ~1), QPoint(right - 1, bottom - 1));
+            if (!block.isEmpty())
+                blocks.push_back(block);
+        }
+    }
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (std::size_t i = 0; i < blocks.size() && !merged; ++i) {
+            for (std::size_t j = i + 1; j < blocks.size() && !merged; ++j) {
+                if (blocks[i].intersects(blocks[j])) {
+                    blocks[i] |= blocks[j];
+                    blocks.erase(blocks.begin() + std::ptrdiff_t(j));
+                    merged = true;
+                }
+            }
+        }
+    }
+    return blocks;
+}
+
+} // namespace
+
+YuvPictureRef GpuFrameRenderer::passPlanes(const VideoImage& image, const std::vector<GlCompositor::Sample>& scenes)
+{
+    std::shared_ptr<YuvPicture> picture = blender_.copy(*image.planes());
+    layOverlays(*picture, scenes);
+    return picture;
+}
+
+YuvPictureRef GpuFrameRenderer::cardPlanes(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes)
+{
+    if (!passesPlanes_ || scenes.size() != 1 || !frame.image || !frame.image->planesFitEncoder()
+        || !StaticCardPicture::suits(scenes.front()))
+        return {};
+    const Uniforms& scene = scenes.front().uniforms;
+    const QSize video(frame.image->width(), frame.image->height());
+    if (!card_.holds(scene, video)) {
+        // Drawing the two pictures costs two frames: only for a card that
+        // held still since the frame before.
+        if (!lastScene_ || !(*lastScene_ == scene)
+            || !card_.prepare(*compositor_, *framebuffer_, scenes_->background(), scene, video))
+            return {};
+    }
+    std::shared_ptr<YuvPicture> picture = card_.compose(*frame.image->planes());
+    layOverlays(*picture, scenes);
+    return picture;
+}
+
+void GpuFrameRenderer::layOverlays(YuvPicture& picture, const std::vector<GlCompositor::Sample>& scenes)
+{
+    const std::vector<QRect> blocks = overlayBlocks(scenes, canvas_);
+    if (blocks.empty())
+        return;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    const bool linear = scenes.front().uniforms.linearBlend >= 0.5f;
+    const float share = 1.0f / float(scenes.size());
+    for (const QRect& block : blocks) {
+        const QSize room = patch_ ? patch_->size() : QSize();
+        if (room.width() < block.width() || room.height() < block.height()) {
+            patch_ = GpuRenderTexture::create(*device_, room.expandedTo(block.size()), GpuTexture::Format::Rgba16Float);
+            if (!patch_)
+                throw ExportFailure(ExportError(ExportError::Code::PixelBufferFailed));
+        }
+        const std::size_t rowFloats = std::size_t(block.width()) * 4;
+        const std::size_t floats = rowFloats * std::size_t(block.height());
+        patchPixels_.resize(floats);
+        patchSum_.assign(floats, 0.0f);
+        for (const GlCompositor::Sample& scene : scenes) {
+            compositor_->renderOverlays(patch_->target(), block, canvas_, scene.uniforms, scene.overlays);
+            gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, patch_->target().framebuffer);
+            gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+            gl->glReadPixels(0, 0, block.width(), block.height(), GL_RGBA, GL_FLOAT, patchPixels_.data());
+            // GL rows come bottom-up; the blender takes them from the top.
+            for (int row = 0; row < block.height(); ++row) {
+                const float* from = patchPixels_.data() + std::size_t(block.height() - 1 - row) * rowFloats;
+                float* to = patchSum_.data() + std::size_t(row) * rowFloats;
+                for (std::size_t i = 0; i < rowFloats; ++i)
+                    to[i] += from[i] * share;
+            }
+        }
+        throwOnGlError();
+        YuvOverlayBlender::blend(picture, block, patchSum_.data(), linear);
+    }
 }
 
 std::optional<RenderedFrame> GpuFrameRenderer::flush()
@@ -149,6 +283,12 @@ RenderedFrame GpuFrameRenderer::finishReadBack()
 {
     const Pending pending = inFlight_.front();
     inFlight_.pop_front();
+    if (pending.passed) {
+        RenderedFrame rendered;
+        rendered.pts = pending.pts;
+        rendered.yuv = pending.passed;
+        return rendered;
+    }
     freeBuffers_.push_back(pending.buffer);
     AVBufferRef* picture = av_buffer_pool_get(pool_);
     if (!picture)

@@ -9,6 +9,15 @@
 // times what the encoder's SIMD conversion (swscale) does on the same
 // processors, so the RGBA picture comes back unless the caller asks for the
 // GPU's conversion.
+// Where a frame's scene shows the recording's picture untouched over the
+// whole canvas (sceneLeavesVideoUntouched) and the writer takes YUV 4:2:0 of
+// the recording's size, the decoded planes go to the encoder as they are,
+// and only the overlays are drawn (into a small half-float patch each,
+// motion-blurred as the scene would be) and laid over a copy of the planes
+// (YuvOverlayBlender): no RGBA conversion, upload, full-frame pass or
+// read-back. A styled card that holds still for more than a frame is drawn
+// the same way over the decoded planes (StaticCardPicture). Every other frame
+// takes the full way; the choice is per frame.
 // The read-back goes into a pixel-buffer object and is collected one frame
 // later, so that the GPU finishes frame n while frame n+1 is being set up;
 // pictures come out in order, flush() gives the last one.
@@ -25,10 +34,14 @@
 #include "compose/compositor/Yuv420Packer.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
+#include "compose/gpu/GpuRenderTexture.h"
+#include "export/StaticCardPicture.h"
+#include "export/YuvOverlayBlender.h"
 
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 extern "C" {
@@ -48,18 +61,27 @@ public:
         WhereItPays, // on the GPU when it is hardware, else RGBA for the encoder to convert
         OnGpu,       // on the GPU whenever it can
     };
+    enum class DecodedPlanes {
+        PassedWhereUntouched, // straight to the encoder where the scene leaves the picture as it is
+        AlwaysComposed,       // every frame composed on the GPU (for comparing the two ways)
+    };
     // YUV planes of size.yuv420 when that is set and the GPU converts (RGBA otherwise).
     static std::unique_ptr<GpuFrameRenderer> create(std::shared_ptr<GpuDevice> device, const ExportRenderSize& size,
                                                     int fps, const SceneBuilderFactory& makeScenes,
-                                                    PlaneConversion conversion = PlaneConversion::WhereItPays);
+                                                    PlaneConversion conversion = PlaneConversion::WhereItPays,
+                                                    DecodedPlanes decoded = DecodedPlanes::PassedWhereUntouched);
     // Whether the device renders in software (Mesa's llvmpipe or softpipe).
     static bool rendersInSoftware(const GpuDevice& device);
     ~GpuFrameRenderer() override;
 
     std::optional<RenderedFrame> render(const OutputFrame& frame) override;
     std::optional<RenderedFrame> flush() override;
+    bool takesPlanes() const override { return passesPlanes_; }
 
     bool makesYuv() const { return packer_ != nullptr; }
+    long long passedFrames() const override { return passedFrames_; }
+    // Of those, the frames drawn as a still card.
+    long long cardFrames() const { return cardFrames_; }
 
     static constexpr int kBlurSamples = 8;
     // Frames whose read-back is still pending when render() returns.
@@ -69,9 +91,17 @@ private:
     struct Pending {
         unsigned buffer = 0; // the pixel-buffer object the picture goes into
         double pts = 0;
+        YuvPictureRef passed; // the finished picture of a frame that passed its planes
     };
 
     GpuFrameRenderer() = default;
+    // Whether the frame's planes can go to the encoder with these scenes' overlays laid over.
+    bool canPassPlanes(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes) const;
+    YuvPictureRef passPlanes(const VideoImage& image, const std::vector<GlCompositor::Sample>& scenes);
+    // The frame drawn over the decoded planes as a still card, or nothing.
+    YuvPictureRef cardPlanes(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes);
+    void layOverlays(YuvPicture& picture, const std::vector<GlCompositor::Sample>& scenes);
+    void compose(const OutputFrame& frame, const std::vector<GlCompositor::Sample>& scenes);
     void startReadBack(double pts);
     RenderedFrame finishReadBack();
     void throwOnGlError();
@@ -97,6 +127,15 @@ private:
     std::vector<unsigned> freeBuffers_;
     std::vector<unsigned> allBuffers_;
     std::deque<Pending> inFlight_;
+    bool passesPlanes_ = false;
+    long long passedFrames_ = 0;
+    long long cardFrames_ = 0;
+    std::optional<Uniforms> lastScene_; // the record of the frame before, when it had one scene
+    StaticCardPicture card_;
+    YuvOverlayBlender blender_;
+    std::unique_ptr<GpuRenderTexture> patch_; // half-float, grown to the largest overlay region
+    std::vector<float> patchPixels_;
+    std::vector<float> patchSum_;
 };
 
 } // namespace ostrel

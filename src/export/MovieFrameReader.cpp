@@ -4,6 +4,7 @@
 #include "platform/media/ReadableEnd.h"
 
 #include <algorithm>
+#include <mutex>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -73,10 +74,69 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
     return reader;
 }
 
-MovieFrameReader::~MovieFrameReader()
-{
-    av_buffer_pool_uninit(&pool_);
-}
+// Decoded planes to RGBA rows, for the reader and for the pictures it keeps
+// as planes (which may convert on another thread, after the reader is gone).
+class MovieFrameReader::RgbaConversion {
+public:
+    ~RgbaConversion() { av_buffer_pool_uninit(&pool_); }
+
+    static int strideFor(int width) { return FFALIGN(width * 4, 64); }
+
+    // Whether the planes are what the export's encoder takes unchanged.
+    static bool fitsEncoder(const AVFrame& frame)
+    {
+        return frame.format == AV_PIX_FMT_YUV420P && frame.color_range != AVCOL_RANGE_JPEG
+            && matrixOf(frame) == AVCOL_SPC_BT709;
+    }
+
+    AVBufferRef* toRgba(const AVFrame& frame)
+    {
+        std::lock_guard lock(mutex_);
+        const int width = frame.width;
+        const int height = frame.height;
+        const int stride = strideFor(width);
+        if (!pool_ || poolBytes_ != std::size_t(stride) * height) {
+            av_buffer_pool_uninit(&pool_);
+            poolBytes_ = std::size_t(stride) * height;
+            pool_ = av_buffer_pool_init(poolBytes_, nullptr);
+        }
+        AVBufferRef* buffer = pool_ ? av_buffer_pool_get(pool_) : nullptr;
+        if (!buffer)
+            throw std::bad_alloc();
+        if (!scaler_ || scaledFormat_ != frame.format || scaledSize_ != QSize(width, height)) {
+            scaler_ = BandScaler::create(width, height, AVPixelFormat(frame.format), AV_PIX_FMT_RGBA, kBands);
+            scaledFormat_ = frame.format;
+            scaledSize_ = QSize(width, height);
+        }
+        if (scaler_) {
+            BandScaler::Colour colour;
+            colour.sourceMatrix = matrixOf(frame);
+            colour.sourceFullRange = frame.color_range == AVCOL_RANGE_JPEG;
+            std::uint8_t* const planes[4] = {buffer->data, nullptr, nullptr, nullptr};
+            const int strides[4] = {stride, 0, 0, 0};
+            scaler_->convert(frame.data, frame.linesize, planes, strides, colour);
+        }
+        return buffer;
+    }
+
+private:
+    // The YUV matrix the picture is read with: its own, or by its size when untagged.
+    static int matrixOf(const AVFrame& frame)
+    {
+        if (frame.colorspace == AVCOL_SPC_UNSPECIFIED || frame.colorspace == AVCOL_SPC_RGB)
+            return frame.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+        return frame.colorspace;
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<BandScaler> scaler_; // guarded by mutex_, as the rest
+    int scaledFormat_ = -1;
+    QSize scaledSize_;
+    AVBufferPool* pool_ = nullptr;
+    std::size_t poolBytes_ = 0;
+};
+
+MovieFrameReader::~MovieFrameReader() = default;
 
 void MovieFrameReader::setRange(double start, double end)
 {
@@ -152,31 +212,16 @@ bool MovieFrameReader::decodeNext()
 
 MovieFrameReader::Frame MovieFrameReader::convert(const AVFrame& frame)
 {
-    const int width = frame.width;
-    const int height = frame.height;
-    const int stride = FFALIGN(width * 4, 64);
-    if (!pool_)
-        pool_ = av_buffer_pool_init(std::size_t(stride) * height, nullptr);
-    AVBufferRef* buffer = av_buffer_pool_get(pool_);
-    if (!buffer)
-        throw std::bad_alloc();
-    auto image = std::make_shared<VideoImage>(buffer, width, height, stride);
-    if (!scaler_ || scaledFormat_ != frame.format || scaledSize_ != QSize(width, height)) {
-        scaler_ = BandScaler::create(width, height, AVPixelFormat(frame.format), AV_PIX_FMT_RGBA, kBands);
-        scaledFormat_ = frame.format;
-        scaledSize_ = QSize(width, height);
+    if (!conversion_)
+        conversion_ = std::make_shared<RgbaConversion>();
+    const int stride = RgbaConversion::strideFor(frame.width);
+    if (keepsPlanes_) {
+        std::shared_ptr<RgbaConversion> conversion = conversion_;
+        auto image = std::make_shared<VideoImage>(frame, stride, RgbaConversion::fitsEncoder(frame),
+                                                  [conversion](const AVFrame& planes) { return conversion->toRgba(planes); });
+        return {image, secondsOf(frame)};
     }
-    if (scaler_) {
-        BandScaler::Colour colour;
-        colour.sourceMatrix = frame.colorspace;
-        if (colour.sourceMatrix == AVCOL_SPC_UNSPECIFIED || colour.sourceMatrix == AVCOL_SPC_RGB)
-            colour.sourceMatrix = height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
-        colour.sourceFullRange = frame.color_range == AVCOL_RANGE_JPEG;
-        std::uint8_t* const planes[4] = {image->data(), nullptr, nullptr, nullptr};
-        const int strides[4] = {stride, 0, 0, 0};
-        scaler_->convert(frame.data, frame.linesize, planes, strides, colour);
-    }
-    return {image, secondsOf(frame)};
+    return {std::make_shared<VideoImage>(conversion_->toRgba(frame), frame.width, frame.height, stride), secondsOf(frame)};
 }
 
 std::optional<MovieFrameReader::Frame> MovieFrameReader::next()

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a movie's first video track strictly forward and hands out its frames
-// as RGBA images with their presentation times in seconds. With a range it
+// as RGBA images with their presentation times in seconds (or, when asked to
+// keep the planes, as the decoded pictures, converted to RGBA only when read). With a range it
 // seeks once to the key frame before the range's start, and hands out the
 // frame showing at the start (which may begin before it) and every later
 // frame that begins before the range's end.
@@ -21,9 +22,6 @@
 
 #include <optional>
 
-extern "C" {
-#include <libavutil/buffer.h>
-}
 
 namespace ostrel {
 
@@ -46,6 +44,9 @@ public:
     // Limits reading to [start, end) seconds and seeks before start.
     void setRange(double start, double end);
     std::optional<Frame> next();
+    // Hands out pictures kept as the decoder's planes (see VideoImage); their
+    // RGBA rows are then made on the thread that first reads them.
+    void setKeepsPlanes(bool keep) { keepsPlanes_ = keep; }
     bool failed() const { return !error_.isEmpty(); }
     const QString& error() const { return error_; }
 
@@ -66,10 +67,9 @@ private:
     double length_ = 0;
     media::PacketPtr packet_;
     media::FramePtr frame_;
-    std::unique_ptr<BandScaler> scaler_;
-    int scaledFormat_ = -1;
-    QSize scaledSize_;
-    AVBufferPool* pool_ = nullptr;
+    class RgbaConversion;
+    std::shared_ptr<RgbaConversion> conversion_; // shared with the pictures that convert later
+    bool keepsPlanes_ = false;
     bool draining_ = false;
     bool ended_ = false;
     double rangeStart_ = -1e300;

@@ -785,6 +785,31 @@ void GlCompositor::encodeResolve(const GpuRenderTexture& from, const RenderTarge
     gl->glDrawArrays(GL_TRIANGLES, 0, 3);
 }
 
+void GlCompositor::renderOverlays(const RenderTarget& target, const QRect& part, QSize canvas,
+                                  const Uniforms& uniforms, const std::vector<OverlayDraw>& overlays)
+{
+    if (target.size.isEmpty() || part.isEmpty() || !begin())
+        return;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    scissor_ = {};
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    gl->glDisable(GL_SCISSOR_TEST);
+    gl->glClearColor(0, 0, 0, 0);
+    gl->glClear(GL_COLOR_BUFFER_BIT);
+    // The whole canvas's viewport, shifted so that the part's bottom-left
+    // pixel lands on the target's first one; the rest falls outside.
+    gl->glViewport(-part.x(), part.bottom() + 1 - canvas.height(), canvas.width(), canvas.height());
+    const Uniforms safe = sanitized(uniforms);
+    uploadScene(safe);
+    gl->glEnable(GL_BLEND);
+    gl->glBlendEquation(GL_FUNC_ADD);
+    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    for (const OverlayDraw& draw : overlays)
+        if (draw.kind != OverlayDraw::Kind::chip)
+            encodeOverlay(draw, safe, nullptr);
+    gl->glDisable(GL_BLEND);
+}
+
 GpuTextureRef GlCompositor::blurredImageTexture(const GpuTextureRef& image, float sigma)
 {
     if (!image || sigma <= 0.5f || !begin())

@@ -72,6 +72,14 @@ public:
     // No samples: nothing is drawn; one: exactly render().
     void renderAveraged(const RenderTarget& target, const GpuTextureRef& videoTexture,
                         const GpuTextureRef& backgroundTexture, const std::vector<Sample>& samples);
+    // The overlays alone (chips excepted: their backdrop is the scene) over a
+    // transparent background, premultiplied in the scene's working space
+    // (linear light when the record blends linearly, as the scene pass keeps
+    // them before the resolve), for a caller that lays them over a picture of
+    // its own. The target holds `part` of a canvas of `canvas` pixels (rows
+    // from the top) in its bottom-left corner, GL rows bottom-up as usual.
+    void renderOverlays(const RenderTarget& target, const QRect& part, QSize canvas, const Uniforms& uniforms,
+                        const std::vector<OverlayDraw>& overlays);
     // A blurred copy of an image (sigma in image pixels), made once and waited
     // for; nothing for a sigma of 0.5 or less or when GL refuses a texture.
     // The copy may be smaller than the image: sample it by UV.
