@@ -31,17 +31,35 @@ std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, 
     decoder.stream_ = raw->streams[index];
     for (unsigned i = 0; i < raw->nb_streams; ++i)
         raw->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    decoder.codec_.reset(avcodec_alloc_context3(codec));
-    if (!decoder.codec_
-        || avcodec_parameters_to_context(decoder.codec_.get(), decoder.stream_->codecpar) < 0)
-        return std::nullopt;
-    decoder.codec_->thread_count = threadCount;
-    decoder.codec_->pkt_timebase = decoder.stream_->time_base;
-    if (avcodec_open2(decoder.codec_.get(), codec, nullptr) < 0)
+    decoder.codecType_ = codec;
+    decoder.threadCount_ = threadCount;
+    decoder.codec_ = decoder.openCodec();
+    if (!decoder.codec_)
         return std::nullopt;
     decoder.packet_.reset(av_packet_alloc());
+    decoder.nonReference_ = NonReferencePackets(*decoder.stream_->codecpar);
     decoder.readableEnd_ = media::readableEndTimestamp(raw, decoder.stream_);
     return decoder;
+}
+
+media::CodecContextPtr StreamDecoder::openCodec() const
+{
+    media::CodecContextPtr context(avcodec_alloc_context3(codecType_));
+    if (!context || avcodec_parameters_to_context(context.get(), stream_->codecpar) < 0)
+        return nullptr;
+    context->thread_count = threadCount_;
+    context->pkt_timebase = stream_->time_base;
+    if (avcodec_open2(context.get(), codecType_, nullptr) < 0)
+        return nullptr;
+    return context;
+}
+
+void StreamDecoder::keepStandbyCodec()
+{
+    if (standby_)
+        return;
+    if (media::CodecContextPtr second = openCodec())
+        standby_ = std::make_unique<StandbyCodec>(std::move(second));
 }
 
 void StreamDecoder::seekBefore(double seconds)
@@ -49,7 +67,10 @@ void StreamDecoder::seekBefore(double seconds)
     const AVRational base = stream_->time_base;
     const int64_t target = std::llround(seconds * base.den / base.num);
     av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(codec_.get());
+    if (standby_)
+        codec_ = standby_->swap(std::move(codec_));
+    else
+        avcodec_flush_buffers(codec_.get());
     inputEnded_ = false;
 }
 
@@ -96,10 +117,14 @@ StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
         }
         int sent = 0;
         if (packet_->stream_index == stream_->index) {
+            const bool passOver = skipBefore_ && packet_->pts != AV_NOPTS_VALUE
+                                  && packet_->pts < *skipBefore_;
+            if (passOver && nonReference_.onlyNonReference(*packet_)) {
+                av_packet_unref(packet_.get());
+                continue;
+            }
             // Read per packet, also by the decoder's frame threads.
-            codec_->skip_frame = skipBefore_ && packet_->pts != AV_NOPTS_VALUE && packet_->pts < *skipBefore_
-                                     ? AVDISCARD_NONREF
-                                     : AVDISCARD_DEFAULT;
+            codec_->skip_frame = passOver ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             sent = avcodec_send_packet(codec_.get(), packet_.get());
         }
         av_packet_unref(packet_.get());

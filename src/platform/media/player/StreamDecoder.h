@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/player/NonReferencePackets.h"
+#include "platform/media/player/StandbyCodec.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +29,12 @@ public:
     // Repositions the demuxer at the last keyframe at or before `seconds`
     // and drops what the decoder held.
     void seekBefore(double seconds);
+    // Keeps a second decoder context for the stream, which seekBefore()
+    // swaps in, flushing the one it takes out in the background: a seek
+    // then starts at once instead of waiting for the frames still being
+    // decoded (with frame threads, as many as there are threads). Costs the
+    // memory of a second decoder.
+    void keepStandbyCodec();
     // Until called again with none: packets shown before `seconds` are
     // decoded only when later pictures refer to them, so a seek reaches a
     // far target sooner. The frames of the packets that are decoded still
@@ -60,15 +69,20 @@ public:
 
 private:
     StreamDecoder() = default;
+    media::CodecContextPtr openCodec() const;
 
     media::InputContextPtr format_;
     media::CodecContextPtr codec_;
+    std::unique_ptr<StandbyCodec> standby_;
     media::PacketPtr packet_;
+    NonReferencePackets nonReference_;
     AVStream* stream_ = nullptr;
     int64_t readableEnd_ = INT64_MAX;  // stream time base
     std::optional<int64_t> skipBefore_;  // stream time base
     bool inputEnded_ = false;
     int damage_ = 0;
+    const AVCodec* codecType_ = nullptr;
+    int threadCount_ = 0;
 };
 
 }  // namespace ostrel::player
