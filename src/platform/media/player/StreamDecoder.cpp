@@ -56,7 +56,8 @@ media::CodecContextPtr StreamDecoder::openCodec() const
 
 void StreamDecoder::keepStandbyCodec()
 {
-    if (standby_)
+    // Without frame threads a flush has nothing to wait for.
+    if (standby_ || !(codec_->active_thread_type & FF_THREAD_FRAME))
         return;
     if (media::CodecContextPtr second = openCodec())
         standby_ = std::make_unique<StandbyCodec>(std::move(second));

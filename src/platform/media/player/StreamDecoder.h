@@ -33,7 +33,8 @@ public:
     // swaps in, flushing the one it takes out in the background: a seek
     // then starts at once instead of waiting for the frames still being
     // decoded (with frame threads, as many as there are threads). Costs the
-    // memory of a second decoder.
+    // memory of a second decoder; none is kept for a decoder without frame
+    // threads, whose flush does not wait.
     void keepStandbyCodec();
     // Until called again with none: packets shown before `seconds` are
     // decoded only when later pictures refer to them, so a seek reaches a

@@ -128,6 +128,8 @@ bool VideoWorker::openDecoder()
     probed_.reset();
     if (!decoder_)
         decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, threads);
+    if (decoder_)
+        decoder_->keepStandbyCodec();
     return decoder_.has_value();
 }
 
