@@ -166,7 +166,8 @@ std::optional<int> frameAfterSeek(StreamDecoder& decoder, double seconds, AVFram
 
 // With a standby context each seek continues on the other context while the
 // one it leaves is flushed: seeks that leave frames in flight (cut short
-// after a frame or two), back and forth across groups, all land exactly.
+// after a frame or two), back and forth across groups, all land exactly,
+// also on the standby after it was primed with the first pictures.
 TEST(StreamDecoderSeek, SeeksAlternatingDecoderContextsLandExactly)
 {
     for (const QString& movie : {test::codedVideo(), test::codedLongGroupVideo()}) {
@@ -174,6 +175,11 @@ TEST(StreamDecoderSeek, SeeksAlternatingDecoderContextsLandExactly)
         ASSERT_TRUE(decoder);
         decoder->keepStandbyCodec();
         media::FramePtr frame(av_frame_alloc());
+        for (int n = 0; n < 20 && !decoder->standbyAwaitsPriming() && decoder->next(frame.get()); ++n)
+            av_frame_unref(frame.get());
+        ASSERT_TRUE(decoder->standbyAwaitsPriming());
+        decoder->primeStandby();
+        EXPECT_FALSE(decoder->standbyAwaitsPriming());
         const std::vector<double> targets{2.95, 0.5, 1.99, 0.0, 2.0, 1.0 / 30, 2.5, 2.45, 1.2};
         for (size_t i = 0; i < targets.size(); ++i) {
             const double target = targets[i];

@@ -3,6 +3,7 @@
 #include "platform/media/FfmpegHandles.h"
 
 #include <thread>
+#include <vector>
 
 namespace ostrel::player {
 
@@ -21,6 +22,11 @@ public:
     // Takes `used` in (it is flushed in the background) and gives out the
     // context held so far, once its own flush is over.
     media::CodecContextPtr swap(media::CodecContextPtr used);
+    // Decodes `packets` (from a keyframe on) in the background and flushes
+    // again: a context's first pictures cost far more than later ones (its
+    // threads set up, its picture memory is first touched), which the first
+    // seek would otherwise wait for.
+    void prime(std::vector<media::PacketPtr> packets);
 
 private:
     void finishFlush();

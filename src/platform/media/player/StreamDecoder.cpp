@@ -2,6 +2,7 @@
 
 #include "platform/media/ReadableEnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel::player {
@@ -63,6 +64,40 @@ void StreamDecoder::keepStandbyCodec()
         standby_ = std::make_unique<StandbyCodec>(std::move(second));
 }
 
+namespace {
+
+// Enough packets for every frame thread to have decoded a picture.
+size_t primerPackets(int threadCount)
+{
+    return size_t(std::max(threadCount, 1)) + 2;
+}
+
+}  // namespace
+
+bool StreamDecoder::standbyAwaitsPriming() const
+{
+    return standby_ && !standbyPrimed_
+           && (primer_.size() >= primerPackets(threadCount_) || (inputEnded_ && !primer_.empty()));
+}
+
+void StreamDecoder::primeStandby()
+{
+    if (!standbyAwaitsPriming())
+        return;
+    standbyPrimed_ = true;
+    standby_->prime(std::move(primer_));
+    primer_.clear();
+}
+
+void StreamDecoder::keepForPriming(const AVPacket& packet)
+{
+    if (!standby_ || standbyPrimed_ || primer_.size() >= primerPackets(threadCount_))
+        return;
+    if (primer_.empty() && !(packet.flags & AV_PKT_FLAG_KEY))
+        return;
+    primer_.emplace_back(av_packet_clone(&packet));
+}
+
 void StreamDecoder::seekBefore(double seconds)
 {
     const AVRational base = stream_->time_base;
@@ -72,6 +107,7 @@ void StreamDecoder::seekBefore(double seconds)
         codec_ = standby_->swap(std::move(codec_));
     else
         avcodec_flush_buffers(codec_.get());
+    primer_.clear();  // what follows does not continue it
     inputEnded_ = false;
 }
 
@@ -118,6 +154,7 @@ StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
         }
         int sent = 0;
         if (packet_->stream_index == stream_->index) {
+            keepForPriming(*packet_);
             const bool passOver = skipBefore_ && packet_->pts != AV_NOPTS_VALUE
                                   && packet_->pts < *skipBefore_;
             if (passOver && nonReference_.onlyNonReference(*packet_)) {

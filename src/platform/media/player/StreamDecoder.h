@@ -5,6 +5,7 @@
 #include "platform/media/player/StandbyCodec.h"
 
 #include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,11 @@ public:
     // memory of a second decoder; none is kept for a decoder without frame
     // threads, whose flush does not wait.
     void keepStandbyCodec();
+    // Whether the standby context waits to be primed with the packets this
+    // decoder has read from a keyframe on (it has read enough of them).
+    bool standbyAwaitsPriming() const;
+    // Primes the standby context in the background (see StandbyCodec).
+    void primeStandby();
     // Until called again with none: packets shown before `seconds` are
     // decoded only when later pictures refer to them, so a seek reaches a
     // far target sooner. The frames of the packets that are decoded still
@@ -71,10 +77,13 @@ public:
 private:
     StreamDecoder() = default;
     media::CodecContextPtr openCodec() const;
+    void keepForPriming(const AVPacket& packet);
 
     media::InputContextPtr format_;
     media::CodecContextPtr codec_;
     std::unique_ptr<StandbyCodec> standby_;
+    std::vector<media::PacketPtr> primer_;  // read from a keyframe on, for the standby
+    bool standbyPrimed_ = false;
     media::PacketPtr packet_;
     NonReferencePackets nonReference_;
     AVStream* stream_ = nullptr;

@@ -171,10 +171,15 @@ void VideoWorker::run()
         const bool playing = clock_.rate() != 0;
         const size_t wanted = playing ? aheadWhilePlaying : aheadWhilePaused;
         if (decoderAtEnd_ || framesAhead(present) >= wanted) {
-            if (playing)
+            if (playing) {
                 wake_.wait_for(lock, playingPoll);
-            else
+            } else if (decoder_->standbyAwaitsPriming()) {
+                // Idle: the first seek to come need not set the standby up.
+                lock.unlock();
+                decoder_->primeStandby();
+            } else {
                 wake_.wait(lock);
+            }
             continue;
         }
         const bool fallenBehind = playing && !window_.empty()
