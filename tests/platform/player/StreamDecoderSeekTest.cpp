@@ -171,9 +171,8 @@ std::optional<int> frameAfterSeek(StreamDecoder& decoder, double seconds, AVFram
 TEST(StreamDecoderSeek, SeeksAlternatingDecoderContextsLandExactly)
 {
     for (const QString& movie : {test::codedVideo(), test::codedLongGroupVideo()}) {
-        auto decoder = StreamDecoder::open(movie.toStdString(), AVMEDIA_TYPE_VIDEO, 4);
+        auto decoder = StreamDecoder::open(movie.toStdString(), AVMEDIA_TYPE_VIDEO, 4, true);
         ASSERT_TRUE(decoder);
-        decoder->keepStandbyCodec();
         media::FramePtr frame(av_frame_alloc());
         for (int n = 0; n < 20 && !decoder->standbyAwaitsPriming() && decoder->next(frame.get()); ++n)
             av_frame_unref(frame.get());

@@ -8,7 +8,7 @@
 namespace ostrel::player {
 
 std::optional<StreamDecoder> StreamDecoder::open(const std::string& path, AVMediaType type,
-                                                 int threadCount)
+                                                 int threadCount, bool standbyForSeeks)
 {
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
@@ -16,11 +16,11 @@ std::optional<StreamDecoder> StreamDecoder::open(const std::string& path, AVMedi
     media::InputContextPtr format(opened);
     if (avformat_find_stream_info(opened, nullptr) < 0)
         return std::nullopt;
-    return open(std::move(format), type, threadCount);
+    return open(std::move(format), type, threadCount, standbyForSeeks);
 }
 
 std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, AVMediaType type,
-                                                 int threadCount)
+                                                 int threadCount, bool standbyForSeeks)
 {
     StreamDecoder decoder;
     AVFormatContext* raw = format.get();
@@ -34,22 +34,28 @@ std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, 
         raw->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
     decoder.codecType_ = codec;
     decoder.threadCount_ = threadCount;
+    if (standbyForSeeks)
+        decoder.framePool_ = std::make_unique<SharedFramePool>();
     decoder.codec_ = decoder.openCodec();
     if (!decoder.codec_)
         return std::nullopt;
     decoder.packet_.reset(av_packet_alloc());
     decoder.nonReference_ = NonReferencePackets(*decoder.stream_->codecpar);
     decoder.readableEnd_ = media::readableEndTimestamp(raw, decoder.stream_);
+    if (standbyForSeeks)
+        decoder.keepStandbyCodec();
     return decoder;
 }
 
-media::CodecContextPtr StreamDecoder::openCodec() const
+media::CodecContextPtr StreamDecoder::openCodec()
 {
     media::CodecContextPtr context(avcodec_alloc_context3(codecType_));
     if (!context || avcodec_parameters_to_context(context.get(), stream_->codecpar) < 0)
         return nullptr;
     context->thread_count = threadCount_;
     context->pkt_timebase = stream_->time_base;
+    if (framePool_)
+        framePool_->serve(context.get());
     if (avcodec_open2(context.get(), codecType_, nullptr) < 0)
         return nullptr;
     return context;

@@ -2,6 +2,7 @@
 
 #include "platform/media/FfmpegHandles.h"
 #include "platform/media/player/NonReferencePackets.h"
+#include "platform/media/player/SharedFramePool.h"
 #include "platform/media/player/StandbyCodec.h"
 
 #include <memory>
@@ -18,25 +19,25 @@ class StreamDecoder {
 public:
     // Opens `path` and the best stream of `type`; empty when the file cannot
     // be opened or has no such stream with a usable decoder.
+    // With `standbyForSeeks`, a second decoder context is kept for seeks
+    // (see seekBefore()).
     static std::optional<StreamDecoder> open(const std::string& path, AVMediaType type,
-                                             int threadCount);
+                                             int threadCount, bool standbyForSeeks = false);
     // The same on a file already opened and probed (taken over).
     static std::optional<StreamDecoder> open(media::InputContextPtr format, AVMediaType type,
-                                             int threadCount);
+                                             int threadCount, bool standbyForSeeks = false);
 
     StreamDecoder(StreamDecoder&&) = default;
     StreamDecoder& operator=(StreamDecoder&&) = default;
 
     // Repositions the demuxer at the last keyframe at or before `seconds`
-    // and drops what the decoder held.
+    // and drops what the decoder held. With a standby context, that one is
+    // swapped in and the one taken out is flushed in the background: the
+    // seek starts at once instead of waiting for the frames still being
+    // decoded (with frame threads, as many as there are threads). The two
+    // contexts share their picture memory; a decoder without frame threads,
+    // whose flush does not wait, keeps no standby.
     void seekBefore(double seconds);
-    // Keeps a second decoder context for the stream, which seekBefore()
-    // swaps in, flushing the one it takes out in the background: a seek
-    // then starts at once instead of waiting for the frames still being
-    // decoded (with frame threads, as many as there are threads). Costs the
-    // memory of a second decoder; none is kept for a decoder without frame
-    // threads, whose flush does not wait.
-    void keepStandbyCodec();
     // Whether the standby context waits to be primed with the packets this
     // decoder has read from a keyframe on (it has read enough of them).
     bool standbyAwaitsPriming() const;
@@ -76,10 +77,12 @@ public:
 
 private:
     StreamDecoder() = default;
-    media::CodecContextPtr openCodec() const;
+    media::CodecContextPtr openCodec();
+    void keepStandbyCodec();
     void keepForPriming(const AVPacket& packet);
 
     media::InputContextPtr format_;
+    std::unique_ptr<SharedFramePool> framePool_;  // outlives the contexts it serves
     media::CodecContextPtr codec_;
     std::unique_ptr<StandbyCodec> standby_;
     std::vector<media::PacketPtr> primer_;  // read from a keyframe on, for the standby

@@ -124,12 +124,10 @@ bool VideoWorker::openDecoder()
 {
     const int threads = videoDecoderThreads();
     if (probed_ && probed_->format)
-        decoder_ = StreamDecoder::open(std::move(probed_->format), AVMEDIA_TYPE_VIDEO, threads);
+        decoder_ = StreamDecoder::open(std::move(probed_->format), AVMEDIA_TYPE_VIDEO, threads, true);
     probed_.reset();
     if (!decoder_)
-        decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, threads);
-    if (decoder_)
-        decoder_->keepStandbyCodec();
+        decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, threads, true);
     return decoder_.has_value();
 }
 
