@@ -42,8 +42,8 @@ std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, 
     decoder.packet_.reset(av_packet_alloc());
     decoder.nonReference_ = NonReferencePackets(*decoder.stream_->codecpar);
     decoder.readableEnd_ = media::readableEndTimestamp(raw, decoder.stream_);
-    if (standbyForSeeks)
-        decoder.keepStandbyCodec();
+    // Without frame threads a flush has nothing to wait for.
+    decoder.standbyWanted_ = standbyForSeeks && (decoder.codec_->active_thread_type & FF_THREAD_FRAME);
     return decoder;
 }
 
@@ -61,13 +61,12 @@ media::CodecContextPtr StreamDecoder::openCodec()
     return context;
 }
 
-void StreamDecoder::keepStandbyCodec()
+void StreamDecoder::openStandbyCodec()
 {
-    // Without frame threads a flush has nothing to wait for.
-    if (standby_ || !(codec_->active_thread_type & FF_THREAD_FRAME))
-        return;
     if (media::CodecContextPtr second = openCodec())
         standby_ = std::make_unique<StandbyCodec>(std::move(second));
+    else
+        standbyWanted_ = false;
 }
 
 namespace {
@@ -82,7 +81,7 @@ size_t primerPackets(int threadCount)
 
 bool StreamDecoder::standbyAwaitsPriming() const
 {
-    return standby_ && !standbyPrimed_
+    return standbyWanted_ && !standby_
            && (primer_.size() >= primerPackets(threadCount_) || (inputEnded_ && !primer_.empty()));
 }
 
@@ -90,14 +89,15 @@ void StreamDecoder::primeStandby()
 {
     if (!standbyAwaitsPriming())
         return;
-    standbyPrimed_ = true;
-    standby_->prime(std::move(primer_));
+    openStandbyCodec();
+    if (standby_)
+        standby_->prime(std::move(primer_));
     primer_.clear();
 }
 
 void StreamDecoder::keepForPriming(const AVPacket& packet)
 {
-    if (!standby_ || standbyPrimed_ || primer_.size() >= primerPackets(threadCount_))
+    if (!standbyWanted_ || standby_ || primer_.size() >= primerPackets(threadCount_))
         return;
     if (primer_.empty() && !(packet.flags & AV_PKT_FLAG_KEY))
         return;

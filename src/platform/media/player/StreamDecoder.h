@@ -38,10 +38,13 @@ public:
     // contexts share their picture memory; a decoder without frame threads,
     // whose flush does not wait, keeps no standby.
     void seekBefore(double seconds);
-    // Whether the standby context waits to be primed with the packets this
-    // decoder has read from a keyframe on (it has read enough of them).
+    // Whether the standby context (asked for, not yet there) waits to be
+    // opened and primed with the packets this decoder has read from a
+    // keyframe on: it has read enough of them. Until then seeks flush.
     bool standbyAwaitsPriming() const;
-    // Primes the standby context in the background (see StandbyCodec).
+    // Opens the standby context and primes it in the background (see
+    // StandbyCodec); meant for when the decoder is idle, as opening a
+    // context costs time.
     void primeStandby();
     // Until called again with none: packets shown before `seconds` are
     // decoded only when later pictures refer to them, so a seek reaches a
@@ -78,7 +81,7 @@ public:
 private:
     StreamDecoder() = default;
     media::CodecContextPtr openCodec();
-    void keepStandbyCodec();
+    void openStandbyCodec();
     void keepForPriming(const AVPacket& packet);
 
     media::InputContextPtr format_;
@@ -86,7 +89,7 @@ private:
     media::CodecContextPtr codec_;
     std::unique_ptr<StandbyCodec> standby_;
     std::vector<media::PacketPtr> primer_;  // read from a keyframe on, for the standby
-    bool standbyPrimed_ = false;
+    bool standbyWanted_ = false;
     media::PacketPtr packet_;
     NonReferencePackets nonReference_;
     AVStream* stream_ = nullptr;

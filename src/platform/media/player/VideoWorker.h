@@ -29,7 +29,8 @@ namespace ostrel::player {
 // window never has a gap (and holds little history right after such a seek).
 // The decoder runs frame threads on up to all cores (up to eight), with a
 // second decoder context kept flushed for the next demuxer seek, so that a
-// seek never waits for the frames the one before left decoding.
+// seek does not wait for the frames the one before left decoding; that
+// context is set up the first time the worker is idle after opening.
 // A seek asked for with a stand-in (one of a run of seeks that replace one
 // another: a scrub drag) shows, while it has emptied the window, the first
 // frame it decodes (the keyframe it starts from), until then the picture
