@@ -2,12 +2,13 @@
 
 #include "platform/media/ReadableEnd.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel::player {
 
 std::optional<StreamDecoder> StreamDecoder::open(const std::string& path, AVMediaType type,
-                                                 int threadCount)
+                                                 int threadCount, bool standbyForSeeks)
 {
     AVFormatContext* opened = nullptr;
     if (avformat_open_input(&opened, path.c_str(), nullptr, nullptr) < 0)
@@ -15,11 +16,11 @@ std::optional<StreamDecoder> StreamDecoder::open(const std::string& path, AVMedi
     media::InputContextPtr format(opened);
     if (avformat_find_stream_info(opened, nullptr) < 0)
         return std::nullopt;
-    return open(std::move(format), type, threadCount);
+    return open(std::move(format), type, threadCount, standbyForSeeks);
 }
 
 std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, AVMediaType type,
-                                                 int threadCount)
+                                                 int threadCount, bool standbyForSeeks)
 {
     StreamDecoder decoder;
     AVFormatContext* raw = format.get();
@@ -31,17 +32,76 @@ std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, 
     decoder.stream_ = raw->streams[index];
     for (unsigned i = 0; i < raw->nb_streams; ++i)
         raw->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
-    decoder.codec_.reset(avcodec_alloc_context3(codec));
-    if (!decoder.codec_
-        || avcodec_parameters_to_context(decoder.codec_.get(), decoder.stream_->codecpar) < 0)
-        return std::nullopt;
-    decoder.codec_->thread_count = threadCount;
-    decoder.codec_->pkt_timebase = decoder.stream_->time_base;
-    if (avcodec_open2(decoder.codec_.get(), codec, nullptr) < 0)
+    decoder.codecType_ = codec;
+    decoder.threadCount_ = threadCount;
+    if (standbyForSeeks)
+        decoder.framePool_ = std::make_unique<SharedFramePool>();
+    decoder.codec_ = decoder.openCodec();
+    if (!decoder.codec_)
         return std::nullopt;
     decoder.packet_.reset(av_packet_alloc());
+    decoder.nonReference_ = NonReferencePackets(*decoder.stream_->codecpar);
     decoder.readableEnd_ = media::readableEndTimestamp(raw, decoder.stream_);
+    // Without frame threads a flush has nothing to wait for.
+    decoder.standbyWanted_ = standbyForSeeks && (decoder.codec_->active_thread_type & FF_THREAD_FRAME);
     return decoder;
+}
+
+media::CodecContextPtr StreamDecoder::openCodec()
+{
+    media::CodecContextPtr context(avcodec_alloc_context3(codecType_));
+    if (!context || avcodec_parameters_to_context(context.get(), stream_->codecpar) < 0)
+        return nullptr;
+    context->thread_count = threadCount_;
+    context->pkt_timebase = stream_->time_base;
+    if (framePool_)
+        framePool_->serve(context.get());
+    if (avcodec_open2(context.get(), codecType_, nullptr) < 0)
+        return nullptr;
+    return context;
+}
+
+void StreamDecoder::openStandbyCodec()
+{
+    if (media::CodecContextPtr second = openCodec())
+        standby_ = std::make_unique<StandbyCodec>(std::move(second));
+    else
+        standbyWanted_ = false;
+}
+
+namespace {
+
+// Enough packets for every frame thread to have decoded a picture.
+size_t primerPackets(int threadCount)
+{
+    return size_t(std::max(threadCount, 1)) + 2;
+}
+
+}  // namespace
+
+bool StreamDecoder::standbyAwaitsPriming() const
+{
+    return standbyWanted_ && !standby_
+           && (primer_.size() >= primerPackets(threadCount_) || (inputEnded_ && !primer_.empty()));
+}
+
+void StreamDecoder::primeStandby()
+{
+    if (!standbyAwaitsPriming())
+        return;
+    openStandbyCodec();
+    if (standby_)
+        standby_->prime(std::move(primer_));
+    primer_.clear();
+}
+
+void StreamDecoder::keepForPriming(const AVPacket& packet)
+{
+    if (!standbyWanted_ || standby_ || primer_.size() >= primerPackets(threadCount_))
+        return;
+    if (primer_.empty() && !(packet.flags & AV_PKT_FLAG_KEY))
+        return;
+    primer_.emplace_back(av_packet_clone(&packet));
 }
 
 void StreamDecoder::seekBefore(double seconds)
@@ -49,7 +109,11 @@ void StreamDecoder::seekBefore(double seconds)
     const AVRational base = stream_->time_base;
     const int64_t target = std::llround(seconds * base.den / base.num);
     av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD);
-    avcodec_flush_buffers(codec_.get());
+    if (standby_)
+        codec_ = standby_->swap(std::move(codec_));
+    else
+        avcodec_flush_buffers(codec_.get());
+    primer_.clear();  // what follows does not continue it
     inputEnded_ = false;
 }
 
@@ -96,10 +160,15 @@ StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
         }
         int sent = 0;
         if (packet_->stream_index == stream_->index) {
+            keepForPriming(*packet_);
+            const bool passOver = skipBefore_ && packet_->pts != AV_NOPTS_VALUE
+                                  && packet_->pts < *skipBefore_;
+            if (passOver && nonReference_.onlyNonReference(*packet_)) {
+                av_packet_unref(packet_.get());
+                continue;
+            }
             // Read per packet, also by the decoder's frame threads.
-            codec_->skip_frame = skipBefore_ && packet_->pts != AV_NOPTS_VALUE && packet_->pts < *skipBefore_
-                                     ? AVDISCARD_NONREF
-                                     : AVDISCARD_DEFAULT;
+            codec_->skip_frame = passOver ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
             sent = avcodec_send_packet(codec_.get(), packet_.get());
         }
         av_packet_unref(packet_.get());

@@ -1,7 +1,12 @@
 #pragma once
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/player/NonReferencePackets.h"
+#include "platform/media/player/SharedFramePool.h"
+#include "platform/media/player/StandbyCodec.h"
 
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 
@@ -14,18 +19,33 @@ class StreamDecoder {
 public:
     // Opens `path` and the best stream of `type`; empty when the file cannot
     // be opened or has no such stream with a usable decoder.
+    // With `standbyForSeeks`, a second decoder context is kept for seeks
+    // (see seekBefore()).
     static std::optional<StreamDecoder> open(const std::string& path, AVMediaType type,
-                                             int threadCount);
+                                             int threadCount, bool standbyForSeeks = false);
     // The same on a file already opened and probed (taken over).
     static std::optional<StreamDecoder> open(media::InputContextPtr format, AVMediaType type,
-                                             int threadCount);
+                                             int threadCount, bool standbyForSeeks = false);
 
     StreamDecoder(StreamDecoder&&) = default;
     StreamDecoder& operator=(StreamDecoder&&) = default;
 
     // Repositions the demuxer at the last keyframe at or before `seconds`
-    // and drops what the decoder held.
+    // and drops what the decoder held. With a standby context, that one is
+    // swapped in and the one taken out is flushed in the background: the
+    // seek starts at once instead of waiting for the frames still being
+    // decoded (with frame threads, as many as there are threads). The two
+    // contexts share their picture memory; a decoder without frame threads,
+    // whose flush does not wait, keeps no standby.
     void seekBefore(double seconds);
+    // Whether the standby context (asked for, not yet there) waits to be
+    // opened and primed with the packets this decoder has read from a
+    // keyframe on: it has read enough of them. Until then seeks flush.
+    bool standbyAwaitsPriming() const;
+    // Opens the standby context and primes it in the background (see
+    // StandbyCodec); meant for when the decoder is idle, as opening a
+    // context costs time.
+    void primeStandby();
     // Until called again with none: packets shown before `seconds` are
     // decoded only when later pictures refer to them, so a seek reaches a
     // far target sooner. The frames of the packets that are decoded still
@@ -60,15 +80,25 @@ public:
 
 private:
     StreamDecoder() = default;
+    media::CodecContextPtr openCodec();
+    void openStandbyCodec();
+    void keepForPriming(const AVPacket& packet);
 
     media::InputContextPtr format_;
+    std::unique_ptr<SharedFramePool> framePool_;  // outlives the contexts it serves
     media::CodecContextPtr codec_;
+    std::unique_ptr<StandbyCodec> standby_;
+    std::vector<media::PacketPtr> primer_;  // read from a keyframe on, for the standby
+    bool standbyWanted_ = false;
     media::PacketPtr packet_;
+    NonReferencePackets nonReference_;
     AVStream* stream_ = nullptr;
     int64_t readableEnd_ = INT64_MAX;  // stream time base
     std::optional<int64_t> skipBefore_;  // stream time base
     bool inputEnded_ = false;
     int damage_ = 0;
+    const AVCodec* codecType_ = nullptr;
+    int threadCount_ = 0;
 };
 
 }  // namespace ostrel::player

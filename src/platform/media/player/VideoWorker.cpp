@@ -124,10 +124,10 @@ bool VideoWorker::openDecoder()
 {
     const int threads = videoDecoderThreads();
     if (probed_ && probed_->format)
-        decoder_ = StreamDecoder::open(std::move(probed_->format), AVMEDIA_TYPE_VIDEO, threads);
+        decoder_ = StreamDecoder::open(std::move(probed_->format), AVMEDIA_TYPE_VIDEO, threads, true);
     probed_.reset();
     if (!decoder_)
-        decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, threads);
+        decoder_ = StreamDecoder::open(path_, AVMEDIA_TYPE_VIDEO, threads, true);
     return decoder_.has_value();
 }
 
@@ -169,10 +169,15 @@ void VideoWorker::run()
         const bool playing = clock_.rate() != 0;
         const size_t wanted = playing ? aheadWhilePlaying : aheadWhilePaused;
         if (decoderAtEnd_ || framesAhead(present) >= wanted) {
-            if (playing)
+            if (playing) {
                 wake_.wait_for(lock, playingPoll);
-            else
+            } else if (decoder_->standbyAwaitsPriming()) {
+                // Idle: the first seek to come need not set the standby up.
+                lock.unlock();
+                decoder_->primeStandby();
+            } else {
                 wake_.wait(lock);
+            }
             continue;
         }
         const bool fallenBehind = playing && !window_.empty()

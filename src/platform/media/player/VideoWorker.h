@@ -27,7 +27,10 @@ namespace ostrel::player {
 // target, pictures no other picture refers to are not decoded up to a frame
 // or two before it, and no frame from that stretch enters the window, so the
 // window never has a gap (and holds little history right after such a seek).
-// The decoder runs frame threads on up to all cores (up to eight).
+// The decoder runs frame threads on up to all cores (up to eight), with a
+// second decoder context kept flushed for the next demuxer seek, so that a
+// seek does not wait for the frames the one before left decoding; that
+// context is set up the first time the worker is idle after opening.
 // A seek asked for with a stand-in (one of a run of seeks that replace one
 // another: a scrub drag) shows, while it has emptied the window, the first
 // frame it decodes (the keyframe it starts from), until then the picture
