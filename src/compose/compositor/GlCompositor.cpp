@@ -204,6 +204,7 @@ QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVide
     define("INTERIOR", interior);
     define("MASKS_FAR", masksFar && maskCount > 0);
     define("OUTSIDE", outside);
+    define("GLARE_MESH", interior && SceneZones::glareMeshCell(u) > 0);
     return definitions + (encode ? resolveDefinitions(u).replace("#define LINEAR 1\n", "").replace("#define LINEAR 0\n", "")
                                  : QByteArray("#define OPAQUE 0\n"));
 }
@@ -549,16 +550,47 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
     if (!rimNear || !rimFar || !interiorNear || !interiorFar || !outside || !ensureZoneBuffer())
         return false;
     const SceneZones zones = SceneZones::of(safe, into.size);
+    // Each part draws only the triangles that reach into it: the vertex
+    // shader runs for every vertex a draw names, and the interior's mesh
+    // would otherwise be set up again for every part.
+    struct PartDraw {
+        QRect part;
+        bool near = false;
+        GLint first[3] = {};
+        GLsizei count[3] = {};
+    };
+    std::vector<PartDraw> draws;
+    for (const QRect& part : without(parts, masked ? masks : std::vector<QRect>{}))
+        draws.push_back({part, false});
+    if (masked) {
+        for (const QRect& area : masks)
+            for (const QRect& part : parts)
+                if (const QRect cut = area.intersected(part); !cut.isEmpty())
+                    draws.push_back({cut, true});
+    }
     std::vector<float> points;
-    points.reserve(2 * (zones.outside.size() + zones.rim.size() + zones.interior.size()));
-    for (const auto* zone : {&zones.outside, &zones.rim, &zones.interior}) {
-        for (const QPointF& point : *zone) {
-            points.push_back(float(point.x() / into.size.width()));
-            points.push_back(float(point.y() / into.size.height()));
+    const std::vector<QPointF>* zoneList[3] = {&zones.outside, &zones.rim, &zones.interior};
+    for (PartDraw& draw : draws) {
+        const QRectF reach = QRectF(draw.part).adjusted(-1, -1, 1, 1);
+        for (int zone = 0; zone < 3; ++zone) {
+            draw.first[zone] = GLint(points.size() / 2);
+            const std::vector<QPointF>& triangles = *zoneList[zone];
+            for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+                const QPointF& a = triangles[i];
+                const QPointF& b = triangles[i + 1];
+                const QPointF& c = triangles[i + 2];
+                const double left = std::min({a.x(), b.x(), c.x()}), right = std::max({a.x(), b.x(), c.x()});
+                const double low = std::min({a.y(), b.y(), c.y()}), high = std::max({a.y(), b.y(), c.y()});
+                if (right < reach.left() || left > reach.right() || high < reach.top() || low > reach.bottom())
+                    continue;
+                for (const QPointF* point : {&a, &b, &c}) {
+                    points.push_back(float(point->x() / into.size.width()));
+                    points.push_back(float(point->y() / into.size.height()));
+                }
+            }
+            draw.count[zone] = GLsizei(points.size() / 2) - draw.first[zone];
         }
     }
-    const GLint outsideFirst = 0, rimFirst = GLint(zones.outside.size());
-    const GLint interiorFirst = rimFirst + GLint(zones.rim.size());
 
     QOpenGLExtraFunctions* gl = device_->gl();
     bindTarget(into);
@@ -571,26 +603,16 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
     bindTexture(1, background);
     bindTexture(2, blurred ? blurred : video);
     gl->glEnable(GL_SCISSOR_TEST);
-    auto drawZone = [&](QOpenGLShaderProgram* program, GLint first, size_t count) {
-        if (count == 0)
-            return;
-        program->bind();
-        gl->glDrawArrays(GL_TRIANGLES, first, GLsizei(count));
-    };
-    auto drawPart = [&](const QRect& part, bool near) {
-        if (part.isEmpty())
-            return;
-        gl->glScissor(part.x(), part.y(), part.width(), part.height());
-        drawZone(outside, outsideFirst, zones.outside.size());
-        drawZone(near ? rimNear : rimFar, rimFirst, zones.rim.size());
-        drawZone(near ? interiorNear : interiorFar, interiorFirst, zones.interior.size());
-    };
-    for (const QRect& part : without(parts, masked ? masks : std::vector<QRect>{}))
-        drawPart(part, false);
-    if (masked) {
-        for (const QRect& area : masks)
-            for (const QRect& part : parts)
-                drawPart(area.intersected(part), true);
+    for (const PartDraw& draw : draws) {
+        gl->glScissor(draw.part.x(), draw.part.y(), draw.part.width(), draw.part.height());
+        QOpenGLShaderProgram* programs[3] = {outside, draw.near ? rimNear : rimFar,
+                                             draw.near ? interiorNear : interiorFar};
+        for (int zone = 0; zone < 3; ++zone) {
+            if (draw.count[zone] == 0)
+                continue;
+            programs[zone]->bind();
+            gl->glDrawArrays(GL_TRIANGLES, draw.first[zone], draw.count[zone]);
+        }
     }
     gl->glDisable(GL_SCISSOR_TEST);
     gl->glBindVertexArray(vertexArray_);

@@ -81,10 +81,15 @@ std::unique_ptr<QOpenGLShaderProgram> ShaderLibrary::build(const QString& vertex
         + (overlayProgram ? source(QStringLiteral("overlay.glsl")) : QByteArray())
         + (sceneProgram ? source(QStringLiteral("scene_derived.glsl")) : QByteArray())
         + (sceneProgram || fragment == QLatin1String("resolve_fragment") ? source(QStringLiteral("encode.glsl"))
-                                                                          : QByteArray());
+                                                                          : QByteArray())
+        + (sceneProgram ? source(QStringLiteral("glare.glsl")) : QByteArray());
+    // The zones' vertices work out the scene's values for the interior.
+    const QByteArray vertexLibrary = vertex == QLatin1String("zone_vertex")
+        ? source(QStringLiteral("scene_derived.glsl")) + source(QStringLiteral("glare.glsl"))
+        : QByteArray();
 
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, prelude + vertexBody)
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, prelude + vertexLibrary + vertexBody)
         || !program->addShaderFromSourceCode(QOpenGLShader::Fragment, prelude + library + fragmentBody)
         || !program->link()) {
         lastError_ = QStringLiteral("%1/%2: %3").arg(vertex, fragment, program->log());

@@ -8,7 +8,8 @@
 //   ENCODE 1 writes the 8-bit output directly (OPAQUE as in the resolve);
 //   INTERIOR 1 is the cheap variant for pixels well inside the content;
 //   MASKS_FAR 1 the variant for pixels outside every mask's area;
-//   OUTSIDE 1 the variant for pixels off the card (background and shadow).
+//   OUTSIDE 1 the variant for pixels off the card (background and shadow);
+//   GLARE_MESH 1 when the interior's vertices carry the glare.
 // Values that are the same for every pixel come from SceneDerived.
 in vec2 canvasPoint;
 out vec4 fragColor;
@@ -106,41 +107,18 @@ vec3 maskedVideo(vec3 video, vec2 videoUV)
     return video;
 }
 
-float glare(vec2 q)
-{
-#if GLARE
-    // The Blinn half-way vector h = L + E/|E| for E, the way from the card
-    // point to the eye: N·h and |h|² follow from dot products, N·E being
-    // the same over the whole card, so no vector is normalised per pixel.
-    vec3 toEye = vec3(scene.tiltInv0.w, scene.tiltInv1.w, scene.tiltInv2.w) - scene.tiltR1.xyz * q.x
-               - scene.tiltR2.xyz * q.y;
-    float reciprocal = inversesqrt(dot(toEye, toEye));
-    float halfwayLength2 = 2.0 + 2.0 * dot(derived.glareLight.xyz, toEye) * reciprocal;
-    float facing = max((derived.glareTerms.x + derived.glareTerms.y * reciprocal)
-                       * inversesqrt(max(halfwayLength2, 1e-12)), 0.0);
-    // Schlick's rational stand-in for pow(facing, gloss): a sharp highlight
-    // on a broad sheen, without a transcendental per pixel; the two
-    // fractions share one division.
-    float gloss = derived.glareLight.w;
-    float broadGloss = gloss * 0.125;
-    float sharpBase = gloss + facing * (1.0 - gloss);
-    float broadBase = broadGloss + facing * (1.0 - broadGloss);
-    return scene.glareAmount * facing * (0.6 * broadBase + 0.18 * sharpBase) / (sharpBase * broadBase);
-#else
-    return 0.0;
-#endif
-}
-
 #if INTERIOR
 // Deep inside the card's content (the host draws this variant only there,
 // with the card opaque): nothing but the video, its masks, tilt and glare.
+// The zone's vertices carry the card point after the tilt, which the
+// rasteriser interpolates in perspective, and (GLARE_MESH) the glare over a
+// fine mesh.
+in vec2 interiorPoint;
+in float interiorGlare;
+
 void main()
 {
-    vec2 q = canvasPoint * derived.screenToCard.xy + derived.screenToCard.zw;
-#if TILT
-    vec3 v = mat3(scene.tiltInv0.xyz, scene.tiltInv1.xyz, scene.tiltInv2.xyz) * vec3(q, 1.0);
-    q = v.xy / max(v.z, 1e-6);
-#endif
+    vec2 q = interiorPoint;
     vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
 #if ENCODE && MASK_COUNT == 0 && !GLARE && !P3
     // Nothing changes the video here: its sRGB values are the output, and
@@ -148,12 +126,15 @@ void main()
     fragColor = vec4(texture(videoTexture, videoUV).rgb, 1.0);
 #else
     vec4 card = vec4(maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV), 1.0);
-#if GLARE
+#if GLARE_MESH
+    card.rgb += vec3(interiorGlare);
+#elif GLARE
     card.rgb += vec3(glare(q));
 #endif
     fragColor = card;
 #if ENCODE
-    fragColor = encodeOutput(fragColor);
+    // The card is opaque here: no alpha to take out before encoding.
+    fragColor = vec4(encodeOpaqueOutput(card.rgb), 1.0);
 #endif
 #endif
 }
