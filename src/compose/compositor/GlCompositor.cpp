@@ -204,7 +204,6 @@ QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVide
     define("INTERIOR", interior);
     define("MASKS_FAR", masksFar && maskCount > 0);
     define("OUTSIDE", outside);
-    define("GLARE_MESH", interior && SceneZones::glareMeshCell(u) > 0);
     return definitions + (encode ? resolveDefinitions(u).replace("#define LINEAR 1\n", "").replace("#define LINEAR 0\n", "")
                                  : QByteArray("#define OPAQUE 0\n"));
 }

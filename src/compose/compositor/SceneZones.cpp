@@ -107,44 +107,6 @@ void addOutside(const Quad& quad, QSize size, std::vector<QPointF>& triangles)
     }
 }
 
-constexpr int maximumGlareCells = 128; // per side of the interior
-
-// The interior's half size in card units: within the content's straight
-// edges, clear of its corners and of the anti-aliased rim (pixel: a target
-// pixel in card units).
-QPointF interiorHalfSize(const Uniforms& u, const SceneConstants& k, double pixel)
-{
-    const double margin = k.contentShape.z + 2 * pixel;
-    return {std::min<double>(k.contentShape.x, u.frameHalfSize.x) - margin,
-            std::min<double>(k.contentShape.y, u.frameHalfSize.y) - margin};
-}
-
-// The interior: one quad, or a mesh of cells of the given side (card units)
-// that splits the card's box, so that neighbours share their projected
-// corners exactly.
-void addInterior(const CardProjection& projection, double halfW, double halfH, const Quad& inner, double cell,
-                 QSize size, std::vector<QPointF>& triangles)
-{
-    if (!(cell > 0))
-        return addFan(withinReach({inner.begin(), inner.end()}, size), triangles);
-    const int columns = std::clamp(int(std::ceil(2 * halfW / cell)), 1, maximumGlareCells);
-    const int rows = std::clamp(int(std::ceil(2 * halfH / cell)), 1, maximumGlareCells);
-    std::vector<QPointF> grid(size_t(columns + 1) * size_t(rows + 1));
-    auto at = [&](int column, int row) -> QPointF& { return grid[size_t(row) * size_t(columns + 1) + size_t(column)]; };
-    for (int row = 0; row <= rows; ++row) {
-        for (int column = 0; column <= columns; ++column) {
-            const double x = -halfW + 2 * halfW * column / columns;
-            const double y = -halfH + 2 * halfH * row / rows;
-            if (!projection.toTarget(x, y, at(column, row)))
-                return addFan(withinReach({inner.begin(), inner.end()}, size), triangles);
-        }
-    }
-    for (int row = 0; row < rows; ++row)
-        for (int column = 0; column < columns; ++column)
-            addFan(withinReach({at(column, row), at(column + 1, row), at(column + 1, row + 1), at(column, row + 1)}, size),
-                   triangles);
-}
-
 } // namespace
 
 SceneZones SceneZones::of(const Uniforms& u, QSize size)
@@ -168,8 +130,9 @@ SceneZones SceneZones::of(const Uniforms& u, QSize size)
     // Within the content's straight edges, clear of its corners and of the
     // anti-aliased rim ; the rim reaches a pixel further in.
     Quad inner, rimInner;
-    const QPointF half = interiorHalfSize(u, k, pixel);
-    const double halfW = half.x(), halfH = half.y();
+    const double margin = k.contentShape.z + 2 * pixel;
+    const double halfW = std::min<double>(k.contentShape.x, u.frameHalfSize.x) - margin;
+    const double halfH = std::min<double>(k.contentShape.y, u.frameHalfSize.y) - margin;
     const bool hasInner = u.cardAlpha >= 1 && halfW - pixel > 0 && halfH - pixel > 0
                        && projectedBox(projection, halfW, halfH, inner)
                        && projectedBox(projection, halfW - pixel, halfH - pixel, rimInner);
@@ -188,36 +151,11 @@ SceneZones SceneZones::of(const Uniforms& u, QSize size)
             const int j = (i + 1) % 4;
             addFan(withinReach({rimOuter[i], rimOuter[j], rimInner[j], rimInner[i]}, size), zones.rim);
         }
-        addInterior(projection, halfW, halfH, inner, glareMeshCell(u), size, zones.interior);
+        addFan(withinReach({inner.begin(), inner.end()}, size), zones.interior);
     } else {
         addFan(withinReach({rimOuter.begin(), rimOuter.end()}, size), zones.rim);
     }
     return zones;
-}
-
-double SceneZones::glareMeshCell(const Uniforms& u)
-{
-    if (!(u.glareAmount > 0))
-        return 0;
-    const SceneConstants k = SceneConstants::from(u);
-    // The way to the eye turns by at most 1/distance radians per card unit
-    // (distance: the eye's from the card's plane), and the half-way vector
-    // with it; the highlights' second derivative along the card stays below
-    // (gloss + √gloss) / distance². Linear interpolation over a cell of side
-    // h is then off by less than h² × that / 2, weighted as the glare adds
-    // its two highlights; the cell keeps this below half an 8-bit level at
-    // the darkest output, where the sRGB curve is steepest (the bound is
-    // loose: the half-way vector turns at most half as fast when the light
-    // and the eye lie on the same side, as they do wherever glare shows).
-    constexpr double tolerance = 0.5 / 255 / 12.92;
-    const double distance = std::abs(double(k.glareTerms.y));
-    const double gloss = k.glareLight.w;
-    const double weight = u.glareAmount * (0.6 * (gloss + std::sqrt(gloss)) + 0.18 * (gloss / 8 + std::sqrt(gloss / 8)));
-    const double cell = distance * std::sqrt(2 * tolerance / weight);
-    const QPointF half = interiorHalfSize(u, k, 1.0 / u.zoom);
-    if (!(cell > 0) || !std::isfinite(cell) || 2 * std::max(half.x(), half.y()) / cell > maximumGlareCells)
-        return 0;
-    return cell;
 }
 
 } // namespace ostrel

@@ -4,8 +4,7 @@
 //   outside   — off the card: the background and the card's shadow only;
 //   rim       — the card's edge and band: the whole scene;
 //   interior  — well inside the content's straight edges, clear of its
-//               corners (the card opaque): the video only (one quad, or a
-//               mesh of cells when its vertices carry the glare).
+//               corners (the card opaque): the video only.
 // Each zone is a list of triangles (three points each) in target pixels with
 // GL's bottom-up rows. Neighbouring zones overlap by about a pixel and never
 // leave a gap: the outside stops a pixel short of the card's anti-aliased
@@ -29,13 +28,6 @@ struct SceneZones {
 
     // uniforms sanitized (GlCompositor::sanitized).
     static SceneZones of(const Uniforms& uniforms, QSize targetSize);
-    // With glare, the interior is a mesh whose vertices carry the glare for
-    // the rasteriser to interpolate: the side of its cells in card units,
-    // fine enough for the glare's curvature (its gloss, and how near the eye
-    // is to the card's plane) that the interpolation stays well within an
-    // 8-bit level. 0 without glare, or when that would take too many cells;
-    // the interior then works the glare out per pixel.
-    static double glareMeshCell(const Uniforms& uniforms);
 };
 
 } // namespace ostrel

@@ -8,8 +8,7 @@
 //   ENCODE 1 writes the 8-bit output directly (OPAQUE as in the resolve);
 //   INTERIOR 1 is the cheap variant for pixels well inside the content;
 //   MASKS_FAR 1 the variant for pixels outside every mask's area;
-//   OUTSIDE 1 the variant for pixels off the card (background and shadow);
-//   GLARE_MESH 1 when the interior's vertices carry the glare.
+//   OUTSIDE 1 the variant for pixels off the card (background and shadow).
 // Values that are the same for every pixel come from SceneDerived.
 in vec2 canvasPoint;
 out vec4 fragColor;
@@ -110,11 +109,12 @@ vec3 maskedVideo(vec3 video, vec2 videoUV)
 #if INTERIOR
 // Deep inside the card's content (the host draws this variant only there,
 // with the card opaque): nothing but the video, its masks, tilt and glare.
-// The zone's vertices carry the card point after the tilt, which the
-// rasteriser interpolates in perspective, and (GLARE_MESH) the glare over a
-// fine mesh.
+// The zone's vertices carry the card point after the tilt and the way from
+// it to the eye, which the rasteriser interpolates in perspective.
 in vec2 interiorPoint;
-in float interiorGlare;
+#if GLARE
+in vec3 interiorToEye;
+#endif
 
 void main()
 {
@@ -126,10 +126,8 @@ void main()
     fragColor = vec4(texture(videoTexture, videoUV).rgb, 1.0);
 #else
     vec4 card = vec4(maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV), 1.0);
-#if GLARE_MESH
-    card.rgb += vec3(interiorGlare);
-#elif GLARE
-    card.rgb += vec3(glare(q));
+#if GLARE
+    card.rgb += vec3(glareTowards(interiorToEye));
 #endif
     fragColor = card;
 #if ENCODE

@@ -1,15 +1,14 @@
 // The glare's brightness (working space, added to the card) at card point q,
-// after the tilt: the zone vertices work it out for the card's interior
-// (see zone_vertex), the scene pass per pixel elsewhere. Needs SceneDerived.
+// after the tilt. Needs SceneDerived.
 
-float glare(vec2 q)
+// toEye: the way from the card point to the eye (affine in the card point,
+// so the zone vertices can carry it for the rasteriser to interpolate).
+float glareTowards(vec3 toEye)
 {
 #if GLARE
     // The Blinn half-way vector h = L + E/|E| for E, the way from the card
     // point to the eye: N·h and |h|² follow from dot products, N·E being
     // the same over the whole card, so no vector is normalised per pixel.
-    vec3 toEye = vec3(scene.tiltInv0.w, scene.tiltInv1.w, scene.tiltInv2.w) - scene.tiltR1.xyz * q.x
-               - scene.tiltR2.xyz * q.y;
     float reciprocal = inversesqrt(dot(toEye, toEye));
     float halfwayLength2 = 2.0 + 2.0 * dot(derived.glareLight.xyz, toEye) * reciprocal;
     float facing = max((derived.glareTerms.x + derived.glareTerms.y * reciprocal)
@@ -25,4 +24,14 @@ float glare(vec2 q)
 #else
     return 0.0;
 #endif
+}
+
+vec3 glareToEye(vec2 q)
+{
+    return vec3(scene.tiltInv0.w, scene.tiltInv1.w, scene.tiltInv2.w) - scene.tiltR1.xyz * q.x - scene.tiltR2.xyz * q.y;
+}
+
+float glare(vec2 q)
+{
+    return glareTowards(glareToEye(q));
 }

@@ -1,14 +1,16 @@
 // Triangles of one zone of the target (see SceneZones), given in units of
 // the target (0…1, GL rows); canvasPoint as in compositor_vertex. For the
 // content's interior the vertex also carries the card point after the tilt
-// (with w the reciprocal of the tilt's depth, so that the rasteriser's
-// perspective interpolation gives every pixel its exact card point)
-// and, with GLARE_MESH, the glare there.
+// and the way from it to the eye (both affine in the card point), with w the
+// reciprocal of the tilt's depth, so that the rasteriser's perspective
+// interpolation gives every pixel its exact values.
 layout(location = 0) in vec2 unitPoint;
 out vec2 canvasPoint;
 #if INTERIOR
 out vec2 interiorPoint;
-out float interiorGlare;
+#if GLARE
+out vec3 interiorToEye;
+#endif
 #endif
 
 void main()
@@ -25,10 +27,8 @@ void main()
     q = v.xy * w;
 #endif
     interiorPoint = q;
-#if GLARE_MESH
-    interiorGlare = glare(q);
-#else
-    interiorGlare = 0.0;
+#if GLARE
+    interiorToEye = glareToEye(q);
 #endif
     gl_Position = vec4((unitPoint * 2.0 - 1.0) * w, 0.0, w);
 #else
