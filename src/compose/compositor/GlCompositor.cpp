@@ -110,6 +110,7 @@ GlCompositor::~GlCompositor()
     chipBlur_.reset();
     sceneTexture_.reset();
     accumulator_.reset();
+    outsideTexture_.reset();
     fallbackTexture_.reset();
     shaders_.reset();
     gl->glDeleteSamplers(1, &sampler_);
@@ -224,11 +225,12 @@ const GpuTextureRef& GlCompositor::fallbackTexture()
     return fallbackTexture_;
 }
 
-bool GlCompositor::ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size)
+bool GlCompositor::ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size,
+                                       GpuTexture::Format format)
 {
-    if (texture && texture->size() == size)
+    if (texture && texture->size() == size && texture->texture()->format() == format)
         return true;
-    texture = GpuRenderTexture::create(*device_, size, GpuTexture::Format::Rgba16Float);
+    texture = GpuRenderTexture::create(*device_, size, format);
     return texture != nullptr;
 }
 
@@ -293,7 +295,12 @@ bool GlCompositor::begin()
     if (!device_->makeCurrent())
         return false;
     device_->collectGarbage();
-    device_->gl()->glBindVertexArray(vertexArray_);
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindVertexArray(vertexArray_);
+    // The binding points belong to the context: another compositor on the
+    // same device may have taken them since.
+    for (GLuint binding = 0; binding < 4; ++binding)
+        gl->glBindBufferBase(GL_UNIFORM_BUFFER, binding, uniformBuffers_[binding]);
     return true;
 }
 
@@ -568,6 +575,26 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
                     draws.push_back({cut, true});
     }
     std::vector<float> points;
+    auto addPoint = [&](const QPointF& point) {
+        points.push_back(float(point.x() / into.size.width()));
+        points.push_back(float(point.y() / into.size.height()));
+    };
+    // A still look keeps its outside zone (8-bit output) and copies it.
+    OutsideLayerCache::Step outsideStep = OutsideLayerCache::Step::draw;
+    QOpenGLShaderProgram* layerCopy = nullptr;
+    if (encode && !zones.outside.empty()) {
+        outsideStep = outsideCache_.step(safe, into.size, background);
+        layerCopy = shaders_->program(zoneVertex, QStringLiteral("layer_copy_fragment"),
+                                      "#define INTERIOR 0\n#define GLARE 0\n#define CONTINUOUS 0\n");
+        const bool ready = outsideStep == OutsideLayerCache::Step::copy ? outsideTexture_ != nullptr
+                                                                        : ensureRenderTexture(outsideTexture_, into.size, GpuTexture::Format::Rgba8);
+        if (!layerCopy || !ready) {
+            outsideCache_.forget();
+            outsideStep = OutsideLayerCache::Step::draw;
+        }
+    }
+    for (const QPointF& point : zones.outside)
+        addPoint(point);
     const std::vector<QPointF>* zoneList[3] = {&zones.outside, &zones.rim, &zones.interior};
     for (PartDraw& draw : draws) {
         const QRectF reach = QRectF(draw.part).adjusted(-1, -1, 1, 1);
@@ -582,10 +609,8 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
                 const double low = std::min({a.y(), b.y(), c.y()}), high = std::max({a.y(), b.y(), c.y()});
                 if (right < reach.left() || left > reach.right() || high < reach.top() || low > reach.bottom())
                     continue;
-                for (const QPointF* point : {&a, &b, &c}) {
-                    points.push_back(float(point->x() / into.size.width()));
-                    points.push_back(float(point->y() / into.size.height()));
-                }
+                for (const QPointF* point : {&a, &b, &c})
+                    addPoint(*point);
             }
             draw.count[zone] = GLsizei(points.size() / 2) - draw.first[zone];
         }
@@ -601,10 +626,22 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
     bindTexture(0, video);
     bindTexture(1, background);
     bindTexture(2, blurred ? blurred : video);
+    if (outsideStep == OutsideLayerCache::Step::fill) {
+        // The whole outside zone (listed first) into the kept layer.
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, outsideTexture_->target().framebuffer);
+        gl->glDisable(GL_SCISSOR_TEST);
+        outside->bind();
+        gl->glDrawArrays(GL_TRIANGLES, 0, GLsizei(zones.outside.size()));
+        outsideCache_.filled();
+        bindTarget(into);
+    }
+    if (outsideStep != OutsideLayerCache::Step::draw)
+        bindTexture(3, outsideTexture_->texture());
+    QOpenGLShaderProgram* outsideProgram = outsideStep == OutsideLayerCache::Step::draw ? outside : layerCopy;
     gl->glEnable(GL_SCISSOR_TEST);
     for (const PartDraw& draw : draws) {
         gl->glScissor(draw.part.x(), draw.part.y(), draw.part.width(), draw.part.height());
-        QOpenGLShaderProgram* programs[3] = {outside, draw.near ? rimNear : rimFar,
+        QOpenGLShaderProgram* programs[3] = {outsideProgram, draw.near ? rimNear : rimFar,
                                              draw.near ? interiorNear : interiorFar};
         for (int zone = 0; zone < 3; ++zone) {
             if (draw.count[zone] == 0)

@@ -38,7 +38,7 @@ struct SamplerUnit {
 
 constexpr SamplerUnit samplerUnits[] = {
     {"videoTexture", 0},  {"backgroundTexture", 1}, {"blurredTexture", 2}, {"spriteTexture", 0},
-    {"backdropTexture", 1}, {"sceneTexture", 0},    {"sourceTexture", 0},
+    {"backdropTexture", 1}, {"sceneTexture", 0},    {"sourceTexture", 0},    {"layerTexture", 3},
 };
 
 } // namespace
