@@ -103,24 +103,32 @@ bool GaussianBlur::prepare(QSize size, GpuTexture::Format format, int levels)
     return complete;
 }
 
-void GaussianBlur::pass(GpuRenderTexture& into, const GpuTexture& from, QRect region)
+void GaussianBlur::pass(GpuRenderTexture& into, const GpuTexture& from, const std::vector<QRect>& regions)
 {
     QOpenGLExtraFunctions* gl = device_.gl();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, into.target().framebuffer);
     gl->glViewport(0, 0, into.size().width(), into.size().height());
-    if (region.isValid()) {
-        gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(region.x(), region.y(), region.width(), region.height());
-    } else {
-        gl->glDisable(GL_SCISSOR_TEST);
-    }
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, from.id());
-    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (regions.empty()) {
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        return;
+    }
+    gl->glEnable(GL_SCISSOR_TEST);
+    for (const QRect& region : regions) {
+        gl->glScissor(region.x(), region.y(), region.width(), region.height());
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
     gl->glDisable(GL_SCISSOR_TEST);
 }
 
 const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QRect region)
+{
+    return region.isValid() ? run(source, sigma, std::vector<QRect>{region}) : run(source, sigma, std::vector<QRect>{});
+}
+
+const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, const std::vector<QRect>& regions)
 {
     const int levels = levelsFor(sigma, source.size());
     if (!prepare(source.size(), source.format(), levels))
@@ -133,9 +141,33 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QR
 
     QOpenGLExtraFunctions* gl = device_.gl();
     gl->glDisable(GL_BLEND);
-    // The region grows by what the passes read around it.
+    // Each region grows by what the passes read around it; at each level
+    // the regions are scaled down, and those that come to overlap merged.
     const int margin = kernelReach << levels;
-    const QRect sourceRegion = region.isValid() ? region.adjusted(-margin, -margin, margin, margin) : QRect();
+    std::vector<QRect> sourceRegions;
+    for (const QRect& region : regions)
+        if (region.isValid())
+            sourceRegions.push_back(region.adjusted(-margin, -margin, margin, margin));
+    const bool limited = !regions.empty();
+    if (limited && sourceRegions.empty())
+        return levels_[steps_ - 1]->texture();
+    auto regionsAt = [&](int factor, QSize bounds) {
+        std::vector<QRect> scaled;
+        for (const QRect& region : sourceRegions) {
+            QRect cut = scaledDown(region, factor, bounds);
+            for (auto it = scaled.begin(); it != scaled.end();) {
+                if (it->intersects(cut)) {
+                    cut |= *it;
+                    it = scaled.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (!cut.isEmpty())
+                scaled.push_back(cut);
+        }
+        return scaled;
+    };
 
     const GpuTexture* from = &source;
     int level = 0;
@@ -146,14 +178,18 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QR
         GpuRenderTexture& into = *levels_[step];
         program->bind();
         program->setUniformValue("sourceTexel", QVector2D(1.0f / from->width(), 1.0f / from->height()));
-        pass(into, *from, sourceRegion.isValid() ? scaledDown(sourceRegion, 1 << level, into.size()) : QRect());
+        const std::vector<QRect> parts = limited ? regionsAt(1 << level, into.size()) : std::vector<QRect>{};
+        if (!limited || !parts.empty())
+            pass(into, *from, parts);
         from = into.texture().get();
     }
 
     const Kernel kernel = kernelFor(levelSigma(sigma, levels));
     GpuRenderTexture& result = *levels_[steps_ - 1];
     GpuRenderTexture& partner = *levels_[steps_];
-    const QRect levelRegion = sourceRegion.isValid() ? scaledDown(sourceRegion, 1 << levels, result.size()) : QRect();
+    const std::vector<QRect> levelRegions = limited ? regionsAt(1 << levels, result.size()) : std::vector<QRect>{};
+    if (limited && levelRegions.empty())
+        return result.texture();
     gaussian->bind();
     gaussian->setUniformValue("sourceTexel", QVector2D(1.0f / result.size().width(), 1.0f / result.size().height()));
     gaussian->setUniformValue("centerWeight", kernel.centerWeight);
@@ -162,9 +198,9 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QR
     gaussian->setUniformValue("pairOffsets", QVector4D(kernel.pairOffsets[0], kernel.pairOffsets[1],
                                                        kernel.pairOffsets[2], kernel.pairOffsets[3]));
     gaussian->setUniformValue("direction", QVector2D(1, 0));
-    pass(partner, *result.texture(), levelRegion);
+    pass(partner, *result.texture(), levelRegions);
     gaussian->setUniformValue("direction", QVector2D(0, 1));
-    pass(result, *partner.texture(), levelRegion);
+    pass(result, *partner.texture(), levelRegions);
     return result.texture();
 }
 

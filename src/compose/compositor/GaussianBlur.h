@@ -45,10 +45,14 @@ public:
     // pixels, GL rows); the rest of the result is left undefined.
     // The result stays valid until the next run().
     const GpuTextureRef& run(const GpuTexture& source, float sigma, QRect region = {});
+    // The same limited to several regions at once (none: nothing is worked
+    // out), so that far-apart parts do not pay for the box around them all.
+    const GpuTextureRef& run(const GpuTexture& source, float sigma, const std::vector<QRect>& regions);
 
 private:
     bool prepare(QSize size, GpuTexture::Format format, int levels);
-    void pass(GpuRenderTexture& into, const GpuTexture& from, QRect region);
+    // Draws the pass over each region (all of into when there are none).
+    void pass(GpuRenderTexture& into, const GpuTexture& from, const std::vector<QRect>& regions);
 
     GpuDevice& device_;
     ShaderLibrary& shaders_;

@@ -264,12 +264,13 @@ GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma
 {
     if (!video || sigma <= 0.5f)
         return nullptr;
-    // The blurred video shows only inside blur masks: only their boxes, with
-    // the feather and a texel for the bilinear read (video pixels, texture
-    // rows from the picture's top), are worked out; none without such a mask.
+    // The blurred video shows only inside blur masks: only their boxes (each
+    // on its own), with the feather and a texel for the bilinear read (video
+    // pixels, texture rows from the picture's top), are worked out; none
+    // without such a mask.
     const Uniforms u = sanitized(uniforms);
     const QSize size = video->size();
-    QRect region;
+    std::vector<QRect> regions;
     for (int slot = 0; slot < maskSlots(u); ++slot) {
         const Float4 rect = u.maskRect[slot];
         if (u.maskParams[slot].z < 0.5f || u.maskParams[slot].w <= 0)
@@ -277,17 +278,17 @@ GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma
         const double reach = std::max(u.maskParams[slot].y, 1.0f) * 0.5 + 2;
         const QRectF box(QPointF((rect.x - rect.z) * size.width() - reach, (rect.y - rect.w) * size.height() - reach),
                          QPointF((rect.x + rect.z) * size.width() + reach, (rect.y + rect.w) * size.height() + reach));
-        region |= box.toAlignedRect();
+        if (const QRect region = box.toAlignedRect().intersected(QRect(QPoint(0, 0), size)); !region.isEmpty())
+            regions.push_back(region);
     }
-    region = region.intersected(QRect(QPoint(0, 0), size));
-    if (region.isEmpty())
+    if (regions.empty())
         return nullptr;
     // Keep the sigma (and so the kernel) while the asked one stays within 0.5.
     if (videoBlurSize_ != video->size() || std::abs(videoBlurSigma_ - sigma) > 0.5f) {
         videoBlurSize_ = video->size();
         videoBlurSigma_ = sigma;
     }
-    return videoBlur_->run(*video, videoBlurSigma_, region);
+    return videoBlur_->run(*video, videoBlurSigma_, regions);
 }
 
 bool GlCompositor::begin()
@@ -793,7 +794,7 @@ void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderT
     const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
     const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
     std::vector<OverlayDraw> drawn;
-    QRect region;
+    std::vector<QRect> quads; // each chip's own, so that chips far apart do not blur all between them
     for (const OverlayDraw& chip : chips) {
         const auto& u = chip.uniforms;
         const QRect quad = QRectF(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY,
@@ -801,13 +802,13 @@ void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderT
         if (scissor_.isValid() && !scissor_.intersects(quad))
             continue;
         drawn.push_back(chip);
-        region |= quad;
+        if (const QRect inside = quad.intersected(QRect(QPoint(0, 0), size)); !inside.isEmpty())
+            quads.push_back(inside);
     }
-    region = region.intersected(QRect(QPoint(0, 0), size));
-    if (drawn.empty() || region.isEmpty())
+    if (drawn.empty() || quads.empty())
         return;
     const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
-    const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), std::max(sigma, 0.6f), region);
+    const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), std::max(sigma, 0.6f), quads);
     if (!backdrop)
         return;
 
