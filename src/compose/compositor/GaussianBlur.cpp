@@ -14,6 +14,8 @@ namespace {
 
 constexpr int maximumLevels = 8;
 constexpr int kernelReach = 9; // texels a pass reads on either side, with margin
+// Reduced-level texels up to which a region counts as small (see run()).
+constexpr double smallRegionArea = 16384;
 
 QSize halved(QSize size)
 {
@@ -169,9 +171,32 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, co
         return scaled;
     };
 
+    // On a software renderer every pass that reads the one before waits for
+    // it, which costs more than the reads of a small region: there the
+    // reductions run as one pass when the size divides evenly (the same
+    // means), and the two directions of the Gaussian as one.
+    auto area = [](const std::vector<QRect>& rects) {
+        double total = 0;
+        for (const QRect& rect : rects)
+            total += double(rect.width()) * rect.height();
+        return total;
+    };
+    const int factor = 1 << levels;
     const GpuTexture* from = &source;
     int level = 0;
-    for (int step = 0; step < steps_; ++step) {
+    QOpenGLShaderProgram* box = steps_ > 1 && limited && source.width() % factor == 0 && source.height() % factor == 0
+        ? shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("downsample_box_fragment"))
+        : nullptr;
+    if (box && area(regionsAt(factor, levels_[steps_ - 1]->size())) <= smallRegionArea) {
+        GpuRenderTexture& into = *levels_[steps_ - 1];
+        box->bind();
+        box->setUniformValue("sourceTexel", QVector2D(1.0f / from->width(), 1.0f / from->height()));
+        box->setUniformValue("taps", factor / 2);
+        pass(into, *from, regionsAt(factor, into.size()));
+        from = into.texture().get();
+        level = levels;
+    }
+    for (int step = level == levels ? steps_ : 0; step < steps_; ++step) {
         const bool quartering = levels - level >= 2;
         level += quartering ? 2 : 1;
         QOpenGLShaderProgram* program = quartering ? quarter : halve;
@@ -190,6 +215,11 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, co
     const std::vector<QRect> levelRegions = limited ? regionsAt(1 << levels, result.size()) : std::vector<QRect>{};
     if (limited && levelRegions.empty())
         return result.texture();
+    QOpenGLShaderProgram* gaussian2d = limited && area(levelRegions) <= smallRegionArea
+        ? shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("gaussian2d_fragment"))
+        : nullptr;
+    if (gaussian2d)
+        gaussian = gaussian2d;
     gaussian->bind();
     gaussian->setUniformValue("sourceTexel", QVector2D(1.0f / result.size().width(), 1.0f / result.size().height()));
     gaussian->setUniformValue("centerWeight", kernel.centerWeight);
@@ -197,6 +227,10 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, co
                                                        kernel.pairWeights[2], kernel.pairWeights[3]));
     gaussian->setUniformValue("pairOffsets", QVector4D(kernel.pairOffsets[0], kernel.pairOffsets[1],
                                                        kernel.pairOffsets[2], kernel.pairOffsets[3]));
+    if (gaussian2d) {
+        pass(partner, *result.texture(), levelRegions);
+        return partner.texture();
+    }
     gaussian->setUniformValue("direction", QVector2D(1, 0));
     pass(partner, *result.texture(), levelRegions);
     gaussian->setUniformValue("direction", QVector2D(0, 1));
