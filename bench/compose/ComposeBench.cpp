@@ -1,8 +1,9 @@
 // Milliseconds per composed 1920 × 1080 frame (median of 60, GPU work waited
 // for) for a plain texture copy, the default look, the full look and motion
-// blur, with the records filled by hand, and the processor time each used
-// (steadier than the wall time when other work shares the machine). Needs an
-// X display with GL 3.3.
+// blur, with the records filled by hand and each look drawn by its own
+// compositor (the looks stay still from frame to frame), and the processor
+// time each used (steadier than the wall time when other work shares the
+// machine). Needs an X display with GL 3.3.
 // Usage: compose_bench [--parts] [--save FOLDER]
 //   --parts  also times the looks with one feature left out at a time
 //   --save   writes one PNG per case into FOLDER
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -304,19 +306,33 @@ int main(int argc, char** argv)
         gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
         gl->glReadPixels(0, 0, from.size.width(), from.size.height(), GL_RGBA, GL_UNSIGNED_BYTE, readBack.data());
     };
+    // Each look has its own compositor, as each export or preview has: the
+    // cases run in turns, and a compositor keeps what a still look's
+    // consecutive frames share.
+    std::vector<std::unique_ptr<GlCompositor>> compositors;
+    auto ownCompositor = [&] {
+        compositors.push_back(GlCompositor::create(device));
+        if (!compositors.back()) {
+            std::fprintf(stderr, "The compositor could not be made\n");
+            std::exit(1);
+        }
+        return compositors.back().get();
+    };
+    GlCompositor* defaultCompositor = ownCompositor();
+    GlCompositor* fullCompositor = ownCompositor();
     const std::vector<Case> cases = {
         {"plain texture copy", plainCopy},
-        {"default look", [&] { compositor->render(out, video, nullptr, 0, plain, defaultOverlays); }},
+        {"default look", [&] { defaultCompositor->render(out, video, nullptr, 0, plain, defaultOverlays); }},
         {"default, RGBA read", [&] {
-             compositor->render(out, video, nullptr, 0, plain, defaultOverlays);
+             defaultCompositor->render(out, video, nullptr, 0, plain, defaultOverlays);
              readPixels(out);
          }},
         {"default, YUV read", [&] {
-             compositor->render(out, video, nullptr, 0, plain, defaultOverlays);
+             defaultCompositor->render(out, video, nullptr, 0, plain, defaultOverlays);
              packer->convert(target->textureId(), {width, height});
              readPixels(packer->target());
          }},
-        {"full look", [&] { compositor->render(out, video, blurredWallpaper, 24, full, fullOverlays); }},
+        {"full look", [&] { fullCompositor->render(out, video, blurredWallpaper, 24, full, fullOverlays); }},
         {"motion blur, 8 samples", [&] { compositor->renderAveraged(out, video, nullptr, samples); }},
     };
     // With --parts, the full and default looks again with one feature left
@@ -336,10 +352,12 @@ int main(int argc, char** argv)
     const std::vector<OverlayDraw> pointer(fullOverlays.begin(), fullOverlays.begin() + 2);
     const std::vector<OverlayDraw> chipsOnly(fullOverlays.begin() + 3, fullOverlays.end());
     auto fullWith = [&](const char* name, const Uniforms& u, float sigma, const std::vector<OverlayDraw>& draws) {
-        all.push_back({name, [&, sigma] { compositor->render(out, video, blurredWallpaper, sigma, u, draws); }});
+        GlCompositor* own = ownCompositor();
+        all.push_back({name, [&, own, sigma] { own->render(out, video, blurredWallpaper, sigma, u, draws); }});
     };
     auto defaultWith = [&](const char* name, const Uniforms& u) {
-        all.push_back({name, [&] { compositor->render(out, video, nullptr, 0, u, none); }});
+        GlCompositor* own = ownCompositor();
+        all.push_back({name, [&, own] { own->render(out, video, nullptr, 0, u, none); }});
     };
     if (parts) {
         fullWith("full, no tilt or glare", noTilt, 24, fullOverlays);

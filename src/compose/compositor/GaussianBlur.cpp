@@ -14,6 +14,8 @@ namespace {
 
 constexpr int maximumLevels = 8;
 constexpr int kernelReach = 9; // texels a pass reads on either side, with margin
+// Reduced-level texels up to which a region counts as small (see run()).
+constexpr double smallRegionArea = 16384;
 
 QSize halved(QSize size)
 {
@@ -103,24 +105,32 @@ bool GaussianBlur::prepare(QSize size, GpuTexture::Format format, int levels)
     return complete;
 }
 
-void GaussianBlur::pass(GpuRenderTexture& into, const GpuTexture& from, QRect region)
+void GaussianBlur::pass(GpuRenderTexture& into, const GpuTexture& from, const std::vector<QRect>& regions)
 {
     QOpenGLExtraFunctions* gl = device_.gl();
     gl->glBindFramebuffer(GL_FRAMEBUFFER, into.target().framebuffer);
     gl->glViewport(0, 0, into.size().width(), into.size().height());
-    if (region.isValid()) {
-        gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(region.x(), region.y(), region.width(), region.height());
-    } else {
-        gl->glDisable(GL_SCISSOR_TEST);
-    }
     gl->glActiveTexture(GL_TEXTURE0);
     gl->glBindTexture(GL_TEXTURE_2D, from.id());
-    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+    if (regions.empty()) {
+        gl->glDisable(GL_SCISSOR_TEST);
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        return;
+    }
+    gl->glEnable(GL_SCISSOR_TEST);
+    for (const QRect& region : regions) {
+        gl->glScissor(region.x(), region.y(), region.width(), region.height());
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
     gl->glDisable(GL_SCISSOR_TEST);
 }
 
 const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QRect region)
+{
+    return region.isValid() ? run(source, sigma, std::vector<QRect>{region}) : run(source, sigma, std::vector<QRect>{});
+}
+
+const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, const std::vector<QRect>& regions)
 {
     const int levels = levelsFor(sigma, source.size());
     if (!prepare(source.size(), source.format(), levels))
@@ -133,27 +143,83 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QR
 
     QOpenGLExtraFunctions* gl = device_.gl();
     gl->glDisable(GL_BLEND);
-    // The region grows by what the passes read around it.
+    // Each region grows by what the passes read around it; at each level
+    // the regions are scaled down, and those that come to overlap merged.
     const int margin = kernelReach << levels;
-    const QRect sourceRegion = region.isValid() ? region.adjusted(-margin, -margin, margin, margin) : QRect();
+    std::vector<QRect> sourceRegions;
+    for (const QRect& region : regions)
+        if (region.isValid())
+            sourceRegions.push_back(region.adjusted(-margin, -margin, margin, margin));
+    const bool limited = !regions.empty();
+    if (limited && sourceRegions.empty())
+        return levels_[steps_ - 1]->texture();
+    auto regionsAt = [&](int factor, QSize bounds) {
+        std::vector<QRect> scaled;
+        for (const QRect& region : sourceRegions) {
+            QRect cut = scaledDown(region, factor, bounds);
+            for (auto it = scaled.begin(); it != scaled.end();) {
+                if (it->intersects(cut)) {
+                    cut |= *it;
+                    it = scaled.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            if (!cut.isEmpty())
+                scaled.push_back(cut);
+        }
+        return scaled;
+    };
 
+    // On a software renderer every pass that reads the one before waits for
+    // it, which costs more than the reads of a small region: there the
+    // reductions run as one pass when the size divides evenly (the same
+    // means), and the two directions of the Gaussian as one.
+    auto area = [](const std::vector<QRect>& rects) {
+        double total = 0;
+        for (const QRect& rect : rects)
+            total += double(rect.width()) * rect.height();
+        return total;
+    };
+    const int factor = 1 << levels;
     const GpuTexture* from = &source;
     int level = 0;
-    for (int step = 0; step < steps_; ++step) {
+    QOpenGLShaderProgram* box = steps_ > 1 && limited && source.width() % factor == 0 && source.height() % factor == 0
+        ? shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("downsample_box_fragment"))
+        : nullptr;
+    if (box && area(regionsAt(factor, levels_[steps_ - 1]->size())) <= smallRegionArea) {
+        GpuRenderTexture& into = *levels_[steps_ - 1];
+        box->bind();
+        box->setUniformValue("sourceTexel", QVector2D(1.0f / from->width(), 1.0f / from->height()));
+        box->setUniformValue("taps", factor / 2);
+        pass(into, *from, regionsAt(factor, into.size()));
+        from = into.texture().get();
+        level = levels;
+    }
+    for (int step = level == levels ? steps_ : 0; step < steps_; ++step) {
         const bool quartering = levels - level >= 2;
         level += quartering ? 2 : 1;
         QOpenGLShaderProgram* program = quartering ? quarter : halve;
         GpuRenderTexture& into = *levels_[step];
         program->bind();
         program->setUniformValue("sourceTexel", QVector2D(1.0f / from->width(), 1.0f / from->height()));
-        pass(into, *from, sourceRegion.isValid() ? scaledDown(sourceRegion, 1 << level, into.size()) : QRect());
+        const std::vector<QRect> parts = limited ? regionsAt(1 << level, into.size()) : std::vector<QRect>{};
+        if (!limited || !parts.empty())
+            pass(into, *from, parts);
         from = into.texture().get();
     }
 
     const Kernel kernel = kernelFor(levelSigma(sigma, levels));
     GpuRenderTexture& result = *levels_[steps_ - 1];
     GpuRenderTexture& partner = *levels_[steps_];
-    const QRect levelRegion = sourceRegion.isValid() ? scaledDown(sourceRegion, 1 << levels, result.size()) : QRect();
+    const std::vector<QRect> levelRegions = limited ? regionsAt(1 << levels, result.size()) : std::vector<QRect>{};
+    if (limited && levelRegions.empty())
+        return result.texture();
+    QOpenGLShaderProgram* gaussian2d = limited && area(levelRegions) <= smallRegionArea
+        ? shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("gaussian2d_fragment"))
+        : nullptr;
+    if (gaussian2d)
+        gaussian = gaussian2d;
     gaussian->bind();
     gaussian->setUniformValue("sourceTexel", QVector2D(1.0f / result.size().width(), 1.0f / result.size().height()));
     gaussian->setUniformValue("centerWeight", kernel.centerWeight);
@@ -161,10 +227,14 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, QR
                                                        kernel.pairWeights[2], kernel.pairWeights[3]));
     gaussian->setUniformValue("pairOffsets", QVector4D(kernel.pairOffsets[0], kernel.pairOffsets[1],
                                                        kernel.pairOffsets[2], kernel.pairOffsets[3]));
+    if (gaussian2d) {
+        pass(partner, *result.texture(), levelRegions);
+        return partner.texture();
+    }
     gaussian->setUniformValue("direction", QVector2D(1, 0));
-    pass(partner, *result.texture(), levelRegion);
+    pass(partner, *result.texture(), levelRegions);
     gaussian->setUniformValue("direction", QVector2D(0, 1));
-    pass(result, *partner.texture(), levelRegion);
+    pass(result, *partner.texture(), levelRegions);
     return result.texture();
 }
 

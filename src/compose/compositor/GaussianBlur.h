@@ -4,7 +4,10 @@
 // and then blurred in two directions
 // with a fixed 17-tap kernel whose sigma at that level stays between 0.4 and
 // 3 texels. Reading the small result back with bilinear filtering gives the
-// full-size blur for a fraction of a full-resolution pass.
+// full-size blur for a fraction of a full-resolution pass. For small regions
+// the passes fold together (all reductions in one when the size divides
+// evenly, both directions in one): on a software renderer each pass that
+// reads the one before waits for it.
 //
 // The working textures are kept while the source size, format and level count
 // stay the same. Thread: the owning context's, current. Failure: run() yields
@@ -45,10 +48,14 @@ public:
     // pixels, GL rows); the rest of the result is left undefined.
     // The result stays valid until the next run().
     const GpuTextureRef& run(const GpuTexture& source, float sigma, QRect region = {});
+    // The same limited to several regions at once (none: nothing is worked
+    // out), so that far-apart parts do not pay for the box around them all.
+    const GpuTextureRef& run(const GpuTexture& source, float sigma, const std::vector<QRect>& regions);
 
 private:
     bool prepare(QSize size, GpuTexture::Format format, int levels);
-    void pass(GpuRenderTexture& into, const GpuTexture& from, QRect region);
+    // Draws the pass over each region (all of into when there are none).
+    void pass(GpuRenderTexture& into, const GpuTexture& from, const std::vector<QRect>& regions);
 
     GpuDevice& device_;
     ShaderLibrary& shaders_;

@@ -110,6 +110,7 @@ GlCompositor::~GlCompositor()
     chipBlur_.reset();
     sceneTexture_.reset();
     accumulator_.reset();
+    outsideTexture_.reset();
     fallbackTexture_.reset();
     shaders_.reset();
     gl->glDeleteSamplers(1, &sampler_);
@@ -224,11 +225,12 @@ const GpuTextureRef& GlCompositor::fallbackTexture()
     return fallbackTexture_;
 }
 
-bool GlCompositor::ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size)
+bool GlCompositor::ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size,
+                                       GpuTexture::Format format)
 {
-    if (texture && texture->size() == size)
+    if (texture && texture->size() == size && texture->texture()->format() == format)
         return true;
-    texture = GpuRenderTexture::create(*device_, size, GpuTexture::Format::Rgba16Float);
+    texture = GpuRenderTexture::create(*device_, size, format);
     return texture != nullptr;
 }
 
@@ -262,12 +264,13 @@ GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma
 {
     if (!video || sigma <= 0.5f)
         return nullptr;
-    // The blurred video shows only inside blur masks: only their boxes, with
-    // the feather and a texel for the bilinear read (video pixels, texture
-    // rows from the picture's top), are worked out; none without such a mask.
+    // The blurred video shows only inside blur masks: only their boxes (each
+    // on its own), with the feather and a texel for the bilinear read (video
+    // pixels, texture rows from the picture's top), are worked out; none
+    // without such a mask.
     const Uniforms u = sanitized(uniforms);
     const QSize size = video->size();
-    QRect region;
+    std::vector<QRect> regions;
     for (int slot = 0; slot < maskSlots(u); ++slot) {
         const Float4 rect = u.maskRect[slot];
         if (u.maskParams[slot].z < 0.5f || u.maskParams[slot].w <= 0)
@@ -275,17 +278,17 @@ GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma
         const double reach = std::max(u.maskParams[slot].y, 1.0f) * 0.5 + 2;
         const QRectF box(QPointF((rect.x - rect.z) * size.width() - reach, (rect.y - rect.w) * size.height() - reach),
                          QPointF((rect.x + rect.z) * size.width() + reach, (rect.y + rect.w) * size.height() + reach));
-        region |= box.toAlignedRect();
+        if (const QRect region = box.toAlignedRect().intersected(QRect(QPoint(0, 0), size)); !region.isEmpty())
+            regions.push_back(region);
     }
-    region = region.intersected(QRect(QPoint(0, 0), size));
-    if (region.isEmpty())
+    if (regions.empty())
         return nullptr;
     // Keep the sigma (and so the kernel) while the asked one stays within 0.5.
     if (videoBlurSize_ != video->size() || std::abs(videoBlurSigma_ - sigma) > 0.5f) {
         videoBlurSize_ = video->size();
         videoBlurSigma_ = sigma;
     }
-    return videoBlur_->run(*video, videoBlurSigma_, region);
+    return videoBlur_->run(*video, videoBlurSigma_, regions);
 }
 
 bool GlCompositor::begin()
@@ -293,7 +296,12 @@ bool GlCompositor::begin()
     if (!device_->makeCurrent())
         return false;
     device_->collectGarbage();
-    device_->gl()->glBindVertexArray(vertexArray_);
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindVertexArray(vertexArray_);
+    // The binding points belong to the context: another compositor on the
+    // same device may have taken them since.
+    for (GLuint binding = 0; binding < 4; ++binding)
+        gl->glBindBufferBase(GL_UNIFORM_BUFFER, binding, uniformBuffers_[binding]);
     return true;
 }
 
@@ -549,16 +557,65 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
     if (!rimNear || !rimFar || !interiorNear || !interiorFar || !outside || !ensureZoneBuffer())
         return false;
     const SceneZones zones = SceneZones::of(safe, into.size);
+    // Each part draws only the triangles that reach into it: the vertex
+    // shader runs for every vertex a draw names, and the interior's mesh
+    // would otherwise be set up again for every part.
+    struct PartDraw {
+        QRect part;
+        bool near = false;
+        GLint first[3] = {};
+        GLsizei count[3] = {};
+    };
+    std::vector<PartDraw> draws;
+    for (const QRect& part : without(parts, masked ? masks : std::vector<QRect>{}))
+        draws.push_back({part, false});
+    if (masked) {
+        for (const QRect& area : masks)
+            for (const QRect& part : parts)
+                if (const QRect cut = area.intersected(part); !cut.isEmpty())
+                    draws.push_back({cut, true});
+    }
     std::vector<float> points;
-    points.reserve(2 * (zones.outside.size() + zones.rim.size() + zones.interior.size()));
-    for (const auto* zone : {&zones.outside, &zones.rim, &zones.interior}) {
-        for (const QPointF& point : *zone) {
-            points.push_back(float(point.x() / into.size.width()));
-            points.push_back(float(point.y() / into.size.height()));
+    auto addPoint = [&](const QPointF& point) {
+        points.push_back(float(point.x() / into.size.width()));
+        points.push_back(float(point.y() / into.size.height()));
+    };
+    // A still look keeps its outside zone (8-bit output) and copies it.
+    OutsideLayerCache::Step outsideStep = OutsideLayerCache::Step::draw;
+    QOpenGLShaderProgram* layerCopy = nullptr;
+    if (encode && !zones.outside.empty()) {
+        outsideStep = outsideCache_.step(safe, into.size, background);
+        layerCopy = shaders_->program(zoneVertex, QStringLiteral("layer_copy_fragment"),
+                                      "#define INTERIOR 0\n#define GLARE 0\n#define CONTINUOUS 0\n");
+        const bool ready = outsideStep == OutsideLayerCache::Step::copy ? outsideTexture_ != nullptr
+                                                                        : ensureRenderTexture(outsideTexture_, into.size, GpuTexture::Format::Rgba8);
+        if (!layerCopy || !ready) {
+            outsideCache_.forget();
+            outsideStep = OutsideLayerCache::Step::draw;
         }
     }
-    const GLint outsideFirst = 0, rimFirst = GLint(zones.outside.size());
-    const GLint interiorFirst = rimFirst + GLint(zones.rim.size());
+    for (const QPointF& point : zones.outside)
+        addPoint(point);
+    const std::vector<QPointF>* zoneList[3] = {&zones.outside, &zones.rim, &zones.interior};
+    for (PartDraw& draw : draws) {
+        const QRectF reach = QRectF(draw.part).adjusted(-1, -1, 1, 1);
+        for (int zone = 0; zone < 3; ++zone) {
+            draw.first[zone] = GLint(points.size() / 2);
+            const std::vector<QPointF>& triangles = *zoneList[zone];
+            for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+                const QPointF& a = triangles[i];
+                const QPointF& b = triangles[i + 1];
+                const QPointF& c = triangles[i + 2];
+                const double left = std::min({a.x(), b.x(), c.x()}), right = std::max({a.x(), b.x(), c.x()});
+                const double low = std::min({a.y(), b.y(), c.y()}), high = std::max({a.y(), b.y(), c.y()});
+                if (right < reach.left() || left > reach.right() || high < reach.top() || low > reach.bottom())
+                    continue;
+                for (const QPointF* point : {&a, &b, &c})
+                    addPoint(*point);
+            }
+            draw.count[zone] = GLsizei(points.size() / 2) - draw.first[zone];
+        }
+    }
 
     QOpenGLExtraFunctions* gl = device_->gl();
     bindTarget(into);
@@ -570,27 +627,29 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
     bindTexture(0, video);
     bindTexture(1, background);
     bindTexture(2, blurred ? blurred : video);
+    if (outsideStep == OutsideLayerCache::Step::fill) {
+        // The whole outside zone (listed first) into the kept layer.
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, outsideTexture_->target().framebuffer);
+        gl->glDisable(GL_SCISSOR_TEST);
+        outside->bind();
+        gl->glDrawArrays(GL_TRIANGLES, 0, GLsizei(zones.outside.size()));
+        outsideCache_.filled();
+        bindTarget(into);
+    }
+    if (outsideStep != OutsideLayerCache::Step::draw)
+        bindTexture(3, outsideTexture_->texture());
+    QOpenGLShaderProgram* outsideProgram = outsideStep == OutsideLayerCache::Step::draw ? outside : layerCopy;
     gl->glEnable(GL_SCISSOR_TEST);
-    auto drawZone = [&](QOpenGLShaderProgram* program, GLint first, size_t count) {
-        if (count == 0)
-            return;
-        program->bind();
-        gl->glDrawArrays(GL_TRIANGLES, first, GLsizei(count));
-    };
-    auto drawPart = [&](const QRect& part, bool near) {
-        if (part.isEmpty())
-            return;
-        gl->glScissor(part.x(), part.y(), part.width(), part.height());
-        drawZone(outside, outsideFirst, zones.outside.size());
-        drawZone(near ? rimNear : rimFar, rimFirst, zones.rim.size());
-        drawZone(near ? interiorNear : interiorFar, interiorFirst, zones.interior.size());
-    };
-    for (const QRect& part : without(parts, masked ? masks : std::vector<QRect>{}))
-        drawPart(part, false);
-    if (masked) {
-        for (const QRect& area : masks)
-            for (const QRect& part : parts)
-                drawPart(area.intersected(part), true);
+    for (const PartDraw& draw : draws) {
+        gl->glScissor(draw.part.x(), draw.part.y(), draw.part.width(), draw.part.height());
+        QOpenGLShaderProgram* programs[3] = {outsideProgram, draw.near ? rimNear : rimFar,
+                                             draw.near ? interiorNear : interiorFar};
+        for (int zone = 0; zone < 3; ++zone) {
+            if (draw.count[zone] == 0)
+                continue;
+            programs[zone]->bind();
+            gl->glDrawArrays(GL_TRIANGLES, draw.first[zone], draw.count[zone]);
+        }
     }
     gl->glDisable(GL_SCISSOR_TEST);
     gl->glBindVertexArray(vertexArray_);
@@ -735,7 +794,7 @@ void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderT
     const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
     const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
     std::vector<OverlayDraw> drawn;
-    QRect region;
+    std::vector<QRect> quads; // each chip's own, so that chips far apart do not blur all between them
     for (const OverlayDraw& chip : chips) {
         const auto& u = chip.uniforms;
         const QRect quad = QRectF(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY,
@@ -743,13 +802,13 @@ void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderT
         if (scissor_.isValid() && !scissor_.intersects(quad))
             continue;
         drawn.push_back(chip);
-        region |= quad;
+        if (const QRect inside = quad.intersected(QRect(QPoint(0, 0), size)); !inside.isEmpty())
+            quads.push_back(inside);
     }
-    region = region.intersected(QRect(QPoint(0, 0), size));
-    if (drawn.empty() || region.isEmpty())
+    if (drawn.empty() || quads.empty())
         return;
     const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
-    const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), std::max(sigma, 0.6f), region);
+    const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), std::max(sigma, 0.6f), quads);
     if (!backdrop)
         return;
 

@@ -27,6 +27,7 @@
 #include "compose/composer/CursorSprite.h"
 #include "compose/composer/OverlayDraw.h"
 #include "compose/composer/Uniforms.h"
+#include "compose/compositor/OutsideLayerCache.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/RenderTarget.h"
 
@@ -133,7 +134,8 @@ private:
     // Makes the context current and binds what every pass needs.
     bool begin();
 
-    bool ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size);
+    bool ensureRenderTexture(std::unique_ptr<GpuRenderTexture>& texture, QSize size,
+                             GpuTexture::Format format = GpuTexture::Format::Rgba16Float);
     // The vertex array and buffer of the direct scene's zones.
     bool ensureZoneBuffer();
     GpuTextureRef blurredVideo(const GpuTextureRef& video, float sigma, const Uniforms& uniforms);
@@ -171,6 +173,8 @@ private:
     GpuTextureRef fallbackTexture_;
     std::unique_ptr<GpuRenderTexture> sceneTexture_;
     std::unique_ptr<GpuRenderTexture> accumulator_;
+    std::unique_ptr<GpuRenderTexture> outsideTexture_; // the direct scene's outside zone, 8-bit
+    OutsideLayerCache outsideCache_;
     std::unique_ptr<GaussianBlur> videoBlur_;
     std::unique_ptr<GaussianBlur> chipBlur_;
     QRect scissor_;            // limits every pass while valid (GL rows)

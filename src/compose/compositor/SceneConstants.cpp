@@ -75,6 +75,13 @@ SceneConstants SceneConstants::from(const Uniforms& u)
     k.glareNormal = normalised(double(x.y) * y.z - double(x.z) * y.y, double(x.z) * y.x - double(x.x) * y.z,
                                double(x.x) * y.y - double(x.y) * y.x, 0);
     k.glareLight = normalised(u.glareLight.x, u.glareLight.y, u.glareLight.z, std::max(u.glareLight.w, 1.0f));
+    // The card's points all lie in the plane the normal stands on, so the
+    // normal's dot product with the way from a point to the eye is the same
+    // everywhere on the card.
+    const Float4& n = k.glareNormal;
+    const Float4& l = k.glareLight;
+    k.glareTerms = {float(double(n.x) * l.x + double(n.y) * l.y + double(n.z) * l.z),
+                    float(double(n.x) * u.tiltInv0.w + double(n.y) * u.tiltInv1.w + double(n.z) * u.tiltInv2.w), 0, 0};
     return k;
 }
 

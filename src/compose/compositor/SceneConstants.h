@@ -26,6 +26,7 @@ struct alignas(16) SceneConstants {
     Float4 contentMap;   // video UV = q * xy + zw for a card offset q
     Float4 glareNormal;  // the card's normal after tilt
     Float4 glareLight;   // the normalised light direction, w gloss
+    Float4 glareTerms;   // x: normal · light; y: normal · eye (the same for every card point)
 
     static SceneConstants from(const Uniforms& uniforms);
     // The corner radius the shaders use: 1.6 × for continuous corners,
@@ -34,6 +35,6 @@ struct alignas(16) SceneConstants {
     friend bool operator==(const SceneConstants&, const SceneConstants&) = default;
 };
 
-static_assert(sizeof(SceneConstants) == 13 * 16);
+static_assert(sizeof(SceneConstants) == 14 * 16);
 
 } // namespace ostrel

@@ -38,7 +38,7 @@ struct SamplerUnit {
 
 constexpr SamplerUnit samplerUnits[] = {
     {"videoTexture", 0},  {"backgroundTexture", 1}, {"blurredTexture", 2}, {"spriteTexture", 0},
-    {"backdropTexture", 1}, {"sceneTexture", 0},    {"sourceTexture", 0},
+    {"backdropTexture", 1}, {"sceneTexture", 0},    {"sourceTexture", 0},    {"layerTexture", 3},
 };
 
 } // namespace
@@ -81,10 +81,15 @@ std::unique_ptr<QOpenGLShaderProgram> ShaderLibrary::build(const QString& vertex
         + (overlayProgram ? source(QStringLiteral("overlay.glsl")) : QByteArray())
         + (sceneProgram ? source(QStringLiteral("scene_derived.glsl")) : QByteArray())
         + (sceneProgram || fragment == QLatin1String("resolve_fragment") ? source(QStringLiteral("encode.glsl"))
-                                                                          : QByteArray());
+                                                                          : QByteArray())
+        + (sceneProgram ? source(QStringLiteral("glare.glsl")) : QByteArray());
+    // The zones' vertices work out the scene's values for the interior.
+    const QByteArray vertexLibrary = vertex == QLatin1String("zone_vertex")
+        ? source(QStringLiteral("scene_derived.glsl")) + source(QStringLiteral("glare.glsl"))
+        : QByteArray();
 
     auto program = std::make_unique<QOpenGLShaderProgram>();
-    if (!program->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex, prelude + vertexBody)
+    if (!program->addCacheableShaderFromSourceCode(QOpenGLShader::Vertex, prelude + vertexLibrary + vertexBody)
         || !program->addCacheableShaderFromSourceCode(QOpenGLShader::Fragment, prelude + library + fragmentBody)
         || !program->link()) {
         lastError_ = QStringLiteral("%1/%2: %3").arg(vertex, fragment, program->log());

@@ -38,6 +38,7 @@ bool GpuTexture::upload(const QImage& image)
     gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size_.width(), size_.height(), GL_RGBA,
                         GL_UNSIGNED_BYTE, pixels.constBits());
     gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    ++revision_;
     return true;
 }
 

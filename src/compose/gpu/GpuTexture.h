@@ -37,6 +37,9 @@ public:
     // Replaces the pixels with an image of the same size (any QImage format;
     // it is converted to premultiplied RGBA). False when the sizes differ.
     bool upload(const QImage& image);
+    // Counts the uploads, so that what was made from the pixels can tell
+    // that they changed.
+    unsigned revision() const { return revision_; }
 
 private:
     friend class GpuDevice;
@@ -45,6 +48,7 @@ private:
     unsigned id_ = 0;
     QSize size_;
     Format format_;
+    unsigned revision_ = 0;
     std::weak_ptr<GpuDeviceBin> bin_;
 };
 

@@ -140,3 +140,43 @@ TEST_F(CompositorOverlayTest, ChipsAreDrawnLastOverAFrostedBackdrop)
 
 } // namespace
 } // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// Chips far apart have their backdrops blurred each in its own region; each
+// must look as it does when drawn alone (at 720p the blur quarters first).
+TEST_F(CompositorOverlayTest, ChipsFarApartGetTheBackdropsTheyGetAlone)
+{
+    const Float2 canvas{1280, 720};
+    QImage stripes(1280, 720, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 720; ++y)
+        for (int x = 0; x < 1280; ++x)
+            stripes.setPixel(x, y, ((x / 6) + (y / 10)) % 2 ? qRgb(240, 220, 40) : qRgb(20, 40, 160));
+    const GpuTextureRef video = device().createTexture(stripes);
+    Uniforms u = fullCard();
+    u.canvasSize = canvas;
+    u.frameCenter = u.focus = {640, 360};
+    u.frameHalfSize = {640, 360};
+    u.videoSize = canvas;
+    const auto text = GlCompositor::makeKeystrokeSprite(QStringLiteral("K"), Qt::AlignHCenter, false, device());
+    ASSERT_TRUE(text.has_value());
+    auto chipAt = [&](Float2 origin) {
+        auto chip = quad(OverlayDraw::Kind::chip, text->texture, origin, {160, 60});
+        chip.uniforms.canvasSize = canvas;
+        chip.uniforms.maskToContent = 0;
+        return chip;
+    };
+    const OverlayDraw first = chipAt({40, 40}), second = chipAt({1000, 600});
+    const QImage both = renderFrame(u, {first, second}, video);
+    const QImage firstAlone = renderFrame(u, {first}, video);
+    const QImage secondAlone = renderFrame(u, {second}, video);
+    ASSERT_FALSE(both.isNull());
+    EXPECT_LE(maxDifference(both.copy(40, 40, 160, 60), firstAlone.copy(40, 40, 160, 60)), 1);
+    EXPECT_LE(maxDifference(both.copy(1000, 600, 160, 60), secondAlone.copy(1000, 600, 160, 60)), 1);
+    // Frosted: the stripes under a chip are blurred toward their mean.
+    EXPECT_LT(std::abs(qBlue(both.pixel(60, 90)) - qBlue(both.pixel(66, 90))), 40);
+}
+
+} // namespace
+} // namespace ostrel::test

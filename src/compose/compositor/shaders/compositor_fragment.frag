@@ -106,35 +106,19 @@ vec3 maskedVideo(vec3 video, vec2 videoUV)
     return video;
 }
 
-float glare(vec2 q)
-{
-#if GLARE
-    vec3 point = scene.tiltR1.xyz * q.x + scene.tiltR2.xyz * q.y;
-    vec3 eye = vec3(scene.tiltInv0.w, scene.tiltInv1.w, scene.tiltInv2.w);
-    vec3 halfway = normalize(derived.glareLight.xyz + normalize(eye - point));
-    float facing = max(dot(derived.glareNormal.xyz, halfway), 0.0);
-    // Schlick's rational stand-in for pow(facing, gloss): a sharp highlight
-    // on a broad sheen, without a transcendental per pixel.
-    float gloss = derived.glareLight.w;
-    float sharp = facing / (gloss - gloss * facing + facing);
-    float broadGloss = gloss * 0.125;
-    float broad = facing / (broadGloss - broadGloss * facing + facing);
-    return scene.glareAmount * (sharp * 0.6 + broad * 0.18);
-#else
-    return 0.0;
-#endif
-}
-
 #if INTERIOR
 // Deep inside the card's content (the host draws this variant only there,
 // with the card opaque): nothing but the video, its masks, tilt and glare.
+// The zone's vertices carry the card point after the tilt and the way from
+// it to the eye, which the rasteriser interpolates in perspective.
+in vec2 interiorPoint;
+#if GLARE
+in vec3 interiorToEye;
+#endif
+
 void main()
 {
-    vec2 q = canvasPoint * derived.screenToCard.xy + derived.screenToCard.zw;
-#if TILT
-    vec3 v = mat3(scene.tiltInv0.xyz, scene.tiltInv1.xyz, scene.tiltInv2.xyz) * vec3(q, 1.0);
-    q = v.xy / max(v.z, 1e-6);
-#endif
+    vec2 q = interiorPoint;
     vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
 #if ENCODE && MASK_COUNT == 0 && !GLARE && !P3
     // Nothing changes the video here: its sRGB values are the output, and
@@ -143,11 +127,12 @@ void main()
 #else
     vec4 card = vec4(maskedVideo(videoColor(texture(videoTexture, videoUV).rgb), videoUV), 1.0);
 #if GLARE
-    card.rgb += vec3(glare(q));
+    card.rgb += vec3(glareTowards(interiorToEye));
 #endif
     fragColor = card;
 #if ENCODE
-    fragColor = encodeOutput(fragColor);
+    // The card is opaque here: no alpha to take out before encoding.
+    fragColor = vec4(encodeOpaqueOutput(card.rgb), 1.0);
 #endif
 #endif
 }

@@ -13,3 +13,13 @@ vec4 encodeOutput(vec4 c)
 #endif
     return c;
 }
+
+// encodeOutput() of an opaque colour.
+vec3 encodeOpaqueOutput(vec3 c)
+{
+    c = clamp(c, 0.0, 1.0);
+#if LINEAR
+    c = linearToSrgb(c);
+#endif
+    return c;
+}

@@ -14,6 +14,7 @@ layout(std140) uniform SceneDerived {
     vec4 contentMap;
     vec4 glareNormal;
     vec4 glareLight;
+    vec4 glareTerms;
 } derived;
 
 // Distance to a rounded box whose radius is already effective (see
