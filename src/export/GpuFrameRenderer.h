@@ -6,7 +6,7 @@
 // the picture back. When the writer takes YUV 4:2:0 planes, the GPU converts
 // the picture first and 1.5 bytes a pixel come back instead of 4 — on a
 // hardware GPU. On a software renderer (llvmpipe) that pass costs several
-// times what the encoder's SIMD conversion (swscale) does on the same
+// times what the CPU's SIMD conversion (`Yuv420Converter`) does on the same
 // processors, so the RGBA picture comes back unless the caller asks for the
 // GPU's conversion.
 // Where a frame's scene shows the recording's picture untouched over the

@@ -41,10 +41,8 @@ inline int bilinear(const std::uint8_t* top, const std::uint8_t* bottom, int x, 
 
 } // namespace
 
-StaticCardPicture::~StaticCardPicture()
-{
-    av_buffer_pool_uninit(&pool_);
-}
+
+StaticCardPicture::~StaticCardPicture() = default;
 
 bool StaticCardPicture::suits(const GlCompositor::Sample& scene)
 {
@@ -205,21 +203,7 @@ std::shared_ptr<YuvPicture> StaticCardPicture::compose(const AVFrame& video)
 {
     const int width = canvas_.width();
     const int height = canvas_.height();
-    YuvPicture::Planes layout;
-    layout.stride[0] = FFALIGN(width, 64);
-    layout.stride[1] = layout.stride[2] = FFALIGN(width / 2, 64);
-    layout.offset[1] = std::size_t(layout.stride[0]) * height;
-    layout.offset[2] = layout.offset[1] + std::size_t(layout.stride[1]) * (height / 2);
-    const std::size_t bytes = layout.offset[2] + std::size_t(layout.stride[2]) * (height / 2);
-    if (!pool_ || poolBytes_ != bytes) {
-        av_buffer_pool_uninit(&pool_);
-        poolBytes_ = bytes;
-        pool_ = av_buffer_pool_init(bytes, nullptr);
-    }
-    AVBufferRef* buffer = pool_ ? av_buffer_pool_get(pool_) : nullptr;
-    if (!buffer)
-        throw std::bad_alloc();
-    auto picture = std::make_shared<YuvPicture>(buffer, width, height, layout);
+    auto picture = pool_.take(width, height);
     const int blockRows = height / 2;
     std::vector<std::thread> bands;
     for (int band = 1; band < kComposeBands; ++band)

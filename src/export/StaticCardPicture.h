@@ -21,7 +21,7 @@
 
 #include "compose/compositor/GlCompositor.h"
 #include "compose/gpu/GpuFramebuffer.h"
-#include "export/YuvPicture.h"
+#include "export/YuvPicturePool.h"
 
 #include <QSize>
 
@@ -95,8 +95,7 @@ private:
     std::vector<std::int32_t> mixedIndex_;  // into mixed_, a block each (−1 for the others)
     std::vector<MixedBlock> mixed_;
     Sampling lumaX_, lumaY_, chromaX_, chromaY_;
-    AVBufferPool* pool_ = nullptr;
-    std::size_t poolBytes_ = 0;
+    YuvPicturePool pool_;
 };
 
 } // namespace ostrel

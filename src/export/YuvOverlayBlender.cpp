@@ -15,31 +15,13 @@ extern "C" {
 
 namespace ostrel {
 
-
-YuvOverlayBlender::~YuvOverlayBlender()
-{
-    av_buffer_pool_uninit(&pool_);
-}
+YuvOverlayBlender::~YuvOverlayBlender() = default;
 
 std::shared_ptr<YuvPicture> YuvOverlayBlender::copy(const AVFrame& planes)
 {
     const int width = planes.width;
     const int height = planes.height;
-    YuvPicture::Planes layout;
-    layout.stride[0] = FFALIGN(width, 64);
-    layout.stride[1] = layout.stride[2] = FFALIGN(width / 2, 64);
-    layout.offset[1] = std::size_t(layout.stride[0]) * height;
-    layout.offset[2] = layout.offset[1] + std::size_t(layout.stride[1]) * (height / 2);
-    const std::size_t bytes = layout.offset[2] + std::size_t(layout.stride[2]) * (height / 2);
-    if (!pool_ || poolBytes_ != bytes) {
-        av_buffer_pool_uninit(&pool_);
-        poolBytes_ = bytes;
-        pool_ = av_buffer_pool_init(bytes, nullptr);
-    }
-    AVBufferRef* buffer = pool_ ? av_buffer_pool_get(pool_) : nullptr;
-    if (!buffer)
-        throw std::bad_alloc();
-    auto picture = std::make_shared<YuvPicture>(buffer, width, height, layout);
+    auto picture = pool_.take(width, height);
     for (int plane = 0; plane < 3; ++plane) {
         const int rows = plane == 0 ? height : height / 2;
         const int rowBytes = plane == 0 ? width : width / 2;

@@ -6,12 +6,13 @@
 // "over" blending, in linear light when the scene blends that way. Within a
 // patch each pixel is taken to RGB as the GPU would see it (BT.709, limited
 // range, its block's chroma), blended, rounded to 8 bits as the GPU's target
-// does, and taken back to YUV; a block's chroma is the mean of its four
-// pixels'. Pixels the patch leaves clear keep their values.
+// does, and taken back to YUV; chroma is filtered as the movie writer's
+// conversion filters it (column pairs, rows weighted 1, 3, 3, 1). Pixels the
+// patch leaves clear keep their values.
 //
 // Thread: one caller at a time. Failure: copy() throws std::bad_alloc.
 
-#include "export/YuvPicture.h"
+#include "export/YuvPicturePool.h"
 
 #include <QRect>
 
@@ -37,8 +38,7 @@ public:
     static void blend(YuvPicture& picture, const QRect& part, const float* patch, bool linear);
 
 private:
-    AVBufferPool* pool_ = nullptr;
-    std::size_t poolBytes_ = 0;
+    YuvPicturePool pool_;
 };
 
 } // namespace ostrel

@@ -3,7 +3,7 @@
 // YUV 4:2:0 planes, packed into one RGBA8 texture so that a single read-back
 // of 1.5 bytes a pixel gives an encoder's planes: the Y rows top row first,
 // then one row per chroma row with Cb in its left half and Cr in its right.
-// The colours are the CPU conversion's (swscale, RGBA to yuv420p): the
+// The colours are the CPU conversion's (`Yuv420Converter`, RGBA to yuv420p): the
 // premultiplied RGB as it is, chroma centred in each 2 × 2 block.
 //
 // Thread: the owning context's thread, with the context current; destroy it
