@@ -2,6 +2,7 @@
 // compositor, and a transparent canvas kept as ProRes alpha. Skipped without
 // an X display (Qt's offscreen platform has no GL).
 
+#include "DeviceThreadRun.h"
 #include "MediaFixtures.h"
 #include "common/TempDir.h"
 #include "export/ExportPipeline.h"
@@ -10,7 +11,6 @@
 
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -137,27 +137,16 @@ TEST_F(GpuExportTest, TransparentCanvasBecomesProResAlpha)
     // The device is made here (the GUI thread) and moved to the exporting thread.
     std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
     ASSERT_TRUE(device);
-    std::exception_ptr failure;
-    QThread* worker = QThread::create([&] {
-        try {
-            ExportPipeline::run(
-                recording, output, settings,
-                [&](const ExportRenderSize& size) {
-                    return GpuFrameRenderer::create(device, size.canvas, 30, [&](GlCompositor&) {
-                        return std::make_unique<InsetCard>(size.canvas, size.video);
-                    });
-                },
-                [](double) {}, {});
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        device.reset();
+    const std::exception_ptr failure = test::runOnDeviceThread(std::move(device), [&](const auto& gpu) {
+        ExportPipeline::run(
+            recording, output, settings,
+            [&](const ExportRenderSize& size) {
+                return GpuFrameRenderer::create(gpu, size.canvas, 30, [&](GlCompositor&) {
+                    return std::make_unique<InsetCard>(size.canvas, size.video);
+                });
+            },
+            [](double) {}, {});
     });
-    device->moveToThread(worker);
-    worker->start();
-    while (!worker->wait(10))
-        QCoreApplication::processEvents();
-    delete worker;
     ASSERT_FALSE(failure);
     const test::MediaProbe probe = test::probe(output);
     ASSERT_TRUE(probe.video);

@@ -4,6 +4,7 @@
 // handed to the writer are compared plane by plane, before encoding adds noise
 // of its own. Skipped without an X display.
 
+#include "DeviceThreadRun.h"
 #include "MediaFixtures.h"
 #include "common/TempDir.h"
 #include "export/BandScaler.h"
@@ -13,7 +14,6 @@
 #include "export/MovieFrameReader.h"
 
 #include <QGuiApplication>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -280,28 +280,17 @@ TEST(PassedPlanesExportTest, WholeMovieOfPassedFrames)
     std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
     ASSERT_TRUE(device);
     ExportPipeline::Statistics statistics;
-    std::exception_ptr failure;
-    QThread* worker = QThread::create([&] {
-        try {
-            ExportPipeline::run(
-                recording, output, settings,
-                [&](const ExportRenderSize& size) {
-                    return GpuFrameRenderer::create(device, size, kFps, [&](GlCompositor& compositor) {
-                        return std::make_unique<ComposerSceneBuilder>(
-                            ComposerSceneBuilder::Inputs{*settings.composer, kFps, false, {}, 0}, compositor);
-                    });
-                },
-                [](double) {}, {}, &statistics);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        device.reset();
+    const std::exception_ptr failure = test::runOnDeviceThread(std::move(device), [&](const auto& gpu) {
+        ExportPipeline::run(
+            recording, output, settings,
+            [&](const ExportRenderSize& size) {
+                return GpuFrameRenderer::create(gpu, size, kFps, [&](GlCompositor& compositor) {
+                    return std::make_unique<ComposerSceneBuilder>(
+                        ComposerSceneBuilder::Inputs{*settings.composer, kFps, false, {}, 0}, compositor);
+                });
+            },
+            [](double) {}, {}, &statistics);
     });
-    device->moveToThread(worker);
-    worker->start();
-    while (!worker->wait(10))
-        QCoreApplication::processEvents();
-    delete worker;
     ASSERT_FALSE(failure);
     EXPECT_EQ(statistics.passedFrames, kFps);
     const auto written = test::decodeVideo(output);
