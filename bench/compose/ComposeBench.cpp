@@ -4,9 +4,13 @@
 // compositor (the looks stay still from frame to frame), and the processor
 // time each used (steadier than the wall time when other work shares the
 // machine). Needs an X display with GL 3.3.
-// Usage: compose_bench [--parts] [--save FOLDER]
-//   --parts  also times the looks with one feature left out at a time
-//   --save   writes one PNG per case into FOLDER
+// Usage: compose_bench [--parts] [--only CASE] [--save FOLDER] [--compare FOLDER]
+//   --parts    also times the looks with one feature left out at a time
+//   --only     times the named case alone (beside the plain copy), for a profiler
+//   --save     writes one PNG per case into FOLDER
+//   --compare  checks each case's picture against the PNG --save wrote into
+//              FOLDER (from another build) and prints the largest difference
+//              per channel in 8-bit levels; exits with 2 when one exceeds 1
 
 #include "compose/compositor/GlCompositor.h"
 #include "compose/compositor/Yuv420Packer.h"
@@ -181,12 +185,39 @@ Medians medianMilliseconds(GlCompositor& compositor, const std::vector<Case>& ca
     return medians;
 }
 
+struct Difference {
+    int largest = -1; // 8-bit levels, any channel; -1 when the pictures cannot be compared
+    long long beyondOne = 0;
+};
+
+Difference pictureDifference(const QImage& picture, const QImage& reference)
+{
+    Difference difference;
+    if (picture.isNull() || reference.size() != picture.size())
+        return difference;
+    const QImage a = picture.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    const QImage b = reference.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    difference.largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar* rowA = a.constScanLine(y);
+        const uchar* rowB = b.constScanLine(y);
+        for (int x = 0; x < a.width() * 4; ++x) {
+            const int levels = std::abs(int(rowA[x]) - int(rowB[x]));
+            difference.largest = std::max(difference.largest, levels);
+            difference.beyondOne += levels > 1;
+        }
+    }
+    return difference;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QString saveFolder;
+    QString compareFolder;
+    QString only;
     bool parts = false;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
@@ -194,6 +225,10 @@ int main(int argc, char** argv)
             parts = true;
         else if (argument == QLatin1String("--save") && i + 1 < argc)
             saveFolder = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QLatin1String("--only") && i + 1 < argc)
+            only = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QLatin1String("--compare") && i + 1 < argc)
+            compareFolder = QString::fromLocal8Bit(argv[++i]);
     }
     auto device = GpuDevice::createOffscreen();
     if (!device) {
@@ -373,17 +408,38 @@ int main(int argc, char** argv)
         defaultWith("default, circular", circular);
         defaultWith("default, not linear", notLinear);
     }
+    if (!only.isEmpty()) {
+        std::vector<Case> kept;
+        for (const Case& c : all)
+            if (kept.empty() || QString::fromLatin1(c.name) == only)
+                kept.push_back(c);
+        all = kept;
+    }
     const Medians medians = medianMilliseconds(*compositor, all);
+    bool outOfTolerance = false;
     for (size_t k = 0; k < all.size(); ++k) {
         const Case& c = all[k];
         std::printf("%-24s %7.2f ms/frame  (%.2f× the copy)   cpu %7.2f ms  (%.2f× the copy)\n", c.name,
                     medians.wall[k], medians.wall[k] / medians.wall[0], medians.cpu[k], medians.cpu[k] / medians.cpu[0]);
-        if (!saveFolder.isEmpty()) {
-            c.draw();
-            target->readBack().save(saveFolder + QLatin1Char('/') + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')) + QStringLiteral(".png"));
+        if (saveFolder.isEmpty() && compareFolder.isEmpty())
+            continue;
+        c.draw();
+        const QImage picture = target->readBack();
+        const QString file = QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')) + QStringLiteral(".png");
+        if (!saveFolder.isEmpty())
+            picture.save(saveFolder + QLatin1Char('/') + file);
+        if (!compareFolder.isEmpty()) {
+            const Difference difference = pictureDifference(picture, QImage(compareFolder + QLatin1Char('/') + file));
+            if (difference.largest < 0) {
+                std::printf("    no picture of this case to compare with\n");
+                continue;
+            }
+            std::printf("    largest difference %d levels, %lld channel values differ by more than 1\n",
+                        difference.largest, difference.beyondOne);
+            outOfTolerance = outOfTolerance || difference.largest > 1;
         }
     }
     gl->glDeleteVertexArrays(1, &vertexArray);
     std::printf("peak memory: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
-    return 0;
+    return outOfTolerance ? 2 : 0;
 }

@@ -82,6 +82,13 @@ SceneConstants SceneConstants::from(const Uniforms& u)
     const Float4& l = k.glareLight;
     k.glareTerms = {float(double(n.x) * l.x + double(n.y) * l.y + double(n.z) * l.z),
                     float(double(n.x) * u.tiltInv0.w + double(n.y) * u.tiltInv1.w + double(n.z) * u.tiltInv2.w), 0, 0};
+    // The same for every pixel, so not looped over per pixel (a shader that
+    // indexes the mask arrays in a loop runs many times slower).
+    float highlightOn = 0;
+    const int masks = std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    for (int slot = 0; slot < masks; ++slot)
+        highlightOn = std::max(highlightOn, u.maskParams[slot].w * (1.0f - u.maskParams[slot].z));
+    k.maskTerms = {1.0f - u.maskDim * std::max(highlightOn, 0.0f), u.maskDim, highlightOn, 0};
     return k;
 }
 

@@ -2,7 +2,7 @@
 // Per-frame values the scene pass derives from the scene record: colours in
 // the working space, the screen-to-card mapping, the card's, content's and
 // shadow's shapes with their effective corner radii, the gradient's line and
-// the glare's fixed vectors. Worked out once on the CPU and uploaded beside
+// the glare's fixed vectors and the masks' dimming. Worked out once on the CPU and uploaded beside
 // the record (the "SceneDerived" block, binding 3) so that the fragment
 // shader does not repeat them for each of two million pixels. Pure value
 // code, any thread.
@@ -27,6 +27,8 @@ struct alignas(16) SceneConstants {
     Float4 glareNormal;  // the card's normal after tilt
     Float4 glareLight;   // the normalised light direction, w gloss
     Float4 glareTerms;   // x: normal · light; y: normal · eye (the same for every card point)
+    Float4 maskTerms;    // x: the video's factor away from every mask; y: maskDim; z: the strongest
+                         // highlight's opacity (outside it the video dims by y × (z − highlight))
 
     static SceneConstants from(const Uniforms& uniforms);
     // The corner radius the shaders use: 1.6 × for continuous corners,
@@ -35,6 +37,6 @@ struct alignas(16) SceneConstants {
     friend bool operator==(const SceneConstants&, const SceneConstants&) = default;
 };
 
-static_assert(sizeof(SceneConstants) == 14 * 16);
+static_assert(sizeof(SceneConstants) == 15 * 16);
 
 } // namespace ostrel

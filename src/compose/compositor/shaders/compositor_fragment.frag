@@ -69,7 +69,6 @@ float maskDistance(vec2 p, vec2 halfSize, float radius)
         float inside = clamp(0.5 - d / feather, 0.0, 1.0) * params.w;                             \
         blurAmount = max(blurAmount, inside * params.z);                                          \
         highlight = max(highlight, inside * (1.0 - params.z));                                    \
-        highlightOn = max(highlightOn, params.w * (1.0 - params.z));                              \
     }
 
 vec3 maskedVideo(vec3 video, vec2 videoUV)
@@ -77,15 +76,11 @@ vec3 maskedVideo(vec3 video, vec2 videoUV)
 #if MASK_COUNT > 0 && MASKS_FAR
     // Outside every mask's feathered box (the host draws this variant only
     // there): no blur and no highlight, only the dim outside highlights.
-    float highlightOn = 0.0;
-    for (int i = 0; i < MASK_COUNT; ++i)
-        highlightOn = max(highlightOn, scene.maskParams[i].w * (1.0 - scene.maskParams[i].z));
-    video *= 1.0 - scene.maskDim * max(highlightOn, 0.0);
+    video *= derived.maskTerms.x;
 #elif MASK_COUNT > 0
     vec2 vp = videoUV * scene.videoSize;
     float blurAmount = 0.0;
     float highlight = 0.0;
-    float highlightOn = 0.0;
     MASK_SLOT(0)
 #if MASK_COUNT > 1
     MASK_SLOT(1)
@@ -101,7 +96,7 @@ vec3 maskedVideo(vec3 video, vec2 videoUV)
 #endif
     // Outside every highlight the video dims by maskDim, as far as the
     // strongest highlight has faded in.
-    video *= 1.0 - scene.maskDim * max(highlightOn - highlight, 0.0);
+    video *= 1.0 - derived.maskTerms.y * max(derived.maskTerms.z - highlight, 0.0);
 #endif
     return video;
 }

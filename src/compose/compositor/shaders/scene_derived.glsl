@@ -15,6 +15,7 @@ layout(std140) uniform SceneDerived {
     vec4 glareNormal;
     vec4 glareLight;
     vec4 glareTerms;
+    vec4 maskTerms;
 } derived;
 
 // Distance to a rounded box whose radius is already effective (see
