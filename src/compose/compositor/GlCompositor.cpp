@@ -172,7 +172,7 @@ Uniforms GlCompositor::sanitized(const Uniforms& uniforms)
 }
 
 QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo, bool encode, bool interior,
-                                          bool masksFar, bool outside)
+                                          bool masksFar, bool outside, unsigned maskSlots)
 {
     const int backgroundMode = u.bgNone >= 0.5f ? 0 : u.hasBgImage >= 0.5f ? 2 : 1;
     int maskCount = std::clamp(int(std::lround(u.maskCount)), 0, 4);
@@ -184,9 +184,12 @@ QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVide
         if (!(u.maskDim * farDim > 0))
             maskCount = 0;
     }
+    if (masksFar)
+        maskSlots = 0xf;
+    maskSlots &= (1u << maskCount) - 1;
     bool blurMask = false;
     for (int slot = 0; slot < maskCount; ++slot)
-        blurMask = blurMask || u.maskParams[slot].z >= 0.5f;
+        blurMask = blurMask || ((maskSlots >> slot & 1) && u.maskParams[slot].z >= 0.5f);
     QByteArray definitions;
     auto define = [&](const char* name, int value) {
         definitions += "#define " + QByteArray(name) + ' ' + QByteArray::number(value) + '\n';
@@ -195,6 +198,7 @@ QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVide
     define("CONTINUOUS", u.cornerStyle >= 0.5f);
     define("INSET", u.contentInset > 0);
     define("MASK_COUNT", maskCount);
+    define("MASK_SLOTS", int(maskSlots));
     define("BLUR", blurMask && hasBlurredVideo);
     define("TILT", u.tiltOn >= 0.5f);
     define("GLARE", u.glareAmount > 0);
@@ -510,16 +514,38 @@ QRect GlCompositor::blurMaskBounds(const Uniforms& uniforms, QSize size)
 
 std::vector<QRect> GlCompositor::maskAreas(const Uniforms& uniforms, QSize size)
 {
+    std::vector<QRect> areas;
+    for (const MaskArea& area : maskAreaSlots(uniforms, size))
+        areas.push_back(area.bounds);
+    return areas;
+}
+
+std::vector<GlCompositor::MaskArea> GlCompositor::maskAreaSlots(const Uniforms& uniforms, QSize size)
+{
     const Uniforms u = sanitized(uniforms);
     const SceneConstants k = SceneConstants::from(u);
     const CardProjection projection(u, size);
-    std::vector<QRect> areas;
+    std::vector<MaskArea> areas;
     for (int slot = 0; slot < maskSlots(u); ++slot) {
-        const QRect area = maskBounds(u, k, projection, slot, size);
-        if (!area.isEmpty())
-            areas.push_back(area);
+        const QRect bounds = maskBounds(u, k, projection, slot, size);
+        if (!bounds.isEmpty())
+            areas.push_back({bounds, 1u << slot});
     }
-    mergeOverlapping(areas);
+    // Merged until no two overlap, so that every pixel a slot reaches lies
+    // in the one area that names it.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < areas.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < areas.size() && !merged; ++j) {
+                if (areas[i].bounds.intersects(areas[j].bounds)) {
+                    areas[i].bounds |= areas[j].bounds;
+                    areas[i].slotBits |= areas[j].slotBits;
+                    areas.erase(areas.begin() + long(j));
+                    merged = true;
+                }
+            }
+        }
+    }
     return areas;
 }
 
@@ -543,37 +569,49 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
     // leave the masks out. Scissors keep each draw to its part of the target.
     const Uniforms safe = sanitized(uniforms);
     const bool hasBlur = blurred != nullptr;
-    const std::vector<QRect> masks = maskAreas(safe, into.size);
+    const std::vector<MaskArea> maskAreas = maskAreaSlots(safe, into.size);
+    std::vector<QRect> masks;
+    for (const MaskArea& area : maskAreas)
+        masks.push_back(area.bounds);
     const bool masked = maskSlots(safe) > 0;
-    auto variant = [&](bool interior, bool far, bool outside = false) {
+    auto variant = [&](bool interior, bool far, bool outside = false, unsigned slotBits = 0xf) {
         return shaders_->program(zoneVertex, QStringLiteral("compositor_fragment"),
-                                 sceneDefinitions(safe, hasBlur && !far, encode, interior, far && masked, outside));
+                                 sceneDefinitions(safe, hasBlur && !far, encode, interior, far && masked, outside, slotBits));
     };
-    QOpenGLShaderProgram* rimNear = variant(false, false);
     QOpenGLShaderProgram* rimFar = variant(false, true);
-    QOpenGLShaderProgram* interiorNear = variant(true, false);
     QOpenGLShaderProgram* interiorFar = variant(true, true);
     QOpenGLShaderProgram* outside = variant(false, true, true);
-    if (!rimNear || !rimFar || !interiorNear || !interiorFar || !outside || !ensureZoneBuffer())
+    if (!rimFar || !interiorFar || !outside || !ensureZoneBuffer())
         return false;
+    // Near each mask area, a variant that works out only the slots reaching it.
+    struct NearPrograms {
+        QOpenGLShaderProgram* rim = nullptr;
+        QOpenGLShaderProgram* interior = nullptr;
+    };
+    std::vector<NearPrograms> near;
+    for (const MaskArea& area : maskAreas) {
+        near.push_back({variant(false, false, false, area.slotBits), variant(true, false, false, area.slotBits)});
+        if (!near.back().rim || !near.back().interior)
+            return false;
+    }
     const SceneZones zones = SceneZones::of(safe, into.size);
     // Each part draws only the triangles that reach into it: the vertex
     // shader runs for every vertex a draw names, and the interior's mesh
     // would otherwise be set up again for every part.
     struct PartDraw {
         QRect part;
-        bool near = false;
+        const NearPrograms* near = nullptr; // none: far from the masks
         GLint first[3] = {};
         GLsizei count[3] = {};
     };
     std::vector<PartDraw> draws;
     for (const QRect& part : without(parts, masked ? masks : std::vector<QRect>{}))
-        draws.push_back({part, false});
+        draws.push_back({part, nullptr});
     if (masked) {
-        for (const QRect& area : masks)
+        for (size_t area = 0; area < maskAreas.size(); ++area)
             for (const QRect& part : parts)
-                if (const QRect cut = area.intersected(part); !cut.isEmpty())
-                    draws.push_back({cut, true});
+                if (const QRect cut = maskAreas[area].bounds.intersected(part); !cut.isEmpty())
+                    draws.push_back({cut, &near[area]});
     }
     std::vector<float> points;
     auto addPoint = [&](const QPointF& point) {
@@ -642,8 +680,8 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
     gl->glEnable(GL_SCISSOR_TEST);
     for (const PartDraw& draw : draws) {
         gl->glScissor(draw.part.x(), draw.part.y(), draw.part.width(), draw.part.height());
-        QOpenGLShaderProgram* programs[3] = {outsideProgram, draw.near ? rimNear : rimFar,
-                                             draw.near ? interiorNear : interiorFar};
+        QOpenGLShaderProgram* programs[3] = {outsideProgram, draw.near ? draw.near->rim : rimFar,
+                                             draw.near ? draw.near->interior : interiorFar};
         for (int zone = 0; zone < 3; ++zone) {
             if (draw.count[zone] == 0)
                 continue;

@@ -107,15 +107,24 @@ public:
     // masksFar, it is for pixels outside every mask area (see maskAreas),
     // where the masks only dim the video as far as the highlights have faded in
     // (and are left out when nothing dims); with outside, it is for pixels
-    // off the card, where only the background and the shadow show.
+    // off the card, where only the background and the shadow show. Near the
+    // masks, maskSlots (bit i for slot i) names the slotBits the variant works
+    // out: those whose bounds reach its pixels (the others are 0 there).
     static QByteArray sceneDefinitions(const Uniforms& uniforms, bool hasBlurredVideo, bool encode = false,
-                                       bool interior = false, bool masksFar = false, bool outside = false);
+                                       bool interior = false, bool masksFar = false, bool outside = false,
+                                       unsigned maskSlots = 0xf);
     // The part of the target (pixels, GL rows) that the blur masks can
     // touch, feather included; empty without blur masks.
     static QRect blurMaskBounds(const Uniforms& uniforms, QSize targetSize);
     // Where the masks (of any kind) can change a pixel, feather included:
     // each mask's bounds in target pixels (GL rows), overlapping ones merged.
     static std::vector<QRect> maskAreas(const Uniforms& uniforms, QSize targetSize);
+    struct MaskArea {
+        QRect bounds;
+        unsigned slotBits = 0; // bit i: slot i's bounds lie within
+    };
+    // The same with the slotBits that reach each area.
+    static std::vector<MaskArea> maskAreaSlots(const Uniforms& uniforms, QSize targetSize);
     // Where the overlays need the full pipeline, in target pixels with GL's
     // bottom-up rows: each overlay's quad (a chip's with the reach of its
     // backdrop blur), overlapping ones merged.

@@ -2,8 +2,9 @@
 // tilt and glare, premultiplied in the working space (linear light when
 // LINEAR). Compiled in variants so that a frame pays only for what it shows
 // (a software renderer runs every branch and every texture read):
-//   BG_MODE 0 none, 1 gradient, 2 image; MASK_COUNT 0…4; BLUR 1 when a blur
-//   mask reads the blurred video; INSET 1 when the content's shape differs
+//   BG_MODE 0 none, 1 gradient, 2 image; MASK_COUNT 0…4, MASK_SLOTS the
+//   slots worked out (bit i for slot i); BLUR 1 when a blur mask reads the
+//   blurred video; INSET 1 when the content's shape differs
 //   from the card's; CONTINUOUS, TILT, GLARE, SHADOW, LINEAR, P3 as 1 or 0;
 //   ENCODE 1 writes the 8-bit output directly (OPAQUE as in the resolve);
 //   INTERIOR 1 is the cheap variant for pixels well inside the content;
@@ -81,14 +82,17 @@ vec3 maskedVideo(vec3 video, vec2 videoUV)
     vec2 vp = videoUV * scene.videoSize;
     float blurAmount = 0.0;
     float highlight = 0.0;
+    // Only the slots that reach these pixels (the others are 0 here).
+#if (MASK_SLOTS & 1) != 0
     MASK_SLOT(0)
-#if MASK_COUNT > 1
+#endif
+#if (MASK_SLOTS & 2) != 0
     MASK_SLOT(1)
 #endif
-#if MASK_COUNT > 2
+#if (MASK_SLOTS & 4) != 0
     MASK_SLOT(2)
 #endif
-#if MASK_COUNT > 3
+#if (MASK_SLOTS & 8) != 0
     MASK_SLOT(3)
 #endif
 #if BLUR
