@@ -123,9 +123,21 @@ TEST_F(CompositorSceneTest, DirectRegionAndCompletePathsGiveTheSamePixels)
     tiltedMaskedLook.maskParams[0] = {4, 2, 1, 1}; // blur only: nothing dims away from the masks
     tiltedMaskedLook.glareAmount = 0.3f;
     tiltedMaskedLook.glareLight = {-0.45f, -0.65f, 0.62f, 28};
+    // Near the masks each area works out only its own slots: two masks that
+    // overlap share one, a third reaches past the video's corner and over
+    // the card's rim.
+    Uniforms crowdedLook = tiltedMaskedLook;
+    crowdedLook.maskCount = 3;
+    crowdedLook.maskRect[0] = {0.3f, 0.5f, 0.15f, 0.3f};
+    crowdedLook.maskParams[0] = {4, 2, 0, 1};
+    crowdedLook.maskRect[1] = {0.45f, 0.4f, 0.12f, 0.2f};
+    crowdedLook.maskParams[1] = {2, 3, 1, 1};
+    crowdedLook.maskRect[2] = {0.95f, 0.1f, 0.12f, 0.15f};
+    crowdedLook.maskParams[2] = {0, 2, 0, 0.8f};
     const struct { const char* name; Uniforms uniforms; } looks[] = {
         {"default", defaultLook()}, {"tilted", tiltedLook}, {"masked", maskedLook}, {"transparent with inset", clearLook},
-        {"zoomed past the edges", zoomedLook}, {"tilted, blur masks and glare", tiltedMaskedLook}};
+        {"zoomed past the edges", zoomedLook}, {"tilted, blur masks and glare", tiltedMaskedLook},
+        {"tilted, overlapping masks and one past the corner", crowdedLook}};
     for (const auto& look : looks) {
         SCOPED_TRACE(look.name);
         const QImage direct = renderFrame(look.uniforms, {}, video, nullptr, 4);
