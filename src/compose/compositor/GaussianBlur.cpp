@@ -173,8 +173,8 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, co
 
     // On a software renderer every pass that reads the one before waits for
     // it, which costs more than the reads of a small region: there the
-    // reductions run as one pass (the same means) and the two directions of
-    // the Gaussian as one.
+    // reductions run as one pass when the size divides evenly (the same
+    // means), and the two directions of the Gaussian as one.
     auto area = [](const std::vector<QRect>& rects) {
         double total = 0;
         for (const QRect& rect : rects)
@@ -184,17 +184,10 @@ const GpuTextureRef& GaussianBlur::run(const GpuTexture& source, float sigma, co
     const int factor = 1 << levels;
     const GpuTexture* from = &source;
     int level = 0;
-    // The one pass gives the steps' means wherever a texel's whole block
-    // lies in the source: everywhere when the size divides evenly, else
-    // short of the last row or column, which the steps fill from the edge.
-    const std::vector<QRect> reduced = regionsAt(factor, levels_[steps_ - 1]->size());
-    const QRect wholeBlocks(0, 0, source.width() / factor, source.height() / factor);
-    const bool clearOfPartialBlocks = std::all_of(reduced.begin(), reduced.end(),
-                                                  [&](const QRect& region) { return wholeBlocks.contains(region); });
-    QOpenGLShaderProgram* box = steps_ > 1 && limited && clearOfPartialBlocks
+    QOpenGLShaderProgram* box = steps_ > 1 && limited && source.width() % factor == 0 && source.height() % factor == 0
         ? shaders_.program(QStringLiteral("plain_vertex"), QStringLiteral("downsample_box_fragment"))
         : nullptr;
-    if (box && area(reduced) <= smallRegionArea) {
+    if (box && area(regionsAt(factor, levels_[steps_ - 1]->size())) <= smallRegionArea) {
         GpuRenderTexture& into = *levels_[steps_ - 1];
         box->bind();
         box->setUniformValue("sourceTexel", QVector2D(1.0f / from->width(), 1.0f / from->height()));

@@ -5,8 +5,8 @@
 // with a fixed 17-tap kernel whose sigma at that level stays between 0.4 and
 // 3 texels. Reading the small result back with bilinear filtering gives the
 // full-size blur for a fraction of a full-resolution pass. For small regions
-// the passes fold together (all reductions in one where each reduced texel's
-// block lies in the source, both directions in one): on a software renderer each pass that
+// the passes fold together (all reductions in one when the size divides
+// evenly, both directions in one): on a software renderer each pass that
 // reads the one before waits for it.
 //
 // The working textures are kept while the source size, format and level count
