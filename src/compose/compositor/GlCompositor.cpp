@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
+#include <QVector2D>
 
 #include <algorithm>
 #include <cmath>
@@ -320,6 +321,42 @@ void GlCompositor::uploadScene(const Uniforms& uniforms)
     gl->glBufferData(GL_UNIFORM_BUFFER, sizeof constants, &constants, GL_STREAM_DRAW);
 }
 
+namespace {
+
+// The parts of outer that inner leaves: up to four bands around it.
+std::vector<QRect> around(const QRect& outer, const QRect& inner)
+{
+    const QRect cut = inner.intersected(outer);
+    if (cut.isEmpty())
+        return {outer};
+    const QRect bands[] = {
+        QRect(QPoint(outer.left(), cut.bottom() + 1), outer.bottomRight()),
+        QRect(outer.topLeft(), QPoint(outer.right(), cut.top() - 1)),
+        QRect(QPoint(outer.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
+        QRect(QPoint(cut.right() + 1, cut.top()), QPoint(outer.right(), cut.bottom())),
+    };
+    std::vector<QRect> parts;
+    for (const QRect& band : bands)
+        if (band.isValid() && !band.isEmpty())
+            parts.push_back(band);
+    return parts;
+}
+
+// What is left of the parts once the holes are cut out of them.
+std::vector<QRect> without(std::vector<QRect> parts, const std::vector<QRect>& holes)
+{
+    for (const QRect& hole : holes) {
+        std::vector<QRect> left;
+        for (const QRect& part : parts)
+            for (const QRect& piece : around(part, hole))
+                left.push_back(piece);
+        parts.swap(left);
+    }
+    return parts;
+}
+
+} // namespace
+
 std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& overlays, const Uniforms& uniforms,
                                                    QSize size)
 {
@@ -327,8 +364,7 @@ std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& 
     const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
     const QRect bounds(QPoint(0, 0), size);
     const int chipReach = [&] {
-        const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
-        const int levels = GaussianBlur::levelsFor(std::max(sigma, 0.6f), size);
+        const int levels = GaussianBlur::levelsFor(chipSigma(uniforms, size), size);
         return (9 << levels) + (4 << levels);
     }();
     std::vector<QRect> regions;
@@ -371,8 +407,9 @@ void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& video
         renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
         return;
     }
-    encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms, regions);
-    if (!regions.empty())
+    if (regions.empty())
+        encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms, regions);
+    else
         renderRegions(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips, regions);
 }
 
@@ -383,7 +420,10 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
 {
     // Each pass covers every region before the next begins: a software
     // renderer finishes all queued work whenever a pass reads what the one
-    // before it drew, so passes per region would multiply those waits.
+    // before it drew, so passes per region would multiply those waits. For
+    // the same reason the target is drawn last and in one go: the chips laid
+    // over the finished scene, the resolve of the rest of the regions and
+    // the direct scene elsewhere, after one wait for what they read.
     QOpenGLExtraFunctions* gl = device_->gl();
     const Uniforms safe = sanitized(uniforms);
     scissor_ = {};
@@ -422,50 +462,79 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
             encodeOverlay(draw, safe, nullptr);
         gl->glDisable(GL_BLEND);
     }
-    encodeChips(chips, *sceneTexture_, uniforms);
-    for (const QRect& region : regions) {
+    // Chips go straight into the target over whole-pixel boxes; when two
+    // boxes share a pixel, the later chip must blend over the earlier one,
+    // and all are blended into the scene before the resolve instead.
+    const QRect bounds(QPoint(0, 0), target.size);
+    std::vector<OverlayDraw> placed;
+    std::vector<QRect> boxes;
+    bool apart = true;
+    for (const OverlayDraw& chip : chips) {
+        const QRect box = chipBox(chip, uniforms, target.size).intersected(bounds);
+        if (box.isEmpty())
+            continue;
+        for (const QRect& other : boxes)
+            apart = apart && !other.intersects(box);
+        placed.push_back(chip);
+        boxes.push_back(box);
+    }
+    GpuTextureRef backdrop;
+    if (!apart)
+        encodeChips(chips, *sceneTexture_, uniforms);
+    else if (!placed.empty())
+        backdrop = chipBlur_->run(*sceneTexture_->texture(), chipSigma(uniforms, target.size), boxes);
+    QOpenGLShaderProgram* overScene = backdrop ? shaders_->program(plainVertex, QStringLiteral("chip_over_scene_fragment"),
+                                                                   resolveDefinitions(safe))
+                                               : nullptr;
+    std::vector<QRect> resolved = regions;
+    if (overScene) {
+        // First, so that the wait for the backdrop comes before the target's other draws.
+        bindTarget(target);
+        gl->glDisable(GL_BLEND);
+        gl->glBindVertexArray(vertexArray_);
+        uploadScene(safe);
+        overScene->bind();
+        overScene->setUniformValue("targetSize", QVector2D(target.size.width(), target.size.height()));
+        bindTexture(1, backdrop);
+        bindTexture(2, sceneTexture_->texture());
+        gl->glEnable(GL_SCISSOR_TEST);
+        for (size_t i = 0; i < placed.size(); ++i) {
+            OverlayUniforms record = placed[i].uniforms;
+            record.linearBlend = safe.linearBlend;
+            gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
+            gl->glBufferData(GL_UNIFORM_BUFFER, sizeof record, &record, GL_STREAM_DRAW);
+            bindTexture(0, placed[i].texture);
+            gl->glScissor(boxes[i].x(), boxes[i].y(), boxes[i].width(), boxes[i].height());
+            gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        }
+        gl->glDisable(GL_SCISSOR_TEST);
+        resolved = without(regions, boxes);
+    }
+    for (const QRect& region : resolved) {
         scissor_ = region;
         encodeResolve(*sceneTexture_, target, uniforms);
     }
     scissor_ = {};
     gl->glDisable(GL_SCISSOR_TEST);
+    encodeDirectScene(target, video, background, blurred, uniforms, regions);
 }
 
-namespace {
-
-// The parts of outer that inner leaves: up to four bands around it.
-std::vector<QRect> around(const QRect& outer, const QRect& inner)
+QRect GlCompositor::chipBox(const OverlayDraw& chip, const Uniforms& uniforms, QSize size)
 {
-    const QRect cut = inner.intersected(outer);
-    if (cut.isEmpty())
-        return {outer};
-    const QRect bands[] = {
-        QRect(QPoint(outer.left(), cut.bottom() + 1), outer.bottomRight()),
-        QRect(outer.topLeft(), QPoint(outer.right(), cut.top() - 1)),
-        QRect(QPoint(outer.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
-        QRect(QPoint(cut.right() + 1, cut.top()), QPoint(outer.right(), cut.bottom())),
-    };
-    std::vector<QRect> parts;
-    for (const QRect& band : bands)
-        if (band.isValid() && !band.isEmpty())
-            parts.push_back(band);
-    return parts;
+    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
+    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    const auto& u = chip.uniforms;
+    return QRectF(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY, u.size.x * scaleX,
+                  u.size.y * scaleY)
+        .toAlignedRect();
 }
 
-// What is left of the parts once the holes are cut out of them.
-std::vector<QRect> without(std::vector<QRect> parts, const std::vector<QRect>& holes)
+float GlCompositor::chipSigma(const Uniforms& uniforms, QSize size)
 {
-    for (const QRect& hole : holes) {
-        std::vector<QRect> left;
-        for (const QRect& part : parts)
-            for (const QRect& piece : around(part, hole))
-                left.push_back(piece);
-        parts.swap(left);
-    }
-    return parts;
+    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    return std::max(float(uniforms.canvasSize.y * 0.016 * scaleY), 0.6f);
 }
 
-} // namespace
 
 namespace {
 
@@ -829,14 +898,10 @@ void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderT
     // part around the chips (of the current region) is worked out. Regions
     // are in the target's pixels with GL rows (bottom-up).
     const QSize size = into.size();
-    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
-    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
     std::vector<OverlayDraw> drawn;
     std::vector<QRect> quads; // each chip's own, so that chips far apart do not blur all between them
     for (const OverlayDraw& chip : chips) {
-        const auto& u = chip.uniforms;
-        const QRect quad = QRectF(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY,
-                                  u.size.x * scaleX, u.size.y * scaleY).toAlignedRect();
+        const QRect quad = chipBox(chip, uniforms, size);
         if (scissor_.isValid() && !scissor_.intersects(quad))
             continue;
         drawn.push_back(chip);
@@ -845,8 +910,7 @@ void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderT
     }
     if (drawn.empty() || quads.empty())
         return;
-    const float sigma = float(uniforms.canvasSize.y * 0.016 * scaleY);
-    const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), std::max(sigma, 0.6f), quads);
+    const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), chipSigma(uniforms, size), quads);
     if (!backdrop)
         return;
 

@@ -170,6 +170,10 @@ private:
     void encodeOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop);
     void encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into, const Uniforms& uniforms);
     void encodeResolve(const GpuRenderTexture& from, const RenderTarget& into, const Uniforms& uniforms);
+    // A chip's quad in a target of the given size (pixels, GL rows), grown to whole pixels.
+    static QRect chipBox(const OverlayDraw& chip, const Uniforms& uniforms, QSize targetSize);
+    // The blur of the scene behind the chips (target pixels).
+    static float chipSigma(const Uniforms& uniforms, QSize targetSize);
     void bindTexture(int unit, const GpuTextureRef& texture);
 
     std::shared_ptr<GpuDevice> device_;

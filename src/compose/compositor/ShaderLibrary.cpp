@@ -28,7 +28,12 @@ bool isOverlayFragment(const QString& fragment)
 {
     return fragment == QLatin1String("cursor_fragment") || fragment == QLatin1String("ripple_fragment")
         || fragment == QLatin1String("dot_fragment") || fragment == QLatin1String("chip_fragment")
-        || fragment == QLatin1String("camera_fragment");
+        || fragment == QLatin1String("camera_fragment") || fragment == QLatin1String("chip_over_scene_fragment");
+}
+
+bool isChipFragment(const QString& fragment)
+{
+    return fragment == QLatin1String("chip_fragment") || fragment == QLatin1String("chip_over_scene_fragment");
 }
 
 struct SamplerUnit {
@@ -39,6 +44,7 @@ struct SamplerUnit {
 constexpr SamplerUnit samplerUnits[] = {
     {"videoTexture", 0},  {"backgroundTexture", 1}, {"blurredTexture", 2}, {"spriteTexture", 0},
     {"backdropTexture", 1}, {"sceneTexture", 0},    {"sourceTexture", 0},    {"layerTexture", 3},
+    {"underTexture", 2},
 };
 
 } // namespace
@@ -79,9 +85,12 @@ std::unique_ptr<QOpenGLShaderProgram> ShaderLibrary::build(const QString& vertex
     const bool sceneProgram = fragment == QLatin1String("compositor_fragment");
     const QByteArray library = source(QStringLiteral("color.glsl")) + source(QStringLiteral("shape.glsl"))
         + (overlayProgram ? source(QStringLiteral("overlay.glsl")) : QByteArray())
+        + (isChipFragment(fragment) ? source(QStringLiteral("chip.glsl")) : QByteArray())
         + (sceneProgram ? source(QStringLiteral("scene_derived.glsl")) : QByteArray())
-        + (sceneProgram || fragment == QLatin1String("resolve_fragment") ? source(QStringLiteral("encode.glsl"))
-                                                                          : QByteArray())
+        + (sceneProgram || fragment == QLatin1String("resolve_fragment")
+                   || fragment == QLatin1String("chip_over_scene_fragment")
+               ? source(QStringLiteral("encode.glsl"))
+               : QByteArray())
         + (sceneProgram ? source(QStringLiteral("glare.glsl")) : QByteArray());
     // The zones' vertices work out the scene's values for the interior.
     const QByteArray vertexLibrary = vertex == QLatin1String("zone_vertex")

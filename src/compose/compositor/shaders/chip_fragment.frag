@@ -1,28 +1,9 @@
-// A keystroke or annotation chip: its text sprite over a frosted backdrop
-// taken from the blurred scene, in a rounded shape (chipRadius 1 is a pill),
-// light or dark.
+// A chip (see chip.glsl) blended over the half-float scene.
 in vec2 canvasPoint;
 in vec2 quadUV;
 out vec4 fragColor;
 
-uniform sampler2D spriteTexture;
-uniform sampler2D backdropTexture;
-
 void main()
 {
-    vec2 halfSize = overlay.size * 0.5;
-    float radius = clamp(overlay.chipRadius, 0.0, 1.0) * min(halfSize.x, halfSize.y);
-    float inside = clamp(0.5 - roundedRectDistance(canvasPoint - overlay.origin - halfSize, halfSize, radius, 1.0),
-                         0.0, 1.0);
-
-    // The backdrop texture is a render target: its rows run bottom-up.
-    vec2 backdropUV = vec2(canvasPoint.x / overlay.canvasSize.x, 1.0 - canvasPoint.y / overlay.canvasSize.y);
-    vec3 backdrop = texture(backdropTexture, backdropUV).rgb;
-    vec3 tint = overlayWorkingRgb(overlay.chipLight > 0.5 ? vec3(0.97) : vec3(0.11));
-    float tintAmount = overlay.chipLight > 0.5 ? 0.72 : 0.68;
-    vec4 chip = vec4(mix(backdrop, tint, tintAmount), 1.0);
-
-    vec4 text = overlayWorking(texture(spriteTexture, quadUV));
-    chip = text + chip * (1.0 - text.a);
-    fragColor = chip * (inside * overlay.opacity * contentClip(canvasPoint));
+    fragColor = chipColor(canvasPoint, quadUV);
 }
