@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
-#include <QVector2D>
 
 #include <algorithm>
 #include <cmath>
@@ -321,42 +320,6 @@ void GlCompositor::uploadScene(const Uniforms& uniforms)
     gl->glBufferData(GL_UNIFORM_BUFFER, sizeof constants, &constants, GL_STREAM_DRAW);
 }
 
-namespace {
-
-// The parts of outer that inner leaves: up to four bands around it.
-std::vector<QRect> around(const QRect& outer, const QRect& inner)
-{
-    const QRect cut = inner.intersected(outer);
-    if (cut.isEmpty())
-        return {outer};
-    const QRect bands[] = {
-        QRect(QPoint(outer.left(), cut.bottom() + 1), outer.bottomRight()),
-        QRect(outer.topLeft(), QPoint(outer.right(), cut.top() - 1)),
-        QRect(QPoint(outer.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
-        QRect(QPoint(cut.right() + 1, cut.top()), QPoint(outer.right(), cut.bottom())),
-    };
-    std::vector<QRect> parts;
-    for (const QRect& band : bands)
-        if (band.isValid() && !band.isEmpty())
-            parts.push_back(band);
-    return parts;
-}
-
-// What is left of the parts once the holes are cut out of them.
-std::vector<QRect> without(std::vector<QRect> parts, const std::vector<QRect>& holes)
-{
-    for (const QRect& hole : holes) {
-        std::vector<QRect> left;
-        for (const QRect& part : parts)
-            for (const QRect& piece : around(part, hole))
-                left.push_back(piece);
-        parts.swap(left);
-    }
-    return parts;
-}
-
-} // namespace
-
 std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& overlays, const Uniforms& uniforms,
                                                    QSize size)
 {
@@ -421,9 +384,9 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
     // Each pass covers every region before the next begins: a software
     // renderer finishes all queued work whenever a pass reads what the one
     // before it drew, so passes per region would multiply those waits. For
-    // the same reason the target is drawn last and in one go: the chips laid
-    // over the finished scene, the resolve of the rest of the regions and
-    // the direct scene elsewhere, after one wait for what they read.
+    // the same reason the target is drawn last: the resolve of the regions,
+    // the chips laid over the finished scene and the direct scene elsewhere,
+    // after one wait for what they read.
     QOpenGLExtraFunctions* gl = device_->gl();
     const Uniforms safe = sanitized(uniforms);
     scissor_ = {};
@@ -462,9 +425,9 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
             encodeOverlay(draw, safe, nullptr);
         gl->glDisable(GL_BLEND);
     }
-    // Chips go straight into the target over whole-pixel boxes; when two
-    // boxes share a pixel, the later chip must blend over the earlier one,
-    // and all are blended into the scene before the resolve instead.
+    // Chips go straight into the target, each over what the resolve wrote;
+    // when two may share a pixel, the later chip must blend over the earlier
+    // one, and all are blended into the scene before the resolve instead.
     const QRect bounds(QPoint(0, 0), target.size);
     std::vector<OverlayDraw> placed;
     std::vector<QRect> boxes;
@@ -483,39 +446,32 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
         encodeChips(chips, *sceneTexture_, uniforms);
     else if (!placed.empty())
         backdrop = chipBlur_->run(*sceneTexture_->texture(), chipSigma(uniforms, target.size), boxes);
-    QOpenGLShaderProgram* overScene = backdrop ? shaders_->program(plainVertex, QStringLiteral("chip_over_scene_fragment"),
-                                                                   resolveDefinitions(safe))
-                                               : nullptr;
-    std::vector<QRect> resolved = regions;
-    if (overScene) {
-        // First, so that the wait for the backdrop comes before the target's other draws.
-        bindTarget(target);
-        gl->glDisable(GL_BLEND);
-        gl->glBindVertexArray(vertexArray_);
-        uploadScene(safe);
-        overScene->bind();
-        overScene->setUniformValue("targetSize", QVector2D(target.size.width(), target.size.height()));
-        bindTexture(1, backdrop);
-        bindTexture(2, sceneTexture_->texture());
-        gl->glEnable(GL_SCISSOR_TEST);
-        for (size_t i = 0; i < placed.size(); ++i) {
-            OverlayUniforms record = placed[i].uniforms;
-            record.linearBlend = safe.linearBlend;
-            gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
-            gl->glBufferData(GL_UNIFORM_BUFFER, sizeof record, &record, GL_STREAM_DRAW);
-            bindTexture(0, placed[i].texture);
-            gl->glScissor(boxes[i].x(), boxes[i].y(), boxes[i].width(), boxes[i].height());
-            gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-        }
-        gl->glDisable(GL_SCISSOR_TEST);
-        resolved = without(regions, boxes);
-    }
-    for (const QRect& region : resolved) {
+    for (const QRect& region : regions) {
         scissor_ = region;
         encodeResolve(*sceneTexture_, target, uniforms);
     }
     scissor_ = {};
     gl->glDisable(GL_SCISSOR_TEST);
+    QOpenGLShaderProgram* overScene = backdrop ? shaders_->program(overlayVertex, QStringLiteral("chip_over_scene_fragment"),
+                                                                   resolveDefinitions(safe))
+                                               : nullptr;
+    if (overScene) {
+        bindTarget(target);
+        gl->glDisable(GL_BLEND);
+        gl->glBindVertexArray(vertexArray_);
+        uploadScene(safe);
+        overScene->bind();
+        bindTexture(1, backdrop);
+        bindTexture(2, sceneTexture_->texture());
+        for (const OverlayDraw& chip : placed) {
+            OverlayUniforms record = chip.uniforms;
+            record.linearBlend = safe.linearBlend;
+            gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
+            gl->glBufferData(GL_UNIFORM_BUFFER, sizeof record, &record, GL_STREAM_DRAW);
+            bindTexture(0, chip.texture);
+            gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+    }
     encodeDirectScene(target, video, background, blurred, uniforms, regions);
 }
 
@@ -535,6 +491,42 @@ float GlCompositor::chipSigma(const Uniforms& uniforms, QSize size)
     return std::max(float(uniforms.canvasSize.y * 0.016 * scaleY), 0.6f);
 }
 
+
+namespace {
+
+// The parts of outer that inner leaves: up to four bands around it.
+std::vector<QRect> around(const QRect& outer, const QRect& inner)
+{
+    const QRect cut = inner.intersected(outer);
+    if (cut.isEmpty())
+        return {outer};
+    const QRect bands[] = {
+        QRect(QPoint(outer.left(), cut.bottom() + 1), outer.bottomRight()),
+        QRect(outer.topLeft(), QPoint(outer.right(), cut.top() - 1)),
+        QRect(QPoint(outer.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
+        QRect(QPoint(cut.right() + 1, cut.top()), QPoint(outer.right(), cut.bottom())),
+    };
+    std::vector<QRect> parts;
+    for (const QRect& band : bands)
+        if (band.isValid() && !band.isEmpty())
+            parts.push_back(band);
+    return parts;
+}
+
+// What is left of the parts once the holes are cut out of them.
+std::vector<QRect> without(std::vector<QRect> parts, const std::vector<QRect>& holes)
+{
+    for (const QRect& hole : holes) {
+        std::vector<QRect> left;
+        for (const QRect& part : parts)
+            for (const QRect& piece : around(part, hole))
+                left.push_back(piece);
+        parts.swap(left);
+    }
+    return parts;
+}
+
+} // namespace
 
 namespace {
 

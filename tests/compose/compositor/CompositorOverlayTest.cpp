@@ -180,3 +180,76 @@ TEST_F(CompositorOverlayTest, ChipsFarApartGetTheBackdropsTheyGetAlone)
 
 } // namespace
 } // namespace ostrel::test
+
+namespace ostrel::test {
+namespace {
+
+// Chips apart from each other are laid over the finished scene straight into
+// the target; chips that share a pixel, or a frame the overlays mostly cover,
+// blend into the scene before the resolve. Both give the same pixels: an
+// invisible ripple over the whole canvas picks the second way.
+TEST_F(CompositorOverlayTest, ChipsLaidIntoTheTargetMatchChipsBlendedIntoTheScene)
+{
+    const Float2 canvas{320, 180};
+    QImage stripes(320, 180, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 180; ++y)
+        for (int x = 0; x < 320; ++x)
+            stripes.setPixel(x, y, ((x / 3) + (y / 5)) % 2 ? qRgb(240, 220, 40) : qRgb(20, 40, 160));
+    const GpuTextureRef video = device().createTexture(stripes);
+    Uniforms flat = fullCard();
+    flat.canvasSize = canvas;
+    flat.frameCenter = flat.focus = {160, 90};
+    flat.frameHalfSize = {150, 80};
+    flat.cornerRadius = 8;
+    flat.videoSize = canvas;
+    flat.bgTop = {0.3f, 0.5f, 0.9f, 1};
+    flat.bgBottom = {0.9f, 0.4f, 0.6f, 1};
+    // Tilted with glare, a highlight mask under the first chip.
+    Uniforms tilted = flat;
+    const double ry = 15 * M_PI / 180, d = 6 * 150;
+    tilted.tiltOn = 1;
+    tilted.tiltInv0 = {float(1 / (d * std::cos(ry))), 0, float(-std::sin(ry) / (d * d * std::cos(ry))), 0};
+    tilted.tiltInv1 = {0, float(1 / d), 0, 0};
+    tilted.tiltInv2 = {0, 0, float(1 / d), 0};
+    tilted.glareAmount = 0.3f;
+    tilted.glareLight = {-0.45f, -0.65f, 0.62f, 28};
+    tilted.maskCount = 1;
+    tilted.maskRect[0] = {0.2f, 0.2f, 0.1f, 0.1f};
+    tilted.maskParams[0] = {4, 3, 0, 1};
+
+    const auto text = GlCompositor::makeKeystrokeSprite(QStringLiteral("Ctrl C"), Qt::AlignHCenter, false, device());
+    ASSERT_TRUE(text.has_value());
+    auto chipAt = [&](Float2 origin, Float2 size, bool light = false) {
+        auto chip = quad(OverlayDraw::Kind::chip, text->texture, origin, size);
+        chip.uniforms.canvasSize = canvas;
+        chip.uniforms.maskToContent = 0;
+        chip.uniforms.chipLight = light ? 1 : 0;
+        return chip;
+    };
+    auto ripple = quad(OverlayDraw::Kind::ripple, nullptr, {0, 0}, canvas);
+    ripple.uniforms.canvasSize = canvas;
+    ripple.uniforms.progress = 1;
+    const struct {
+        const char* name;
+        const Uniforms& uniforms;
+        std::vector<OverlayDraw> chips;
+    } cases[] = {
+        {"between pixels, over a mask on a tilted card", tilted, {chipAt({30.5f, 20.25f}, {41.3f, 15.6f})}},
+        {"past the frame's corner", flat, {chipAt({296.4f, 170.5f}, {40, 16}, true)}},
+        {"two apart", tilted, {chipAt({20, 20}, {40, 16}), chipAt({250, 140}, {50, 20}, true)}},
+        {"two sharing pixels", flat, {chipAt({100, 60}, {40, 16}), chipAt({120.5f, 66}, {40, 16}, true)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<OverlayDraw> withRipple = c.chips;
+        withRipple.push_back(ripple);
+        const QImage laid = renderFrame(c.uniforms, c.chips, video);
+        const QImage blended = renderFrame(c.uniforms, withRipple, video);
+        ASSERT_FALSE(laid.isNull());
+        EXPECT_LE(maxDifference(laid, blended), 1);
+        EXPECT_GT(maxDifference(laid, renderFrame(c.uniforms, {}, video)), 40); // the chips show
+    }
+}
+
+} // namespace
+} // namespace ostrel::test
