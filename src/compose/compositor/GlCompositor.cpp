@@ -491,7 +491,6 @@ float GlCompositor::chipSigma(const Uniforms& uniforms, QSize size)
     return std::max(float(uniforms.canvasSize.y * 0.016 * scaleY), 0.6f);
 }
 
-
 namespace {
 
 // The parts of outer that inner leaves: up to four bands around it.

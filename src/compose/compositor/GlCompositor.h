@@ -5,10 +5,11 @@
 // overlay's region the frame is composed in a half-float scene (scene pass,
 // then every overlay but the chips with premultiplied "over" blending), chips
 // follow over a blurred copy of that scene, and the resolve pass writes
-// premultiplied 8-bit sRGB with alpha. Everywhere else the scene pass writes
-// those same output pixels straight into the target, which saves a software
-// renderer a full-frame pass (when overlays cover most of the frame, the whole
-// frame takes the first way).
+// premultiplied 8-bit sRGB with alpha (chips apart from each other are laid
+// over the resolved scene straight into the target). Everywhere else the
+// scene pass writes those same output pixels straight into the target, which
+// saves a software renderer a full-frame pass (when overlays cover most of
+// the frame, the whole frame takes the first way).
 //
 // The compositor does not know its surface: export and snapshots render into
 // a GpuFramebuffer and read it back, the preview into its widget's
@@ -108,7 +109,7 @@ public:
     // where the masks only dim the video as far as the highlights have faded in
     // (and are left out when nothing dims); with outside, it is for pixels
     // off the card, where only the background and the shadow show. Near the
-    // masks, maskSlots (bit i for slot i) names the slotBits the variant works
+    // masks, maskSlots (bit i for slot i) names the slots the variant works
     // out: those whose bounds reach its pixels (the others are 0 there).
     static QByteArray sceneDefinitions(const Uniforms& uniforms, bool hasBlurredVideo, bool encode = false,
                                        bool interior = false, bool masksFar = false, bool outside = false,
@@ -123,7 +124,7 @@ public:
         QRect bounds;
         unsigned slotBits = 0; // bit i: slot i's bounds lie within
     };
-    // The same with the slotBits that reach each area.
+    // The same with the slots that reach each area.
     static std::vector<MaskArea> maskAreaSlots(const Uniforms& uniforms, QSize targetSize);
     // Where the overlays need the full pipeline, in target pixels with GL's
     // bottom-up rows: each overlay's quad (a chip's with the reach of its
