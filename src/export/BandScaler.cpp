@@ -55,6 +55,20 @@ std::optional<media::Yuv420Converter::Matrix> fastMatrixFor(int swscaleMatrix)
     }
 }
 
+// To RGB, swscale's default path rounds its fixed-point matrix short: a
+// decoded picture came out up to two levels dark (light tones most), and an
+// export that sends it through the GPU and back to YUV kept that. Exact
+// rounding gives the matrix's own values. Each pixel takes the chroma sample
+// it sits on, unblended: the writer's filter then brings back nearly the
+// same samples, where interpolating would soften colour edges on every pass
+// through. It costs a few ms of CPU a 1080p picture, spread over the bands.
+int scalerFlags(AVPixelFormat target)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(target);
+    const bool toRgb = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+    return toRgb ? SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : SWS_BILINEAR;
+}
+
 } // namespace
 
 std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFormat source, AVPixelFormat target,
@@ -89,8 +103,8 @@ std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFor
         band.windowTop = count == 1 ? 0 : std::max(0, top - kWindowMargin);
         const int windowEnd = count == 1 ? height : std::min(height, top + band.rows + kWindowMargin);
         band.windowRows = windowEnd - band.windowTop;
-        band.scaler.reset(sws_getContext(width, band.windowRows, source, width, band.windowRows, target, SWS_BILINEAR,
-                                         nullptr, nullptr, nullptr));
+        band.scaler.reset(sws_getContext(width, band.windowRows, source, width, band.windowRows, target,
+                                         scalerFlags(target), nullptr, nullptr, nullptr));
         if (!band.scaler)
             return {};
         if (count > 1 && av_image_alloc(band.scratch, band.scratchStride, width, band.windowRows, target, 64) < 0)

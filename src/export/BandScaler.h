@@ -5,7 +5,8 @@
 // converts a window of the source that reaches a few rows beyond its own
 // edges into a scratch picture and keeps only its own rows: the banded result
 // equals the one-band result exactly. Colour: the source's YUV matrix and
-// range are given per conversion; RGB is full range.
+// range are given per conversion; RGB is full range, and YUV to RGB gives the
+// matrix's values rounded to the nearest level.
 //
 // 32-bit RGB to 8-bit 4:2:0 in BT.709 or BT.601 goes through the vectorised
 // Yuv420Converter instead, with the same chroma filter swscale's bilinear
