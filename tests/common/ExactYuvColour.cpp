@@ -5,13 +5,13 @@
 
 namespace test {
 
-ExactRgb exactRgbOfVideoRangeYuv(int y, int u, int v, bool bt709)
+ExactRgb exactRgbOfYuv(int y, int u, int v, bool bt709, bool fullRange)
 {
     const double kr = bt709 ? 0.2126 : 0.299;
     const double kb = bt709 ? 0.0722 : 0.114;
-    const double luma = (y - 16) * 255.0 / 219.0;
-    const double cb = (u - 128) * 255.0 / 224.0;
-    const double cr = (v - 128) * 255.0 / 224.0;
+    const double luma = fullRange ? y : (y - 16) * 255.0 / 219.0;
+    const double cb = (u - 128) * (fullRange ? 1.0 : 255.0 / 224.0);
+    const double cr = (v - 128) * (fullRange ? 1.0 : 255.0 / 224.0);
     const double r = luma + 2 * (1 - kr) * cr;
     const double b = luma + 2 * (1 - kb) * cb;
     const double g = (luma - kr * r - kb * b) / (1 - kr - kb);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Limited-range YUV worked out to RGB in doubles (the matrices' own
+// YUV worked out to RGB in doubles (the matrices' own
 // definition), and a tally of how far converted samples land from it: what
 // the tests of any YUV-to-RGB conversion compare against.
 
@@ -10,8 +10,8 @@ struct ExactRgb {
     double channel[3] = {};  // R, G, B on 0–255, clamped, unrounded
 };
 
-// 8-bit video-range Y, Cb, Cr in BT.709 or BT.601.
-ExactRgb exactRgbOfVideoRangeYuv(int y, int u, int v, bool bt709);
+// 8-bit Y, Cb, Cr in BT.709 or BT.601, video range (16–235, 16–240) or full.
+ExactRgb exactRgbOfYuv(int y, int u, int v, bool bt709, bool fullRange = false);
 
 // Samples against their exact values: the largest error, and the mean error
 // by sign per channel (a conversion that rounds one way shows there).

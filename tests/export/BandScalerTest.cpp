@@ -145,7 +145,7 @@ TEST(BandScalerColour, YuvToRgbaGivesTheMatrixValues)
             colour.sourceFullRange = false;
             scaler->convert(from, fromStride, to, toStride, colour);
 
-            const test::ExactRgb exact = test::exactRgbOfVideoRangeYuv(c.y, c.u, c.v, true);
+            const test::ExactRgb exact = test::exactRgbOfYuv(c.y, c.u, c.v, true);
             for (int i = 0; i < width * height; ++i)
                 ASSERT_LT(tally.add(&rgba[i * 4], exact), 1.0)
                     << "Y " << c.y << " U " << c.u << " V " << c.v << ", " << bands << " bands";

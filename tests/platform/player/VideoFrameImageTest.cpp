@@ -44,7 +44,7 @@ TEST(VideoFrameImage, GivesTheMatrixValuesOfTheFramesTag)
                                 {126, 128, 128, 480},  {81, 90, 240, 480},    {200, 110, 140, 480}};
     test::ColourErrorTally tally;
     for (const FlatFrame& c : frames) {
-        const test::ExactRgb exact = test::exactRgbOfVideoRangeYuv(c.y, c.u, c.v, c.height >= 720);
+        const test::ExactRgb exact = test::exactRgbOfYuv(c.y, c.u, c.v, c.height >= 720);
         const QImage image = VideoFrame(flatFrame(c), 0, 0).toImage();
         ASSERT_EQ(image.height(), c.height);
         for (int row = 0; row < image.height(); row += 7) {
