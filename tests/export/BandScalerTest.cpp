@@ -127,7 +127,7 @@ TEST(BandScalerColour, YuvToRgbaGivesTheMatrixValues)
                                   {173, 166, 16},  {210, 124, 133}, {100, 150, 110}, {30, 120, 131}};
     constexpr int width = 64;
     constexpr int height = 48;
-    test::ColourErrorTally tally;
+    ::test::ColourErrorTally tally;
     for (int bands : {1, 4}) {
         for (const FlatColour& c : colours) {
             std::vector<std::uint8_t> y(width * height, std::uint8_t(c.y));
@@ -145,7 +145,7 @@ TEST(BandScalerColour, YuvToRgbaGivesTheMatrixValues)
             colour.sourceFullRange = false;
             scaler->convert(from, fromStride, to, toStride, colour);
 
-            const test::ExactRgb exact = test::exactRgbOfYuv(c.y, c.u, c.v, true);
+            const ::test::ExactRgb exact = ::test::exactRgbOfYuv(c.y, c.u, c.v, true);
             for (int i = 0; i < width * height; ++i)
                 ASSERT_LT(tally.add(&rgba[i * 4], exact), 1.0)
                     << "Y " << c.y << " U " << c.u << " V " << c.v << ", " << bands << " bands";

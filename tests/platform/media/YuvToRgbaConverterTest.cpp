@@ -67,11 +67,11 @@ TEST_P(YuvToRgbaConverterTest, GivesTheRoundedMatrixValueWithTheBlocksChroma)
     YuvToRgbaConverter::Setup setup{picture.width, picture.height, colour.matrix, colour.fullRange};
     const std::vector<std::uint8_t> rgba = converted(picture, setup, YuvToRgbaConverter::Path::Fastest);
     const int stride = picture.width * 4 + 8;
-    test::ColourErrorTally tally;
+    ::test::ColourErrorTally tally;
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            const test::ExactRgb exact
-                = test::exactRgbOfYuv(picture.sample(0, x, y), picture.sample(1, x / 2, y / 2),
+            const ::test::ExactRgb exact
+                = ::test::exactRgbOfYuv(picture.sample(0, x, y), picture.sample(1, x / 2, y / 2),
                                       picture.sample(2, x / 2, y / 2),
                                       colour.matrix == YuvToRgbaConverter::Matrix::Bt709, colour.fullRange);
             const std::uint8_t* pixel = &rgba[std::size_t(y) * stride + std::size_t(x) * 4];

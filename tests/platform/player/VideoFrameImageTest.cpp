@@ -42,9 +42,9 @@ TEST(VideoFrameImage, GivesTheMatrixValuesOfTheFramesTag)
     const FlatFrame frames[] = {{126, 128, 128, 1080}, {235, 128, 128, 1080}, {43, 139, 120, 1080},
                                 {190, 117, 137, 1080}, {145, 54, 34, 1080},   {210, 124, 133, 1080},
                                 {126, 128, 128, 480},  {81, 90, 240, 480},    {200, 110, 140, 480}};
-    test::ColourErrorTally tally;
+    ::test::ColourErrorTally tally;
     for (const FlatFrame& c : frames) {
-        const test::ExactRgb exact = test::exactRgbOfYuv(c.y, c.u, c.v, c.height >= 720);
+        const ::test::ExactRgb exact = ::test::exactRgbOfYuv(c.y, c.u, c.v, c.height >= 720);
         const QImage image = VideoFrame(flatFrame(c), 0, 0).toImage();
         ASSERT_EQ(image.height(), c.height);
         for (int row = 0; row < image.height(); row += 7) {
