@@ -12,6 +12,7 @@
 #include "MovingScene.h"
 
 #include "capture/ScreenRecorder.h"
+#include "common/PictureTiming.h"
 #include "platform/media/Yuv420Converter.h"
 
 extern "C" {
@@ -163,23 +164,6 @@ int recordWithScreenRecorder(int argc, char** argv)
     return 0;
 }
 
-// Milliseconds per picture, the best of three rounds of a few pictures each
-// (the least disturbed by other work).
-template <typename Convert>
-double millisecondsPerPicture(Convert convert)
-{
-    constexpr int kPictures = 20;
-    double best = 1e9;
-    for (int round = 0; round < 3; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPictures; ++i)
-            convert();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count()
-                                  / kPictures);
-    }
-    return best;
-}
-
 void timeConversions()
 {
     constexpr int kWidth = 1920, kHeight = 1080;
@@ -200,13 +184,13 @@ void timeConversions()
     }
     const ostrel::media::Yuv420Converter fast(setup);
     const ostrel::media::Yuv420Converter portable(setup, ostrel::media::Yuv420Converter::Path::Portable);
-    const double fastMs = millisecondsPerPicture([&] { fast.convert(screen.data(), kWidth * 4, target); });
-    const double portableMs = millisecondsPerPicture([&] { portable.convert(screen.data(), kWidth * 4, target); });
+    const double fastMs = ostrel::bench::millisecondsPerPicture([&] { fast.convert(screen.data(), kWidth * 4, target); });
+    const double portableMs = ostrel::bench::millisecondsPerPicture([&] { portable.convert(screen.data(), kWidth * 4, target); });
     SwsContext* scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR0, kWidth, kHeight, AV_PIX_FMT_YUV420P,
                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
     const uint8_t* source[4] = {screen.data(), nullptr, nullptr, nullptr};
     const int sourceStrides[4] = {kWidth * 4, 0, 0, 0};
-    const double swscaleMs = millisecondsPerPicture(
+    const double swscaleMs = ostrel::bench::millisecondsPerPicture(
         [&] { sws_scale(scaler, source, sourceStrides, 0, kHeight, planes, strides); });
     sws_freeContext(scaler);
     std::printf("BGRX to 4:2:0, one 1080p picture on one core: %.2f ms (%s), portable path %.2f ms, swscale %.2f ms\n",

@@ -4,7 +4,8 @@
 // with the same encoder, preset and bit rate (the floor). Prints both times,
 // their ratio and the exporter's frames per second per stage; then the same
 // for the full look and for a GIF. Each movie's frame count and duration are
-// checked afterwards (ffprobe). Needs an X display for GL (Xvfb).
+// checked afterwards (ffprobe). Needs an X display for GL (Xvfb). First, what
+// turning one decoded 1080p picture into RGBA for the GPU costs on one core.
 //
 // Usage: export_bench [seconds, default 20]
 
@@ -15,6 +16,8 @@
 #include "export/GpuFrameRenderer.h"
 #include "export/PlainSceneBuilder.h"
 #include "common/PeakMemory.h"
+#include "common/PictureTiming.h"
+#include "platform/media/YuvToRgbaConverter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,11 +30,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <random>
+#include <vector>
 
 #include <sys/resource.h>
 
 extern "C" {
 #include <libavutil/log.h>
+#include <libswscale/swscale.h>
 }
 
 using namespace ostrel;
@@ -222,6 +228,48 @@ FrameComposer fullLook(const ExportSettings& settings, double seconds)
     return composer;
 }
 
+// A decoded picture to RGBA: the converter's two paths against swscale with
+// exact rounding (what other formats get) and swscale's default rounding.
+void timeRgbaConversions()
+{
+    std::vector<std::uint8_t> planes[3];
+    std::mt19937 noise(5);
+    for (int p = 0; p < 3; ++p) {
+        planes[p].resize(p ? std::size_t(kWidth / 2) * (kHeight / 2) : std::size_t(kWidth) * kHeight);
+        for (std::uint8_t& byte : planes[p])
+            byte = std::uint8_t(noise() & 0xff);
+    }
+    std::vector<std::uint8_t> rgba(std::size_t(kWidth) * kHeight * 4);
+    media::YuvToRgbaConverter::Planes source;
+    for (int p = 0; p < 3; ++p) {
+        source.data[p] = planes[p].data();
+        source.stride[p] = p ? kWidth / 2 : kWidth;
+    }
+    const media::YuvToRgbaConverter::Setup setup{kWidth, kHeight, media::YuvToRgbaConverter::Matrix::Bt709, false};
+    const media::YuvToRgbaConverter fast(setup);
+    const media::YuvToRgbaConverter portable(setup, media::YuvToRgbaConverter::Path::Portable);
+    const double fastMs = bench::millisecondsPerPicture([&] { fast.convert(source, rgba.data(), kWidth * 4); });
+    const double portableMs
+        = bench::millisecondsPerPicture([&] { portable.convert(source, rgba.data(), kWidth * 4); });
+    auto swscaleMs = [&](int flags) {
+        SwsContext* scaler = sws_getContext(kWidth, kHeight, AV_PIX_FMT_YUV420P, kWidth, kHeight, AV_PIX_FMT_RGBA,
+                                            flags, nullptr, nullptr, nullptr);
+        const std::uint8_t* from[4] = {planes[0].data(), planes[1].data(), planes[2].data(), nullptr};
+        const int fromStride[4] = {kWidth, kWidth / 2, kWidth / 2, 0};
+        std::uint8_t* to[4] = {rgba.data(), nullptr, nullptr, nullptr};
+        const int toStride[4] = {kWidth * 4, 0, 0, 0};
+        const double ms = bench::millisecondsPerPicture(
+            [&] { sws_scale(scaler, from, fromStride, 0, kHeight, to, toStride); });
+        sws_freeContext(scaler);
+        return ms;
+    };
+    const double exactMs = swscaleMs(SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT);
+    const double roughMs = swscaleMs(SWS_BILINEAR);
+    std::printf("4:2:0 to RGBA, one 1080p picture on one core: %.2f ms (%s), portable path %.2f ms, "
+                "swscale exact %.2f ms, swscale rounding short %.2f ms\n",
+                fastMs, fast.vectorised() ? "AVX2" : "no AVX2 here", portableMs, exactMs, roughMs);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -229,6 +277,7 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     av_log_set_level(AV_LOG_ERROR);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    timeRgbaConversions();
     QTemporaryDir dir;
     const QString source = dir.filePath("recording.mp4");
     const QString microphone = dir.filePath("microphone.m4a");

@@ -50,8 +50,7 @@ double cpuSeconds()
            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// CPU seconds of every thread but the calling one: the bench's main thread
-// spins while it waits for a seek.
+// CPU seconds of every thread but the calling one: the player's own work.
 double workerCpuSeconds()
 {
     rusage own{};
@@ -68,8 +67,11 @@ double timedSeek(MediaPlayer& player, double seconds)
     QElapsedTimer timer;
     timer.start();
     player.seek(seconds, [&done](bool) { done = true; });
+    // Waits as the app's own thread does, asleep until the answer is
+    // posted: a thread spinning here would take a core from the decoder's
+    // frame threads, whose chain of pictures stalls when one is preempted.
     while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     const VideoFrame frame = player.currentFrame();
     const bool exact = !frame.isNull()

@@ -49,10 +49,24 @@ std::optional<media::Yuv420Converter::Matrix> fastMatrixFor(int swscaleMatrix)
     case SWS_CS_ITU709:
         return media::Yuv420Converter::Matrix::Bt709;
     case SWS_CS_ITU601: // also SWS_CS_DEFAULT and SWS_CS_SMPTE170M
+    case AVCOL_SPC_SMPTE170M: // a frame's own tag, which swscale reads as BT.601 too
         return media::Yuv420Converter::Matrix::Bt601;
     default:
         return std::nullopt;
     }
+}
+
+// To RGB (formats and matrices YuvToRgbaConverter does not take), swscale's
+// default path rounds its fixed-point matrix short: a picture came out up to
+// two levels dark, and an export that sends it through the GPU and back to
+// YUV kept that. Exact rounding gives the matrix's own values, and point
+// sampling takes each pixel's chroma from its own block as the converter
+// does.
+int scalerFlags(AVPixelFormat target)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(target);
+    const bool toRgb = descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
+    return toRgb ? SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT : SWS_BILINEAR;
 }
 
 } // namespace
@@ -75,6 +89,10 @@ std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFor
         // At least 16 chroma rows a band: fewer cost more in threads than they save.
         scaler->fastBands_ = std::clamp(bands, 1, std::max(1, (height + 1) / 2 / 16));
     }
+    if (target == AV_PIX_FMT_RGBA && (source == AV_PIX_FMT_YUV420P || source == AV_PIX_FMT_YUVJ420P)) {
+        scaler->fastToRgba_ = true;
+        scaler->fastBands_ = std::clamp(bands, 1, std::max(1, (height + 1) / 2 / 16));
+    }
     // Bands own an even number of rows (whole chroma rows) starting at a
     // multiple of the margin, so every window starts on a multiple of 8 too.
     // swscale picks its converter by the picture's height (its fast 4:2:0 to
@@ -89,8 +107,8 @@ std::unique_ptr<BandScaler> BandScaler::create(int width, int height, AVPixelFor
         band.windowTop = count == 1 ? 0 : std::max(0, top - kWindowMargin);
         const int windowEnd = count == 1 ? height : std::min(height, top + band.rows + kWindowMargin);
         band.windowRows = windowEnd - band.windowTop;
-        band.scaler.reset(sws_getContext(width, band.windowRows, source, width, band.windowRows, target, SWS_BILINEAR,
-                                         nullptr, nullptr, nullptr));
+        band.scaler.reset(sws_getContext(width, band.windowRows, source, width, band.windowRows, target,
+                                         scalerFlags(target), nullptr, nullptr, nullptr));
         if (!band.scaler)
             return {};
         if (count > 1 && av_image_alloc(band.scratch, band.scratchStride, width, band.windowRows, target, 64) < 0)
@@ -147,7 +165,7 @@ void BandScaler::convertBand(Band& band, const std::uint8_t* const source[4], co
 
 int BandScaler::bands() const
 {
-    return fastOrder_ ? fastBands_ : int(bands_.size());
+    return fastOrder_ || fastToRgba_ ? fastBands_ : int(bands_.size());
 }
 
 const media::Yuv420Converter* BandScaler::fastConverter(const Colour& colour)
@@ -169,6 +187,24 @@ const media::Yuv420Converter* BandScaler::fastConverter(const Colour& colour)
     return &*fast_;
 }
 
+const media::YuvToRgbaConverter* BandScaler::fastRgbaConverter(const Colour& colour)
+{
+    const auto matrix = fastMatrixFor(colour.sourceMatrix);
+    if (!fastToRgba_ || !matrix)
+        return nullptr;
+    if (!fastRgba_ || !sameBandColour(fastRgbaColour_, colour)) {
+        media::YuvToRgbaConverter::Setup setup;
+        setup.width = width_;
+        setup.height = height_;
+        setup.matrix = *matrix == media::Yuv420Converter::Matrix::Bt709 ? media::YuvToRgbaConverter::Matrix::Bt709
+                                                                       : media::YuvToRgbaConverter::Matrix::Bt601;
+        setup.fullRange = colour.sourceFullRange;
+        fastRgba_.emplace(setup);
+        fastRgbaColour_ = colour;
+    }
+    return &*fastRgba_;
+}
+
 void BandScaler::convert(const std::uint8_t* const source[4], const int sourceStride[4], std::uint8_t* const target[4],
                          const int targetStride[4], const Colour& colour)
 {
@@ -182,6 +218,23 @@ void BandScaler::convert(const std::uint8_t* const source[4], const int sourceSt
         auto band = [&](int index) {
             converter->convertRows(source[0], sourceStride[0], planes, rows * index / fastBands_,
                                    rows * (index + 1) / fastBands_);
+        };
+        std::vector<std::jthread> workers;
+        for (int index = 1; index < fastBands_; ++index)
+            workers.emplace_back(band, index);
+        band(0);
+        return;
+    }
+    if (const media::YuvToRgbaConverter* converter = fastRgbaConverter(colour)) {
+        media::YuvToRgbaConverter::Planes planes;
+        for (int plane = 0; plane < 3; ++plane) {
+            planes.data[plane] = source[plane];
+            planes.stride[plane] = sourceStride[plane];
+        }
+        const int chromaRows = (height_ + 1) / 2;
+        auto band = [&](int index) {
+            converter->convertRows(planes, target[0], targetStride[0], 2 * (chromaRows * index / fastBands_),
+                                   2 * (chromaRows * (index + 1) / fastBands_));
         };
         std::vector<std::jthread> workers;
         for (int index = 1; index < fastBands_; ++index)

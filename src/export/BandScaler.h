@@ -5,13 +5,15 @@
 // converts a window of the source that reaches a few rows beyond its own
 // edges into a scratch picture and keeps only its own rows: the banded result
 // equals the one-band result exactly. Colour: the source's YUV matrix and
-// range are given per conversion; RGB is full range.
+// range are given per conversion; RGB is full range, and YUV to RGB gives the
+// matrix's values rounded to the nearest level.
 //
 // 32-bit RGB to 8-bit 4:2:0 in BT.709 or BT.601 goes through the vectorised
 // Yuv420Converter instead, with the same chroma filter swscale's bilinear
 // one gives (each block's column pair weighted 1/8 3/8 3/8 1/8 over the rows
 // from one above to one below, as the GPU conversion does too); its bands
-// are whole chroma rows and need no windows.
+// are whole chroma rows and need no windows. 8-bit 4:2:0 to RGBA in those matrices goes
+// through YuvToRgbaConverter, its bands whole chroma rows as well.
 //
 // Thread: one caller at a time; convert() runs its bands on short-lived
 // threads and returns when all are done. Failure: create() yields nothing
@@ -19,6 +21,7 @@
 
 #include "export/ExportFfmpeg.h"
 #include "platform/media/Yuv420Converter.h"
+#include "platform/media/YuvToRgbaConverter.h"
 
 #include <memory>
 #include <optional>
@@ -61,6 +64,7 @@ private:
     BandScaler() = default;
     // The vectorised conversion for this colour, made on first use; null when it does not do these formats.
     const media::Yuv420Converter* fastConverter(const Colour& colour);
+    const media::YuvToRgbaConverter* fastRgbaConverter(const Colour& colour);
     void convertBand(Band& band, const std::uint8_t* const source[4], const int sourceStride[4],
                      std::uint8_t* const target[4], const int targetStride[4], const Colour& colour);
 
@@ -73,6 +77,9 @@ private:
     int fastBands_ = 1;
     std::optional<media::Yuv420Converter> fast_;
     Colour fastColour_{-1, false, -1, false};
+    bool fastToRgba_ = false; // set when the formats suit YuvToRgbaConverter
+    std::optional<media::YuvToRgbaConverter> fastRgba_;
+    Colour fastRgbaColour_{-1, false, -1, false};
 };
 
 } // namespace ostrel

@@ -128,8 +128,9 @@ protected:
     static void expectNoLiveControlDimmed(EditorView& view)
     {
         for (QWidget* control : view.inspector()->findChildren<QWidget*>()) {
-            if (qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect()))
+            if (qobject_cast<QGraphicsOpacityEffect*>(control->graphicsEffect())) {
                 EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className() << " is live but dimmed";
+            }
         }
     }
 

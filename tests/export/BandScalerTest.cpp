@@ -2,10 +2,12 @@
 // (where any filter that stops at a band's edge shows at once), both ways
 // between RGBA and YUV 4:2:0, top-down and bottom-up.
 
+#include "common/ExactYuvColour.h"
 #include "export/BandScaler.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 namespace ostrel {
@@ -54,8 +56,9 @@ std::vector<std::vector<std::uint8_t>> convertInBands(const BandCase& c, PlaneSe
     EXPECT_TRUE(scaler);
     if (!scaler)
         return {};
-    if (bands > 1 && c.height % 2 == 0)
+    if (bands > 1 && c.height % 2 == 0) {
         EXPECT_GT(scaler->bands(), 1) << c.name;
+    }
     PlaneSet target = makePlanes(c.target, c.width, c.height, nullptr);
     const std::uint8_t* from[4] = {};
     int fromStride[4] = {};
@@ -108,6 +111,49 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{"from 4:2:0, four bands", 96, 70, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGBA, 4, false},
                       BandCase{"from 4:2:0, odd height", 50, 101, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGBA, 4, false}),
     [](const ::testing::TestParamInfo<BandCase>& info) { return "case" + std::to_string(info.index); });
+
+// Flat YUV pictures to RGBA against BT.709's limited-range matrix worked out
+// in doubles: every sample within a level of the exact value, and no tone
+// pushed the same way across the table (an export that goes through RGBA and
+// back to YUV keeps any such bias).
+struct FlatColour {
+    int y, u, v;
+};
+
+TEST(BandScalerColour, YuvToRgbaGivesTheMatrixValues)
+{
+    const FlatColour colours[] = {{126, 128, 128}, {16, 128, 128},  {235, 128, 128}, {43, 139, 120},
+                                  {190, 117, 137}, {81, 90, 240},   {145, 54, 34},   {63, 102, 212},
+                                  {173, 166, 16},  {210, 124, 133}, {100, 150, 110}, {30, 120, 131}};
+    constexpr int width = 64;
+    constexpr int height = 48;
+    ::test::ColourErrorTally tally;
+    for (int bands : {1, 4}) {
+        for (const FlatColour& c : colours) {
+            std::vector<std::uint8_t> y(width * height, std::uint8_t(c.y));
+            std::vector<std::uint8_t> u(width * height / 4, std::uint8_t(c.u));
+            std::vector<std::uint8_t> v(width * height / 4, std::uint8_t(c.v));
+            std::vector<std::uint8_t> rgba(width * height * 4);
+            auto scaler = BandScaler::create(width, height, AV_PIX_FMT_YUV420P, AV_PIX_FMT_RGBA, bands);
+            ASSERT_TRUE(scaler);
+            const std::uint8_t* from[4] = {y.data(), u.data(), v.data()};
+            const int fromStride[4] = {width, width / 2, width / 2};
+            std::uint8_t* to[4] = {rgba.data()};
+            const int toStride[4] = {width * 4};
+            BandScaler::Colour colour;
+            colour.sourceMatrix = SWS_CS_ITU709;
+            colour.sourceFullRange = false;
+            scaler->convert(from, fromStride, to, toStride, colour);
+
+            const ::test::ExactRgb exact = ::test::exactRgbOfYuv(c.y, c.u, c.v, true);
+            for (int i = 0; i < width * height; ++i)
+                ASSERT_LT(tally.add(&rgba[i * 4], exact), 1.0)
+                    << "Y " << c.y << " U " << c.u << " V " << c.v << ", " << bands << " bands";
+        }
+    }
+    for (int channel = 0; channel < 3; ++channel)
+        EXPECT_LT(std::abs(tally.meanSigned(channel)), 0.25) << "channel " << channel;
+}
 
 } // namespace
 } // namespace ostrel

@@ -190,6 +190,17 @@ TEST_P(PassedPlanesTest, MatchesTheComposedFrames)
             changed += mine[i] != source[i] ? 1 : 0;
         EXPECT_LT(changed, kWidth * kHeight / 12) << look.name << " frame " << f;
     }
+    // Through RGBA and back, tones keep their level on average: a darker or
+    // lighter composed frame is a conversion that rounds one way.
+    double lumaShift = 0;
+    for (std::size_t f = 0; f < composed.pictures.size(); ++f) {
+        const std::vector<std::uint8_t>& a = composed.pictures[f].plane[0];
+        const std::vector<std::uint8_t>& b = passed.pictures[f].plane[0];
+        for (std::size_t i = 0; i < a.size(); ++i)
+            lumaShift += int(a[i]) - int(b[i]);
+    }
+    lumaShift /= double(composed.pictures.size() * std::size_t(kWidth) * kHeight);
+    EXPECT_LT(std::abs(lumaShift), 0.25) << look.name;
     for (std::size_t f = 0; f < composed.pictures.size(); ++f) {
         for (int p = 0; p < 3; ++p) {
             const std::vector<std::uint8_t>& a = composed.pictures[f].plane[p];
@@ -203,9 +214,8 @@ TEST_P(PassedPlanesTest, MatchesTheComposedFrames)
             }
             const double psnr = squares > 0 ? 10 * std::log10(255.0 * 255.0 * double(a.size()) / squares) : 99;
             // The composed way takes every pixel through RGBA and back, which
-            // alone moves values by a level or two (most luma a level
-            // darker); hard edges (the overlays', the card's) differ a little
-            // more. A misplaced or miscoloured overlay or card shows in both
+            // alone moves values by a level here and there; hard edges (the
+            // overlays', the card's) differ a little more. A misplaced or miscoloured overlay or card shows in both
             // figures.
             EXPECT_GE(psnr, 40) << look.name << " frame " << f << " plane " << p;
             EXPECT_LE(double(far) / double(a.size()), 0.01) << look.name << " frame " << f << " plane " << p;

@@ -82,8 +82,9 @@ std::optional<RecordingMetadata> decodeBothWays(const std::string& text)
     } catch (const JsonDecodeError&) {
     }
     EXPECT_EQ(streamed, parsed) << text;
-    if (const auto quick = decodeWellFormedMetadata(text))
+    if (const auto quick = decodeWellFormedMetadata(text)) {
         EXPECT_EQ(quick, parsed) << text;
+    }
     return streamed;
 }
 

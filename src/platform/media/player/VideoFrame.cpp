@@ -71,8 +71,11 @@ QImage VideoFrame::toImage() const
     if (!frame_)
         return {};
     QImage image(width(), height(), QImage::Format_RGBA8888);
+    // Exact rounding, chroma per pixel: swscale's default path comes out up
+    // to two levels darker than the preview's shader.
     media::ScalerPtr scaler(sws_getContext(width(), height(), AVPixelFormat(frame_->format), width(),
-                                    height(), AV_PIX_FMT_RGBA, SWS_POINT, nullptr, nullptr,
+                                    height(), AV_PIX_FMT_RGBA,
+                                    SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
                                     nullptr));
     if (!scaler)
         return {};
