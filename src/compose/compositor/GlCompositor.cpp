@@ -357,8 +357,6 @@ void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& video
     std::vector<OverlayDraw> others;
     for (const OverlayDraw& draw : overlays)
         (draw.kind == OverlayDraw::Kind::chip ? chips : others).push_back(draw);
-    const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
-
     // Where no overlay lies, the scene goes straight into the target: the
     // same pixels the half-float scene and the resolve would give there.
     // Within the overlays' regions the whole pipeline runs, scissored.
@@ -367,17 +365,20 @@ void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& video
     for (const QRect& region : regions)
         covered += double(region.width()) * region.height();
     if (covered > 0.5 * target.size.width() * target.size.height()) {
+        const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
         renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
         return;
     }
-    if (regions.empty())
+    if (regions.empty()) {
+        const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
         encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms, regions);
-    else
-        renderRegions(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips, regions);
+    } else {
+        renderRegions(target, videoTexture, backgroundTexture, videoBlurSigma, uniforms, others, chips, regions);
+    }
 }
 
 void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef& video,
-                                 const GpuTextureRef& background, const GpuTextureRef& blurred,
+                                 const GpuTextureRef& background, float videoBlurSigma,
                                  const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
                                  const std::vector<OverlayDraw>& chips, const std::vector<QRect>& regions)
 {
@@ -390,6 +391,20 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
     QOpenGLExtraFunctions* gl = device_->gl();
     const Uniforms safe = sanitized(uniforms);
     scissor_ = {};
+    // The blurred video is worked out before the regions' scene only when a
+    // blur mask reaches into a region; otherwise after it, so that the
+    // blur's first wait also covers the scene and the chips' blur waits for
+    // nothing more.
+    bool regionsBlurred = false;
+    for (const MaskArea& area : maskAreaSlots(safe, target.size)) {
+        for (int slot = 0; slot < maskSlots(safe); ++slot) {
+            if (!(area.slotBits >> slot & 1) || safe.maskParams[slot].z < 0.5f)
+                continue;
+            for (const QRect& region : regions)
+                regionsBlurred = regionsBlurred || area.bounds.intersects(region);
+        }
+    }
+    GpuTextureRef blurred = regionsBlurred ? blurredVideo(video, videoBlurSigma, uniforms) : nullptr;
     if (!encodeZonedScene(sceneTexture_->target(), video, background, blurred, uniforms, regions, false)) {
         // Without the zones' variants, the one full variant over each region.
         bindTarget(sceneTexture_->target());
@@ -425,6 +440,8 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
             encodeOverlay(draw, safe, nullptr);
         gl->glDisable(GL_BLEND);
     }
+    if (!regionsBlurred)
+        blurred = blurredVideo(video, videoBlurSigma, uniforms);
     // Chips go straight into the target, each over what the resolve wrote;
     // when two may share a pixel, the later chip must blend over the earlier
     // one, and all are blended into the scene before the resolve instead.

@@ -165,7 +165,7 @@ private:
                         const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
                         const std::vector<OverlayDraw>& chips);
     void renderRegions(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
-                       const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
+                       float videoBlurSigma, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
                        const std::vector<OverlayDraw>& chips, const std::vector<QRect>& regions);
     void bindTarget(const RenderTarget& target);
     void encodeOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop);
