@@ -63,15 +63,40 @@ bool usableTilt(const Uniforms& u)
 }
 
 // Merges rectangles until no two overlap.
-void mergeOverlapping(std::vector<QRect>& rects)
+// What mergeOverlapping joins: plain rectangles, or mask areas with the
+// slots that reach them.
+const QRect& boundsOfItem(const QRect& rect)
+{
+    return rect;
+}
+
+const QRect& boundsOfItem(const GlCompositor::MaskArea& area)
+{
+    return area.bounds;
+}
+
+void absorbItem(QRect& into, const QRect& other)
+{
+    into |= other;
+}
+
+void absorbItem(GlCompositor::MaskArea& into, const GlCompositor::MaskArea& other)
+{
+    into.bounds |= other.bounds;
+    into.slotBits |= other.slotBits;
+}
+
+// Joins overlapping items until no two overlap.
+template <typename Item>
+void mergeOverlapping(std::vector<Item>& items)
 {
     for (bool merged = true; merged;) {
         merged = false;
-        for (size_t i = 0; i < rects.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < rects.size() && !merged; ++j) {
-                if (rects[i].intersects(rects[j])) {
-                    rects[i] |= rects[j];
-                    rects.erase(rects.begin() + long(j));
+        for (size_t i = 0; i < items.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < items.size() && !merged; ++j) {
+                if (boundsOfItem(items[i]).intersects(boundsOfItem(items[j]))) {
+                    absorbItem(items[i], items[j]);
+                    items.erase(items.begin() + long(j));
                     merged = true;
                 }
             }
@@ -610,19 +635,7 @@ std::vector<GlCompositor::MaskArea> GlCompositor::maskAreaSlots(const Uniforms& 
     }
     // Merged until no two overlap, so that every pixel a slot reaches lies
     // in the one area that names it.
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < areas.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < areas.size() && !merged; ++j) {
-                if (areas[i].bounds.intersects(areas[j].bounds)) {
-                    areas[i].bounds |= areas[j].bounds;
-                    areas[i].slotBits |= areas[j].slotBits;
-                    areas.erase(areas.begin() + long(j));
-                    merged = true;
-                }
-            }
-        }
-    }
+    mergeOverlapping(areas);
     return areas;
 }
 

@@ -23,6 +23,16 @@ Uniforms fullCard()
     return u;
 }
 
+// Two-colour stripes a chip's frosted backdrop visibly blurs.
+GpuTextureRef stripesTexture(GpuDevice& device, int width, int height, int columnWidth, int rowHeight)
+{
+    QImage stripes(width, height, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            stripes.setPixel(x, y, ((x / columnWidth) + (y / rowHeight)) % 2 ? qRgb(240, 220, 40) : qRgb(20, 40, 160));
+    return device.createTexture(stripes);
+}
+
 OverlayDraw quad(OverlayDraw::Kind kind, GpuTextureRef texture, Float2 origin, Float2 size)
 {
     OverlayDraw draw;
@@ -138,22 +148,13 @@ TEST_F(CompositorOverlayTest, ChipsAreDrawnLastOverAFrostedBackdrop)
     EXPECT_EQ(qGreen(stacked.pixel(60, 32)), 255);
 }
 
-} // namespace
-} // namespace ostrel::test
-
-namespace ostrel::test {
-namespace {
 
 // Chips far apart have their backdrops blurred each in its own region; each
 // must look as it does when drawn alone (at 720p the blur quarters first).
 TEST_F(CompositorOverlayTest, ChipsFarApartGetTheBackdropsTheyGetAlone)
 {
     const Float2 canvas{1280, 720};
-    QImage stripes(1280, 720, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < 720; ++y)
-        for (int x = 0; x < 1280; ++x)
-            stripes.setPixel(x, y, ((x / 6) + (y / 10)) % 2 ? qRgb(240, 220, 40) : qRgb(20, 40, 160));
-    const GpuTextureRef video = device().createTexture(stripes);
+    const GpuTextureRef video = stripesTexture(device(), 1280, 720, 6, 10);
     Uniforms u = fullCard();
     u.canvasSize = canvas;
     u.frameCenter = u.focus = {640, 360};
@@ -178,11 +179,6 @@ TEST_F(CompositorOverlayTest, ChipsFarApartGetTheBackdropsTheyGetAlone)
     EXPECT_LT(std::abs(qBlue(both.pixel(60, 90)) - qBlue(both.pixel(66, 90))), 40);
 }
 
-} // namespace
-} // namespace ostrel::test
-
-namespace ostrel::test {
-namespace {
 
 // Chips apart from each other are laid over the finished scene straight into
 // the target; chips that share a pixel, or a frame the overlays mostly cover,
@@ -191,11 +187,7 @@ namespace {
 TEST_F(CompositorOverlayTest, ChipsLaidIntoTheTargetMatchChipsBlendedIntoTheScene)
 {
     const Float2 canvas{320, 180};
-    QImage stripes(320, 180, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < 180; ++y)
-        for (int x = 0; x < 320; ++x)
-            stripes.setPixel(x, y, ((x / 3) + (y / 5)) % 2 ? qRgb(240, 220, 40) : qRgb(20, 40, 160));
-    const GpuTextureRef video = device().createTexture(stripes);
+    const GpuTextureRef video = stripesTexture(device(), 320, 180, 3, 5);
     Uniforms flat = fullCard();
     flat.canvasSize = canvas;
     flat.frameCenter = flat.focus = {160, 90};

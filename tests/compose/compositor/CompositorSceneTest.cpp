@@ -18,30 +18,6 @@
 namespace ostrel::test {
 namespace {
 
-// A card of 48 × 24 in the middle of the canvas, a gradient behind it.
-Uniforms defaultLook()
-{
-    Uniforms u;
-    u.canvasSize = {64, 36};
-    u.frameCenter = {32, 18};
-    u.frameHalfSize = {24, 12};
-    u.focus = {32, 18};
-    u.zoom = 1;
-    u.cornerRadius = 6;
-    u.shadowOpacity = 0.5f;
-    u.shadowSoftness = 3;
-    u.shadowOffset = {0, 2};
-    u.shadowTint = {0, 0, 0, 0};
-    u.bgTop = {0.2f, 0.4f, 0.8f, 1};
-    u.bgBottom = {0.9f, 0.5f, 0.2f, 1};
-    u.frameColor = {1, 1, 1, 1};
-    u.cropSize = {1, 1};
-    u.videoSize = {64, 36};
-    u.bgUVScale = {1, 1};
-    u.linearBlend = 1;
-    return u;
-}
-
 const QColor videoColor(70, 160, 120);
 
 class CompositorSceneTest : public GlTest {};
@@ -68,7 +44,7 @@ TEST_F(CompositorSceneTest, FramesMatchTheCpuMaths)
     const GpuTextureRef video = solidTexture({64, 36}, videoColor);
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Uniforms u = defaultLook();
+        Uniforms u = cardOnGradient();
         c.change(u);
         const QImage frame = renderFrame(u, {}, video);
         ASSERT_FALSE(frame.isNull());
@@ -98,22 +74,22 @@ TEST_F(CompositorSceneTest, DirectRegionAndCompletePathsGiveTheSamePixels)
         draw.uniforms.progress = 1;
         return draw;
     };
-    Uniforms tiltedLook = defaultLook();
+    Uniforms tiltedLook = cardOnGradient();
     const double ry = 20 * M_PI / 180, d = 6 * 24;
     tiltedLook.tiltOn = 1;
     tiltedLook.tiltInv0 = {float(1 / (d * std::cos(ry))), 0, float(-std::sin(ry) / (d * d * std::cos(ry))), 0};
     tiltedLook.tiltInv1 = {0, float(1 / d), 0, 0};
     tiltedLook.tiltInv2 = {0, 0, float(1 / d), 0};
-    Uniforms maskedLook = defaultLook();
+    Uniforms maskedLook = cardOnGradient();
     maskedLook.maskCount = 2;
     maskedLook.maskRect[0] = {0.3f, 0.5f, 0.2f, 0.3f};
     maskedLook.maskParams[0] = {4, 2, 0, 1};
     maskedLook.maskRect[1] = {0.7f, 0.5f, 0.2f, 0.3f};
     maskedLook.maskParams[1] = {4, 2, 1, 1};
-    Uniforms clearLook = defaultLook();
+    Uniforms clearLook = cardOnGradient();
     clearLook.bgNone = 1;
     clearLook.contentInset = 2;
-    Uniforms zoomedLook = defaultLook();
+    Uniforms zoomedLook = cardOnGradient();
     zoomedLook.zoom = 2.5f;
     zoomedLook.focus = {14, 10};
     Uniforms tiltedMaskedLook = tiltedLook;
@@ -135,7 +111,7 @@ TEST_F(CompositorSceneTest, DirectRegionAndCompletePathsGiveTheSamePixels)
     crowdedLook.maskRect[2] = {0.95f, 0.1f, 0.12f, 0.15f};
     crowdedLook.maskParams[2] = {0, 2, 0, 0.8f};
     const struct { const char* name; Uniforms uniforms; } looks[] = {
-        {"default", defaultLook()}, {"tilted", tiltedLook}, {"masked", maskedLook}, {"transparent with inset", clearLook},
+        {"default", cardOnGradient()}, {"tilted", tiltedLook}, {"masked", maskedLook}, {"transparent with inset", clearLook},
         {"zoomed past the edges", zoomedLook}, {"tilted, blur masks and glare", tiltedMaskedLook},
         {"tilted, overlapping masks and one past the corner", crowdedLook}};
     for (const auto& look : looks) {
@@ -150,7 +126,7 @@ TEST_F(CompositorSceneTest, DirectRegionAndCompletePathsGiveTheSamePixels)
 
 TEST_F(CompositorSceneTest, RoundedCornerCutsTheCardAndShadowFallsOff)
 {
-    Uniforms u = defaultLook();
+    Uniforms u = cardOnGradient();
     u.shadowOpacity = 0;
     const QImage frame = renderFrame(u, {}, solidTexture({64, 36}, videoColor));
     // The card spans x 8…56, y 6…30 with a radius of 6: its corner pixel is
@@ -182,7 +158,7 @@ TEST_F(CompositorSceneTest, ZoomShowsThePointUnderTheFocus)
     for (int y = 0; y < 36; ++y)
         for (int x = 0; x < 64; ++x)
             quadrants.setPixel(x, y, colors[(x >= 32 ? 1 : 0) + (y >= 18 ? 2 : 0)].rgb());
-    Uniforms u = defaultLook();
+    Uniforms u = cardOnGradient();
     u.frameHalfSize = {32, 18};
     u.cornerRadius = 0;
     u.shadowOpacity = 0;
@@ -200,7 +176,7 @@ TEST_F(CompositorSceneTest, ZoomShowsThePointUnderTheFocus)
 
 TEST_F(CompositorSceneTest, HighlightMaskDimsTheRestOfTheVideo)
 {
-    Uniforms u = defaultLook();
+    Uniforms u = cardOnGradient();
     u.maskCount = 1;
     u.maskRect[0] = {0.25f, 0.5f, 0.25f, 0.5f}; // the left half of the video
     u.maskParams[0] = {0, 0, 0, 1};
@@ -225,7 +201,7 @@ TEST_F(CompositorSceneTest, BlurMaskShowsTheBlurredVideoOnlyInsideIt)
         for (int x = 0; x < 64; ++x)
             halves.setPixel(x, y, x < 32 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
     const GpuTextureRef video = device().createTexture(halves);
-    Uniforms u = defaultLook();
+    Uniforms u = cardOnGradient();
     u.frameHalfSize = {32, 18};
     u.cornerRadius = 0;
     u.shadowOpacity = 0;
@@ -246,7 +222,7 @@ TEST_F(CompositorSceneTest, BlurMaskShowsTheBlurredVideoOnlyInsideIt)
 
 TEST_F(CompositorSceneTest, TransparentBackgroundKeepsAlphaAfterResolve)
 {
-    Uniforms u = defaultLook();
+    Uniforms u = cardOnGradient();
     u.bgNone = 1;
     u.shadowOpacity = 0.6f;
     const QImage frame = renderFrame(u, {}, solidTexture({64, 36}, videoColor));
@@ -260,7 +236,7 @@ TEST_F(CompositorSceneTest, TransparentBackgroundKeepsAlphaAfterResolve)
 
 TEST_F(CompositorSceneTest, MissingVideoReadsAsBlack)
 {
-    Uniforms u = defaultLook();
+    Uniforms u = cardOnGradient();
     const QImage frame = renderFrame(u, {}, nullptr);
     EXPECT_LE(difference(frame.pixel(32, 18), QColor(0, 0, 0)), 1);
 }
@@ -269,7 +245,7 @@ TEST_F(CompositorSceneTest, P3ConversionFollowsTheFlag)
 {
     const QColor color(50, 200, 80);
     const GpuTextureRef video = solidTexture({64, 36}, color);
-    Uniforms u = defaultLook();
+    Uniforms u = cardOnGradient();
     EXPECT_LE(difference(renderFrame(u, {}, video).pixel(32, 18), color), 2); // our own sRGB captures
 
     u.videoP3ToSrgb = 1;
@@ -283,7 +259,7 @@ TEST_F(CompositorSceneTest, P3ConversionFollowsTheFlag)
 TEST_F(CompositorSceneTest, TiltedCardStaysOnCanvasAndEdgeOnPoseIsDropped)
 {
     const GpuTextureRef video = solidTexture({64, 36}, videoColor);
-    Uniforms flat = defaultLook();
+    Uniforms flat = cardOnGradient();
     const QImage plain = renderFrame(flat, {}, video);
 
     // 30 degrees about the vertical axis: the card narrows, its centre stays.
@@ -317,7 +293,7 @@ TEST_F(CompositorSceneTest, BackgroundImageIsBlurredOnceAndPlacedByItsUV)
     const GpuTextureRef blurred = compositor().blurredImageTexture(image, 6);
     ASSERT_NE(blurred, nullptr);
 
-    Uniforms u = defaultLook();
+    Uniforms u = cardOnGradient();
     u.hasBgImage = 1;
     u.frameHalfSize = {8, 8};
     u.shadowOpacity = 0;
@@ -365,7 +341,7 @@ TEST_F(CompositorSceneTest, UniformBlocksMatchTheRecords)
 TEST_F(CompositorSceneTest, AveragedSamplesMatchOneFrameAndNoSamplesDrawNothing)
 {
     const GpuTextureRef video = solidTexture({64, 36}, videoColor);
-    const Uniforms u = defaultLook();
+    const Uniforms u = cardOnGradient();
     const QImage single = renderFrame(u, {}, video);
 
     auto target = GpuFramebuffer::create({64, 36});

@@ -16,24 +16,11 @@ namespace {
 
 Uniforms stillLook()
 {
-    Uniforms u;
-    u.canvasSize = {64, 36};
-    u.frameCenter = {32, 18};
+    Uniforms u = cardOnGradient();
     u.frameHalfSize = {22, 11};
-    u.focus = {32, 18};
-    u.zoom = 1;
     u.cornerRadius = 5;
     u.cornerStyle = 1;
     u.shadowOpacity = 0.6f;
-    u.shadowSoftness = 3;
-    u.shadowOffset = {0, 2};
-    u.bgTop = {0.2f, 0.4f, 0.8f, 1};
-    u.bgBottom = {0.9f, 0.5f, 0.2f, 1};
-    u.frameColor = {1, 1, 1, 1};
-    u.cropSize = {1, 1};
-    u.videoSize = {64, 36};
-    u.bgUVScale = {1, 1};
-    u.linearBlend = 1;
     return u;
 }
 

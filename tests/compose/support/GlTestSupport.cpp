@@ -4,6 +4,29 @@
 
 namespace ostrel::test {
 
+Uniforms cardOnGradient()
+{
+    Uniforms u;
+    u.canvasSize = {64, 36};
+    u.frameCenter = {32, 18};
+    u.frameHalfSize = {24, 12};
+    u.focus = {32, 18};
+    u.zoom = 1;
+    u.cornerRadius = 6;
+    u.shadowOpacity = 0.5f;
+    u.shadowSoftness = 3;
+    u.shadowOffset = {0, 2};
+    u.shadowTint = {0, 0, 0, 0};
+    u.bgTop = {0.2f, 0.4f, 0.8f, 1};
+    u.bgBottom = {0.9f, 0.5f, 0.2f, 1};
+    u.frameColor = {1, 1, 1, 1};
+    u.cropSize = {1, 1};
+    u.videoSize = {64, 36};
+    u.bgUVScale = {1, 1};
+    u.linearBlend = 1;
+    return u;
+}
+
 std::shared_ptr<GpuDevice> GlTest::device_;
 std::unique_ptr<GlCompositor> GlTest::compositor_;
 QString GlTest::skipReason_;

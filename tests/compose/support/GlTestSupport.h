@@ -16,6 +16,10 @@
 
 namespace ostrel::test {
 
+// A card of 48 × 24 in the middle of a 64 × 36 canvas with round corners and
+// a soft shadow, a gradient behind it, blended in linear light.
+Uniforms cardOnGradient();
+
 class GlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
