@@ -1,31 +1,53 @@
 #!/usr/bin/env bash
-# Starts what the tests need when it is not already running: an X display
-# (Xvfb) and a PulseAudio daemon with a null sink for system audio and a
-# sine source for a microphone. Sourced by scripts/test.sh; exports DISPLAY,
-# XDG_RUNTIME_DIR and PULSE_SERVER for the tests.
+# Starts what the tests need when it is not already running for this
+# checkout: an X display (Xvfb) and a PulseAudio daemon with a null sink for
+# system audio and a sine source for a microphone. Sourced by
+# scripts/test.sh; exports DISPLAY, XDG_RUNTIME_DIR and PULSE_SERVER for the
+# tests.
+#
+# Each checkout has a private folder of its own (named after the checkout's
+# path) that holds the audio server's socket and the display's number, so two
+# checkouts' suites on one machine never share a display or an audio server.
+# The display number is chosen free by Xvfb itself (-displayfd).
+
+ostrel_services_dir() {
+  local key
+  key="$(printf '%s' "$OSTREL_ROOT" | cksum | cut -d' ' -f1)"
+  printf '%s' "${OSTREL_SERVICES_DIR:-/tmp/ostrel-services-$(id -u)-$key}"
+}
 
 ostrel_start_xvfb() {
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
-    return 0
+  local dir="$1"
+  if [ -f "$dir/display" ]; then
+    export DISPLAY=":$(cat "$dir/display")"
+    xdpyinfo >/dev/null 2>&1 && return 0
   fi
-  export DISPLAY=:${OSTREL_DISPLAY_NUMBER:-97}
-  if ! xdpyinfo >/dev/null 2>&1; then
-    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp +extension RANDR >/tmp/ostrel-xvfb.log 2>&1 &
-    for _ in $(seq 1 50); do
-      xdpyinfo >/dev/null 2>&1 && break
-      sleep 0.1
-    done
-  fi
-  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not start (see /tmp/ostrel-xvfb.log)"; return 1; }
+  rm -f "$dir/display"
+  local number_file="$dir/display.new"
+  rm -f "$number_file"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension RANDR \
+    3>"$number_file" >"$dir/xvfb.log" 2>&1 &
+  echo $! >"$dir/xvfb.pid"
+  for _ in $(seq 1 100); do
+    [ -s "$number_file" ] && break
+    sleep 0.1
+  done
+  [ -s "$number_file" ] || { echo "Xvfb did not start (see $dir/xvfb.log)"; return 1; }
+  tr -d '\n' <"$number_file" >"$dir/display"
+  rm -f "$number_file"
+  export DISPLAY=":$(cat "$dir/display")"
+  xdpyinfo >/dev/null 2>&1 || { echo "Xvfb did not answer (see $dir/xvfb.log)"; return 1; }
 }
 
 ostrel_start_pulse() {
-  export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-/tmp/ostrel-runtime-$(id -u)}"
+  local dir="$1"
+  export XDG_RUNTIME_DIR="$dir/runtime"
   mkdir -p "$XDG_RUNTIME_DIR" && chmod 0700 "$XDG_RUNTIME_DIR"
+  export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
   if pactl info >/dev/null 2>&1; then
     return 0
   fi
-  local config="$XDG_RUNTIME_DIR/ostrel-pulse.pa"
+  local config="$dir/pulse.pa"
   cat > "$config" <<'PA'
 load-module module-native-protocol-unix
 load-module module-null-sink sink_name=ostrel_speakers sink_properties=device.description=Speakers
@@ -34,13 +56,15 @@ set-default-sink ostrel_speakers
 set-default-source ostrel_microphone
 PA
   pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n -F "$config" \
-    --log-target=file:/tmp/ostrel-pulse.log >/dev/null 2>&1 || true
+    --log-target="file:$dir/pulse.log" >/dev/null 2>&1 || true
   for _ in $(seq 1 50); do
     pactl info >/dev/null 2>&1 && break
     sleep 0.1
   done
-  pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start (see /tmp/ostrel-pulse.log)"; return 1; }
+  pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start (see $dir/pulse.log)"; return 1; }
 }
 
-ostrel_start_xvfb
-ostrel_start_pulse
+OSTREL_SERVICES="$(ostrel_services_dir)"
+mkdir -p "$OSTREL_SERVICES" && chmod 0700 "$OSTREL_SERVICES"
+ostrel_start_xvfb "$OSTREL_SERVICES"
+ostrel_start_pulse "$OSTREL_SERVICES"

@@ -20,6 +20,7 @@ OSTREL_PACKAGES=(
   libxcb-xinput-dev libxcb-xtest0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils pulseaudio pulseaudio-utils fonts-dejavu-core
+  openbox xcompmgr trayer
   libheif-dev qt6-image-formats-plugins
 )
 
