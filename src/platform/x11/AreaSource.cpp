@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,9 @@ constexpr int kPoolImages = 12;
 // writes into its fresh pages (a fault a page) made the first grabs several
 // ticks late.
 constexpr int kImagesMadeAhead = 8;
+// How long a compositing manager may take to paint the screen again after a
+// left-out window moved or went: its old place is drawn again until then.
+constexpr auto kVacatedFor = std::chrono::milliseconds(300);
 
 void fillBlack(uint8_t* destination, int stride, QRect rect)
 {
@@ -75,6 +79,8 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
                                                 xcb_composite_query_version(connection.get(), 0, 4), nullptr));
         // Fails harmlessly when a compositing manager already redirects them.
         xcb_composite_redirect_subwindows(connection.get(), connection.root(), XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+        if (exclusions.ownPid || exclusions.desktopItems)
+            source->background_.readRootColour(connection);
     }
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
@@ -119,26 +125,47 @@ void AreaSource::readEvents()
         toplevelsDirty_ = true;
 }
 
+bool AreaSource::compositorRunning()
+{
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(connection_->screenNumber());
+    auto owner = adopt(xcb_get_selection_owner_reply(
+        connection_->get(), xcb_get_selection_owner(connection_->get(), connection_->atom(selection.c_str())),
+        nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
 void AreaSource::refreshToplevels()
 {
     releasePixmaps();
+    const std::vector<Toplevel> previous = std::move(toplevels_);
     toplevels_.clear();
-    auto background = adopt(xcb_get_property_reply(
-        connection_->get(),
-        xcb_get_property(connection_->get(), 0, connection_->root(), connection_->atom("_XROOTPMAP_ID"),
-                         XCB_ATOM_PIXMAP, 0, 1),
-        nullptr));
-    background_ = background && background->format == 32 && xcb_get_property_value_length(background.get()) == 4
-        ? *static_cast<const uint32_t*>(xcb_get_property_value(background.get()))
-        : 0;
+    compositing_ = compositorRunning();
+    std::vector<QRect> covered;
     for (const WindowInfo& info : listToplevels(*connection_)) {
         Toplevel toplevel;
         toplevel.window = info.toplevel;
         toplevel.rect = info.frame;
         toplevel.excluded = (exclusions_.ownPid && info.pid == exclusions_.ownPid)
             || (exclusions_.desktopItems && info.isDesktop);
+        if (!toplevel.excluded) {
+            auto geometry = adopt(xcb_get_geometry_reply(
+                connection_->get(), xcb_get_geometry(connection_->get(), info.toplevel), nullptr));
+            toplevel.translucent = geometry && geometry->depth == 32;
+        }
+        covered.push_back(info.frame);
         toplevels_.push_back(toplevel);
     }
+    if (compositing_) {
+        const auto until = std::chrono::steady_clock::now() + kVacatedFor;
+        for (const Toplevel& old : previous) {
+            const bool stays = std::any_of(toplevels_.begin(), toplevels_.end(), [&](const Toplevel& now) {
+                return now.excluded && now.window == old.window && now.rect == old.rect;
+            });
+            if (old.excluded && !stays)
+                vacated_.push_back({old.rect, until});
+        }
+    }
+    background_.refresh(*connection_, covered, compositing_);
     toplevelsDirty_ = false;
 }
 
@@ -213,9 +240,27 @@ GrabResult AreaSource::lend(LentPicture* picture)
     readEvents();
     if (toplevelsDirty_ && (exclusions_.ownPid || exclusions_.desktopItems))
         refreshToplevels();
-    for (Toplevel& toplevel : toplevels_) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(vacated_, [now](const Vacated& vacated) { return vacated.until <= now; });
+    std::vector<QRect> damaged;
+    for (const Toplevel& toplevel : toplevels_) {
         if (toplevel.excluded && toplevel.rect.intersects(area_))
-            repaint(toplevel.rect.intersected(area_), destination, rowBytes);
+            damaged.push_back(toplevel.rect.intersected(area_));
+    }
+    for (const Vacated& vacated : vacated_) {
+        if (vacated.rect.intersects(area_))
+            damaged.push_back(vacated.rect.intersected(area_));
+    }
+    // Largest first: a rectangle inside one drawn already (a bar over the
+    // area's overlay) is not drawn twice.
+    std::sort(damaged.begin(), damaged.end(), [](const QRect& a, const QRect& b) {
+        return (long long)a.width() * a.height() > (long long)b.width() * b.height();
+    });
+    for (std::size_t i = 0; i < damaged.size(); ++i) {
+        const bool drawn = std::any_of(damaged.begin(), damaged.begin() + i,
+                                       [&](const QRect& earlier) { return earlier.contains(damaged[i]); });
+        if (!drawn)
+            repaint(damaged[i], destination, rowBytes);
     }
     picture->pixels = destination;
     picture->stride = rowBytes;
@@ -229,32 +274,46 @@ void AreaSource::repaint(QRect damaged, uint8_t* destination, int stride)
     const QRect inOutput = damaged.translated(-area_.topLeft()).intersected(output);
     if (inOutput.isEmpty())
         return;
-    damaged = inOutput.translated(area_.topLeft());
     fillBlack(destination, stride, inOutput);
-    if (background_)
-        copyFrom(background_, damaged, damaged.topLeft(), destination, stride);
+    const QRect onScreen = inOutput.translated(area_.topLeft()).intersected(grabbed_);
+    if (onScreen.isEmpty())
+        return;
+    background_.paint(onScreen, area_.topLeft(), destination, stride);
     for (Toplevel& toplevel : toplevels_) {
-        const QRect part = toplevel.rect.intersected(damaged);
-        if (toplevel.excluded || part.isEmpty())
-            continue;
-        if (const uint32_t pixmap = pixmapOf(toplevel))
-            copyFrom(pixmap, part.translated(-toplevel.rect.topLeft()), part.topLeft(), destination, stride);
+        const QRect part = toplevel.rect.intersected(onScreen);
+        if (!toplevel.excluded && !part.isEmpty())
+            drawToplevel(toplevel, part, destination, stride);
     }
 }
 
-// Copies source (in the drawable's coordinates) to target (root coordinates).
-void AreaSource::copyFrom(uint32_t drawable, QRect source, QPoint target, uint8_t* destination, int stride)
+// Draws part (root coordinates) of a window from its Composite picture, read
+// through shared memory.
+void AreaSource::drawToplevel(Toplevel& toplevel, QRect part, uint8_t* destination, int stride)
 {
-    auto cookie = xcb_get_image(connection_->get(), XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(source.x()),
-                                int16_t(source.y()), uint16_t(source.width()), uint16_t(source.height()), ~0u);
-    auto reply = adopt(xcb_get_image_reply(connection_->get(), cookie, nullptr));
-    if (!reply || xcb_get_image_data_length(reply.get()) < source.width() * source.height() * 4)
+    const uint32_t pixmap = pixmapOf(toplevel);
+    if (!pixmap)
         return;
-    const uint8_t* pixels = xcb_get_image_data(reply.get());
-    const QPoint origin = target - area_.topLeft();
-    for (int y = 0; y < source.height(); ++y)
-        std::memcpy(destination + size_t(origin.y() + y) * stride + size_t(origin.x()) * 4,
-                    pixels + size_t(y) * source.width() * 4, size_t(source.width()) * 4);
+    if (!scratch_)
+        scratch_ = ShmImage::create(*connection_, grabbed_.width(), grabbed_.height(), nullptr);
+    const QRect source = part.translated(-toplevel.rect.topLeft());
+    if (!scratch_ || !scratch_->grab(pixmap, source.x(), source.y(), source.width(), source.height()))
+        return;
+    const QPoint origin = part.topLeft() - area_.topLeft();
+    const bool blend = toplevel.translucent && compositing_;
+    for (int y = 0; y < part.height(); ++y) {
+        uint8_t* to = destination + size_t(origin.y() + y) * stride + size_t(origin.x()) * 4;
+        const uint8_t* from = scratch_->data() + size_t(y) * part.width() * 4;
+        if (!blend) {
+            std::memcpy(to, from, size_t(part.width()) * 4);
+            continue;
+        }
+        // Premultiplied "over", as a compositing manager draws it.
+        for (int x = 0; x < part.width(); ++x, to += 4, from += 4) {
+            const unsigned rest = 255u - from[3];
+            for (int channel = 0; channel < 3; ++channel)
+                to[channel] = uint8_t(std::min(255u, from[channel] + (to[channel] * rest + 127) / 255));
+        }
+    }
 }
 
 } // namespace ostrel::x11

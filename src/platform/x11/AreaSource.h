@@ -3,16 +3,23 @@
 // through MIT-SHM, leaving out chosen windows: the rectangle under a left-out
 // window is drawn again from the pictures of the windows below and above it,
 // which Composite keeps for every top-level window (automatic redirection,
-// so no compositing manager is needed), over the desktop background pixmap
-// (_XROOTPMAP_ID) or black. Parts of the rectangle outside the root are black.
+// so no compositing manager is needed), over the bare desktop as the screen
+// shows it (DesktopBackground). Translucent windows are blended as a
+// compositing manager blends them when one runs, and copied as the server
+// draws them without one. A compositing manager paints the screen a moment
+// after windows change, so the place a left-out window has just left is
+// drawn again for a short while too. Parts of the rectangle outside the root
+// are black.
 // Every second it checks that its display still exists. Pictures are
 // grabbed into a pool of shared-memory images, so a lent picture is the
 // image the server wrote and the next one goes to another image.
 
+#include "platform/x11/DesktopBackground.h"
 #include "platform/x11/ScreenSource.h"
 
 #include <QRect>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +29,7 @@
 namespace ostrel::x11 {
 
 class XConnection;
+class ShmImage;
 class ShmImagePool;
 
 struct Exclusions {
@@ -51,7 +59,13 @@ private:
         uint32_t window = 0;
         QRect rect;
         bool excluded = false;
+        bool translucent = false;  // 32-bit: its pixels carry alpha
         uint32_t pixmap = 0;  // its Composite picture, named on first use
+    };
+    // Where a left-out window was until a moment ago.
+    struct Vacated {
+        QRect rect;
+        std::chrono::steady_clock::time_point until;
     };
 
     AreaSource() = default;
@@ -61,7 +75,8 @@ private:
     uint32_t pixmapOf(Toplevel& toplevel);
     bool displayStillThere();
     void repaint(QRect damaged, uint8_t* destination, int stride);
-    void copyFrom(uint32_t drawable, QRect source, QPoint target, uint8_t* destination, int stride);
+    void drawToplevel(Toplevel& toplevel, QRect part, uint8_t* destination, int stride);
+    bool compositorRunning();
 
     std::shared_ptr<XConnection> connection_;
     std::shared_ptr<ShmImagePool> pool_;  // its loans may outlive this source
@@ -73,7 +88,10 @@ private:
     std::optional<uint32_t> displayId_;
     Exclusions exclusions_;
     std::vector<Toplevel> toplevels_;
-    uint32_t background_ = 0;  // _XROOTPMAP_ID, 0 when the desktop sets none
+    std::vector<Vacated> vacated_;
+    DesktopBackground background_;
+    bool compositing_ = false;  // a compositing manager paints the screen
+    std::unique_ptr<ShmImage> scratch_;  // parts of windows' pictures are read into it
     bool toplevelsDirty_ = true;
     int framesSinceDisplayCheck_ = 0;
     std::vector<uint8_t> composed_;  // used when the area reaches beyond the root

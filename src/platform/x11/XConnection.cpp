@@ -26,12 +26,13 @@ std::unique_ptr<XConnection> XConnection::open(std::string* error, const std::st
             *error = "The X display has no screen.";
         return nullptr;
     }
-    return std::unique_ptr<XConnection>(new XConnection(connection, it.data));
+    return std::unique_ptr<XConnection>(new XConnection(connection, it.data, screenNumber));
 }
 
-XConnection::XConnection(xcb_connection_t* connection, xcb_screen_t* screen)
+XConnection::XConnection(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber)
     : connection_(connection)
     , screen_(screen)
+    , screenNumber_(screenNumber)
 {
 }
 

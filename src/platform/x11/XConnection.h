@@ -23,6 +23,7 @@ public:
     xcb_connection_t* get() const { return connection_; }
     xcb_screen_t* screen() const { return screen_; }
     xcb_window_t root() const { return screen_->root; }
+    int screenNumber() const { return screenNumber_; }
     // False once the server closed the connection (the display went away).
     bool isAlive() const { return xcb_connection_has_error(connection_) == 0; }
 
@@ -31,10 +32,11 @@ public:
     int extensionOpcode(xcb_extension_t* extension) const;
 
 private:
-    XConnection(xcb_connection_t* connection, xcb_screen_t* screen);
+    XConnection(xcb_connection_t* connection, xcb_screen_t* screen, int screenNumber);
 
     xcb_connection_t* connection_;
     xcb_screen_t* screen_;
+    int screenNumber_;
     std::map<std::string, xcb_atom_t> atoms_;
 };
 
