@@ -188,6 +188,8 @@ TEST_F(LiveFlowTest, RecordsADisplayAndStopsWithTheGlobalKeyOnce)
     for (const auto& key : *meta->keys)
         keys << QString::fromStdString(key.s);
     EXPECT_TRUE(keys.contains("Ctrl+S")) << keys.join(", ").toStdString();
+    EXPECT_TRUE(keys.filter("Esc").isEmpty()) << "the stop key is not a keystroke of the recording: "
+                                              << keys.join(", ").toStdString();
 }
 
 TEST_F(LiveFlowTest, RecordsAnAreaOfTheChosenSizeWithoutTheOverlay)
