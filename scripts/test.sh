@@ -18,9 +18,8 @@ if [ "${1:-}" = "--sanitize" ]; then
   OSTREL_BUILD="${OSTREL_SANITIZE_BUILD:-$OSTREL_ROOT/build-sanitize}"
   sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   # -O1 without debug information: the sanitizers find the same faults, the
-  # build and its links are much quicker, and their reports still name each
-  # function (symbols come from the symbol table) with its offset, which
-  # addr2line on the plain build or a rebuild with -g1 turns into a line.
+  # objects and links stay small, and their reports still name each function
+  # (from the symbol table) with its offset; a rebuild with -g1 gives lines.
   OSTREL_CMAKE_ARGS=(
     -DOSTREL_BUILD_BENCH=OFF
     "-DCMAKE_CXX_FLAGS=$sanitize_flags"
