@@ -6,6 +6,10 @@
 #   --sanitize  builds with AddressSanitizer and UndefinedBehaviorSanitizer in
 #               build-sanitize/ (without the benchmarks) and runs every test
 #               there; the first undefined-behaviour report ends the test.
+#
+# OSTREL_TEST_CPUS (a taskset CPU list such as "0,1") runs the display, the
+# audio server and the tests on those CPUs only, so a many-core machine shows
+# how the suite schedules on a small one; the build still uses every CPU.
 set -euo pipefail
 
 if [ "${1:-}" = "--sanitize" ]; then
@@ -13,12 +17,13 @@ if [ "${1:-}" = "--sanitize" ]; then
   OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   OSTREL_BUILD="${OSTREL_SANITIZE_BUILD:-$OSTREL_ROOT/build-sanitize}"
   sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  # -O1 with line tables: the usual trade for sanitizers (readable stacks,
-  # quick builds); our code is what runs instrumented, the libraries are not.
+  # -O1 without debug information: the sanitizers find the same faults, the
+  # objects and links stay small, and their reports still name each function
+  # (from the symbol table) with its offset; a rebuild with -g1 gives lines.
   OSTREL_CMAKE_ARGS=(
     -DOSTREL_BUILD_BENCH=OFF
     "-DCMAKE_CXX_FLAGS=$sanitize_flags"
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0 -DNDEBUG"
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
   )
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
@@ -29,6 +34,10 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+# Everything started from here on inherits this shell's CPUs.
+if [ -n "${OSTREL_TEST_CPUS:-}" ] && ! taskset -pc "$OSTREL_TEST_CPUS" $$ >/dev/null; then
+  echo "Could not limit the tests to CPUs $OSTREL_TEST_CPUS; they run on every CPU." >&2
+fi
 source "$OSTREL_ROOT/scripts/services.sh"
 
 cd "$OSTREL_BUILD"

@@ -1,5 +1,7 @@
 #include "capture/CursorTracker.h"
 
+#include "capture/GlobalStopKey.h"
+
 #include "platform/desktop/DebugDiag.h"
 #include "platform/x11/CapturePermissions.h"
 #include "platform/x11/InputMonitor.h"
@@ -105,7 +107,7 @@ void CursorTracker::begin(QRectF captureRect)
         if (trusted) {
             handlers.key = [this, &monitor, ownPid](const x11::KeyEvent& key) {
                 const double t = now();
-                if (monitor->focusInWindowOf(ownPid))
+                if (GlobalStopKey::matches(key.keysym, key.modifiers) || monitor->focusInWindowOf(ownPid))
                     return;
                 std::lock_guard lock(mutex_);
                 rawKeys_.push_back({t, key.keysym, key.characters, key.modifiers});
@@ -130,6 +132,8 @@ void CursorTracker::begin(QRectF captureRect)
                     nextTick = std::chrono::steady_clock::now() + kSampleInterval;
             }
         }
+        // What the server sent before end() belongs to the recording.
+        monitor->dispatch(handlers);
     });
 }
 

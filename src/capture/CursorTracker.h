@@ -3,10 +3,11 @@
 // recording: the pointer position 60 times a second, left and right button
 // presses, the cursor image whenever it changes (de-duplicated by pixels and
 // hot spot, kept as PNG in Base64) and key presses, classified at end().
-// Clicks and keys go to this process's own windows (capture bar, overlays)
-// are not recorded. Times are seconds of the monotonic clock since begin();
-// positions are fractions of the capture rectangle (root coordinates, points
-// equal pixels on X11), not clamped.
+// Clicks and keys that go to this process's own windows (capture bar,
+// overlays) are not recorded, nor is the global stop key. Times are seconds
+// of the monotonic clock since begin(); positions are fractions of the
+// capture rectangle (root coordinates, points equal pixels on X11), not
+// clamped.
 //
 // begin() and end() may be called from any thread (the recorder calls them
 // from its worker). Sampling runs on the tracker's own thread with its own X

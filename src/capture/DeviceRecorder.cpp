@@ -259,7 +259,9 @@ RecordingMetadata DeviceRecorder::finishFiles(const Finishing& finishing)
     meta.cameraOffset = finishing.cameraOffset;
     meta.audioFile = text(finishing.audioFile);
     meta.audioOffset = finishing.audioOffset;
-    meta.write(Recording{finishing.moviePath, std::nullopt}.metadataPath()); // a failure is ignored
+    const QString metadataPath = Recording{finishing.moviePath, std::nullopt}.metadataPath();
+    if (meta.write(metadataPath)) // a failure is ignored
+        QFile::setPermissions(metadataPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return meta;
 }
 

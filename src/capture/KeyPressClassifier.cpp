@@ -5,6 +5,9 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace ostrel {
 
 namespace {
@@ -34,6 +37,21 @@ bool standsApart(const std::vector<RawKey>& keys, size_t i)
 bool KeyPressClassifier::isNeverTextKey(uint32_t keysym)
 {
     return keysym == XKB_KEY_Escape || (keysym >= XKB_KEY_F1 && keysym <= XKB_KEY_F12);
+}
+
+bool KeyPressClassifier::isModifierKey(uint32_t keysym)
+{
+    switch (keysym) {
+    case XKB_KEY_Mode_switch:
+    case XKB_KEY_Num_Lock:
+    case XKB_KEY_ISO_Level3_Shift:
+    case XKB_KEY_ISO_Level5_Shift:
+        return true;
+    default:
+        // Shift_L … Hyper_R: both Shifts, Controls, Metas, Alts, Supers,
+        // Hypers and Caps and Shift Lock.
+        return keysym >= XKB_KEY_Shift_L && keysym <= XKB_KEY_Hyper_R;
+    }
 }
 
 QString KeyPressClassifier::keyName(uint32_t keysym, const QString& characters)
@@ -67,8 +85,11 @@ QString KeyPressClassifier::keyName(uint32_t keysym, const QString& characters)
     return characters.isEmpty() ? QStringLiteral("?") : characters.toUpper();
 }
 
-std::vector<KeyPress> KeyPressClassifier::classify(const std::vector<RawKey>& keys)
+std::vector<KeyPress> KeyPressClassifier::classify(const std::vector<RawKey>& pressed)
 {
+    std::vector<RawKey> keys;
+    std::copy_if(pressed.begin(), pressed.end(), std::back_inserter(keys),
+                 [](const RawKey& key) { return !isModifierKey(key.keysym); });
     std::vector<KeyPress> kept;
     for (size_t i = 0; i < keys.size(); ++i) {
         const RawKey& key = keys[i];

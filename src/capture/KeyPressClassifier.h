@@ -3,7 +3,9 @@
 // showing: combinations with Control, Alt or Super and the never-text keys
 // (Escape, F1 to F12) always; a plain key only when no other key came within
 // 0.6 s before or after it, so fast typing is dropped and a lone Return or
-// arrow survives. Captions read as KeyCaption writes them ("Ctrl+Shift+S").
+// arrow survives. Modifier keys (Shift, Control, Alt, Super, the locks) are
+// never keystrokes of their own: pressed while another is held they would
+// read "Ctrl+?". Captions read as KeyCaption writes them ("Ctrl+Shift+S").
 // Pure functions, any thread.
 
 #include "model/RecordingMetadata.h"
@@ -31,6 +33,7 @@ public:
     // the characters upper-cased; "?" when there are none.
     static QString keyName(uint32_t keysym, const QString& characters);
     static bool isNeverTextKey(uint32_t keysym);
+    static bool isModifierKey(uint32_t keysym);
 };
 
 } // namespace ostrel

@@ -617,7 +617,9 @@ void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMeta
     try {
         const std::string bytes = metadata.encode();
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        // Private like the movie it describes.
+        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) || !file.setPermissions(ownerOnly))
             failure = file.errorString();
         else if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
             failure = file.errorString();

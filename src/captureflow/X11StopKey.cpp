@@ -1,6 +1,7 @@
 #include "captureflow/X11StopKey.h"
 
 #include "capture/CaptureLog.h"
+#include "capture/GlobalStopKey.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XReply.h"
 
@@ -98,7 +99,7 @@ void X11StopKey::grab(std::function<void()> action)
         notifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(connection_->get()),
                                                       QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { readEvents(); });
-        const std::vector<uint8_t> codes = keycodesOf(*connection_, XKB_KEY_Escape);
+        const std::vector<uint8_t> codes = keycodesOf(*connection_, GlobalStopKey::keysym);
         keycode_ = codes.empty() ? 0 : codes.front();
         numLockMask_ = numLockMask(*connection_);
     }

@@ -61,7 +61,7 @@ std::unique_ptr<AudioTrackRenderer> AudioTrackRenderer::open(const QString& path
     track->decoder_ = openDecoder(stream, 1);
     if (!track->decoder_)
         track->fail(AVERROR_DECODER_NOT_FOUND);
-    track->readableEnd_ = media::readableEndTimestamp(track->input_.get(), stream);
+    track->readableEnd_ = media::readableEnd(track->input_.get(), stream);
     if (stream->duration > 0)
         track->fileDuration_ = stream->duration * av_q2d(stream->time_base);
     else if (track->input_->duration > 0)
@@ -90,8 +90,13 @@ AudioTrackRenderer::~AudioTrackRenderer() = default;
 
 void AudioTrackRenderer::fail(int ffmpegError) const
 {
+    fail(ffmpegErrorText(ffmpegError));
+}
+
+void AudioTrackRenderer::fail(const QString& reason) const
+{
     throw ExportFailure(QStringLiteral("Could not read the audio file \u201C%1\u201D. (%2)")
-                            .arg(QFileInfo(path_).fileName(), ffmpegErrorText(ffmpegError)));
+                            .arg(QFileInfo(path_).fileName(), reason));
 }
 
 void AudioTrackRenderer::place(const std::vector<AudioPiece>& pieces, double offset)
@@ -168,9 +173,11 @@ bool AudioTrackRenderer::refill()
             if (read < 0 && read != AVERROR_EOF)
                 fail(read);
             const bool ours = read >= 0 && packet_->stream_index == stream_;
-            if (read < 0 || (ours && media::pastReadableEnd(*packet_, readableEnd_))) {
+            if (read < 0 || (ours && media::pastReadableEnd(*packet_, readableEnd_.timestamp))) {
                 if (read >= 0)
                     av_packet_unref(packet_.get());
+                if (read >= 0 && readableEnd_.damaged)
+                    fail(media::dataCutShortText());
                 avcodec_send_packet(decoder_.get(), nullptr);
                 continue;
             }

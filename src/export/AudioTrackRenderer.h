@@ -15,6 +15,7 @@
 
 #include "export/ExportLayout.h"
 #include "export/ExportFfmpeg.h"
+#include "platform/media/ReadableEnd.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -60,12 +61,13 @@ private:
     void silence(float* left, float* right, int count);
 
     [[noreturn]] void fail(int ffmpegError) const;
+    [[noreturn]] void fail(const QString& reason) const;
 
     QString path_;
     media::InputContextPtr input_;
     media::CodecContextPtr decoder_;
     int stream_ = -1;
-    int64_t readableEnd_ = INT64_MAX; // stream time base
+    media::ReadableEnd readableEnd_; // stream time base
     double fileDuration_ = 0;
     media::ResamplerPtr resampler_;
     media::AudioFifoPtr fifo_;

@@ -59,10 +59,12 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
         return {};
     }
     reader->timeBase_ = stream->time_base;
-    reader->readableEnd_ = media::readableEndTimestamp(reader->input_.get(), reader->input_->streams[reader->stream_]);
+    reader->readableEnd_ = media::readableEnd(reader->input_.get(), reader->input_->streams[reader->stream_]);
     reader->length_ = containerLength(*reader->input_);
-    if (reader->readableEnd_ != INT64_MAX)
-        reader->length_ = std::min(reader->length_, double(reader->readableEnd_) * av_q2d(reader->timeBase_));
+    // A recording cut short is as long as what it holds; a damaged file keeps
+    // its stated length and fails where its data runs out.
+    if (reader->readableEnd_.timestamp != INT64_MAX && !reader->readableEnd_.damaged)
+        reader->length_ = std::min(reader->length_, double(reader->readableEnd_.timestamp) * av_q2d(reader->timeBase_));
     reader->packet_ = allocatePacket();
     reader->frame_ = allocateFrame();
     reader->beforeStart_ = allocateFrame();
@@ -187,10 +189,12 @@ bool MovieFrameReader::decodeNext()
             break;
         }
         const int read = av_read_frame(input_.get(), packet_.get());
-        if (read < 0 || (packet_->stream_index == stream_ && media::pastReadableEnd(*packet_, readableEnd_))) {
+        if (read < 0 || (packet_->stream_index == stream_ && media::pastReadableEnd(*packet_, readableEnd_.timestamp))) {
             if (read >= 0)
                 av_packet_unref(packet_.get());
-            else if (read != AVERROR_EOF)
+            if (read >= 0 && readableEnd_.damaged)
+                error_ = media::dataCutShortText();
+            else if (read < 0 && read != AVERROR_EOF)
                 error_ = ffmpegErrorText(read);
             draining_ = true;
             avcodec_send_packet(decoder_.get(), nullptr);

@@ -15,6 +15,7 @@
 
 #include "export/BandScaler.h"
 #include "export/ExportFfmpeg.h"
+#include "platform/media/ReadableEnd.h"
 #include "export/VideoImage.h"
 
 #include <QSize>
@@ -63,7 +64,7 @@ private:
     media::CodecContextPtr decoder_;
     int stream_ = -1;
     AVRational timeBase_{1, 1};
-    int64_t readableEnd_ = INT64_MAX; // stream time base
+    media::ReadableEnd readableEnd_; // stream time base
     double length_ = 0;
     media::PacketPtr packet_;
     media::FramePtr frame_;

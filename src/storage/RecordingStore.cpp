@@ -2,6 +2,8 @@
 
 #include "storage/RecentDocuments.h"
 
+#include "platform/desktop/PrivateFolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -55,8 +57,9 @@ QString RecordingStore::dataDirectory()
 
 QString RecordingStore::unsavedDirectory()
 {
+    // Recordings are private until the user saves them somewhere.
     const QString path = dataDirectory() + QStringLiteral("/Unsaved");
-    QDir().mkpath(path);
+    PrivateFolder::ensure(path);
     return path;
 }
 

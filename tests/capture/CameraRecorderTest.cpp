@@ -93,6 +93,7 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     EXPECT_GE(movie->frames, 25); // about a second
     EXPECT_NEAR(movie->frames, movie->lastFrameSeconds * 30 + 1, 2); // none lost, none doubled
     EXPECT_DOUBLE_EQ(movie->firstFrameSeconds, 0);
+    EXPECT_EQ(test::modeOf(path), "600") << "recordings are private";
     EXPECT_TRUE(log.lines.contains("camera: startRecording → Ostrel 2024-03-05 14.07.09 camera.mov"));
     EXPECT_TRUE(log.lines.contains("camera: first frame written"));
     EXPECT_TRUE(log.lines.contains("camera: stop — file ready"));

@@ -14,7 +14,11 @@
 #include <QElapsedTimer>
 #include <QStringList>
 
+#include <cstdio>
 #include <functional>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace ostrel::test {
 
@@ -23,6 +27,17 @@ inline QString metadataPath(const QString& moviePath)
 {
     QFileInfo movie(moviePath);
     return movie.dir().filePath(movie.completeBaseName() + ".json");
+}
+
+// The permission bits of a file or folder in octal, as ls shows them ("600").
+inline std::string modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return "missing";
+    char text[8];
+    std::snprintf(text, sizeof text, "%o", unsigned(info.st_mode & 07777));
+    return text;
 }
 
 // Collects the capture log's lines while it lives.

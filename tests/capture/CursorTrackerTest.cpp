@@ -120,6 +120,30 @@ TEST_F(CursorTrackerTest, LeavesOutInputToOurOwnWindows)
     EXPECT_EQ(result.keys[0].s, "F1");
 }
 
+// The global stop key ends the recording; it is not something the viewer did
+// in the recorded program. The same key with another modifier is an ordinary
+// combination and stays.
+TEST_F(CursorTrackerTest, LeavesOutTheGlobalStopKey)
+{
+    tracker.begin(QRectF(0, 0, 800, 600));
+    auto chord = [&](std::initializer_list<uint8_t> modifiers) {
+        for (uint8_t modifier : modifiers)
+            xvfb.keyDown(modifier);
+        xvfb.tap(xkey::Escape);
+        for (uint8_t modifier : modifiers)
+            xvfb.keyUp(modifier);
+    };
+    chord({xkey::ControlLeft, xkey::SuperLeft, xkey::ShiftLeft});
+    chord({xkey::ControlLeft, xkey::SuperLeft});
+    chord({xkey::ControlLeft});
+    chord({xkey::ControlLeft, xkey::SuperLeft});
+    const auto result = tracker.end();
+    std::vector<std::string> texts;
+    for (const auto& key : result.keys)
+        texts.push_back(key.s);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Ctrl+Shift+Super+Esc", "Ctrl+Esc"}));
+}
+
 TEST_F(CursorTrackerTest, AnAreaWithoutSizeGivesZeroPositions)
 {
     EXPECT_EQ(CursorTracker::normalized({300, 200}, QRectF(10, 10, 0, 100)), QPointF(0, 0));

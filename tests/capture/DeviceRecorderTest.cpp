@@ -119,6 +119,9 @@ TEST_F(DeviceRecorderTest, RecordsPicturesAndSoundThenWritesTheSoundAndMetadata)
     EXPECT_EQ(meta->cameraOffset, 0.25);
     EXPECT_FALSE(meta->audioFile);
     EXPECT_FALSE(meta->audioOffset);
+
+    for (const QString& path : {movie, dir.file(base + " device.m4a"), dir.file(base + ".json")})
+        EXPECT_EQ(test::modeOf(path), "600") << "recordings are private: " << path.toStdString();
 }
 
 TEST_F(DeviceRecorderTest, AMovieWithoutSoundGetsNoDeviceAudio)

@@ -58,6 +58,23 @@ TEST(KeyPressClassifier, ShiftAloneStaysSimpleAndEscapeAlwaysShows)
     EXPECT_EQ(texts(kept), (std::vector<std::pair<double, std::string>>{{0, "Esc"}, {0.3, "Esc"}, {0.6, "Esc"}}));
 }
 
+// Modifier keys go down before the key they modify; with another modifier
+// already held they are no caption of their own, nor do they make a lone key
+// look like fast typing.
+TEST(KeyPressClassifier, ModifierKeysAreNoKeystrokes)
+{
+    const auto kept = KeyPressClassifier::classify({
+        plain(1.0, XKB_KEY_Control_L, ""),
+        plain(1.1, XKB_KEY_Super_L, "", x11::ControlModifier),
+        plain(1.2, XKB_KEY_Shift_R, "", x11::ControlModifier | x11::SuperModifier),
+        plain(1.3, XKB_KEY_ISO_Level3_Shift, "", x11::ControlModifier),
+        plain(1.4, XKB_KEY_Alt_L, "", x11::ControlModifier),
+        plain(3.0, XKB_KEY_Return, ""),
+        plain(3.1, XKB_KEY_Caps_Lock, ""),
+    });
+    EXPECT_EQ(texts(kept), (std::vector<std::pair<double, std::string>>{{3.0, "Enter"}}));
+}
+
 TEST(KeyPressClassifier, NamesKeysAndModifiersInTheirFixedOrder)
 {
     struct Case {

@@ -100,6 +100,7 @@ TEST_F(MicrophoneRecorderTest, RecordsTheSineSourceAsMonoAac)
     EXPECT_NEAR(audio->bitRate, 128000, 128000 * 0.25);
     EXPECT_GT(audio->seconds(), 0.8);
     EXPECT_NEAR(test::frequencyHz(*audio, 0.2, 0.7), 440, 10); // the sine source's tone
+    EXPECT_EQ(test::modeOf(path), "600") << "recordings are private";
     EXPECT_TRUE(log.lines.contains("audio: startRecording → Ostrel 2024-03-05 14.07.09 audio.m4a"));
     EXPECT_TRUE(log.lines.contains("audio: first sample written"));
     EXPECT_TRUE(log.lines.contains("audio: stop — file ready"));

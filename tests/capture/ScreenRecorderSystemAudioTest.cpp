@@ -124,6 +124,11 @@ TEST_F(ScreenRecorderSystemAudioTest, RecordsTheSpeakersBesideTheMovieOnItsClock
     const JsonObject meta(json);
     EXPECT_EQ(meta.string("systemAudioFile"), QFileInfo(audioPath).fileName().toStdString());
     EXPECT_EQ(meta.number("systemAudioOffset"), 0.0);
+
+    // Recordings are private to the user.
+    EXPECT_EQ(test::modeOf(QFileInfo(moviePath).path()), "700");
+    for (const QString& path : {moviePath, audioPath, test::metadataPath(moviePath)})
+        EXPECT_EQ(test::modeOf(path), "600") << path.toStdString();
 }
 
 TEST_F(ScreenRecorderSystemAudioTest, WithoutAnAudioServerTheMovieIsRecordedAlone)

@@ -188,6 +188,8 @@ TEST_F(LiveFlowTest, RecordsADisplayAndStopsWithTheGlobalKeyOnce)
     for (const auto& key : *meta->keys)
         keys << QString::fromStdString(key.s);
     EXPECT_TRUE(keys.contains("Ctrl+S")) << keys.join(", ").toStdString();
+    // Neither the stop key nor its modifiers are keystrokes of the recording.
+    EXPECT_TRUE(keys.filter("Esc").isEmpty() && keys.filter("?").isEmpty()) << keys.join(", ").toStdString();
 }
 
 TEST_F(LiveFlowTest, RecordsAnAreaOfTheChosenSizeWithoutTheOverlay)

@@ -80,4 +80,19 @@ QString cutInsidePacket(const QString& source, const QString& target, const QStr
     return store(target, bytes.left(position + size / 2));
 }
 
+QString interruptedCopy(const QString& source, const QString& target, double fraction)
+{
+    const QString whole = target + QStringLiteral(".whole.mp4");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", "-movflags", "+faststart",
+                            whole});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg could not remux " << source.toStdString();
+        return target;
+    }
+    const QByteArray bytes = contents(whole);
+    QFile::remove(whole);
+    return store(target, bytes.left(qsizetype(double(bytes.size()) * fraction)));
+}
+
 }  // namespace ostrel::test

@@ -21,4 +21,9 @@ QString damagePackets(const QString& source, const QString& target, const QStrin
 QString cutInsidePacket(const QString& source, const QString& target, const QString& stream,
                         int packetsFromEnd);
 
+// Copies `source`, remuxed with its index before its data (as movies made for
+// the web are), to `target` broken off after `fraction` of its bytes, like a
+// copy interrupted part way: the index still lists every sample.
+QString interruptedCopy(const QString& source, const QString& target, double fraction);
+
 } // namespace ostrel::test

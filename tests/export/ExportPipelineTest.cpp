@@ -205,6 +205,19 @@ TEST_F(ExportPipelineTest, RecordingCutShortExportsUpToItsLastCompleteFrame)
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
 
+// A movie whose index lists more than the file holds (a copy broken off at
+// 60 %) fails where its data runs out, instead of holding its last frame.
+TEST_F(ExportPipelineTest, AnInterruptedCopyFailsWithAClearError)
+{
+    recording = test::interruptedCopy(recording, dir.file("interrupted.mp4"), 0.6);
+    settings.clips = {clip(0, 4)};
+    const QString output = dir.file("keep.mp4");
+    dir.write("keep.mp4", "previous export");
+    EXPECT_EQ(failureOf(output),
+              "Could not read the recording. (The file ends before the data its index lists: it was cut short)");
+    EXPECT_EQ(test::readAll(output), "previous export");
+}
+
 TEST_F(ExportPipelineTest, ATimelineTheMovieCannotFillFails)
 {
     const QString output = dir.file("keep.mp4");

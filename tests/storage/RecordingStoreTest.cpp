@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ostrel;
 using ostrel::test::TempDir;
 
@@ -20,6 +22,12 @@ QStringList fileNames(const QList<Recording>& recordings)
     for (const Recording& recording : recordings)
         names.append(QFileInfo(recording.moviePath).fileName());
     return names;
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 class UnsavedFolderTest : public ::testing::Test {
@@ -52,6 +60,17 @@ TEST_F(UnsavedFolderTest, IsMadeOnFirstUseInTheDataFolder)
     EXPECT_EQ(RecordingStore::unsavedDirectory(), expected());
     EXPECT_TRUE(QFileInfo(expected()).isDir());
     EXPECT_TRUE(RecordingStore::unsavedRecordings().isEmpty());
+}
+
+// Recordings are private: the folder is the user's alone, also when an older
+// version made it readable to everyone.
+TEST_F(UnsavedFolderTest, IsPrivate)
+{
+    RecordingStore::unsavedDirectory();
+    EXPECT_EQ(modeOf(expected()), 0700u);
+    ASSERT_EQ(::chmod(QFile::encodeName(expected()).constData(), 0755), 0);
+    RecordingStore::unsavedRecordings();
+    EXPECT_EQ(modeOf(expected()), 0700u);
 }
 
 TEST_F(UnsavedFolderTest, ListsScreenMoviesOnly)

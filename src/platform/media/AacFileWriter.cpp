@@ -1,5 +1,7 @@
 #include "platform/media/AacFileWriter.h"
 
+#include "platform/media/PrivateOutput.h"
+
 namespace ostrel::media {
 
 void setFragmentedOptions(AVDictionary** options, int fragmentUs)
@@ -31,7 +33,7 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, Settin
     writer->stream_ = avformat_new_stream(output, nullptr);
     avcodec_parameters_from_context(writer->stream_->codecpar, writer->encoder_->context());
     writer->stream_->time_base = writer->encoder_->context()->time_base;
-    if (code = avio_open(&output->pb, file.constData(), AVIO_FLAG_WRITE); code < 0)
+    if (code = openPrivateOutput(&output->pb, file.constData()); code < 0)
         return setError(mediaError(QStringLiteral("Could not create the audio file"), code));
     AVDictionary* options = nullptr;
     setFragmentedOptions(&options, 1000000);

@@ -1,5 +1,6 @@
 #include "platform/media/AudioTrackExtractor.h"
 
+#include "platform/media/PrivateOutput.h"
 #include "platform/media/DeviceMediaHandles.h"
 
 #include <QFile>
@@ -63,7 +64,7 @@ bool AudioTrackExtractor::extract(const QString& moviePath, const QString& audio
     avcodec_parameters_copy(target->codecpar, rawInput->streams[audioIndex]->codecpar);
     target->codecpar->codec_tag = 0;
     target->time_base = rawInput->streams[audioIndex]->time_base;
-    int code = avio_open(&rawOutput->pb, file.constData(), AVIO_FLAG_WRITE);
+    int code = openPrivateOutput(&rawOutput->pb, file.constData());
     if (code >= 0)
         code = avformat_write_header(rawOutput, nullptr);
     bool ok = code >= 0;

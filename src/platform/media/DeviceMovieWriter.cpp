@@ -1,5 +1,6 @@
 #include "platform/media/DeviceMovieWriter.h"
 
+#include "platform/media/PrivateOutput.h"
 #include "platform/media/AacFileWriter.h"
 
 extern "C" {
@@ -46,7 +47,7 @@ std::unique_ptr<DeviceMovieWriter> DeviceMovieWriter::create(const QString& path
         avcodec_parameters_from_context(writer->audioStream_->codecpar, writer->audio_->context());
         writer->audioStream_->time_base = writer->audio_->context()->time_base;
     }
-    if (code = avio_open(&output->pb, file.constData(), AVIO_FLAG_WRITE); code < 0)
+    if (code = openPrivateOutput(&output->pb, file.constData()); code < 0)
         return setError(mediaError(QStringLiteral("Could not create the movie"), code));
     AVDictionary* options = nullptr;
     setFragmentedOptions(&options, settings.fragmentUs);

@@ -1,5 +1,6 @@
 #include "platform/media/MovieWriter.h"
 
+#include "platform/media/PrivateOutput.h"
 #include "platform/media/FfmpegError.h"
 #include "platform/media/FfmpegHandles.h"
 
@@ -136,7 +137,7 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     avcodec_parameters_from_context(stream->codecpar, codec.get());
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
-    result = avio_open(&format->pb, path.c_str(), AVIO_FLAG_WRITE);
+    result = openPrivateOutput(&format->pb, path.c_str());
     if (result < 0)
         return "Could not create the movie: " + ffmpegErrorText(result).toStdString();
     AVDictionary* options = nullptr;

@@ -4,21 +4,31 @@
 
 namespace ostrel::media {
 
-int64_t readableEndTimestamp(AVFormatContext* format, AVStream* stream)
+ReadableEnd readableEnd(AVFormatContext* format, AVStream* stream)
 {
+    ReadableEnd end;
     if (!format || !format->pb || !stream)
-        return INT64_MAX;
+        return end;
     const int64_t fileSize = avio_size(format->pb);
     if (fileSize <= 0)
-        return INT64_MAX;
-    int64_t end = INT64_MAX;
+        return end;
+    // A movie's main index counts its samples (nb_frames) and lists them
+    // first; the samples of fragments follow it and are not counted there.
+    const int64_t mainIndexSamples = stream->nb_frames;
     const int count = avformat_index_get_entries_count(stream);
     for (int i = 0; i < count; ++i) {
         const AVIndexEntry* entry = avformat_index_get_entry(stream, i);
-        if (entry && entry->pos >= 0 && entry->pos + entry->size > fileSize)
-            end = std::min(end, entry->timestamp);
+        if (entry && entry->pos >= 0 && entry->pos + entry->size > fileSize) {
+            end.timestamp = std::min(end.timestamp, entry->timestamp);
+            end.damaged = end.damaged || i < mainIndexSamples;
+        }
     }
     return end;
+}
+
+QString dataCutShortText()
+{
+    return QStringLiteral("The file ends before the data its index lists: it was cut short");
 }
 
 bool pastReadableEnd(const AVPacket& packet, int64_t readableEnd)

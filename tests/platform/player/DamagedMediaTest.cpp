@@ -133,5 +133,20 @@ TEST(DamagedMedia, RecordingCutShortEndsAtItsLastCompleteFrame)
     EXPECT_TRUE(log.messages.isEmpty()) << log.messages.join('\n').toStdString();
 }
 
+// A movie whose index lists more than the file holds (a copy broken off at
+// 60 %) is reported as damaged as soon as it opens, and again no later than
+// where its pictures run out; its stated length stays.
+TEST(DamagedMedia, InterruptedCopyIsReportedAsDamaged)
+{
+    test::TempDir dir;
+    const QString path = test::interruptedCopy(test::codedVideoWithTone(), dir.file("interrupted.mp4"), 0.6);
+    MediaPlayer player;
+    ErrorLog log(player);
+    player.replaceItem(openItem(path));
+    ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }));
+    EXPECT_TRUE(player.errorMessage().startsWith(damagedText)) << player.errorMessage().toStdString();
+    EXPECT_GT(player.durationSeconds(), 2.5);
+}
+
 }  // namespace
 }  // namespace ostrel::player

@@ -1,6 +1,7 @@
 #include "platform/media/player/MediaItem.h"
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/ReadableEnd.h"
 #include "platform/media/player/ProbedInput.h"
 #include "platform/media/player/StreamDecoder.h"
 
@@ -78,6 +79,10 @@ std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QStr
     }
     info.hasAudio = audio >= 0 && decodable(raw->streams[audio]);
     info.durationSeconds = fileDuration(raw);
+    for (const int stream : {video, audio}) {
+        if (stream >= 0 && media::readableEnd(raw, raw->streams[stream]).damaged)
+            info.dataLoss = media::kDataCutShortError;
+    }
     if (info.hasAudio) {
         info.audioDamage = audioStartDamage(std::move(format));
         info.hasAudio = info.audioDamage == 0;

@@ -23,6 +23,9 @@ struct MediaInfo {
     // FFmpeg's error when the file has an audio stream but none of its start
     // decodes (hasAudio is then false); 0 otherwise.
     int audioDamage = 0;
+    // FFmpeg's error standing for lost data when the file's index lists
+    // samples past its end (a copy broken off); 0 otherwise.
+    int dataLoss = 0;
     bool operator==(const MediaInfo&) const = default;
 };
 

@@ -70,7 +70,8 @@ void MediaPlayer::buildEngine()
             Qt::QueuedConnection);
     };
     engine_ = std::make_unique<PlaybackEngine>(*item_, std::move(callbacks));
-    if (const int damage = item_->info().audioDamage)
+    // Damage known from the probe is told at once, not first where it lies.
+    if (const int damage = item_->info().audioDamage ? item_->info().audioDamage : item_->info().dataLoss)
         QMetaObject::invokeMethod(
             this, [this, serial, damage] { reportDamage(serial, damage); }, Qt::QueuedConnection);
     updateAudio();

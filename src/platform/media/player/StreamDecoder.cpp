@@ -41,7 +41,7 @@ std::optional<StreamDecoder> StreamDecoder::open(media::InputContextPtr format, 
         return std::nullopt;
     decoder.packet_.reset(av_packet_alloc());
     decoder.nonReference_ = NonReferencePackets(*decoder.stream_->codecpar);
-    decoder.readableEnd_ = media::readableEndTimestamp(raw, decoder.stream_);
+    decoder.readableEnd_ = media::readableEnd(raw, decoder.stream_);
     // Without frame threads a flush has nothing to wait for.
     decoder.standbyWanted_ = standbyForSeeks && (decoder.codec_->active_thread_type & FF_THREAD_FRAME);
     return decoder;
@@ -145,15 +145,17 @@ StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
             return Outcome::ended;
         const int read = av_read_frame(format_.get(), packet_.get());
         if (read < 0 || (packet_->stream_index == stream_->index
-                         && media::pastReadableEnd(*packet_, readableEnd_))) {
+                         && media::pastReadableEnd(*packet_, readableEnd_.timestamp))) {
+            const int lost = read >= 0 ? (readableEnd_.damaged ? media::kDataCutShortError : 0)
+                                       : (read != AVERROR_EOF ? read : 0);
             if (read >= 0)
                 av_packet_unref(packet_.get());
             inputEnded_ = true;
             avcodec_send_packet(codec_.get(), nullptr);
-            if (read < 0 && read != AVERROR_EOF) {
-                // What the file still holds is lost: tell, then let the
-                // decoder give out the frames it has.
-                damage_ = read;
+            if (lost) {
+                // What the file still holds (or should hold) is lost: tell,
+                // then let the decoder give out the frames it has.
+                damage_ = lost;
                 return Outcome::damaged;
             }
             continue;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/ReadableEnd.h"
 #include "platform/media/player/NonReferencePackets.h"
 #include "platform/media/player/SharedFramePool.h"
 #include "platform/media/player/StandbyCodec.h"
@@ -59,8 +60,9 @@ public:
         ended,    // nothing more (after a read error, once what the decoder
                   // held is out)
     };
-    // Decodes the next frame into `frame`. A file cut short ends at its last
-    // complete sample, without damage.
+    // Decodes the next frame into `frame`. A recording cut short ends at its
+    // last complete sample, without damage; a file whose index lists more
+    // than it holds reports the loss as damage there.
     Outcome decode(AVFrame* frame);
     // decode() passing over damage: false at the end. For callers that take
     // whatever decodes; the others decode() and report the damage.
@@ -93,7 +95,7 @@ private:
     media::PacketPtr packet_;
     NonReferencePackets nonReference_;
     AVStream* stream_ = nullptr;
-    int64_t readableEnd_ = INT64_MAX;  // stream time base
+    media::ReadableEnd readableEnd_;  // stream time base
     std::optional<int64_t> skipBefore_;  // stream time base
     bool inputEnded_ = false;
     int damage_ = 0;
