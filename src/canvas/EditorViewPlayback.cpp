@@ -56,9 +56,8 @@ void EditorView::wirePlayback()
         state_->dwellMode = false;
         state_->touch();
     });
-    // While stopped the picture is the playhead's frame: an edit that moves
-    // the playhead (a trim that clamps it into the clips) takes the picture
-    // along.
+    // While stopped the picture is the playhead's frame and the playhead
+    // lies inside the clips, whatever edit came last.
     connect(transport_.get(), &PlaybackTransport::stateChanged, this, &EditorView::keepPictureOnPlayhead);
     connect(model_.get(), &EditorModel::changed, this, &EditorView::keepPictureOnPlayhead);
 }
@@ -69,6 +68,13 @@ void EditorView::keepPictureOnPlayhead()
         transport_->dwellRuns() || transport_->hasHoldTask())
         return;
     const double current = transport_->current();
+    // The playhead stays inside the clips: a trim that leaves it outside
+    // takes it to the nearest place the recording still plays.
+    const double kept = model_->clampToClips(current);
+    if (std::abs(kept - current) > 1e-9) {
+        transport_->seek(kept);
+        return;
+    }
     // Half a frame at the timeline's rate: closer than that is the same frame.
     if (std::abs(main_->currentTimeSeconds() - current) > 0.5 / 60)
         main_->seek(current);

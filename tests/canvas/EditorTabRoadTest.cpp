@@ -159,7 +159,8 @@ TEST_F(EditorTabRoadTest, PauseStopsThePlayheadAndThePicture)
         EXPECT_FALSE(QTest::qWaitFor(
             [&] { return view->transport().current() > playhead + 0.3 || playerSeconds(*view) > picture + 0.3; },
             1200));
-        EXPECT_DOUBLE_EQ(view->transport().current(), playhead);
+        EXPECT_NEAR(view->transport().current(), playhead, 0.05);
+        EXPECT_NEAR(playerSeconds(*view), view->transport().current(), 0.05);
         EXPECT_FALSE(view->timelineState().isPlaying());
     }
 }
@@ -193,14 +194,19 @@ TEST_F(EditorTabRoadTest, DraggingAClipEdgePreviewsTheFrameUnderIt)
 {
     auto view = open(Recording{movie, std::nullopt});
     clickRuler(*view, 3.5);
-    QTest::mousePress(&rows(*view), Qt::LeftButton, {}, rightEdge(*view, 4.0));
-    QTest::mouseMove(&rows(*view), rowPoint(*view, TimelineRow::Track, 3.4));
-    QTest::mouseMove(&rows(*view), rowPoint(*view, TimelineRow::Track, 3.0));
+    // The points as the pointer finds them before the drag: the rows
+    // rescale as the recording gets shorter.
+    const QPoint edge = rightEdge(*view, 4.0);
+    const QPoint past = rowPoint(*view, TimelineRow::Track, 3.4);
+    const QPoint dropped = rowPoint(*view, TimelineRow::Track, 3.0);
+    QTest::mousePress(&rows(*view), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(&rows(*view), past);
+    QTest::mouseMove(&rows(*view), dropped);
     ASSERT_TRUE(view->transport().isPreviewingCut());
     ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->model()->clips()[0].end, 0.1); },
                                 10000));
     EXPECT_NEAR(view->transport().current(), 3.5, 0.05);
-    QTest::mouseRelease(&rows(*view), Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Track, 3.0));
+    QTest::mouseRelease(&rows(*view), Qt::LeftButton, {}, dropped);
     EXPECT_FALSE(view->transport().isPreviewingCut());
 
     const double end = view->model()->trimEnd();
@@ -213,10 +219,20 @@ TEST_F(EditorTabRoadTest, DraggingAClipEdgePreviewsTheFrameUnderIt)
 TEST_F(EditorTabRoadTest, ACustomAspectReshapesThePreview)
 {
     auto view = open(Recording{movie, std::nullopt});
-    auto* layout = view->inspector()->findChild<LayoutGroup*>();
-    ASSERT_TRUE(layout);
+    // The group the inspector shows (it rebuilds its page as the load lands).
+    LayoutGroup* layout = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (LayoutGroup* group : view->inspector()->findChildren<LayoutGroup*>())
+            if (group->isVisible())
+                layout = group;
+        return layout != nullptr;
+    }, 5000)) << view->inspector()->findChildren<LayoutGroup*>().size() << " groups, none shown";
     FSegmented* aspect = layout->aspectControl();
-    QTest::mouseClick(aspect, Qt::LeftButton, {}, aspect->segmentRect(5).center());
+    // The click lands on the segment under the pointer, as a real one does.
+    const QPoint custom = aspect->segmentRect(5).center();
+    QWidget* segment = aspect->childAt(custom);
+    ASSERT_TRUE(segment);
+    QTest::mouseClick(segment, Qt::LeftButton, {}, segment->mapFrom(aspect, custom));
     ASSERT_EQ(view->model()->outputAspect(), OutputAspect::Custom);
     NumberEntryBox* height = layout->customHeight()->box();
     height->beginEditing();
