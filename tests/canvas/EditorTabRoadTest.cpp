@@ -34,6 +34,13 @@ namespace {
 
 class EditorTabRoadTest : public EditorViewFixture {
 protected:
+    void SetUp() override
+    {
+        // The settings' defaults, as the application registers them at start.
+        AppSettings::registerDefaults();
+        EditorViewFixture::SetUp();
+    }
+
     // A fresh recording with its metadata beside it: four seconds of pointer
     // movement with two clicks, as a screen recording made in the app has.
     Recording recordingWithPointer()
