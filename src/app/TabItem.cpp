@@ -134,6 +134,14 @@ void TabItem::leaveEvent(QEvent*)
     TabPreviewController::shared().hide();
 }
 
+// A press on a tab is the tab's: let through, the strip would take it for a
+// press on its empty part and hand the window to the window manager to move,
+// which keeps the pointer and the keyboard until the next click.
+void TabItem::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
 void TabItem::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
