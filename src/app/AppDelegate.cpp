@@ -56,9 +56,13 @@ AppDelegate::AppDelegate(AppServices& services, QObject* parent)
 {
     menus_ = new AppMenus(services_, *this, this);
     connect(&services_, &AppServices::windowCreated, this, &AppDelegate::install);
+    services_.requestQuit = [this] { return requestQuit(); };
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    services_.requestQuit = nullptr;
+}
 
 void AppDelegate::install(HidingWindow* window)
 {
@@ -183,8 +187,9 @@ void AppDelegate::commitData(QSessionManager& manager)
 void AppDelegate::windowClosed()
 {
     // With a tray Ostrel stays reachable; without one the last closed
-    // window is the way to quit.
-    if (tray_ || anyWindowVisible())
+    // window is the way to quit. During a capture the windows are hidden on
+    // purpose and the capture bar is what is left.
+    if (tray_ || anyWindowVisible() || (services_.hasFlow() && services_.flow().isActive()))
         return;
     requestQuit();
 }

@@ -50,6 +50,9 @@ public:
     void openLatestProject();
     // Shows the editor window when it has tabs, else the launcher.
     void showEditorOrLauncher();
+    // The way out through the quit guard (the application delegate sets
+    // it); the capture flow's "Restart app" uses it. True when quitting.
+    std::function<bool()> requestQuit;
 
 signals:
     // A window of the shell was made: the delegate gives it its menus.

@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "app/PermissionsWindow.h"
 #include "captureflow/CaptureFlowController.h"
+#include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
 #include "storage/RecordingStore.h"
 
@@ -53,6 +54,7 @@ RecordingCaptureFlow::RecordingCaptureFlow()
         return true;
     };
     controller.showEditorIfAvailable = [this] { return showEditorIfAvailable ? showEditorIfAvailable() : false; };
+    live_->requestQuit = [this] { return requestQuit && requestQuit(); };
 }
 
 RecordingCaptureFlow::~RecordingCaptureFlow()
@@ -68,6 +70,12 @@ void RecordingCaptureFlow::begin()
 bool RecordingCaptureFlow::isRecording() const
 {
     return live_->controller().isRecording();
+}
+
+bool RecordingCaptureFlow::isActive() const
+{
+    const CaptureFlowController& controller = live_->controller();
+    return controller.isRecording() || controller.isStarting() || controller.isStopping() || live_->panel().isVisible();
 }
 
 void RecordingCaptureFlow::hideCaptureBar()

@@ -18,6 +18,7 @@ public:
 
     void begin() override;
     bool isRecording() const override;
+    bool isActive() const override;
     void hideCaptureBar() override;
     void discardRecording() override;
     void stopRecording() override;

@@ -391,7 +391,7 @@ void EditorView::makeCompanions()
         auto player = std::make_unique<player::MediaPlayer>();
         player->setVolume(static_cast<float>(track.volume));
         player->setMuted(track.muted);
-        players.push_back({track.id, player.get(), track.offset, track.path});
+        players.push_back({track.id, player.get(), track.offset});
         // Probing reads the file; it runs off the main thread and is dropped
         // when the tab closes first.
         QPointer<player::MediaPlayer> target = player.get();
@@ -541,8 +541,13 @@ void EditorView::teardown()
 
 void EditorView::setRecording(const Recording& recording)
 {
+    const bool moved = recording.moviePath != recording_.moviePath;
     recording_ = recording;
     model_->projectPath = recording.projectPath.value_or(QString());
+    // A first save removed the unsaved files: export, playback and audio
+    // processing go on from the package's copies.
+    if (moved && metadataLoaded_)
+        model_->relocateCompanions(PreparedMetadata::read(recording.metadataPath()));
 }
 
 void EditorView::setActive(bool active)

@@ -90,7 +90,7 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     sources.microphone = microphone_.get();
     sources.device = device_.get();
     sources.openSettings = &LiveCaptureFlow::openPrivacySettings;
-    sources.relaunch = &LiveCaptureFlow::relaunch;
+    sources.relaunch = [this] { relaunch(); };
     bar_ = new CaptureBar(*controller_, sources);
     panel_ = std::make_unique<FloatingPanel>(bar_);
     FloatingPanel* panel = panel_.get();
@@ -109,12 +109,14 @@ LiveCaptureFlow::~LiveCaptureFlow()
 
 void LiveCaptureFlow::relaunch()
 {
+    // Unsaved editors are asked about first, as on every way out.
+    if (!requestQuit || !requestQuit())
+        return;
     // The program's path goes to the shell as an argument, never into the
     // command text, so no character of it can change what the shell runs.
     QProcess::startDetached(QStringLiteral("/bin/sh"),
                             {QStringLiteral("-c"), QStringLiteral("sleep 0.5; exec \"$0\""),
                              QApplication::applicationFilePath()});
-    QApplication::quit();
 }
 
 void LiveCaptureFlow::openPrivacySettings(const QString& pane)
