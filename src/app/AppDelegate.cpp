@@ -141,6 +141,10 @@ void AppDelegate::openFiles(const QStringList& paths)
             services_.editorWindow().open(ProjectPackage::recording(path));
         else if (suffix == QStringLiteral("ostrelpreset"))
             presets.append(path);
+        else
+            EditorWindowController::tellCannotOpen(
+                path, QStringLiteral("Ostrel opens projects (folders whose names end in .ostrel) and presets "
+                                     "(files whose names end in .ostrelpreset)."));
     }
     if (presets.isEmpty())
         return;

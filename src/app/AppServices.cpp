@@ -95,6 +95,10 @@ CaptureFlow& AppServices::flow()
             if (self)
                 emit self->recordingStatusChanged(recording, elapsed);
         };
+        flow_->capturingChanged = [self](bool capturing) {
+            if (self)
+                emit self->capturingChanged(capturing);
+        };
         flow_->requestQuit = [self] { return self && self->requestQuit && self->requestQuit(); };
         flow_->showEditorIfAvailable = [self] {
             if (!self)

@@ -59,6 +59,8 @@ signals:
     void windowCreated(ostrel::HidingWindow* window);
     // A recording started, ticked or ended (the tray shows it).
     void recordingStatusChanged(bool recording, const QString& elapsed);
+    // A recording is about to start (true), or has ended or failed (false).
+    void capturingChanged(bool capturing);
 
 private:
     FlowFactory flowFactory_;

@@ -37,6 +37,9 @@ public:
     // Set by the shell: whether a recording runs and its elapsed time
     // ("m:ss"), for the tray's tooltip and its "Stop recording" entry.
     std::function<void(bool recording, const QString& elapsed)> statusChanged;
+    // Set by the shell: told true when a recording is about to start, false
+    // once it has ended or failed to start (the tray steps out of the picture).
+    std::function<void(bool capturing)> capturingChanged;
     // Set by the shell: quits through the quit guard; true when quitting.
     std::function<bool()> requestQuit;
 };

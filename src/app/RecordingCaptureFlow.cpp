@@ -55,6 +55,15 @@ RecordingCaptureFlow::RecordingCaptureFlow()
     };
     controller.showEditorIfAvailable = [this] { return showEditorIfAvailable ? showEditorIfAvailable() : false; };
     live_->requestQuit = [this] { return requestQuit && requestQuit(); };
+    QObject::connect(&controller, &CaptureFlowController::changed, [this] {
+        const CaptureFlowController& now = live_->controller();
+        const bool capturing = now.isStarting() || now.isRecording() || now.isStopping();
+        if (capturing == capturing_)
+            return;
+        capturing_ = capturing;
+        if (capturingChanged)
+            capturingChanged(capturing);
+    });
 }
 
 RecordingCaptureFlow::~RecordingCaptureFlow()

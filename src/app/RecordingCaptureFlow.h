@@ -27,6 +27,7 @@ public:
 
 private:
     class TrayStatus;
+    bool capturing_ = false;
     std::unique_ptr<TrayStatus> status_;
     std::unique_ptr<LiveCaptureFlow> live_;
 };
