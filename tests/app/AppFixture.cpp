@@ -22,12 +22,26 @@ void FakeCaptureFlow::discardRecording()
     recording = false;
 }
 
-bool makeMovie(const QString& path)
+namespace {
+
+bool runFfmpeg(const QStringList& arguments)
 {
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
-                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov", path});
+    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+}
+
+} // namespace
+
+bool makeMovie(const QString& path)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt",
+                      "yuv420p", "-f", "mov", path});
+}
+
+bool makeAudio(const QString& path)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", "-f", "mp4", path});
 }
 
 AppFixture::AppFixture()

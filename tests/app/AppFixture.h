@@ -22,6 +22,7 @@ namespace ostrel::test {
 class FakeCaptureFlow : public CaptureFlow {
 public:
     bool recording = false;
+    bool active = false; // the capture bar is up
     int begun = 0;
     int hidden = 0;
     int discarded = 0;
@@ -30,6 +31,7 @@ public:
 
     void begin() override { ++begun; }
     bool isRecording() const override { return recording; }
+    bool isActive() const override { return active || recording; }
     void hideCaptureBar() override { ++hidden; }
     void discardRecording() override;
 };
@@ -69,5 +71,7 @@ struct AppFixture {
 
 // A 2-second 320×180 H.264 movie made by ffmpeg from a test pattern.
 bool makeMovie(const QString& path);
+// A 2-second AAC tone made by ffmpeg.
+bool makeAudio(const QString& path);
 
 } // namespace ostrel::test

@@ -8,6 +8,7 @@
 #include "app/EditorRegistry.h"
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"
+#include "canvas/EditorModelProject.h"
 #include "canvas/EditorView.h"
 #include "app/EditorWindowController.h"
 #include "app/LauncherView.h"
@@ -22,6 +23,8 @@
 #include "app/TabItem.h"
 #include "app/TabPreviewController.h"
 #include "app/TabStrip.h"
+#include "app/AppTray.h"
+#include "app/WidgetSaveDialogs.h"
 #include "editor/EditorModel.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/desktop/AppSettings.h"
@@ -29,16 +32,21 @@
 #include "storage/ProjectSaver.h"
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
+#include "model/RecordingMetadata.h"
 
 #include "AppFixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -403,6 +411,213 @@ TEST_F(ShellTest, MenusFollowTheWindows)
     EXPECT_EQ(recent.actions()[2]->text(), "Clear menu");
     recent.actions()[0]->trigger();
     EXPECT_EQ(tabs().selectedTab()->title(), "Other");
+}
+
+// The application's own message boxes with only the save panel scripted,
+// so the replace question is the one a user sees.
+class PanelScriptedDialogs : public WidgetSaveDialogs {
+public:
+    QString path;
+    std::optional<QString> choosePackagePath(const QString&, const QString&) override { return path; }
+};
+
+// Answers the next modal message box with the button of that text, after a
+// screenshot; returns what it asked.
+struct MessageBoxAnswer {
+    explicit MessageBoxAnswer(const QString& button, const QString& shot = {})
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, button, shot] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            asked = box->text();
+            if (!shot.isEmpty())
+                AppFixture::screenshot(box, shot);
+            for (QAbstractButton* candidate : box->buttons())
+                if (candidate->text() == button)
+                    candidate->click();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QString asked;
+};
+
+// Saving under the name of an existing project asks first (Cancel keeps
+// both), refuses outright when that project is open in another tab, and
+// replaces it only when the user says so.
+TEST_F(ShellTest, SavingOverAnExistingProjectAsksAndNeverReplacesAnOpenOne)
+{
+    const Recording existing = project("Demo");
+    const Recording busy = project("Busy");
+    editor().open(busy);
+    const Recording fresh = unsavedRecording("Clip 1", true);
+    editor().open(fresh);
+    ASSERT_TRUE(loaded(fresh));
+
+    auto widgets = std::make_shared<PanelScriptedDialogs>();
+    widgets->path = dir.file("Demo");
+    ProjectSaver::setDialogs(widgets);
+    {
+        MessageBoxAnswer cancel("Cancel", "overwrite-question");
+        emit AppNotifications::instance().ostrelSaveProject();
+        EXPECT_EQ(cancel.asked, QString::fromUtf8("A project named \u201CDemo.ostrel\u201D already exists. Do you want "
+                                                  "to replace it?"));
+    }
+    EXPECT_EQ(tabs().selectedTab()->recording, fresh) << "Cancel keeps the recording unsaved";
+    EXPECT_TRUE(QFileInfo::exists(fresh.moviePath));
+    EXPECT_EQ(QFileInfo(existing.moviePath).size(), 5) << "the existing project keeps its video";
+
+    ProjectSaver::setDialogs(dialogs);
+    dialogs->paths = {dir.file("Busy.ostrel")};
+    dialogs->answers = {1};
+    emit AppNotifications::instance().ostrelSaveProject();
+    EXPECT_TRUE(dialogs->asked.isEmpty()) << "no offer to replace a package that a tab shows";
+    ASSERT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("\u201CBusy.ostrel\u201D is open in another tab"));
+    EXPECT_EQ(QFileInfo(busy.moviePath).size(), 5);
+    EXPECT_TRUE(model(busy)) << "the other tab keeps its editor";
+
+    dialogs->paths = {dir.file("Demo")};
+    dialogs->answers = {1}; // Replace
+    emit AppNotifications::instance().ostrelSaveProject();
+    EXPECT_EQ(tabs().selectedTab()->recording, existing);
+    EXPECT_GT(QFileInfo(existing.moviePath).size(), 5) << "replaced by the recording";
+}
+
+// The first save moves the recording into the package and deletes the
+// unsaved files: the tab's camera and audio tracks follow, so an export or
+// an audio profile never reaches for the removed files.
+TEST_F(ShellTest, AfterTheFirstSaveEveryTrackPointsIntoThePackage)
+{
+    const Recording fresh = unsavedRecording("Clip 2", true);
+    const QString folder = QFileInfo(fresh.moviePath).absolutePath();
+    ASSERT_TRUE(test::makeMovie(folder + "/Clip 2 camera.mov"));
+    ASSERT_TRUE(test::makeAudio(folder + "/Clip 2 audio.m4a"));
+    ASSERT_TRUE(test::makeAudio(folder + "/Clip 2 system.m4a"));
+    RecordingMetadata metadata;
+    metadata.cameraFile = "Clip 2 camera.mov";
+    metadata.audioFile = "Clip 2 audio.m4a";
+    metadata.systemAudioFile = "Clip 2 system.m4a";
+    ASSERT_TRUE(metadata.write(fresh.metadataPath()));
+    editor().open(fresh);
+    ASSERT_TRUE(loaded(fresh));
+    ASSERT_EQ(model(fresh)->audioTracks().size(), 2u);
+
+    dialogs->paths = {dir.file("Saved")};
+    emit AppNotifications::instance().ostrelSaveProject();
+    const Recording saved = ProjectPackage::recording(dir.file("Saved.ostrel"));
+    EditorModel* editorModel = model(saved);
+    ASSERT_TRUE(editorModel);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Clip 2 audio.m4a")) << "the unsaved files are gone";
+    const QString inside = saved.id() + "/";
+    EXPECT_TRUE(editorModel->cameraPath.startsWith(inside)) << editorModel->cameraPath.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(editorModel->cameraPath));
+    for (const AudioTrack& track : editorModel->audioTracks()) {
+        EXPECT_TRUE(track.path.startsWith(inside)) << track.path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(track.path));
+    }
+    EXPECT_FALSE(EditorModelProject::hasUnsavedWork(*editorModel)) << "moving the files is no edit";
+}
+
+// During a capture the editor and launcher are hidden on purpose: closing
+// Settings or About then is no way out (it used to quit on a desktop without
+// a tray, asking nothing when no editor was open).
+TEST_F(ShellTest, ClosingAWindowDuringACaptureNeverQuits)
+{
+    // Made afresh, so that this test's delegate watches them close.
+    delete SettingsWindow::window();
+    delete AboutWindow::window();
+    AppDelegate delegate(*services);
+    ASSERT_FALSE(delegate.tray()) << "the offscreen desktop has no tray";
+    editor().open(unsavedRecording("Fresh"));
+    editor().window()->hide();
+    flow->active = true;
+    SettingsWindow::show(SettingsView::Category::General);
+    SettingsWindow::window()->close();
+    AboutWindow::show();
+    AboutWindow::window()->close();
+    EXPECT_TRUE(dialogs->asked.isEmpty()) << "no quit was started";
+
+    // Without a capture the last window closed is the way out, through the guard.
+    flow->active = false;
+    SettingsWindow::show(SettingsView::Category::General);
+    SettingsWindow::window()->close();
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked[0].buttons.last(), "Delete Recording");
+}
+
+// A file that is not a project, an empty folder named like one and a file
+// named like one are refused at once with the reason, and none of them
+// joins the recent projects.
+TEST_F(ShellTest, OpeningWhatIsNotAProjectSaysWhyAndStaysOffTheRecents)
+{
+    AppDelegate delegate(*services);
+    const QString hosts = dir.write("hosts", "127.0.0.1 localhost");
+    const QString empty = dir.file("Empty.ostrel");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString garbage = dir.write("Garbage.ostrel", "not a project");
+    delegate.openFiles({hosts, empty, garbage});
+    ASSERT_EQ(dialogs->told.size(), 3);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("\u201Chosts\u201D could not be opened"));
+    EXPECT_EQ(dialogs->told[1], QString::fromUtf8("\u201CEmpty.ostrel\u201D could not be opened"));
+    EXPECT_EQ(dialogs->told[2], QString::fromUtf8("\u201CGarbage.ostrel\u201D could not be opened"));
+    EXPECT_TRUE(tabs().tabs().isEmpty());
+
+    chosenProject = empty;
+    services->openProjectPanel();
+    EXPECT_EQ(dialogs->told.size(), 4);
+    EXPECT_TRUE(tabs().tabs().isEmpty());
+    EXPECT_TRUE(RecentDocuments::paths().isEmpty());
+
+    const Recording real = project("Real");
+    chosenProject = real.id();
+    services->openProjectPanel();
+    EXPECT_EQ(tabs().tabs().size(), 1);
+    EXPECT_EQ(RecentDocuments::paths(), QStringList{real.id()});
+}
+
+// A project whose movie was cut short opens with a warning that says so.
+TEST_F(ShellTest, AProjectWhoseMovieIsShorterThanItsClipsWarns)
+{
+    const Recording cut = project("Cut", true);
+    ProjectState state;
+    Clip clip;
+    clip.end = 5.0;
+    state.clips = std::vector<Clip>{clip};
+    ProjectPackage::save(state, cut.id());
+    editor().open(cut);
+    ASSERT_TRUE(loaded(cut));
+    QTRY_COMPARE(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("The video of \u201CCut\u201D is shorter than its edits"));
+
+    // A project within its movie opens without a word.
+    const Recording whole = project("Whole", true);
+    editor().open(whole);
+    ASSERT_TRUE(loaded(whole));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->told.size(), 1);
+}
+
+// "Hide Ostrel in the tray while recording": the icon leaves before the
+// recording starts and comes back after it, also when the start fails.
+TEST_F(ShellTest, TheTrayIconStepsOutWhileRecordingWhenAsked)
+{
+    AppDelegate delegate(*services);
+    AppTray tray(*services, delegate);
+    ASSERT_TRUE(tray.icon()->isVisible());
+    flow->capturingChanged(true);
+    EXPECT_TRUE(tray.icon()->isVisible()) << "the setting is off by default";
+    flow->capturingChanged(false);
+
+    AppSettings::setValue("hideSelfWhileRecording", true);
+    flow->capturingChanged(true);
+    EXPECT_FALSE(tray.icon()->isVisible());
+    flow->capturingChanged(false); // ended, or failed to start
+    EXPECT_TRUE(tray.icon()->isVisible());
+    AppSettings::remove("hideSelfWhileRecording");
 }
 
 TEST(SingleInstanceTest, ASecondLaunchHandsItsFilesOver)
