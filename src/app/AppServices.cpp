@@ -133,8 +133,14 @@ void AppServices::openProjectPanel()
 void AppServices::openLatestProject()
 {
     store_->refresh();
-    if (!store_->recordings().isEmpty())
+    if (!store_->recordings().isEmpty()) {
         editorWindow_->open(store_->recordings().first());
+        return;
+    }
+    if (SaveDialogs* dialogs = ProjectSaver::dialogs())
+        dialogs->tell(QStringLiteral("There is no recent project to open"),
+                      QStringLiteral("Projects you save or open appear here. Record something and save it, or "
+                                     "choose Open project\u2026"));
 }
 
 } // namespace ostrel

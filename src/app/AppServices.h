@@ -46,7 +46,8 @@ public:
 
     // The open panel, then the chosen package in a tab.
     void openProjectPanel();
-    // The most recent project that still exists, in a tab; nothing without one.
+    // The most recent project that still exists, in a tab; a message that
+    // says why nothing opens without one.
     void openLatestProject();
     // Shows the editor window when it has tabs, else the launcher.
     void showEditorOrLauncher();

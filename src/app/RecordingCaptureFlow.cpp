@@ -1,6 +1,7 @@
 #include "app/RecordingCaptureFlow.h"
 
 #include "app/AppServices.h"
+#include "app/PermissionsList.h"
 #include "app/PermissionsWindow.h"
 #include "captureflow/CaptureFlowController.h"
 #include "captureflow/FloatingPanel.h"
@@ -55,6 +56,12 @@ RecordingCaptureFlow::RecordingCaptureFlow()
     };
     controller.showEditorIfAvailable = [this] { return showEditorIfAvailable ? showEditorIfAvailable() : false; };
     live_->requestQuit = [this] { return requestQuit && requestQuit(); };
+    live_->openSettings = [](const QString& pane) {
+        const PermissionsModel::Kind kind = pane == QLatin1String("camera") ? PermissionsModel::Kind::Camera
+            : pane == QLatin1String("microphone")                          ? PermissionsModel::Kind::Microphone
+                                                                           : PermissionsModel::Kind::Screen;
+        PermissionsList::openSettings(kind, nullptr);
+    };
     QObject::connect(&controller, &CaptureFlowController::changed, [this] {
         const CaptureFlowController& now = live_->controller();
         const bool capturing = now.isStarting() || now.isRecording() || now.isStopping();

@@ -17,9 +17,7 @@
 #include "uikit/KitClock.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QProcess>
-#include <QUrl>
 
 #include <xcb/xcb.h>
 
@@ -89,7 +87,10 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     sources.camera = camera_.get();
     sources.microphone = microphone_.get();
     sources.device = device_.get();
-    sources.openSettings = &LiveCaptureFlow::openPrivacySettings;
+    sources.openSettings = [this](const QString& pane) {
+        if (openSettings)
+            openSettings(pane);
+    };
     sources.relaunch = [this] { relaunch(); };
     bar_ = new CaptureBar(*controller_, sources);
     panel_ = std::make_unique<FloatingPanel>(bar_);
@@ -117,18 +118,6 @@ void LiveCaptureFlow::relaunch()
     QProcess::startDetached(QStringLiteral("/bin/sh"),
                             {QStringLiteral("-c"), QStringLiteral("sleep 0.5; exec \"$0\""),
                              QApplication::applicationFilePath()});
-}
-
-void LiveCaptureFlow::openPrivacySettings(const QString& pane)
-{
-    // Linux desktops have no per-application capture switches; camera and
-    // microphone access is a matter of the device's permissions and the
-    // sound settings, which the desktop's settings open at.
-    const QString target = pane == QLatin1String("microphone") ? QStringLiteral("settings://sound")
-                                                              : QStringLiteral("settings://privacy");
-    if (!QDesktopServices::openUrl(QUrl(target)))
-        QProcess::startDetached(QStringLiteral("gnome-control-center"),
-                                {pane == QLatin1String("microphone") ? QStringLiteral("sound") : QStringLiteral("privacy")});
 }
 
 } // namespace ostrel

@@ -45,8 +45,9 @@ public:
     void relaunch();
     // Set by the application: the quit guard's way out; true when quitting.
     std::function<bool()> requestQuit;
-    // Opens the desktop's settings for a privacy need ("screen", "camera", "microphone").
-    static void openPrivacySettings(const QString& pane);
+    // Set by the application: the capture bar's "Open Settings" for a need
+    // ("screen", "camera", "microphone").
+    std::function<void(const QString& pane)> openSettings;
 
 private:
     std::unique_ptr<ScreenRecorder> screen_;
