@@ -81,6 +81,38 @@ struct ShellTest : ::testing::Test, AppFixture {
     }
 };
 
+// The application's own message boxes with only the save panel scripted,
+// so the replace question is the one a user sees.
+class PanelScriptedDialogs : public WidgetSaveDialogs {
+public:
+    QString path;
+    std::optional<QString> choosePackagePath(const QString&, const QString&) override { return path; }
+};
+
+// Answers the next modal message box with the button of that text, after a
+// screenshot; returns what it asked.
+struct MessageBoxAnswer {
+    explicit MessageBoxAnswer(const QString& button, const QString& shot = {})
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, button, shot] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            asked = box->text();
+            if (!shot.isEmpty())
+                AppFixture::screenshot(box, shot);
+            for (QAbstractButton* candidate : box->buttons())
+                if (candidate->text().remove('&') == button)
+                    candidate->click();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QString asked;
+};
+
 // The registry follows a recording that becomes a project, so closing its
 // tab with new changes still asks (it used to close without a word).
 TEST_F(ShellTest, ClosingASavedAsTabWithChangesAsks)
@@ -347,21 +379,100 @@ TEST_F(ShellTest, PermissionsWindowRunsItsContinuationOnce)
     ASSERT_TRUE(window && window->isVisible());
     auto* list = window->findChild<PermissionsList*>();
     ASSERT_TRUE(list);
+    QTRY_VERIFY(list->actionButton(PermissionsModel::Kind::Camera)
+                && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Open Settings");
     EXPECT_EQ(list->actionButton(PermissionsModel::Kind::Screen)->text(), "Grant");
-    EXPECT_EQ(list->actionButton(PermissionsModel::Kind::Camera)->text(), "Open Settings");
     EXPECT_FALSE(list->actionButton(PermissionsModel::Kind::Microphone));
     screenshot(window, "permissions");
 
     probes->screen = true; // fixed outside; "Grant" probes again
     list->actionButton(PermissionsModel::Kind::Screen)->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(list->actionButton(PermissionsModel::Kind::Screen));
+    QTRY_VERIFY(!list->actionButton(PermissionsModel::Kind::Screen));
 
     PermissionsWindow::continueNow();
     PermissionsWindow::continueNow();
     EXPECT_EQ(continued, 1);
     EXPECT_FALSE(window->isVisible());
     AppSettings::remove(PermissionsWindow::primedKey);
+}
+
+// The window probes when it shows and when a device comes or goes, never
+// on the main thread and not on a timer.
+TEST_F(ShellTest, PermissionsAreProbedOffTheMainThreadOnShowAndOnChange)
+{
+    AppDelegate delegate(*services);
+    probes->devices = dir.file("dev");
+    ASSERT_TRUE(QDir().mkpath(probes->devices));
+    probes->cameraDevice = PermissionProbes::Device::Missing;
+    SettingsWindow::show(SettingsView::Category::Permissions);
+    auto* list = SettingsWindow::window()->findChild<PermissionsList*>();
+    ASSERT_TRUE(list);
+    QTRY_VERIFY(probes->probes >= 1);
+    QTRY_VERIFY(list->actionButton(PermissionsModel::Kind::Camera)
+                && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Grant");
+    const int shown = probes->probes;
+
+    probes->cameraDevice = PermissionProbes::Device::Opens;
+    dir.write("dev/video0", "");
+    QTRY_VERIFY(!list->actionButton(PermissionsModel::Kind::Camera));
+    EXPECT_GT(probes->probes, shown);
+    EXPECT_FALSE(probes->probedOnMainThread);
+    SettingsWindow::window()->close();
+}
+
+// "Grant" with no camera says why; "Open Settings" runs the desktop's own
+// settings program by name where one is known, else says what to fix.
+TEST_F(ShellTest, PermissionButtonsSayWhyOrOpenTheDesktopsSettings)
+{
+    AppDelegate delegate(*services);
+    probes->cameraDevice = PermissionProbes::Device::Missing;
+    SettingsWindow::show(SettingsView::Category::Permissions);
+    auto* list = SettingsWindow::window()->findChild<PermissionsList*>();
+    ASSERT_TRUE(list);
+    QTRY_VERIFY(list->actionButton(PermissionsModel::Kind::Camera)
+                && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Grant");
+    {
+        MessageBoxAnswer ok("OK");
+        list->actionButton(PermissionsModel::Kind::Camera)->click();
+        QTRY_COMPARE(ok.asked, QString("No camera was found"));
+    }
+
+    // A stand-in for GNOME's settings writes down how it was started.
+    const QString bin = dir.file("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString called = dir.file("called");
+    const QString program = dir.write("bin/gnome-control-center", QString("#!/bin/sh\necho \"$@\" > '%1'\n").arg(called).toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("PATH", bin.toUtf8() + ":" + path);
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    probes->cameraDevice = PermissionProbes::Device::Refused;
+    list->actionButton(PermissionsModel::Kind::Camera)->click(); // "Grant" probes again
+    QTRY_VERIFY(list->actionButton(PermissionsModel::Kind::Camera)
+                && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Open Settings");
+    list->actionButton(PermissionsModel::Kind::Camera)->click();
+    QTRY_COMPARE(test::readAll(called).trimmed(), QByteArray("camera"));
+
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    {
+        MessageBoxAnswer ok("OK");
+        list->actionButton(PermissionsModel::Kind::Camera)->click();
+        QTRY_VERIFY(ok.asked.contains("video"));
+    }
+    qputenv("PATH", path);
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    SettingsWindow::window()->close();
+}
+
+// "Open latest project" without one says why instead of doing nothing.
+TEST_F(ShellTest, OpenLatestProjectWithoutOneSaysWhy)
+{
+    AppDelegate delegate(*services);
+    delegate.menus().action("openLatest")->trigger();
+    ASSERT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->told[0], "There is no recent project to open");
+    EXPECT_TRUE(tabs().tabs().isEmpty());
 }
 
 TEST_F(ShellTest, AboutWindowIsReusedAndCentred)
@@ -412,38 +523,6 @@ TEST_F(ShellTest, MenusFollowTheWindows)
     recent.actions()[0]->trigger();
     EXPECT_EQ(tabs().selectedTab()->title(), "Other");
 }
-
-// The application's own message boxes with only the save panel scripted,
-// so the replace question is the one a user sees.
-class PanelScriptedDialogs : public WidgetSaveDialogs {
-public:
-    QString path;
-    std::optional<QString> choosePackagePath(const QString&, const QString&) override { return path; }
-};
-
-// Answers the next modal message box with the button of that text, after a
-// screenshot; returns what it asked.
-struct MessageBoxAnswer {
-    explicit MessageBoxAnswer(const QString& button, const QString& shot = {})
-    {
-        timer.setInterval(10);
-        QObject::connect(&timer, &QTimer::timeout, [this, button, shot] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            timer.stop();
-            asked = box->text();
-            if (!shot.isEmpty())
-                AppFixture::screenshot(box, shot);
-            for (QAbstractButton* candidate : box->buttons())
-                if (candidate->text() == button)
-                    candidate->click();
-        });
-        timer.start();
-    }
-    QTimer timer;
-    QString asked;
-};
 
 // Saving under the name of an existing project asks first (Cancel keeps
 // both), refuses outright when that project is open in another tab, and
