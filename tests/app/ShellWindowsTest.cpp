@@ -26,6 +26,7 @@
 #include "app/AppTray.h"
 #include "app/WidgetSaveDialogs.h"
 #include "editor/EditorModel.h"
+#include "platform/media/player/MediaPlayer.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/ProjectPackage.h"
@@ -337,6 +338,55 @@ TEST_F(ShellTest, StartPageShowsRecentsFromThree)
     services->launcher().hide();
     services->launcher().show();
     EXPECT_EQ(window->pos(), placed) << "a launcher of the right size stays where it is";
+}
+
+// The launcher's cards read their stills and lengths once, off the main
+// thread, even when the launcher hides and shows again before they arrive
+// (as on a desktop, where the first cards used to be replaced before their
+// stills came and stayed blank); hovering a card plays its movie silently
+// in a loop in the card.
+TEST_F(ShellTest, LauncherCardsKeepTheirStillsAndPlayOnHover)
+{
+    RecentDocuments::clear();
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        RecentDocuments::add(project(name, true).id());
+    const int decodedBefore = MovieStill::decodeCount();
+    LauncherWindowController& launcher = services->launcher();
+    launcher.show();
+    const QList<RecentClipCard*> first = launcher.view()->cards();
+    ASSERT_EQ(first.size(), 3);
+    launcher.hide();
+    launcher.show();
+    EXPECT_EQ(launcher.view()->cards(), first) << "the same projects keep their cards";
+    for (RecentClipCard* card : first) {
+        QTRY_VERIFY(!card->thumbnail().isNull() && card->duration().has_value());
+        EXPECT_NEAR(*card->duration(), 2.0, 0.1);
+    }
+    EXPECT_EQ(MovieStill::decodeCount() - decodedBefore, 3) << "each movie is read once";
+    screenshot(launcher.window(), "launcher-recent-cards");
+
+    RecentClipCard* card = first[0];
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(card, &enter);
+    ASSERT_TRUE(card->hoverPlayer());
+    EXPECT_TRUE(card->hoverPlayer()->isMuted());
+    QTRY_VERIFY_WITH_TIMEOUT(!card->playingFrame().isNull(), 20000);
+    // Past the end it starts over.
+    double latest = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const double now = card->hoverPlayer()->currentTimeSeconds();
+            const bool wrapped = latest > 1.0 && now < latest - 0.5;
+            latest = std::max(latest, now);
+            return wrapped;
+        }(),
+        20000);
+    screenshot(card, "launcher-card-hover");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    EXPECT_FALSE(card->hoverPlayer());
+    EXPECT_TRUE(card->playingFrame().isNull());
+    launcher.hide();
 }
 
 TEST_F(ShellTest, SettingsWindowKeepsValuesAndResetsItsCategory)
