@@ -3,6 +3,7 @@
 #include "platform/desktop/AppSettings.h"
 #include "platform/pulse/PulseConnection.h"
 
+#include <QCoreApplication>
 #include <QFileSystemWatcher>
 #include <QPointer>
 
@@ -111,7 +112,7 @@ void PermissionsModel::watchAudioServer()
                 audioEvents_->setChangeHandler([self] {
                     // On the audio server's thread: hand over and return.
                     QMetaObject::invokeMethod(
-                        qApp,
+                        QCoreApplication::instance(),
                         [self] {
                             if (self)
                                 self->refresh();
