@@ -6,10 +6,11 @@
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
 
+#include "export/MediaFixtures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QWidget>
 
 namespace ostrel::test {
@@ -22,26 +23,10 @@ void FakeCaptureFlow::discardRecording()
     recording = false;
 }
 
-namespace {
-
-bool runFfmpeg(const QStringList& arguments)
-{
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments);
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
-}
-
-} // namespace
-
 bool makeMovie(const QString& path)
 {
     return runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt",
                       "yuv420p", "-f", "mov", path});
-}
-
-bool makeAudio(const QString& path)
-{
-    return runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", "-f", "mp4", path});
 }
 
 AppFixture::AppFixture()

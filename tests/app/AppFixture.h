@@ -84,7 +84,5 @@ struct AppFixture {
 
 // A 2-second 320×180 H.264 movie made by ffmpeg from a test pattern.
 bool makeMovie(const QString& path);
-// A 2-second AAC tone made by ffmpeg.
-bool makeAudio(const QString& path);
 
 } // namespace ostrel::test

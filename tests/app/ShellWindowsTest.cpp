@@ -36,6 +36,7 @@
 #include "model/RecordingMetadata.h"
 
 #include "AppFixture.h"
+#include "export/MediaFixtures.h"
 
 #include <QAction>
 #include <QApplication>
@@ -624,8 +625,8 @@ TEST_F(ShellTest, AfterTheFirstSaveEveryTrackPointsIntoThePackage)
     const Recording fresh = unsavedRecording("Clip 2", true);
     const QString folder = QFileInfo(fresh.moviePath).absolutePath();
     ASSERT_TRUE(test::makeMovie(folder + "/Clip 2 camera.mov"));
-    ASSERT_TRUE(test::makeAudio(folder + "/Clip 2 audio.m4a"));
-    ASSERT_TRUE(test::makeAudio(folder + "/Clip 2 system.m4a"));
+    ASSERT_TRUE(test::makeBeepAudio(folder + "/Clip 2 audio.m4a", 2.0, {0.5}));
+    ASSERT_TRUE(test::makeBeepAudio(folder + "/Clip 2 system.m4a", 2.0, {1.0}));
     RecordingMetadata metadata;
     metadata.cameraFile = "Clip 2 camera.mov";
     metadata.audioFile = "Clip 2 audio.m4a";
