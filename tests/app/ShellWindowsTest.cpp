@@ -36,6 +36,7 @@
 #include "model/RecordingMetadata.h"
 
 #include "AppFixture.h"
+#include "common/EventLoopWait.h"
 #include "export/MediaFixtures.h"
 
 #include <QAction>
@@ -57,6 +58,10 @@
 
 using namespace ostrel;
 using ostrel::test::AppFixture;
+
+// Runs the event loop until the condition holds; a failed wait fails the test.
+#define WAIT_FOR(condition) \
+    ASSERT_TRUE(ostrel::test::waitUntil([&] { return static_cast<bool>(condition); })) << #condition
 
 namespace {
 
@@ -223,7 +228,7 @@ TEST_F(ShellTest, LaunchOpensUnsavedRecordingsOrTheLauncher)
     unsavedRecording("Ostrel 2026-01-01 11.00.00");
     AppDelegate delegate(*services);
     delegate.launch({});
-    QTRY_COMPARE(tabs().tabs().size(), 2);
+    WAIT_FOR(tabs().tabs().size() == 2);
     EXPECT_TRUE(editor().window()->isVisible());
     EXPECT_TRUE(!services->launcher().window() || !services->launcher().window()->isVisible());
 }
@@ -232,7 +237,7 @@ TEST_F(ShellTest, LaunchWithNothingShowsTheLauncher)
 {
     AppDelegate delegate(*services);
     delegate.launch({});
-    QTRY_VERIFY(services->launcher().window() && services->launcher().window()->isVisible());
+    WAIT_FOR(services->launcher().window() && services->launcher().window()->isVisible());
     EXPECT_EQ(services->launcher().window()->size().width(), LauncherWindowController::contentWidth);
     screenshot(services->launcher().window(), "launcher");
 }
@@ -282,7 +287,7 @@ TEST_F(ShellTest, EditorWindowWithTabsAndHoverPreview)
     const QRect anchor(first->mapToGlobal(QPoint(0, 0)), first->size());
     preview.show(a, anchor);
     ASSERT_TRUE(preview.isShown());
-    QTRY_VERIFY(!MovieStill::cached(a.moviePath, 640).isNull());
+    WAIT_FOR(!MovieStill::cached(a.moviePath, 640).isNull());
     const int decoded = MovieStill::decodeCount();
     QCoreApplication::processEvents();
     screenshot(preview.panel(), "tab-preview");
@@ -333,7 +338,7 @@ TEST_F(ShellTest, StartPageShowsRecentsFromThree)
     const QPoint placed = window->pos();
     RecentClipCard* card = services->launcher().view()->cards().value(0);
     ASSERT_TRUE(card);
-    QTRY_VERIFY(card->duration().has_value() && !card->thumbnail().isNull());
+    WAIT_FOR(card->duration().has_value() && !card->thumbnail().isNull());
     EXPECT_NEAR(*card->duration(), 2.0, 0.1);
     screenshot(window, "launcher-recents");
     services->launcher().hide();
@@ -360,7 +365,7 @@ TEST_F(ShellTest, LauncherCardsKeepTheirStillsAndPlayOnHover)
     launcher.show();
     EXPECT_EQ(launcher.view()->cards(), first) << "the same projects keep their cards";
     for (RecentClipCard* card : first) {
-        QTRY_VERIFY(!card->thumbnail().isNull() && card->duration().has_value());
+        WAIT_FOR(!card->thumbnail().isNull() && card->duration().has_value());
         EXPECT_NEAR(*card->duration(), 2.0, 0.1);
     }
     EXPECT_EQ(MovieStill::decodeCount() - decodedBefore, 3) << "each movie is read once";
@@ -371,17 +376,15 @@ TEST_F(ShellTest, LauncherCardsKeepTheirStillsAndPlayOnHover)
     QApplication::sendEvent(card, &enter);
     ASSERT_TRUE(card->hoverPlayer());
     EXPECT_TRUE(card->hoverPlayer()->isMuted());
-    QTRY_VERIFY_WITH_TIMEOUT(!card->playingFrame().isNull(), 20000);
+    WAIT_FOR(!card->playingFrame().isNull());
     // Past the end it starts over.
     double latest = 0;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const double now = card->hoverPlayer()->currentTimeSeconds();
-            const bool wrapped = latest > 1.0 && now < latest - 0.5;
-            latest = std::max(latest, now);
-            return wrapped;
-        }(),
-        20000);
+    WAIT_FOR([&] {
+        const double now = card->hoverPlayer()->currentTimeSeconds();
+        const bool wrapped = latest > 1.0 && now < latest - 0.5;
+        latest = std::max(latest, now);
+        return wrapped;
+    }());
     screenshot(card, "launcher-card-hover");
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(card, &leave);
@@ -430,7 +433,7 @@ TEST_F(ShellTest, PermissionsWindowRunsItsContinuationOnce)
     ASSERT_TRUE(window && window->isVisible());
     auto* list = window->findChild<PermissionsList*>();
     ASSERT_TRUE(list);
-    QTRY_VERIFY(list->actionButton(PermissionsModel::Kind::Camera)
+    WAIT_FOR(list->actionButton(PermissionsModel::Kind::Camera)
                 && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Open Settings");
     EXPECT_EQ(list->actionButton(PermissionsModel::Kind::Screen)->text(), "Grant");
     EXPECT_FALSE(list->actionButton(PermissionsModel::Kind::Microphone));
@@ -438,7 +441,7 @@ TEST_F(ShellTest, PermissionsWindowRunsItsContinuationOnce)
 
     probes->screen = true; // fixed outside; "Grant" probes again
     list->actionButton(PermissionsModel::Kind::Screen)->click();
-    QTRY_VERIFY(!list->actionButton(PermissionsModel::Kind::Screen));
+    WAIT_FOR(!list->actionButton(PermissionsModel::Kind::Screen));
 
     PermissionsWindow::continueNow();
     PermissionsWindow::continueNow();
@@ -458,14 +461,14 @@ TEST_F(ShellTest, PermissionsAreProbedOffTheMainThreadOnShowAndOnChange)
     SettingsWindow::show(SettingsView::Category::Permissions);
     auto* list = SettingsWindow::window()->findChild<PermissionsList*>();
     ASSERT_TRUE(list);
-    QTRY_VERIFY(probes->probes >= 1);
-    QTRY_VERIFY(list->actionButton(PermissionsModel::Kind::Camera)
+    WAIT_FOR(probes->probes >= 1);
+    WAIT_FOR(list->actionButton(PermissionsModel::Kind::Camera)
                 && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Grant");
     const int shown = probes->probes;
 
     probes->cameraDevice = PermissionProbes::Device::Opens;
     dir.write("dev/video0", "");
-    QTRY_VERIFY(!list->actionButton(PermissionsModel::Kind::Camera));
+    WAIT_FOR(!list->actionButton(PermissionsModel::Kind::Camera));
     EXPECT_GT(probes->probes, shown);
     EXPECT_FALSE(probes->probedOnMainThread);
     SettingsWindow::window()->close();
@@ -480,12 +483,12 @@ TEST_F(ShellTest, PermissionButtonsSayWhyOrOpenTheDesktopsSettings)
     SettingsWindow::show(SettingsView::Category::Permissions);
     auto* list = SettingsWindow::window()->findChild<PermissionsList*>();
     ASSERT_TRUE(list);
-    QTRY_VERIFY(list->actionButton(PermissionsModel::Kind::Camera)
+    WAIT_FOR(list->actionButton(PermissionsModel::Kind::Camera)
                 && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Grant");
     {
         MessageBoxAnswer ok("OK");
         list->actionButton(PermissionsModel::Kind::Camera)->click();
-        QTRY_COMPARE(ok.asked, QString("No camera was found"));
+        WAIT_FOR(ok.asked == QString("No camera was found"));
     }
 
     // A stand-in for GNOME's settings writes down how it was started.
@@ -500,16 +503,16 @@ TEST_F(ShellTest, PermissionButtonsSayWhyOrOpenTheDesktopsSettings)
     qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
     probes->cameraDevice = PermissionProbes::Device::Refused;
     list->actionButton(PermissionsModel::Kind::Camera)->click(); // "Grant" probes again
-    QTRY_VERIFY(list->actionButton(PermissionsModel::Kind::Camera)
+    WAIT_FOR(list->actionButton(PermissionsModel::Kind::Camera)
                 && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Open Settings");
     list->actionButton(PermissionsModel::Kind::Camera)->click();
-    QTRY_COMPARE(test::readAll(called).trimmed(), QByteArray("camera"));
+    WAIT_FOR(test::readAll(called).trimmed() == QByteArray("camera"));
 
     qputenv("XDG_CURRENT_DESKTOP", "XFCE");
     {
         MessageBoxAnswer ok("OK");
         list->actionButton(PermissionsModel::Kind::Camera)->click();
-        QTRY_VERIFY(ok.asked.contains("video"));
+        WAIT_FOR(ok.asked.contains("video"));
     }
     qputenv("PATH", path);
     qputenv("XDG_CURRENT_DESKTOP", desktop);
@@ -720,7 +723,7 @@ TEST_F(ShellTest, AProjectWhoseMovieIsShorterThanItsClipsWarns)
     ProjectPackage::save(state, cut.id());
     editor().open(cut);
     ASSERT_TRUE(loaded(cut));
-    QTRY_COMPARE(dialogs->told.size(), 1);
+    WAIT_FOR(dialogs->told.size() == 1);
     EXPECT_EQ(dialogs->told[0], QString::fromUtf8("The video of \u201CCut\u201D is shorter than its edits"));
 
     // A project within its movie opens without a word.
@@ -760,13 +763,13 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsFilesOver)
     EXPECT_EQ(QFileInfo(dir.file("ostrel")).permissions() & 0x0077, 0) << "the socket's folder is private";
     QSignalSpy received(&running, &SingleInstance::filesReceived);
     ASSERT_TRUE(later.handOver({dir.file("A.ostrel"), "relative.ostrel"}));
-    QTRY_COMPARE(received.size(), 1);
+    WAIT_FOR(received.size() == 1);
     const QStringList paths = received[0][0].toStringList();
     ASSERT_EQ(paths.size(), 2);
     EXPECT_EQ(paths[0], dir.file("A.ostrel"));
     EXPECT_TRUE(QFileInfo(paths[1]).isAbsolute()) << "the sender resolves relative paths";
     ASSERT_TRUE(later.handOver({}));
-    QTRY_COMPARE(received.size(), 2);
+    WAIT_FOR(received.size() == 2);
     EXPECT_TRUE(received[1][0].toStringList().isEmpty()) << "no files: a reopen";
 }
 
