@@ -56,9 +56,13 @@ AppDelegate::AppDelegate(AppServices& services, QObject* parent)
 {
     menus_ = new AppMenus(services_, *this, this);
     connect(&services_, &AppServices::windowCreated, this, &AppDelegate::install);
+    services_.requestQuit = [this] { return requestQuit(); };
 }
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    services_.requestQuit = nullptr;
+}
 
 void AppDelegate::install(HidingWindow* window)
 {
@@ -137,6 +141,10 @@ void AppDelegate::openFiles(const QStringList& paths)
             services_.editorWindow().open(ProjectPackage::recording(path));
         else if (suffix == QStringLiteral("ostrelpreset"))
             presets.append(path);
+        else
+            EditorWindowController::tellCannotOpen(
+                path, QStringLiteral("Ostrel opens projects (folders whose names end in .ostrel) and presets "
+                                     "(files whose names end in .ostrelpreset)."));
     }
     if (presets.isEmpty())
         return;
@@ -183,8 +191,9 @@ void AppDelegate::commitData(QSessionManager& manager)
 void AppDelegate::windowClosed()
 {
     // With a tray Ostrel stays reachable; without one the last closed
-    // window is the way to quit.
-    if (tray_ || anyWindowVisible())
+    // window is the way to quit. During a capture the windows are hidden on
+    // purpose and the capture bar is what is left.
+    if (tray_ || anyWindowVisible() || (services_.hasFlow() && services_.flow().isActive()))
         return;
     requestQuit();
 }

@@ -5,6 +5,7 @@
 #include "app/EditorWindowController.h"
 #include "app/LauncherWindowController.h"
 #include "storage/ProjectPackage.h"
+#include "storage/ProjectSaver.h"
 #include "storage/RecordingStore.h"
 
 #include <QFileInfo>
@@ -43,12 +44,21 @@ AppServices::AppServices(FlowFactory flowFactory, ProjectChooser chooseProject, 
     store_->refresh();
     launcher_ = std::make_unique<LauncherWindowController>(*this);
     editorWindow_ = std::make_unique<EditorWindowController>(*this);
+    // A save never replaces a package that a tab shows.
+    ProjectSaver::setOpenCheck([tabs = &editorWindow_->tabsModel()](const QString& packagePath) {
+        for (const auto& tab : tabs->tabs()) {
+            if (tab.recording && tab.recording->id() == packagePath)
+                return true;
+        }
+        return false;
+    });
 }
 
 AppServices::~AppServices()
 {
     if (installed() == this)
         installed() = nullptr;
+    ProjectSaver::setOpenCheck({});
     // Windows (and the editors in them) go before the registry they use.
     editorWindow_.reset();
     launcher_.reset();
@@ -85,6 +95,11 @@ CaptureFlow& AppServices::flow()
             if (self)
                 emit self->recordingStatusChanged(recording, elapsed);
         };
+        flow_->capturingChanged = [self](bool capturing) {
+            if (self)
+                emit self->capturingChanged(capturing);
+        };
+        flow_->requestQuit = [self] { return self && self->requestQuit && self->requestQuit(); };
         flow_->showEditorIfAvailable = [self] {
             if (!self)
                 return false;
@@ -118,8 +133,14 @@ void AppServices::openProjectPanel()
 void AppServices::openLatestProject()
 {
     store_->refresh();
-    if (!store_->recordings().isEmpty())
+    if (!store_->recordings().isEmpty()) {
         editorWindow_->open(store_->recordings().first());
+        return;
+    }
+    if (SaveDialogs* dialogs = ProjectSaver::dialogs())
+        dialogs->tell(QStringLiteral("There is no recent project to open"),
+                      QStringLiteral("Projects you save or open appear here. Record something and save it, or "
+                                     "choose Open project\u2026"));
 }
 
 } // namespace ostrel

@@ -46,16 +46,22 @@ public:
 
     // The open panel, then the chosen package in a tab.
     void openProjectPanel();
-    // The most recent project that still exists, in a tab; nothing without one.
+    // The most recent project that still exists, in a tab; a message that
+    // says why nothing opens without one.
     void openLatestProject();
     // Shows the editor window when it has tabs, else the launcher.
     void showEditorOrLauncher();
+    // The way out through the quit guard (the application delegate sets
+    // it); the capture flow's "Restart app" uses it. True when quitting.
+    std::function<bool()> requestQuit;
 
 signals:
     // A window of the shell was made: the delegate gives it its menus.
     void windowCreated(ostrel::HidingWindow* window);
     // A recording started, ticked or ended (the tray shows it).
     void recordingStatusChanged(bool recording, const QString& elapsed);
+    // A recording is about to start (true), or has ended or failed (false).
+    void capturingChanged(bool capturing);
 
 private:
     FlowFactory flowFactory_;

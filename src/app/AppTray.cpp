@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "platform/desktop/AppSettings.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -38,6 +39,11 @@ AppTray::AppTray(AppServices& services, AppDelegate& delegate, QObject* parent)
                 icon->setToolTip(recording ? QStringLiteral("Ostrel \u2014 recording %1").arg(elapsed)
                                            : QStringLiteral("Ostrel"));
             });
+    // "Hide Ostrel in the tray while recording": out of the picture from
+    // before the first frame until the recording has ended or failed.
+    connect(&services, &AppServices::capturingChanged, this, [icon](bool capturing) {
+        icon->setVisible(!capturing || !AppSettings::boolValue(QStringLiteral("hideSelfWhileRecording")));
+    });
 }
 
 AppTray::~AppTray()

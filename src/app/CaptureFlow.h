@@ -17,6 +17,9 @@ public:
     // "New recording": shows the capture bar and arms a capture mode.
     virtual void begin() = 0;
     virtual bool isRecording() const = 0;
+    // The capture bar is up or a recording runs: the shell's windows are
+    // hidden on purpose, so none of them closing means the user is leaving.
+    virtual bool isActive() const { return isRecording(); }
     // Puts the capture bar away unless a recording runs.
     virtual void hideCaptureBar() = 0;
     // Stops a running recording without keeping it: the recorders stop with
@@ -34,6 +37,11 @@ public:
     // Set by the shell: whether a recording runs and its elapsed time
     // ("m:ss"), for the tray's tooltip and its "Stop recording" entry.
     std::function<void(bool recording, const QString& elapsed)> statusChanged;
+    // Set by the shell: told true when a recording is about to start, false
+    // once it has ended or failed to start (the tray steps out of the picture).
+    std::function<void(bool capturing)> capturingChanged;
+    // Set by the shell: quits through the quit guard; true when quitting.
+    std::function<bool()> requestQuit;
 };
 
 } // namespace ostrel

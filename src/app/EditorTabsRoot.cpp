@@ -6,11 +6,48 @@
 #include "app/LauncherView.h"
 #include "app/ShellColors.h"
 #include "app/TabStrip.h"
+#include "editor/EditorModel.h"
+#include "storage/ProjectPackage.h"
+#include "storage/ProjectSaver.h"
 
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ostrel {
+namespace {
+
+// A project whose movie is shorter than its saved clips (a copy cut short,
+// a disk that filled up) opens with the clips cut at the movie's end: the
+// user hears of it, and the stored project keeps them until it is saved.
+void warnIfMovieCutShort(const EditorView& view)
+{
+    const Recording& recording = view.recording();
+    const double movie = view.model()->videoDuration;
+    if (!recording.projectPath || movie <= 0)
+        return;
+    const std::optional<ProjectState> stored = ProjectPackage::readState(*recording.projectPath);
+    if (!stored || !stored->clips)
+        return;
+    double reach = 0;
+    for (const Clip& clip : *stored->clips)
+        reach = std::max(reach, clip.end);
+    // Below a frame or two it is rounding, not a lost part.
+    constexpr double tolerance = 0.1;
+    if (reach <= movie + tolerance)
+        return;
+    if (SaveDialogs* dialogs = ProjectSaver::dialogs())
+        dialogs->tell(QStringLiteral("The video of \u201C%1\u201D is shorter than its edits")
+                          .arg(ProjectSaver::displayName(recording)),
+                      QStringLiteral("The video ends at %1 s, but the edits reach %2 s; the part after the end is "
+                                     "left out. The saved project keeps it unless you save.")
+                          .arg(movie, 0, 'f', 1)
+                          .arg(reach, 0, 'f', 1));
+}
+
+} // namespace
 
 EditorTabsRoot::EditorTabsRoot(EditorTabsModel& model, EditorRegistry& registry, RecordingStore& store,
                                Actions actions, QWidget* parent)
@@ -68,6 +105,10 @@ void EditorTabsRoot::sync()
             delete content;
             view = new EditorView(*tab.recording, tab.undoStack.get(), stack_);
             registry_.registerEditor(view->recording(), view->model());
+            // After the load's own turn: the warning is a modal message.
+            connect(view, &EditorView::loaded, view, [view] {
+                QTimer::singleShot(0, view, [view] { warnIfMovieCutShort(*view); });
+            });
             content = view;
             stack_->addWidget(content);
         } else if (!tab.recording && !content) {

@@ -9,9 +9,11 @@
 #include "app/LauncherWindowController.h"
 #include "app/ShellColors.h"
 #include "editor/EditorModel.h"
+#include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 #include "storage/RecentDocuments.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -109,14 +111,26 @@ void EditorWindowController::tabsChanged()
     }
 }
 
-void EditorWindowController::open(const Recording& recording)
+bool EditorWindowController::open(const Recording& recording)
 {
-    if (recording.projectPath)
+    if (recording.projectPath) {
+        if (const std::optional<QString> problem = ProjectPackage::openProblem(*recording.projectPath)) {
+            tellCannotOpen(*recording.projectPath, *problem);
+            return false;
+        }
         RecentDocuments::add(*recording.projectPath);
+    }
     ensureWindow();
     tabsModel_->openOrSelect(recording);
     services_.launcher().hide();
     bringForward(window_);
+    return true;
+}
+
+void EditorWindowController::tellCannotOpen(const QString& path, const QString& reason)
+{
+    if (SaveDialogs* dialogs = ProjectSaver::dialogs())
+        dialogs->tell(QStringLiteral("\u201C%1\u201D could not be opened").arg(QFileInfo(path).fileName()), reason);
 }
 
 void EditorWindowController::reveal(const QString& recordingID)

@@ -36,8 +36,12 @@ public:
 
     void ensureWindow();
     // Shows the recording in a tab (adding a project to the recent list),
-    // hides the launcher and brings this window forward.
-    void open(const Recording& recording);
+    // hides the launcher and brings this window forward. A project that is
+    // not one (no folder, no movie) is refused with a message instead and
+    // stays off the recent list; false then.
+    bool open(const Recording& recording);
+    // The message for a path that cannot be opened, and why.
+    static void tellCannotOpen(const QString& path, const QString& reason);
     // Selects the first tab of that identity, then brings the window forward.
     void reveal(const QString& recordingID);
     // Closes the tab after asking about unsaved work. True when it closed.

@@ -95,7 +95,11 @@ void LauncherView::showEvent(QShowEvent* event)
 void LauncherView::reloadRecents()
 {
     store_.refresh();
-    recents_ = store_.recordings().mid(0, recentCount);
+    const QList<Recording> recents = store_.recordings().mid(0, recentCount);
+    // The same projects keep their cards, with their stills and lengths.
+    if (recents == recents_ && cards_.size() == recents.size())
+        return;
+    recents_ = recents;
     for (RecentClipCard* card : std::as_const(cards_))
         card->deleteLater();
     cards_.clear();

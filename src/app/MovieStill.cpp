@@ -1,10 +1,16 @@
 #include "app/MovieStill.h"
 
 #include "compose/compositor/FrameSnapshot.h"
+#include "platform/media/player/MediaItem.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <cmath>
+#include <variant>
+#include <vector>
 
 namespace ostrel {
 namespace {
@@ -16,6 +22,28 @@ QHash<QString, QImage>& cache()
     static QHash<QString, QImage> images;
     return images;
 }
+
+QHash<QString, double>& lengths()
+{
+    static QHash<QString, double> seconds;
+    return seconds;
+}
+
+// The askers waiting for a still being read, by key.
+struct Waiter {
+    QPointer<QObject> context;
+    std::function<void(const QImage&)> done;
+};
+QHash<QString, std::vector<Waiter>>& waiting()
+{
+    static QHash<QString, std::vector<Waiter>> waiters;
+    return waiters;
+}
+
+struct Read {
+    QImage still;
+    std::optional<double> seconds;
+};
 
 int& decodes()
 {
@@ -40,6 +68,12 @@ int MovieStill::decodeCount()
     return decodes();
 }
 
+std::optional<double> MovieStill::cachedSeconds(const QString& moviePath)
+{
+    const auto found = lengths().constFind(moviePath);
+    return found == lengths().constEnd() ? std::nullopt : std::optional<double>(*found);
+}
+
 void MovieStill::request(const QString& moviePath, int maxPixels, QObject* context,
                          std::function<void(const QImage&)> done)
 {
@@ -48,21 +82,37 @@ void MovieStill::request(const QString& moviePath, int maxPixels, QObject* conte
         done(hit);
         return;
     }
+    const QString stillKey = key(moviePath, maxPixels);
+    auto& waiters = waiting()[stillKey];
+    waiters.push_back({context, std::move(done)});
+    if (waiters.size() > 1)
+        return;
     ++decodes();
-    QPointer<QObject> guard(context);
     auto future = QtConcurrent::run([moviePath, maxPixels] {
-        QImage frame = FrameSnapshot::decodeFrame(moviePath, stillSeconds);
-        if (frame.isNull())
-            return frame;
-        if (frame.width() > maxPixels || frame.height() > maxPixels)
-            frame = frame.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        return frame;
+        Read read;
+        const auto item = player::MediaItem::open(moviePath);
+        if (const auto* opened = std::get_if<player::MediaItemPtr>(&item)) {
+            const double seconds = (*opened)->info().durationSeconds;
+            if (std::isfinite(seconds) && seconds > 0)
+                read.seconds = seconds;
+        }
+        read.still = FrameSnapshot::decodeFrame(moviePath, stillSeconds);
+        if (!read.still.isNull() && (read.still.width() > maxPixels || read.still.height() > maxPixels))
+            read.still = read.still.scaled(maxPixels, maxPixels, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return read;
     });
-    future.then(context, [guard, moviePath, maxPixels, done = std::move(done)](const QImage& image) {
-        if (!image.isNull())
-            cache().insert(key(moviePath, maxPixels), image);
-        if (guard)
-            done(image);
+    // Delivered in the application's context, not the asker's: the result
+    // is kept even when the asker went away meanwhile.
+    future.then(QCoreApplication::instance(), [moviePath, stillKey](const Read& read) {
+        if (!read.still.isNull())
+            cache().insert(stillKey, read.still);
+        if (read.seconds)
+            lengths().insert(moviePath, *read.seconds);
+        const std::vector<Waiter> waiters = waiting().take(stillKey);
+        for (const Waiter& waiter : waiters) {
+            if (waiter.context)
+                waiter.done(read.still);
+        }
     });
 }
 

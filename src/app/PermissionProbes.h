@@ -3,8 +3,10 @@
 // so each "permission" is what a probe finds: the X display offers shared
 // memory and Composite (screen recording), a video device opens (camera;
 // refused access means denied), the audio server answers (microphone), and
-// XInput2 raw events are there (keys pressed). Probes block briefly; call
-// them from the main thread when the user looks at permissions.
+// XInput2 raw events are there (keys pressed). Probes block briefly; the
+// permissions windows call them off the main thread, one at a time.
+
+#include <QString>
 
 #include <memory>
 
@@ -19,6 +21,8 @@ public:
     virtual Device camera() = 0;
     virtual bool audioServer() = 0;
     virtual bool rawInput() = 0;
+    // Where video devices appear and go; watched for changes.
+    virtual QString deviceFolder() const { return QStringLiteral("/dev"); }
 
     // The probes of the running system.
     static std::shared_ptr<PermissionProbes> system();

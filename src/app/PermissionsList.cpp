@@ -2,6 +2,7 @@
 
 #include "app/ShellButtons.h"
 #include "app/ShellColors.h"
+#include "platform/desktop/DesktopSettings.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +11,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace ostrel {
 namespace {
@@ -126,13 +129,18 @@ PermissionsList::PermissionsList(PermissionsModel& model, QWidget* parent)
     rows_ = new QVBoxLayout(this);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(8);
-    poll_.setInterval(pollMs);
-    connect(&poll_, &QTimer::timeout, &model_, &PermissionsModel::refresh);
-    connect(&model_, &PermissionsModel::changed, this, &PermissionsList::rebuild);
-    onOpenSettings = [this](Kind kind) {
-        QMessageBox::information(window(), QStringLiteral("Ostrel"), PermissionsModel::settingsAdvice(kind));
-    };
+    connect(&model_, &PermissionsModel::changed, this, &PermissionsList::probed);
     rebuild();
+}
+
+void PermissionsList::openSettings(Kind kind, QWidget* parent)
+{
+    // Screen capture and key display depend on the X session, which no
+    // settings page changes.
+    const bool opened = (kind == Kind::Camera && DesktopSettings::open(DesktopSettings::Page::Camera))
+        || (kind == Kind::Microphone && DesktopSettings::open(DesktopSettings::Page::Sound));
+    if (!opened)
+        QMessageBox::information(parent, QStringLiteral("Ostrel"), PermissionsModel::settingsAdvice(kind));
 }
 
 QAbstractButton* PermissionsList::actionButton(Kind kind) const
@@ -144,13 +152,33 @@ void PermissionsList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     model_.refresh();
-    poll_.start();
+    model_.watchChanges(true);
 }
 
 void PermissionsList::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    poll_.stop();
+    model_.watchChanges(false);
+}
+
+void PermissionsList::grant(Kind kind)
+{
+    granting_ = kind;
+    model_.request(kind);
+}
+
+void PermissionsList::probed()
+{
+    rebuild();
+    const std::optional<Kind> granted = std::exchange(granting_, std::nullopt);
+    // A camera that is not there cannot be granted: say so rather than
+    // leave the button as it was.
+    if (granted == Kind::Camera && model_.camera() == Status::NotDetermined) {
+        QMessageBox box(QMessageBox::Information, QStringLiteral("Ostrel"), QStringLiteral("No camera was found"),
+                        QMessageBox::Ok, window());
+        box.setInformativeText(QStringLiteral("Connect a camera, then press Grant again."));
+        box.exec();
+    }
 }
 
 void PermissionsList::rebuild()
@@ -202,15 +230,12 @@ void PermissionsList::rebuild()
         if (status == Status::Granted) {
             control = new GrantedMark(row);
         } else if (status == Status::NotDetermined) {
-            QPushButton* grant = shell::secondaryButton(QStringLiteral("Grant"), row);
-            connect(grant, &QPushButton::clicked, this, [this, kind = text.kind] { model_.request(kind); });
-            control = grant;
+            QPushButton* grantButton = shell::secondaryButton(QStringLiteral("Grant"), row);
+            connect(grantButton, &QPushButton::clicked, this, [this, kind = text.kind] { grant(kind); });
+            control = grantButton;
         } else {
             QPushButton* open = shell::secondaryButton(QStringLiteral("Open Settings"), row);
-            connect(open, &QPushButton::clicked, this, [this, kind = text.kind] {
-                if (onOpenSettings)
-                    onOpenSettings(kind);
-            });
+            connect(open, &QPushButton::clicked, this, [this, kind = text.kind] { openSettings(kind, window()); });
             control = open;
         }
         layout->addWidget(control);

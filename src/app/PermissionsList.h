@@ -1,12 +1,14 @@
 #pragma once
 // The four permission rows: an icon, the title and why Ostrel asks, then a
 // check mark, "Grant" (probe again) or "Open Settings" (what to fix). The
-// list probes again every second while it is on screen.
+// list probes when it shows and, while on screen, whenever the devices or
+// the audio server change.
 
 #include "app/PermissionsModel.h"
 
-#include <QTimer>
 #include <QWidget>
+
+#include <optional>
 
 #include <functional>
 
@@ -22,10 +24,9 @@ public:
 
     // The row's trailing control: "Grant", "Open Settings", or none (granted).
     QAbstractButton* actionButton(PermissionsModel::Kind kind) const;
-    // Where "Open Settings" shows its advice; a message box by default.
-    std::function<void(PermissionsModel::Kind)> onOpenSettings;
-
-    static constexpr int pollMs = 1000;
+    // "Open Settings": the desktop's settings at the page that governs the
+    // device where the desktop has one, else a message that says what to fix.
+    static void openSettings(PermissionsModel::Kind kind, QWidget* parent);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,10 +34,13 @@ protected:
 
 private:
     void rebuild();
+    void grant(PermissionsModel::Kind kind);
+    void probed();
 
     PermissionsModel& model_;
     QVBoxLayout* rows_ = nullptr;
-    QTimer poll_;
+    // The "Grant" whose probe is under way: it says why when nothing changed.
+    std::optional<PermissionsModel::Kind> granting_;
     QList<QWidget*> trailing_;
 };
 

@@ -1,14 +1,29 @@
 #include "app/PermissionsModel.h"
 
 #include "platform/desktop/AppSettings.h"
+#include "platform/pulse/PulseConnection.h"
+
+#include <QCoreApplication>
+#include <QFileSystemWatcher>
+#include <QPointer>
+
+#include <utility>
 
 namespace ostrel {
 
-PermissionsModel::PermissionsModel(std::shared_ptr<PermissionProbes> probes, QObject* parent)
+PermissionsModel::PermissionsModel(std::shared_ptr<PermissionProbes> probes, QObject* parent, Probing probing)
     : QObject(parent)
     , probes_(probes ? std::move(probes) : PermissionProbes::installed())
+    , probing_(probing)
 {
-    refresh();
+    pool_.setMaxThreadCount(1);
+    if (probing_ == Probing::OnCallingThread)
+        refresh();
+}
+
+PermissionsModel::~PermissionsModel()
+{
+    watchChanges(false);
 }
 
 PermissionsModel::Status PermissionsModel::status(Kind kind) const
@@ -26,13 +41,96 @@ PermissionsModel::Status PermissionsModel::status(Kind kind) const
     return Status::NotDetermined;
 }
 
+PermissionsModel::Found PermissionsModel::probe(PermissionProbes& probes)
+{
+    return {probes.screenCapture(), probes.camera(), probes.audioServer(), probes.rawInput()};
+}
+
 void PermissionsModel::refresh()
 {
-    if (probes_->screenCapture())
+    if (probing_ == Probing::OnCallingThread)
+        apply(probe(*probes_));
+    else
+        probeInBackground();
+}
+
+// Probes open X connections, the audio server and every video device: on
+// the model's own thread, never the main one.
+void PermissionsModel::probeInBackground()
+{
+    if (running_) {
+        probeAgain_ = true;
+        return;
+    }
+    running_ = true;
+    pool_.start([this, probes = probes_] {
+        const Found found = probe(*probes);
+        QMetaObject::invokeMethod(
+            this,
+            [this, found] {
+                running_ = false;
+                apply(found);
+                if (std::exchange(probeAgain_, false))
+                    probeInBackground();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PermissionsModel::watchChanges(bool on)
+{
+    if (on == watching_)
+        return;
+    watching_ = on;
+    if (!on) {
+        delete devices_;
+        devices_ = nullptr;
+        if (audioEvents_)
+            audioEvents_->setChangeHandler(nullptr);
+        audioEvents_.reset();
+        return;
+    }
+    devices_ = new QFileSystemWatcher({probes_->deviceFolder()}, this);
+    connect(devices_, &QFileSystemWatcher::directoryChanged, this, &PermissionsModel::refresh);
+    watchAudioServer();
+}
+
+// The connection that reports the audio server's changes is made on the
+// probing thread too: connecting can take a while when no server answers.
+void PermissionsModel::watchAudioServer()
+{
+    pool_.start([this] {
+        QString error;
+        std::shared_ptr<PulseConnection> connection = PulseConnection::open(QStringLiteral("Ostrel"), &error);
+        QMetaObject::invokeMethod(
+            this,
+            [this, connection] {
+                if (!watching_ || !connection)
+                    return;
+                audioEvents_ = connection;
+                QPointer<PermissionsModel> self(this);
+                audioEvents_->setChangeHandler([self] {
+                    // On the audio server's thread: hand over and return.
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [self] {
+                            if (self)
+                                self->refresh();
+                        },
+                        Qt::QueuedConnection);
+                });
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PermissionsModel::apply(const Found& found)
+{
+    if (found.screen)
         screen_ = Status::Granted;
     else
         screen_ = AppSettings::boolValue(screenAskedKey) ? Status::Denied : Status::NotDetermined;
-    switch (probes_->camera()) {
+    switch (found.camera) {
     case PermissionProbes::Device::Opens:
         camera_ = Status::Granted;
         break;
@@ -43,8 +141,8 @@ void PermissionsModel::refresh()
         camera_ = Status::NotDetermined;
         break;
     }
-    microphone_ = probes_->audioServer() ? Status::Granted : Status::Denied;
-    accessibility_ = probes_->rawInput() ? Status::Granted : Status::NotDetermined;
+    microphone_ = found.audio ? Status::Granted : Status::Denied;
+    accessibility_ = found.input ? Status::Granted : Status::NotDetermined;
     emit changed();
 }
 

@@ -45,7 +45,7 @@ QWidget* primingView(QWidget* parent)
                             view);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(QStringLiteral("color: %1;").arg(shell::css(shell::secondaryText())));
-    auto* model = new PermissionsModel({}, view);
+    auto* model = new PermissionsModel({}, view, PermissionsModel::Probing::InBackground);
     auto* list = new PermissionsList(*model, view);
     auto* proceed = new QPushButton(QStringLiteral("Continue"), view);
     proceed->setObjectName("permissionsContinue");

@@ -3,13 +3,17 @@
 #include "app/MovieStill.h"
 #include "app/ShellColors.h"
 #include "platform/media/player/MediaItem.h"
+#include "platform/media/player/MediaPlayer.h"
 #include "storage/ProjectSaver.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <variant>
 
 namespace ostrel {
 namespace {
@@ -27,13 +31,49 @@ RecentClipCard::RecentClipCard(const Recording& recording, std::function<void()>
     setFixedSize(boxSize.width(), boxSize.height() + 8 + 16 + 2 + 14);
     setCursor(Qt::PointingHandCursor);
     setToolTip(recording.projectPath.value_or(recording.moviePath));
-    const auto probed = player::MediaItem::open(recording.moviePath);
-    if (const auto* item = std::get_if<player::MediaItemPtr>(&probed))
-        duration_ = (*item)->info().durationSeconds;
     MovieStill::request(recording.moviePath, stillPixels, this, [this](const QImage& image) {
         thumbnail_ = image;
+        duration_ = MovieStill::cachedSeconds(recording_.moviePath);
         update();
     });
+}
+
+RecentClipCard::~RecentClipCard() = default;
+
+// The app's own player, muted; the movie is opened off the main thread and
+// starts over when it ends, for as long as the pointer stays.
+void RecentClipCard::startHoverPlayback()
+{
+    hoverPlayer_ = std::make_unique<player::MediaPlayer>();
+    player::MediaPlayer* player = hoverPlayer_.get();
+    player->setMuted(true);
+    connect(player, &player::MediaPlayer::timeReported, this, [this, player] {
+        const player::VideoFrame frame = player->currentFrame();
+        if (frame.isNull())
+            return;
+        playingFrame_ = frame.toImage().scaled(boxSize * devicePixelRatio(), Qt::KeepAspectRatioByExpanding,
+                                               Qt::FastTransformation);
+        update();
+    });
+    connect(player, &player::MediaPlayer::playedToEnd, this, [player] {
+        player->seek(0);
+        player->setRate(1);
+    });
+    QPointer<player::MediaPlayer> target = player;
+    auto opening = QtConcurrent::run([path = recording_.moviePath] { return player::MediaItem::open(path); });
+    opening.then(this, [target](const std::variant<player::MediaItemPtr, player::PlayerError>& opened) {
+        const auto* item = std::get_if<player::MediaItemPtr>(&opened);
+        if (!target || !item)
+            return;
+        target->replaceItem(*item);
+        target->setRate(1);
+    });
+}
+
+void RecentClipCard::stopHoverPlayback()
+{
+    hoverPlayer_.reset();
+    playingFrame_ = QImage();
 }
 
 QString RecentClipCard::timeString(double seconds)
@@ -52,11 +92,12 @@ void RecentClipCard::paintEvent(QPaintEvent*)
     QPainterPath clip;
     clip.addRoundedRect(QRectF(box), 8, 8);
     painter.fillPath(clip, shell::panelSurface());
-    if (!thumbnail_.isNull()) {
+    const QImage& picture = playingFrame_.isNull() ? thumbnail_ : playingFrame_;
+    if (!picture.isNull()) {
         painter.save();
         painter.setClipPath(clip);
-        const QSize scaled = thumbnail_.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        painter.drawImage(QRect(box.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled), thumbnail_);
+        const QSize scaled = picture.size().scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        painter.drawImage(QRect(box.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled), picture);
         painter.restore();
     }
     if (hovering_)
@@ -86,12 +127,14 @@ void RecentClipCard::paintEvent(QPaintEvent*)
 void RecentClipCard::enterEvent(QEnterEvent*)
 {
     hovering_ = true;
+    startHoverPlayback();
     update();
 }
 
 void RecentClipCard::leaveEvent(QEvent*)
 {
     hovering_ = false;
+    stopHoverPlayback();
     update();
 }
 

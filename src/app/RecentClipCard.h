@@ -1,6 +1,7 @@
 #pragma once
 // One recent project on the start page: a still of its video, its name and
-// its duration. Clicking it opens the project.
+// its duration, both read off the main thread and kept. Hovering plays the
+// video silently in a loop in the card; clicking it opens the project.
 
 #include "storage/Recording.h"
 
@@ -8,18 +9,28 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace ostrel {
+
+namespace player {
+class MediaPlayer;
+}
 
 class RecentClipCard : public QWidget {
     Q_OBJECT
 public:
     RecentClipCard(const Recording& recording, std::function<void()> onOpen, QWidget* parent = nullptr);
+    ~RecentClipCard() override;
 
     const Recording& recording() const { return recording_; }
     std::optional<double> duration() const { return duration_; }
     const QImage& thumbnail() const { return thumbnail_; }
+    // The hover's player while it plays; null otherwise.
+    player::MediaPlayer* hoverPlayer() const { return hoverPlayer_.get(); }
+    // The frame the hover shows; null until one has been decoded.
+    const QImage& playingFrame() const { return playingFrame_; }
 
     // Seconds as minutes and seconds ("62:05"), rounded half away from zero;
     // "0:00" for a value that is not finite.
@@ -33,11 +44,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void startHoverPlayback();
+    void stopHoverPlayback();
+
     Recording recording_;
     std::function<void()> onOpen_;
     QImage thumbnail_;
     std::optional<double> duration_;
     bool hovering_ = false;
+    std::unique_ptr<player::MediaPlayer> hoverPlayer_;
+    QImage playingFrame_;
 };
 
 } // namespace ostrel

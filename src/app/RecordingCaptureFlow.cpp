@@ -1,8 +1,10 @@
 #include "app/RecordingCaptureFlow.h"
 
 #include "app/AppServices.h"
+#include "app/PermissionsList.h"
 #include "app/PermissionsWindow.h"
 #include "captureflow/CaptureFlowController.h"
+#include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
 #include "storage/RecordingStore.h"
 
@@ -53,6 +55,22 @@ RecordingCaptureFlow::RecordingCaptureFlow()
         return true;
     };
     controller.showEditorIfAvailable = [this] { return showEditorIfAvailable ? showEditorIfAvailable() : false; };
+    live_->requestQuit = [this] { return requestQuit && requestQuit(); };
+    live_->openSettings = [](const QString& pane) {
+        const PermissionsModel::Kind kind = pane == QLatin1String("camera") ? PermissionsModel::Kind::Camera
+            : pane == QLatin1String("microphone")                          ? PermissionsModel::Kind::Microphone
+                                                                           : PermissionsModel::Kind::Screen;
+        PermissionsList::openSettings(kind, nullptr);
+    };
+    QObject::connect(&controller, &CaptureFlowController::changed, [this] {
+        const CaptureFlowController& now = live_->controller();
+        const bool capturing = now.isStarting() || now.isRecording() || now.isStopping();
+        if (capturing == capturing_)
+            return;
+        capturing_ = capturing;
+        if (capturingChanged)
+            capturingChanged(capturing);
+    });
 }
 
 RecordingCaptureFlow::~RecordingCaptureFlow()
@@ -68,6 +86,12 @@ void RecordingCaptureFlow::begin()
 bool RecordingCaptureFlow::isRecording() const
 {
     return live_->controller().isRecording();
+}
+
+bool RecordingCaptureFlow::isActive() const
+{
+    const CaptureFlowController& controller = live_->controller();
+    return controller.isRecording() || controller.isStarting() || controller.isStopping() || live_->panel().isVisible();
 }
 
 void RecordingCaptureFlow::hideCaptureBar()

@@ -18,6 +18,7 @@ public:
 
     void begin() override;
     bool isRecording() const override;
+    bool isActive() const override;
     void hideCaptureBar() override;
     void discardRecording() override;
     void stopRecording() override;
@@ -26,6 +27,7 @@ public:
 
 private:
     class TrayStatus;
+    bool capturing_ = false;
     std::unique_ptr<TrayStatus> status_;
     std::unique_ptr<LiveCaptureFlow> live_;
 };

@@ -127,7 +127,7 @@ SettingsView::SettingsView(Category initial, QWidget* parent)
     auto* permissions = new QWidget(pages_);
     auto* permissionsColumn = new QVBoxLayout(permissions);
     permissionsColumn->setContentsMargins(18, 18, 18, 18);
-    auto* model = new PermissionsModel({}, permissions);
+    auto* model = new PermissionsModel({}, permissions, PermissionsModel::Probing::InBackground);
     permissionsColumn->addWidget(new PermissionsList(*model, permissions));
     permissionsColumn->addStretch(1);
     pages_->addWidget(permissions);

@@ -47,7 +47,8 @@ std::optional<QString> WidgetSaveDialogs::choosePackagePath(const QString& sugge
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(QStringLiteral("Ostrel projects (*.%1)").arg(ProjectPackage::extension));
-    // Packages are folders: the project's own question covers replacing one.
+    // The saver asks before replacing, once the extension is added to the
+    // typed name (a dialog's own check would miss "Demo" for Demo.ostrel).
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!folder.isEmpty())
         dialog.setDirectory(folder);

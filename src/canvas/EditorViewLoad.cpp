@@ -59,8 +59,13 @@ void EditorView::teardown()
 
 void EditorView::setRecording(const Recording& recording)
 {
+    const bool moved = recording.moviePath != recording_.moviePath;
     recording_ = recording;
     model_->projectPath = recording.projectPath.value_or(QString());
+    // A first save removed the unsaved files: export, playback and audio
+    // processing go on from the package's copies.
+    if (moved && metadataLoaded_)
+        model_->relocateCompanions(PreparedMetadata::read(recording.metadataPath()));
 }
 
 void EditorView::startMetadataLoad()

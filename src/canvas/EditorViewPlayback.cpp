@@ -87,7 +87,7 @@ void EditorView::makeCompanions()
         auto player = std::make_unique<player::MediaPlayer>();
         player->setVolume(static_cast<float>(track.volume));
         player->setMuted(track.muted);
-        players.push_back({track.id, player.get(), track.offset, track.path});
+        players.push_back({track.id, player.get(), track.offset});
         // Probing reads the file; it runs off the main thread and is dropped
         // when the tab closes first.
         QPointer<player::MediaPlayer> target = player.get();

@@ -593,7 +593,8 @@ void PlaybackTransport::applyAudioProfile(const QUuid& trackID)
         const auto it = std::find_if(now.begin(), now.end(), [&](const AudioTrack& a) { return a.id == trackID; });
         return it != now.end() && it->profile == profile;
     };
-    media_.processedPath(this, trackPlayer->sourcePath, profile, [this, target, stillWanted](QString path) {
+    // The model's path: a save may have moved the file since the player opened it.
+    media_.processedPath(this, track->path, profile, [this, target, stillWanted](QString path) {
         if (path.isEmpty() || !stillWanted())
             return;
         media_.openItem(this, path, [this, target, stillWanted](player::MediaItemPtr item) {

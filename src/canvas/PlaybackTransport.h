@@ -34,8 +34,7 @@ class EditorModel;
 struct TrackPlayer {
     QUuid id;
     QPointer<player::TransportPlayer> player;
-    double offset = 0;  // seconds the track starts after the screen movie
-    QString sourcePath; // the unprocessed file
+    double offset = 0; // seconds the track starts after the screen movie
 };
 
 // How a track's processed audio becomes a player item: both run their work

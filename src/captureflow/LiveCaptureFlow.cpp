@@ -17,9 +17,7 @@
 #include "uikit/KitClock.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QProcess>
-#include <QUrl>
 
 #include <xcb/xcb.h>
 
@@ -89,8 +87,11 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     sources.camera = camera_.get();
     sources.microphone = microphone_.get();
     sources.device = device_.get();
-    sources.openSettings = &LiveCaptureFlow::openPrivacySettings;
-    sources.relaunch = &LiveCaptureFlow::relaunch;
+    sources.openSettings = [this](const QString& pane) {
+        if (openSettings)
+            openSettings(pane);
+    };
+    sources.relaunch = [this] { relaunch(); };
     bar_ = new CaptureBar(*controller_, sources);
     panel_ = std::make_unique<FloatingPanel>(bar_);
     FloatingPanel* panel = panel_.get();
@@ -109,24 +110,14 @@ LiveCaptureFlow::~LiveCaptureFlow()
 
 void LiveCaptureFlow::relaunch()
 {
+    // Unsaved editors are asked about first, as on every way out.
+    if (!requestQuit || !requestQuit())
+        return;
     // The program's path goes to the shell as an argument, never into the
     // command text, so no character of it can change what the shell runs.
     QProcess::startDetached(QStringLiteral("/bin/sh"),
                             {QStringLiteral("-c"), QStringLiteral("sleep 0.5; exec \"$0\""),
                              QApplication::applicationFilePath()});
-    QApplication::quit();
-}
-
-void LiveCaptureFlow::openPrivacySettings(const QString& pane)
-{
-    // Linux desktops have no per-application capture switches; camera and
-    // microphone access is a matter of the device's permissions and the
-    // sound settings, which the desktop's settings open at.
-    const QString target = pane == QLatin1String("microphone") ? QStringLiteral("settings://sound")
-                                                              : QStringLiteral("settings://privacy");
-    if (!QDesktopServices::openUrl(QUrl(target)))
-        QProcess::startDetached(QStringLiteral("gnome-control-center"),
-                                {pane == QLatin1String("microphone") ? QStringLiteral("sound") : QStringLiteral("privacy")});
 }
 
 } // namespace ostrel

@@ -6,6 +6,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace ostrel {
@@ -39,10 +40,14 @@ public:
     ScreenRecorder& screenRecorder() const { return *screen_; }
     X11StopKey& stopKey() const { return *stopKey_; }
 
-    // Quits and starts the application again, half a second later.
-    static void relaunch();
-    // Opens the desktop's settings for a privacy need ("screen", "camera", "microphone").
-    static void openPrivacySettings(const QString& pane);
+    // Quits through requestQuit and, once it agrees, starts the application
+    // again half a second later; nothing happens when the user stays.
+    void relaunch();
+    // Set by the application: the quit guard's way out; true when quitting.
+    std::function<bool()> requestQuit;
+    // Set by the application: the capture bar's "Open Settings" for a need
+    // ("screen", "camera", "microphone").
+    std::function<void(const QString& pane)> openSettings;
 
 private:
     std::unique_ptr<ScreenRecorder> screen_;

@@ -261,6 +261,10 @@ public:
     // The same with the file already read and its tracks built (on another
     // thread, by PreparedMetadata::read()).
     void loadMetadata(const PreparedMetadata& prepared);
+    // The recording's files moved (a first save copies them into the
+    // package): the camera and every audio track take the companions that
+    // this metadata names, keeping their settings; nothing else changes.
+    void relocateCompanions(const PreparedMetadata& prepared);
     void regenerateZoomSegments();
     // The camera path for the current zoom settings, cached; none when
     // automatic zoom is off or there are no zoom segments.

@@ -142,6 +142,26 @@ void EditorModel::applyRecordingMetadata(const PreparedMetadata& prepared)
     }
 }
 
+void EditorModel::relocateCompanions(const PreparedMetadata& prepared)
+{
+    if (!prepared.metadata)
+        return;
+    const RecordingMetadata& metadata = *prepared.metadata;
+    const QString camera = RecordingMetadata::companionPath(prepared.folder, metadata.cameraFile);
+    if (!cameraPath.isEmpty() && !camera.isEmpty())
+        cameraPath = camera;
+    std::vector<AudioTrack> tracks = audioTracks_;
+    for (AudioTrack& track : tracks) {
+        const std::optional<std::string>& file = track.kind == AudioTrackKind::Microphone ? metadata.audioFile
+            : track.kind == AudioTrackKind::System                                        ? metadata.systemAudioFile
+                                                                                          : metadata.deviceAudioFile;
+        const QString moved = RecordingMetadata::companionPath(prepared.folder, file);
+        if (!moved.isEmpty())
+            track.path = moved;
+    }
+    setAudioTracks(tracks);
+}
+
 void EditorModel::regenerateZoomSegments()
 {
     if (!cursorTrack)

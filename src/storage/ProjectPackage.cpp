@@ -186,6 +186,21 @@ std::optional<ProjectState> ProjectPackage::readState(const QString& packagePath
     }
 }
 
+std::optional<QString> ProjectPackage::openProblem(const QString& packagePath)
+{
+    const QFileInfo package(packagePath);
+    if (!package.exists())
+        return QStringLiteral("It is no longer there.");
+    if (!package.isDir())
+        return QStringLiteral("It is a file, not an Ostrel project. Projects are folders whose names end in .ostrel.");
+    const QFileInfo movie(packagePath + QLatin1Char('/') + videoMember);
+    if (!movie.isFile())
+        return QStringLiteral("Its video (%1) is missing.").arg(videoMember);
+    if (!movie.isReadable())
+        return QStringLiteral("Its video (%1) cannot be read.").arg(videoMember);
+    return std::nullopt;
+}
+
 Recording ProjectPackage::recording(const QString& packagePath)
 {
     const QString package = QDir::cleanPath(QFileInfo(packagePath).absoluteFilePath());

@@ -60,6 +60,9 @@ public:
     // Reading a package back: the state in "project.json", or none when it
     // cannot be read or decoded (the editor then applies nothing).
     static std::optional<ProjectState> readState(const QString& packagePath);
+    // Why a path cannot be opened as a project, in words for the user; none
+    // when it is a folder holding a readable "video.mov".
+    static std::optional<QString> openProblem(const QString& packagePath);
     // The recording a package stands for: its "video.mov" and the package.
     static Recording recording(const QString& packagePath);
 

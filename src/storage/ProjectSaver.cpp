@@ -28,6 +28,12 @@ SaveChoice choiceAt(int index)
     return SaveChoice::Cancel;
 }
 
+ProjectSaver::OpenCheck& openCheck()
+{
+    static ProjectSaver::OpenCheck check;
+    return check;
+}
+
 QString quotedName(const QString& name)
 {
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
@@ -43,6 +49,11 @@ void ProjectSaver::setDialogs(std::shared_ptr<SaveDialogs> dialogs)
 SaveDialogs* ProjectSaver::dialogs()
 {
     return installed().get();
+}
+
+void ProjectSaver::setOpenCheck(OpenCheck isOpen)
+{
+    openCheck() = std::move(isOpen);
 }
 
 QString ProjectSaver::displayName(const Recording& recording)
@@ -104,6 +115,27 @@ bool ProjectSaver::confirmOverwrite(const QString& packagePath, const QString& n
         == 1;
 }
 
+// Whatever is at the path (a package, a file, a link) is about to be
+// replaced: only with the user's answer, and never under another tab.
+bool ProjectSaver::confirmReplace(const QString& packagePath)
+{
+    const QFileInfo target(packagePath);
+    if (!target.exists() && !target.isSymLink())
+        return true;
+    const QString name = target.fileName();
+    if (openCheck() && openCheck()(packagePath)) {
+        dialogs()->tell(quotedName(name) + QStringLiteral(" is open in another tab"),
+                        QStringLiteral("Choose another name, or close that tab before replacing it."));
+        return false;
+    }
+    return dialogs()->ask({QStringLiteral("A project named ") + quotedName(name)
+                               + QStringLiteral(" already exists. Do you want to replace it?"),
+                           QStringLiteral("It already exists in ") + quotedName(target.absoluteDir().dirName())
+                               + QStringLiteral(". Replacing it overwrites its video and edits."),
+                           {QStringLiteral("Cancel"), QStringLiteral("Replace")}})
+        == 1;
+}
+
 bool ProjectSaver::saveInteractively(SavableProject& editor, const Recording& recording)
 {
     const ProjectState state = editor.captureProject();
@@ -134,9 +166,8 @@ bool ProjectSaver::createViaPanel(SavableProject& editor, const Recording& recor
     QString package = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
     if (QFileInfo(package).suffix() != ProjectPackage::extension)
         package += QLatin1Char('.') + ProjectPackage::extension;
-    // Replacing a package this version cannot read needs the same consent as
-    // saving into it.
-    if (package != editor.projectPath() && !confirmOverwrite(package, QFileInfo(package).completeBaseName()))
+    // Save As onto the tab's own package rewrites it from its own files.
+    if (package != editor.projectPath() && !confirmReplace(package))
         return false;
     const QString metadata = recording.metadataPath();
     try {

@@ -7,6 +7,8 @@
 //
 // A package whose "project.json" this version cannot read, or that a newer
 // version wrote, is never overwritten silently: saving into it asks first.
+// Creating a package where one exists asks before replacing it, and a
+// package that another tab has open is never replaced.
 //
 // Main thread only; blocks while a dialog is open or media are copied.
 
@@ -17,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace ostrel {
@@ -28,6 +31,10 @@ public:
     // Installs the dialogs every later call uses; the saver keeps them.
     static void setDialogs(std::shared_ptr<SaveDialogs> dialogs);
     static SaveDialogs* dialogs();
+    // Tells whether a package is open in a tab; the application installs
+    // it (none installed: no package counts as open).
+    using OpenCheck = std::function<bool(const QString& packagePath)>;
+    static void setOpenCheck(OpenCheck isOpen);
 
     // The name an editor goes by in every question: the package's file name
     // without extension, else the movie's ("Demo.ostrel" gives "Demo").
@@ -59,6 +66,7 @@ public:
 private:
     static void removeStagingOriginals(const Recording& recording);
     static bool confirmOverwrite(const QString& packagePath, const QString& name);
+    static bool confirmReplace(const QString& packagePath);
 };
 
 } // namespace ostrel

@@ -6,10 +6,11 @@
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
 
+#include "export/MediaFixtures.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QWidget>
 
 namespace ostrel::test {
@@ -24,10 +25,8 @@ void FakeCaptureFlow::discardRecording()
 
 bool makeMovie(const QString& path)
 {
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
-                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov", path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    return runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt",
+                      "yuv420p", "-f", "mov", path});
 }
 
 AppFixture::AppFixture()

@@ -11,9 +11,12 @@
 #include "common/TempDir.h"
 #include "storage/ScriptedSaveDialogs.h"
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QThread>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -22,6 +25,7 @@ namespace ostrel::test {
 class FakeCaptureFlow : public CaptureFlow {
 public:
     bool recording = false;
+    bool active = false; // the capture bar is up
     int begun = 0;
     int hidden = 0;
     int discarded = 0;
@@ -30,22 +34,33 @@ public:
 
     void begin() override { ++begun; }
     bool isRecording() const override { return recording; }
+    bool isActive() const override { return active || recording; }
     void hideCaptureBar() override { ++hidden; }
     void discardRecording() override;
 };
 
 class FakeProbes : public PermissionProbes {
 public:
-    bool screen = true;
-    Device cameraDevice = Device::Opens;
-    bool audio = true;
-    bool input = true;
-    int probes = 0;
+    // Read on the permissions windows' probing thread.
+    std::atomic<bool> screen = true;
+    std::atomic<Device> cameraDevice = Device::Opens;
+    std::atomic<bool> audio = true;
+    std::atomic<bool> input = true;
+    std::atomic<int> probes = 0;
+    std::atomic<bool> probedOnMainThread = false;
+    QString devices = QStringLiteral("/dev"); // the folder watched for devices
 
-    bool screenCapture() override { ++probes; return screen; }
+    bool screenCapture() override
+    {
+        ++probes;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            probedOnMainThread = true;
+        return screen;
+    }
     Device camera() override { return cameraDevice; }
     bool audioServer() override { return audio; }
     bool rawInput() override { return input; }
+    QString deviceFolder() const override { return devices; }
 };
 
 struct AppFixture {

@@ -5,6 +5,7 @@
 // split and given a pause and a zoom through the model; the export sheet's
 // run writes MP4, GIF and transparent MOV, and FFmpeg checks each file.
 
+#include "app/AppDelegate.h"
 #include "app/AppServices.h"
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"
@@ -35,6 +36,7 @@
 #include "storage/ScriptedSaveDialogs.h"
 
 #include <QDir>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -288,6 +290,40 @@ TEST_F(MainRoadTest, RecordEditAndExportMp4GifAndTransparentMov)
         ffmpegOutput({"-i", mov, "-frames:v", "1", "-vf", "alphaextract,format=gray", "-f", "rawvideo", "-"});
     ASSERT_TRUE(alpha && !alpha->isEmpty());
     EXPECT_LT(uchar(alpha->at(0)), 16);
+}
+
+// The capture bar's "Restart app" leaves through the quit guard: an unsaved
+// recording in a tab is asked about, and cancelling keeps everything.
+TEST_F(MainRoadTest, RestartAppAsksAboutUnsavedWorkFirst)
+{
+    AppDelegate delegate(*services);
+    const QString movie = RecordingStore::unsavedDirectory() + "/Unsaved.mov";
+    ASSERT_TRUE(QDir().mkpath(RecordingStore::unsavedDirectory()));
+    QFile file(movie);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("media");
+    file.close();
+    services->editorWindow().open(Recording{movie, std::nullopt});
+
+    auto& flow = static_cast<RecordingCaptureFlow&>(services->flow());
+    LiveCaptureFlow& live = flow.live();
+    live.controller().debugForceScreenWarning = true;
+    flow.begin();
+    QPushButton* restart = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QPushButton* button : live.bar().findChildren<QPushButton*>())
+            if (button->text() == "Restart app" && button->isVisible())
+                restart = button;
+        return restart != nullptr;
+    }));
+    dialogs->answers = {1}; // Cancel
+    restart->click();
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked[0].message, QString::fromUtf8("Do you want to save the recording \u201CUnsaved\u201D?"));
+    EXPECT_TRUE(QFileInfo::exists(movie));
+    EXPECT_EQ(services->editorWindow().tabsModel().tabs().size(), 1);
+    live.controller().debugForceScreenWarning = false;
+    flow.hideCaptureBar();
 }
 
 } // namespace

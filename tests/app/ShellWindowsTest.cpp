@@ -8,6 +8,7 @@
 #include "app/EditorRegistry.h"
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"
+#include "canvas/EditorModelProject.h"
 #include "canvas/EditorView.h"
 #include "app/EditorWindowController.h"
 #include "app/LauncherView.h"
@@ -22,23 +23,33 @@
 #include "app/TabItem.h"
 #include "app/TabPreviewController.h"
 #include "app/TabStrip.h"
+#include "app/AppTray.h"
+#include "app/WidgetSaveDialogs.h"
 #include "editor/EditorModel.h"
+#include "platform/media/player/MediaPlayer.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
+#include "model/RecordingMetadata.h"
 
 #include "AppFixture.h"
+#include "common/EventLoopWait.h"
+#include "export/MediaFixtures.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -47,6 +58,10 @@
 
 using namespace ostrel;
 using ostrel::test::AppFixture;
+
+// Runs the event loop until the condition holds; a failed wait fails the test.
+#define WAIT_FOR(condition) \
+    ASSERT_TRUE(ostrel::test::waitUntil([&] { return static_cast<bool>(condition); })) << #condition
 
 namespace {
 
@@ -71,6 +86,38 @@ struct ShellTest : ::testing::Test, AppFixture {
     {
         return QTest::qWaitFor([&] { return editor().root()->editorView(tabOf(recording))->isLoaded(); }, 20000);
     }
+};
+
+// The application's own message boxes with only the save panel scripted,
+// so the replace question is the one a user sees.
+class PanelScriptedDialogs : public WidgetSaveDialogs {
+public:
+    QString path;
+    std::optional<QString> choosePackagePath(const QString&, const QString&) override { return path; }
+};
+
+// Answers the next modal message box with the button of that text, after a
+// screenshot; returns what it asked.
+struct MessageBoxAnswer {
+    explicit MessageBoxAnswer(const QString& button, const QString& shot = {})
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, button, shot] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            asked = box->text();
+            if (!shot.isEmpty())
+                AppFixture::screenshot(box, shot);
+            for (QAbstractButton* candidate : box->buttons())
+                if (candidate->text().remove('&') == button)
+                    candidate->click();
+        });
+        timer.start();
+    }
+    QTimer timer;
+    QString asked;
 };
 
 // The registry follows a recording that becomes a project, so closing its
@@ -181,7 +228,7 @@ TEST_F(ShellTest, LaunchOpensUnsavedRecordingsOrTheLauncher)
     unsavedRecording("Ostrel 2026-01-01 11.00.00");
     AppDelegate delegate(*services);
     delegate.launch({});
-    QTRY_COMPARE(tabs().tabs().size(), 2);
+    WAIT_FOR(tabs().tabs().size() == 2);
     EXPECT_TRUE(editor().window()->isVisible());
     EXPECT_TRUE(!services->launcher().window() || !services->launcher().window()->isVisible());
 }
@@ -190,7 +237,7 @@ TEST_F(ShellTest, LaunchWithNothingShowsTheLauncher)
 {
     AppDelegate delegate(*services);
     delegate.launch({});
-    QTRY_VERIFY(services->launcher().window() && services->launcher().window()->isVisible());
+    WAIT_FOR(services->launcher().window() && services->launcher().window()->isVisible());
     EXPECT_EQ(services->launcher().window()->size().width(), LauncherWindowController::contentWidth);
     screenshot(services->launcher().window(), "launcher");
 }
@@ -240,7 +287,7 @@ TEST_F(ShellTest, EditorWindowWithTabsAndHoverPreview)
     const QRect anchor(first->mapToGlobal(QPoint(0, 0)), first->size());
     preview.show(a, anchor);
     ASSERT_TRUE(preview.isShown());
-    QTRY_VERIFY(!MovieStill::cached(a.moviePath, 640).isNull());
+    WAIT_FOR(!MovieStill::cached(a.moviePath, 640).isNull());
     const int decoded = MovieStill::decodeCount();
     QCoreApplication::processEvents();
     screenshot(preview.panel(), "tab-preview");
@@ -291,12 +338,59 @@ TEST_F(ShellTest, StartPageShowsRecentsFromThree)
     const QPoint placed = window->pos();
     RecentClipCard* card = services->launcher().view()->cards().value(0);
     ASSERT_TRUE(card);
-    QTRY_VERIFY(card->duration().has_value() && !card->thumbnail().isNull());
+    WAIT_FOR(card->duration().has_value() && !card->thumbnail().isNull());
     EXPECT_NEAR(*card->duration(), 2.0, 0.1);
     screenshot(window, "launcher-recents");
     services->launcher().hide();
     services->launcher().show();
     EXPECT_EQ(window->pos(), placed) << "a launcher of the right size stays where it is";
+}
+
+// The launcher's cards read their stills and lengths once, off the main
+// thread, even when the launcher hides and shows again before they arrive
+// (as on a desktop, where the first cards used to be replaced before their
+// stills came and stayed blank); hovering a card plays its movie silently
+// in a loop in the card.
+TEST_F(ShellTest, LauncherCardsKeepTheirStillsAndPlayOnHover)
+{
+    RecentDocuments::clear();
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        RecentDocuments::add(project(name, true).id());
+    const int decodedBefore = MovieStill::decodeCount();
+    LauncherWindowController& launcher = services->launcher();
+    launcher.show();
+    const QList<RecentClipCard*> first = launcher.view()->cards();
+    ASSERT_EQ(first.size(), 3);
+    launcher.hide();
+    launcher.show();
+    EXPECT_EQ(launcher.view()->cards(), first) << "the same projects keep their cards";
+    for (RecentClipCard* card : first) {
+        WAIT_FOR(!card->thumbnail().isNull() && card->duration().has_value());
+        EXPECT_NEAR(*card->duration(), 2.0, 0.1);
+    }
+    EXPECT_EQ(MovieStill::decodeCount() - decodedBefore, 3) << "each movie is read once";
+    screenshot(launcher.window(), "launcher-recent-cards");
+
+    RecentClipCard* card = first[0];
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(card, &enter);
+    ASSERT_TRUE(card->hoverPlayer());
+    EXPECT_TRUE(card->hoverPlayer()->isMuted());
+    WAIT_FOR(!card->playingFrame().isNull());
+    // Past the end it starts over.
+    double latest = 0;
+    WAIT_FOR([&] {
+        const double now = card->hoverPlayer()->currentTimeSeconds();
+        const bool wrapped = latest > 1.0 && now < latest - 0.5;
+        latest = std::max(latest, now);
+        return wrapped;
+    }());
+    screenshot(card, "launcher-card-hover");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(card, &leave);
+    EXPECT_FALSE(card->hoverPlayer());
+    EXPECT_TRUE(card->playingFrame().isNull());
+    launcher.hide();
 }
 
 TEST_F(ShellTest, SettingsWindowKeepsValuesAndResetsItsCategory)
@@ -339,21 +433,100 @@ TEST_F(ShellTest, PermissionsWindowRunsItsContinuationOnce)
     ASSERT_TRUE(window && window->isVisible());
     auto* list = window->findChild<PermissionsList*>();
     ASSERT_TRUE(list);
+    WAIT_FOR(list->actionButton(PermissionsModel::Kind::Camera)
+                && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Open Settings");
     EXPECT_EQ(list->actionButton(PermissionsModel::Kind::Screen)->text(), "Grant");
-    EXPECT_EQ(list->actionButton(PermissionsModel::Kind::Camera)->text(), "Open Settings");
     EXPECT_FALSE(list->actionButton(PermissionsModel::Kind::Microphone));
     screenshot(window, "permissions");
 
     probes->screen = true; // fixed outside; "Grant" probes again
     list->actionButton(PermissionsModel::Kind::Screen)->click();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(list->actionButton(PermissionsModel::Kind::Screen));
+    WAIT_FOR(!list->actionButton(PermissionsModel::Kind::Screen));
 
     PermissionsWindow::continueNow();
     PermissionsWindow::continueNow();
     EXPECT_EQ(continued, 1);
     EXPECT_FALSE(window->isVisible());
     AppSettings::remove(PermissionsWindow::primedKey);
+}
+
+// The window probes when it shows and when a device comes or goes, never
+// on the main thread and not on a timer.
+TEST_F(ShellTest, PermissionsAreProbedOffTheMainThreadOnShowAndOnChange)
+{
+    AppDelegate delegate(*services);
+    probes->devices = dir.file("dev");
+    ASSERT_TRUE(QDir().mkpath(probes->devices));
+    probes->cameraDevice = PermissionProbes::Device::Missing;
+    SettingsWindow::show(SettingsView::Category::Permissions);
+    auto* list = SettingsWindow::window()->findChild<PermissionsList*>();
+    ASSERT_TRUE(list);
+    WAIT_FOR(probes->probes >= 1);
+    WAIT_FOR(list->actionButton(PermissionsModel::Kind::Camera)
+                && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Grant");
+    const int shown = probes->probes;
+
+    probes->cameraDevice = PermissionProbes::Device::Opens;
+    dir.write("dev/video0", "");
+    WAIT_FOR(!list->actionButton(PermissionsModel::Kind::Camera));
+    EXPECT_GT(probes->probes, shown);
+    EXPECT_FALSE(probes->probedOnMainThread);
+    SettingsWindow::window()->close();
+}
+
+// "Grant" with no camera says why; "Open Settings" runs the desktop's own
+// settings program by name where one is known, else says what to fix.
+TEST_F(ShellTest, PermissionButtonsSayWhyOrOpenTheDesktopsSettings)
+{
+    AppDelegate delegate(*services);
+    probes->cameraDevice = PermissionProbes::Device::Missing;
+    SettingsWindow::show(SettingsView::Category::Permissions);
+    auto* list = SettingsWindow::window()->findChild<PermissionsList*>();
+    ASSERT_TRUE(list);
+    WAIT_FOR(list->actionButton(PermissionsModel::Kind::Camera)
+                && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Grant");
+    {
+        MessageBoxAnswer ok("OK");
+        list->actionButton(PermissionsModel::Kind::Camera)->click();
+        WAIT_FOR(ok.asked == QString("No camera was found"));
+    }
+
+    // A stand-in for GNOME's settings writes down how it was started.
+    const QString bin = dir.file("bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString called = dir.file("called");
+    const QString program = dir.write("bin/gnome-control-center", QString("#!/bin/sh\necho \"$@\" > '%1'\n").arg(called).toUtf8());
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    qputenv("PATH", bin.toUtf8() + ":" + path);
+    qputenv("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    probes->cameraDevice = PermissionProbes::Device::Refused;
+    list->actionButton(PermissionsModel::Kind::Camera)->click(); // "Grant" probes again
+    WAIT_FOR(list->actionButton(PermissionsModel::Kind::Camera)
+                && list->actionButton(PermissionsModel::Kind::Camera)->text() == "Open Settings");
+    list->actionButton(PermissionsModel::Kind::Camera)->click();
+    WAIT_FOR(test::readAll(called).trimmed() == QByteArray("camera"));
+
+    qputenv("XDG_CURRENT_DESKTOP", "XFCE");
+    {
+        MessageBoxAnswer ok("OK");
+        list->actionButton(PermissionsModel::Kind::Camera)->click();
+        WAIT_FOR(ok.asked.contains("video"));
+    }
+    qputenv("PATH", path);
+    qputenv("XDG_CURRENT_DESKTOP", desktop);
+    SettingsWindow::window()->close();
+}
+
+// "Open latest project" without one says why instead of doing nothing.
+TEST_F(ShellTest, OpenLatestProjectWithoutOneSaysWhy)
+{
+    AppDelegate delegate(*services);
+    delegate.menus().action("openLatest")->trigger();
+    ASSERT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->told[0], "There is no recent project to open");
+    EXPECT_TRUE(tabs().tabs().isEmpty());
 }
 
 TEST_F(ShellTest, AboutWindowIsReusedAndCentred)
@@ -443,6 +616,181 @@ TEST_F(ShellTest, MenusFollowTheWindows)
     EXPECT_EQ(tabs().selectedTab()->title(), "Other");
 }
 
+// Saving under the name of an existing project asks first (Cancel keeps
+// both), refuses outright when that project is open in another tab, and
+// replaces it only when the user says so.
+TEST_F(ShellTest, SavingOverAnExistingProjectAsksAndNeverReplacesAnOpenOne)
+{
+    const Recording existing = project("Demo");
+    const Recording busy = project("Busy");
+    editor().open(busy);
+    const Recording fresh = unsavedRecording("Clip 1", true);
+    editor().open(fresh);
+    ASSERT_TRUE(loaded(fresh));
+
+    auto widgets = std::make_shared<PanelScriptedDialogs>();
+    widgets->path = dir.file("Demo");
+    ProjectSaver::setDialogs(widgets);
+    {
+        MessageBoxAnswer cancel("Cancel", "overwrite-question");
+        emit AppNotifications::instance().ostrelSaveProject();
+        EXPECT_EQ(cancel.asked, QString::fromUtf8("A project named \u201CDemo.ostrel\u201D already exists. Do you want "
+                                                  "to replace it?"));
+    }
+    EXPECT_EQ(tabs().selectedTab()->recording, fresh) << "Cancel keeps the recording unsaved";
+    EXPECT_TRUE(QFileInfo::exists(fresh.moviePath));
+    EXPECT_EQ(QFileInfo(existing.moviePath).size(), 5) << "the existing project keeps its video";
+
+    ProjectSaver::setDialogs(dialogs);
+    dialogs->paths = {dir.file("Busy.ostrel")};
+    dialogs->answers = {1};
+    emit AppNotifications::instance().ostrelSaveProject();
+    EXPECT_TRUE(dialogs->asked.isEmpty()) << "no offer to replace a package that a tab shows";
+    ASSERT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("\u201CBusy.ostrel\u201D is open in another tab"));
+    EXPECT_EQ(QFileInfo(busy.moviePath).size(), 5);
+    EXPECT_TRUE(model(busy)) << "the other tab keeps its editor";
+
+    dialogs->paths = {dir.file("Demo")};
+    dialogs->answers = {1}; // Replace
+    emit AppNotifications::instance().ostrelSaveProject();
+    EXPECT_EQ(tabs().selectedTab()->recording, existing);
+    EXPECT_GT(QFileInfo(existing.moviePath).size(), 5) << "replaced by the recording";
+}
+
+// The first save moves the recording into the package and deletes the
+// unsaved files: the tab's camera and audio tracks follow, so an export or
+// an audio profile never reaches for the removed files.
+TEST_F(ShellTest, AfterTheFirstSaveEveryTrackPointsIntoThePackage)
+{
+    const Recording fresh = unsavedRecording("Clip 2", true);
+    const QString folder = QFileInfo(fresh.moviePath).absolutePath();
+    ASSERT_TRUE(test::makeMovie(folder + "/Clip 2 camera.mov"));
+    ASSERT_TRUE(test::makeBeepAudio(folder + "/Clip 2 audio.m4a", 2.0, {0.5}));
+    ASSERT_TRUE(test::makeBeepAudio(folder + "/Clip 2 system.m4a", 2.0, {1.0}));
+    RecordingMetadata metadata;
+    metadata.cameraFile = "Clip 2 camera.mov";
+    metadata.audioFile = "Clip 2 audio.m4a";
+    metadata.systemAudioFile = "Clip 2 system.m4a";
+    ASSERT_TRUE(metadata.write(fresh.metadataPath()));
+    editor().open(fresh);
+    ASSERT_TRUE(loaded(fresh));
+    ASSERT_EQ(model(fresh)->audioTracks().size(), 2u);
+
+    dialogs->paths = {dir.file("Saved")};
+    emit AppNotifications::instance().ostrelSaveProject();
+    const Recording saved = ProjectPackage::recording(dir.file("Saved.ostrel"));
+    EditorModel* editorModel = model(saved);
+    ASSERT_TRUE(editorModel);
+    EXPECT_FALSE(QFileInfo::exists(folder + "/Clip 2 audio.m4a")) << "the unsaved files are gone";
+    const QString inside = saved.id() + "/";
+    EXPECT_TRUE(editorModel->cameraPath.startsWith(inside)) << editorModel->cameraPath.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(editorModel->cameraPath));
+    for (const AudioTrack& track : editorModel->audioTracks()) {
+        EXPECT_TRUE(track.path.startsWith(inside)) << track.path.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(track.path));
+    }
+    EXPECT_FALSE(EditorModelProject::hasUnsavedWork(*editorModel)) << "moving the files is no edit";
+}
+
+// During a capture the editor and launcher are hidden on purpose: closing
+// Settings or About then is no way out (it used to quit on a desktop without
+// a tray, asking nothing when no editor was open).
+TEST_F(ShellTest, ClosingAWindowDuringACaptureNeverQuits)
+{
+    // Made afresh, so that this test's delegate watches them close.
+    delete SettingsWindow::window();
+    delete AboutWindow::window();
+    AppDelegate delegate(*services);
+    ASSERT_FALSE(delegate.tray()) << "the offscreen desktop has no tray";
+    editor().open(unsavedRecording("Fresh"));
+    editor().window()->hide();
+    flow->active = true;
+    SettingsWindow::show(SettingsView::Category::General);
+    SettingsWindow::window()->close();
+    AboutWindow::show();
+    AboutWindow::window()->close();
+    EXPECT_TRUE(dialogs->asked.isEmpty()) << "no quit was started";
+
+    // Without a capture the last window closed is the way out, through the guard.
+    flow->active = false;
+    SettingsWindow::show(SettingsView::Category::General);
+    SettingsWindow::window()->close();
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked[0].buttons.last(), "Delete Recording");
+}
+
+// A file that is not a project, an empty folder named like one and a file
+// named like one are refused at once with the reason, and none of them
+// joins the recent projects.
+TEST_F(ShellTest, OpeningWhatIsNotAProjectSaysWhyAndStaysOffTheRecents)
+{
+    AppDelegate delegate(*services);
+    const QString hosts = dir.write("hosts", "127.0.0.1 localhost");
+    const QString empty = dir.file("Empty.ostrel");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    const QString garbage = dir.write("Garbage.ostrel", "not a project");
+    delegate.openFiles({hosts, empty, garbage});
+    ASSERT_EQ(dialogs->told.size(), 3);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("\u201Chosts\u201D could not be opened"));
+    EXPECT_EQ(dialogs->told[1], QString::fromUtf8("\u201CEmpty.ostrel\u201D could not be opened"));
+    EXPECT_EQ(dialogs->told[2], QString::fromUtf8("\u201CGarbage.ostrel\u201D could not be opened"));
+    EXPECT_TRUE(tabs().tabs().isEmpty());
+
+    chosenProject = empty;
+    services->openProjectPanel();
+    EXPECT_EQ(dialogs->told.size(), 4);
+    EXPECT_TRUE(tabs().tabs().isEmpty());
+    EXPECT_TRUE(RecentDocuments::paths().isEmpty());
+
+    const Recording real = project("Real");
+    chosenProject = real.id();
+    services->openProjectPanel();
+    EXPECT_EQ(tabs().tabs().size(), 1);
+    EXPECT_EQ(RecentDocuments::paths(), QStringList{real.id()});
+}
+
+// A project whose movie was cut short opens with a warning that says so.
+TEST_F(ShellTest, AProjectWhoseMovieIsShorterThanItsClipsWarns)
+{
+    const Recording cut = project("Cut", true);
+    ProjectState state;
+    Clip clip;
+    clip.end = 5.0;
+    state.clips = std::vector<Clip>{clip};
+    ProjectPackage::save(state, cut.id());
+    editor().open(cut);
+    ASSERT_TRUE(loaded(cut));
+    WAIT_FOR(dialogs->told.size() == 1);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("The video of \u201CCut\u201D is shorter than its edits"));
+
+    // A project within its movie opens without a word.
+    const Recording whole = project("Whole", true);
+    editor().open(whole);
+    ASSERT_TRUE(loaded(whole));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->told.size(), 1);
+}
+
+// "Hide Ostrel in the tray while recording": the icon leaves before the
+// recording starts and comes back after it, also when the start fails.
+TEST_F(ShellTest, TheTrayIconStepsOutWhileRecordingWhenAsked)
+{
+    AppDelegate delegate(*services);
+    AppTray tray(*services, delegate);
+    ASSERT_TRUE(tray.icon()->isVisible());
+    flow->capturingChanged(true);
+    EXPECT_TRUE(tray.icon()->isVisible()) << "the setting is off by default";
+    flow->capturingChanged(false);
+
+    AppSettings::setValue("hideSelfWhileRecording", true);
+    flow->capturingChanged(true);
+    EXPECT_FALSE(tray.icon()->isVisible());
+    flow->capturingChanged(false); // ended, or failed to start
+    EXPECT_TRUE(tray.icon()->isVisible());
+    AppSettings::remove("hideSelfWhileRecording");
+}
+
 TEST(SingleInstanceTest, ASecondLaunchHandsItsFilesOver)
 {
     test::TempDir dir;
@@ -453,13 +801,13 @@ TEST(SingleInstanceTest, ASecondLaunchHandsItsFilesOver)
     EXPECT_EQ(QFileInfo(dir.file("ostrel")).permissions() & 0x0077, 0) << "the socket's folder is private";
     QSignalSpy received(&running, &SingleInstance::filesReceived);
     ASSERT_TRUE(later.handOver({dir.file("A.ostrel"), "relative.ostrel"}));
-    QTRY_COMPARE(received.size(), 1);
+    WAIT_FOR(received.size() == 1);
     const QStringList paths = received[0][0].toStringList();
     ASSERT_EQ(paths.size(), 2);
     EXPECT_EQ(paths[0], dir.file("A.ostrel"));
     EXPECT_TRUE(QFileInfo(paths[1]).isAbsolute()) << "the sender resolves relative paths";
     ASSERT_TRUE(later.handOver({}));
-    QTRY_COMPARE(received.size(), 2);
+    WAIT_FOR(received.size() == 2);
     EXPECT_TRUE(received[1][0].toStringList().isEmpty()) << "no files: a reopen";
 }
 

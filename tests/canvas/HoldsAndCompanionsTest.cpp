@@ -128,7 +128,7 @@ TEST_F(Companions, FollowWithinTheirTolerancesTable)
     track.volume = 0.5;
     editor.setAudioTracks({track});
     transport.setCamera(&camera);
-    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 0.0, track.path}});
+    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 0.0}});
     transport.seek(5);
     transport.togglePlay();
     struct Case {
@@ -163,7 +163,7 @@ TEST_F(Companions, BeforeItsStartACompanionWaitsPausedAtZero)
     FakePlayer audio{clock};
     AudioTrack track;
     editor.setAudioTracks({track});
-    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 3.0, "/x.m4a"}});
+    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 3.0}});
     transport.togglePlay();
     audio.clearLog();
     for (double t = 0.03; t < 2.9; t += 0.03)
@@ -180,7 +180,7 @@ TEST_F(Companions, TheLastRequestedProfileWins)
     AudioTrack track;
     track.path = "/src.m4a";
     editor.setAudioTracks({track});
-    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 0, track.path}});
+    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 0}});
     std::vector<std::pair<AudioProfile, std::function<void(QString)>>> renders;
     std::vector<QString> opened;
     transport.setCompanionMedia(CompanionMedia{

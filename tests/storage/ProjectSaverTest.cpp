@@ -144,6 +144,7 @@ TEST_F(SaverTest, PackageNamesGetTheExtensionExactlyOnce)
         const QString movie = dir.write("movie.mov", "media");
         FakeProject editor;
         dialogs->paths = {dir.file(c.typed)};
+        dialogs->answers = {1}; // "Replace" where an earlier case made it
         ASSERT_TRUE(ProjectSaver::createViaPanel(editor, Recording{movie, std::nullopt}, {}));
         EXPECT_EQ(editor.package, dir.file(c.package)) << c.typed;
     }
