@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class QMenu;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -54,6 +55,8 @@ public:
     QLabel* countdownLabel() const { return countdownLabel_; }
     QLabel* elapsedLabel() const { return elapsedLabel_; }
     QWidget* capsule() const { return capsule_; }
+    // The device or settings menu while it is open.
+    QMenu* openMenu() const { return openMenu_; }
 
     void refresh();
     // The capsule and the warning box, rounded, in the bar's coordinates.
@@ -77,11 +80,13 @@ private:
     void buildCountdownRow(QWidget* row);
     void buildRecordingRow(QWidget* row);
     void refreshWarnings();
+    QMenu* newMenu();
     void showCameraMenu();
     void showMicrophoneMenu();
     void showDeviceMenu();
     void showSettingsMenu();
     void placeClose();
+    void updateHover();
 
     CaptureFlowController& flow_;
     Sources sources_;
@@ -109,6 +114,7 @@ private:
     QVBoxLayout* warningLayout_ = nullptr;
     QStringList shownWarnings_;
     bool hovering_ = false;
+    QPointer<QMenu> openMenu_;
 };
 
 } // namespace ostrel

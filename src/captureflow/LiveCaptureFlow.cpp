@@ -9,6 +9,7 @@
 #include "captureflow/CaptureSelectionController.h"
 #include "captureflow/EnginePorts.h"
 #include "captureflow/FloatingPanel.h"
+#include "captureflow/X11DesktopHints.h"
 #include "captureflow/X11EscapeWatch.h"
 #include "captureflow/X11StopKey.h"
 #include "platform/desktop/AppSettings.h"
@@ -80,6 +81,8 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     parts.screenCaptureAllowed = [] { return x11::CapturePermissions::screenCaptureAllowed(); };
     parts.countdownSeconds = [] { return AppSettings::value(QStringLiteral("recordingCountdown")).toInt(); };
     parts.raiseWindow = raiseWindow;
+    parts.frontProgram = &X11DesktopHints::otherProgramWindow;
+    parts.activateProgram = &X11DesktopHints::activate;
     ScreenRecorder* screen = screen_.get();
     parts.refreshDisplays = [screen] { screen->refreshDisplays(); };
     controller_ = std::make_unique<CaptureFlowController>(parts);
@@ -98,6 +101,10 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     panel_->shape = [bar] { return bar->visibleShape(); };
     connect(bar_, &CaptureBar::contentSizeChanged, panel, [panel] { panel->fitContent(); });
     controller_->setCaptureBar(panel_.get());
+    selection_->onOverlaysRaised = [panel] {
+        if (panel->isVisible())
+            panel->raise();
+    };
 }
 
 LiveCaptureFlow::~LiveCaptureFlow()
