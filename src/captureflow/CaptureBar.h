@@ -47,6 +47,10 @@ public:
     // The warnings shown, by id ("screen", "camera", "mic", "error").
     QStringList warningIds() const;
     BarButton* modeButton(int index) const { return modeButtons_[std::size_t(index)]; }
+    BarButton* cameraButton() const { return camera_; }
+    BarButton* microphoneButton() const { return microphone_; }
+    BarButton* systemAudioButton() const { return systemAudio_; }
+    BarButton* settingsButton() const { return settings_; }
     BarButton* stopButton() const { return stop_; }
     BarButton* restartButton() const { return restart_; }
     BarButton* closeButton() const { return close_; }

@@ -25,6 +25,7 @@ public:
     int begun = 0;
     int hidden = 0;
     int discarded = 0;
+    int stopped = 0;
     // Files the running recording wrote; discardRecording() removes them.
     QStringList files;
 
@@ -32,6 +33,7 @@ public:
     bool isRecording() const override { return recording; }
     void hideCaptureBar() override { ++hidden; }
     void discardRecording() override;
+    void stopRecording() override { ++stopped; }
 };
 
 class FakeProbes : public PermissionProbes {
