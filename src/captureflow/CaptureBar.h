@@ -8,13 +8,13 @@
 //
 // Main thread only.
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
 #include <vector>
 
 class QLabel;
-class QMenu;
 class QVBoxLayout;
 
 namespace ostrel {

@@ -101,10 +101,7 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     panel_->shape = [bar] { return bar->visibleShape(); };
     connect(bar_, &CaptureBar::contentSizeChanged, panel, [panel] { panel->fitContent(); });
     controller_->setCaptureBar(panel_.get());
-    selection_->onOverlaysRaised = [panel] {
-        if (panel->isVisible())
-            panel->raise();
-    };
+    selection_->onOverlaysRaised = [panel] { X11DesktopHints::raiseNow(panel); };
 }
 
 LiveCaptureFlow::~LiveCaptureFlow()

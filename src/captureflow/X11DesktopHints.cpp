@@ -100,6 +100,15 @@ void X11DesktopHints::keepAboveOwnWindows(QWidget* window)
     xcb_flush(connection);
 }
 
+void X11DesktopHints::raiseNow(QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return;
+    window->raise();
+    if (xcb_connection_t* connection = qtConnection())
+        xcb_flush(connection);
+}
+
 uint32_t X11DesktopHints::otherProgramWindow()
 {
     if (!qtConnection())

@@ -30,6 +30,10 @@ public:
     // writes the property on each show, so this follows the show.
     static void keepAboveOwnWindows(QWidget* window);
 
+    // Raises a shown window over the others and makes sure the request has
+    // reached the server before whatever Qt sends next.
+    static void raiseNow(QWidget* window);
+
     // The program the user is in: the active window when it is not ours,
     // else the topmost normal window of another program; 0 when none.
     static uint32_t otherProgramWindow();

@@ -148,6 +148,7 @@ TEST(CaptureBar, DeviceTooltipsFollowTheDeviceList)
     camera.refreshDevices();
     EXPECT_EQ(tip(bar.cameraButton()), QStringLiteral("No camera"));
     AppSettings::remove(QStringLiteral("audioDeviceID"));
+    AppSettings::remove(QStringLiteral("cameraDeviceID"));
 }
 
 TEST(FloatingPanel, StaysCentredAboveTheBottomUntilDragged)

@@ -8,6 +8,7 @@
 
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
+#include "capture/ScreenRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
 #include "captureflow/CaptureFlowController.h"
@@ -42,12 +43,12 @@ namespace xkey = test::xkey;
 constexpr uint8_t key4 = 13;
 constexpr uint8_t key0 = 19;
 
-QPoint centreOf(const QWidget* widget)
+QPoint middleOnScreen(const QWidget* widget)
 {
     return widget->mapToGlobal(widget->rect().center());
 }
 
-void saveShot(const QImage& image, const QString& name)
+void saveImage(const QImage& image, const QString& name)
 {
     QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
     image.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
@@ -57,7 +58,7 @@ void saveShot(const QImage& image, const QString& name)
 void saveScreen(const QString& name)
 {
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        saveShot(screen->grabWindow(0).toImage(), name);
+        saveImage(screen->grabWindow(0).toImage(), name);
 }
 
 std::vector<uint32_t> property(XTestClient& client, xcb_window_t window, const char* name, xcb_atom_t type)
@@ -174,7 +175,7 @@ protected:
 
     void armWithClick(int modeIndex, SelectionMode expected)
     {
-        driver.click(centreOf(bar().modeButton(modeIndex)));
+        driver.click(middleOnScreen(bar().modeButton(modeIndex)));
         ASSERT_TRUE(waitUntil([&] {
             const auto& views = flow->selection().views();
             return !views.empty() && views.front()->isVisible() && flow->selection().model().mode == expected
@@ -185,7 +186,7 @@ protected:
     void stopRecording()
     {
         ASSERT_TRUE(waitUntil([&] { return bar().stopButton()->isVisible(); }));
-        driver.click(centreOf(bar().stopButton()));
+        driver.click(middleOnScreen(bar().stopButton()));
         ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }, 30000));
     }
 
@@ -201,7 +202,7 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
 {
     openBar();
     armWithClick(0, SelectionMode::Display);
-    driver.moveTo(centreOf(bar().systemAudioButton()));
+    driver.moveTo(middleOnScreen(bar().systemAudioButton()));
     driver.click();
     ASSERT_TRUE(waitUntil([&] { return controller().systemAudioEnabled() || controller().isStarting()
                                     || controller().isRecording(); }));
@@ -216,7 +217,7 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
     ASSERT_TRUE(waitUntil([&] { return !flow->selection().views().empty() && flow->selection().views().front()->isVisible(); }));
     driver.click(QPoint(40, 40));
     test::runEventsFor(100);
-    driver.click(centreOf(bar().systemAudioButton()));
+    driver.click(middleOnScreen(bar().systemAudioButton()));
     ASSERT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); })) << "the overlay came over the bar";
     controller().toggleMode(CaptureMode::Region);
 
@@ -241,10 +242,11 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
 // the pointer reaches it, and its click leaves the capture.
 TEST_F(DesktopFlowTest, CloseButtonShowsOnHoverStaysUnderThePointerAndCancels)
 {
+    driver.moveTo(QPoint(5, 5));
     openBar();
     BarButton* close = bar().closeButton();
-    EXPECT_FALSE(close->isVisible());
-    const QPoint capsule = centreOf(bar().capsule());
+    EXPECT_FALSE(close->isVisible()) << "shown without the pointer over the bar";
+    const QPoint capsule = middleOnScreen(bar().capsule());
     driver.moveTo(capsule);
     ASSERT_TRUE(waitUntil([&] { return close->isVisible(); })) << "hovering the capsule shows the close button";
     EXPECT_EQ(close->size(), QSize(22, 22)) << "a round 22-point button";
@@ -262,7 +264,7 @@ TEST_F(DesktopFlowTest, CloseButtonShowsOnHoverStaysUnderThePointerAndCancels)
     }
     test::runEventsFor(150);
     ASSERT_TRUE(close->isVisible()) << "the close button vanished under the pointer";
-    saveShot(flow->panel().grab().toImage(), QStringLiteral("desktop-bar-setup-close"));
+    saveImage(flow->panel().grab().toImage(), QStringLiteral("desktop-bar-setup-close"));
     driver.click();
     ASSERT_TRUE(waitUntil([&] { return !flow->panel().isVisible(); })) << "the close button cancels";
     EXPECT_FALSE(controller().armedMode());
@@ -278,7 +280,7 @@ TEST_F(DesktopFlowTest, ReturnInARegionFieldCommitsThatFieldOnly)
     RegionPanel* panel = flow->selection().regionPanel();
     ASSERT_NE(panel, nullptr);
     QLineEdit* width = panel->field(selection::RectField::Width);
-    driver.click(centreOf(width));
+    driver.click(middleOnScreen(width));
     ASSERT_TRUE(waitUntil([&] { return width->hasFocus(); }));
     driver.keyDown(xkey::ControlLeft);
     driver.tap(xkey::A);
@@ -329,7 +331,7 @@ TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
                   ? AppSettings::boolValue(QStringLiteral("autoZoomDefault")) : true; }},
     };
     for (const Toggle& toggle : toggles) {
-        driver.click(centreOf(toggle.button));
+        driver.click(middleOnScreen(toggle.button));
         ASSERT_TRUE(waitUntil([&] { return bar().openMenu() && bar().openMenu()->isVisible(); })) << toggle.label;
         QMenu* menu = bar().openMenu();
         QAction* action = nullptr;
@@ -373,7 +375,7 @@ TEST_F(DesktopFlowTest, NoWindowFlickersAsTheRecordingStarts)
     EXPECT_TRUE(overlay->isVisible() && overlay->isRecordingMode());
     EXPECT_TRUE(overlay->windowFlags().testFlag(Qt::WindowTransparentForInput));
     saveScreen(QStringLiteral("desktop-recording-area"));
-    saveShot(flow->panel().grab().toImage(), QStringLiteral("desktop-bar-recording"));
+    saveImage(flow->panel().grab().toImage(), QStringLiteral("desktop-bar-recording"));
     stopRecording();
 }
 
