@@ -2,7 +2,11 @@
 
 #include <xcb/xtest.h>
 
+#include <QElapsedTimer>
+
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <cstring>
 
 namespace ostrel::test {
@@ -47,21 +51,73 @@ xcb_atom_t XTestClient::atom(const char* name) const
     return value;
 }
 
+namespace {
+
+// A 32-bit TrueColor visual of the screen (the one translucent windows use).
+xcb_visualid_t argbVisual(xcb_screen_t* screen)
+{
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen); depths.rem; xcb_depth_next(&depths)) {
+        if (depths.data->depth != 32)
+            continue;
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+            if (visuals.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR)
+                return visuals.data->visual_id;
+        }
+    }
+    return XCB_NONE;
+}
+
+// Premultiplied, as a 32-bit window's pixels are.
+uint32_t premultiplied(uint32_t colour, uint8_t alpha)
+{
+    auto channel = [&](int shift) { return ((colour >> shift & 0xff) * alpha + 127) / 255 << shift; };
+    return uint32_t(alpha) << 24 | channel(16) | channel(8) | channel(0);
+}
+
+} // namespace
+
 xcb_window_t XTestClient::createWindow(QRect rect, uint32_t colour, const TestWindowOptions& options)
 {
     const xcb_window_t window = xcb_generate_id(connection_);
-    const uint32_t values[] = {colour, options.receivesInput
-                                           ? uint32_t(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS)
-                                           : uint32_t(XCB_EVENT_MASK_NO_EVENT)};
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), int16_t(rect.x()), int16_t(rect.y()),
-                      uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    const uint32_t events = options.receivesInput ? uint32_t(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS)
+                                                  : uint32_t(XCB_EVENT_MASK_NO_EVENT);
+    const xcb_visualid_t argb = options.alpha ? argbVisual(screen_) : xcb_visualid_t(XCB_NONE);
+    if (argb) {
+        const xcb_colormap_t colormap = xcb_generate_id(connection_);
+        xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap, root(), argb);
+        const uint32_t values[] = {premultiplied(colour, *options.alpha), 0, events, colormap};
+        xcb_create_window(connection_, 32, window, root(), int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, argb,
+                          XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values);
+    } else {
+        const uint32_t values[] = {colour, events};
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root(), int16_t(rect.x()), int16_t(rect.y()),
+                          uint16_t(rect.width()), uint16_t(rect.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen_->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+    }
     if (options.pid)
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
                             &*options.pid);
     if (options.title)
         xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             uint32_t(std::strlen(options.title)), options.title);
+    // Placed and sized by the program itself, so a window manager keeps it
+    // where it was asked to be (WM_NORMAL_HINTS: USPosition | USSize).
+    uint32_t hints[18] = {};
+    hints[0] = 1 | 2;
+    hints[1] = uint32_t(rect.x());
+    hints[2] = uint32_t(rect.y());
+    hints[3] = uint32_t(rect.width());
+    hints[4] = uint32_t(rect.height());
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
+                        32, 18, hints);
+    if (!options.takesFocus) {
+        const uint32_t wmHints[9] = {1, 0};  // InputHint, input False
+        xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                            wmHints);
+    }
+    if (options.desktop)
+        setDesktopType(window);
     xcb_map_window(connection_, window);
     sync();
     return window;
@@ -225,6 +281,40 @@ bool XTestClient::receivedKeyPress(xcb_window_t window)
         std::free(event);
     }
     return received;
+}
+
+std::vector<uint32_t> XTestClient::screenPixels()
+{
+    const QSize size = screenSize();
+    std::vector<uint32_t> pixels;
+    auto* reply = xcb_get_image_reply(connection_,
+                                      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), 0, 0,
+                                                    uint16_t(size.width()), uint16_t(size.height()), ~0u),
+                                      nullptr);
+    if (reply && xcb_get_image_data_length(reply) >= size.width() * size.height() * 4) {
+        pixels.resize(size_t(size.width()) * size.height());
+        std::memcpy(pixels.data(), xcb_get_image_data(reply), pixels.size() * 4);
+        for (uint32_t& pixel : pixels)
+            pixel &= 0xffffff;
+    }
+    std::free(reply);
+    return pixels;
+}
+
+std::vector<uint32_t> XTestClient::settledScreen(const std::function<bool(const std::vector<uint32_t>&)>& ready,
+                                                 int timeoutMs)
+{
+    std::vector<uint32_t> last;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < timeoutMs) {
+        std::vector<uint32_t> now = screenPixels();
+        if (!now.empty() && now == last && ready(now))
+            return now;
+        last = std::move(now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return last;
 }
 
 void XTestClient::sync()

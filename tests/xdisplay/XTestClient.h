@@ -10,7 +10,9 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace ostrel::test {
 
@@ -31,6 +33,15 @@ struct TestWindowOptions {
     const char* title = nullptr; // WM_NAME
     // Key and button presses on it reach this client (see receivedKeyPress).
     bool receivesInput = false;
+    // Drawn through a 32-bit visual at this opacity (0–255), as translucent
+    // windows are; opaque through the root's visual when unset.
+    std::optional<uint8_t> alpha;
+    // Typed _NET_WM_WINDOW_TYPE_DESKTOP before it maps, as a desktop's
+    // background window is (a window manager leaves it where it is, below).
+    bool desktop = false;
+    // Whether a window manager gives it the keyboard (WM_HINTS input), as
+    // it does a new window; ours never take it from another program.
+    bool takesFocus = true;
 };
 
 class XTestClient {
@@ -80,6 +91,15 @@ public:
     // Whether a key press reached the window since the last call (the window
     // must have been created with receivesInput).
     bool receivedKeyPress(xcb_window_t window);
+
+    // What the screen shows, 0xRRGGBB row by row (screenSize() wide); empty
+    // when the server refuses.
+    std::vector<uint32_t> screenPixels();
+    // The screen once two looks in a row agree (a compositing manager paints
+    // a moment after windows change) and ready(pixels) holds; what it showed
+    // last when that does not happen within timeoutMs.
+    std::vector<uint32_t> settledScreen(const std::function<bool(const std::vector<uint32_t>&)>& ready,
+                                        int timeoutMs = 20000);
 
     // A round trip: everything sent so far has been handled by the server.
     void sync();

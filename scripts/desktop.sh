@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# A private test desktop like a user's, for the tests and for trying the app
+# by hand: its own Xvfb (display number chosen free), the openbox window
+# manager, the xcompmgr compositing manager, a trayer system tray and the
+# PulseAudio daemon of scripts/services.sh, all in a private runtime folder.
+# It stops only what it started (by the process ids it wrote down).
+#
+# Usage: scripts/desktop.sh start [--no-compositor]   start it (if not running)
+#        scripts/desktop.sh env                        lines to eval for using it
+#        scripts/desktop.sh stop                       stop what start started
+#        scripts/desktop.sh run [--no-compositor] CMD  start, run CMD on it, stop
+#
+#   eval "$(scripts/desktop.sh start)"; build/tests/captureflow_tests; scripts/desktop.sh stop
+#
+# The folder is named after the checkout (OSTREL_DESKTOP_DIR overrides it),
+# so two checkouts' desktops never meet.
+set -uo pipefail
+
+OSTREL_ROOT="${OSTREL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+desktop_dir() {
+  local key
+  key="$(printf '%s' "$OSTREL_ROOT" | cksum | cut -d' ' -f1)"
+  printf '%s' "${OSTREL_DESKTOP_DIR:-/tmp/ostrel-desktop-$(id -u)-$key}"
+}
+DIR="$(desktop_dir)"
+
+# Whether a client owns the selection (e.g. _NET_WM_CM_S0) on $DISPLAY.
+selection_owned() {
+  "$(command -v /usr/bin/python3 || command -v python3)" - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x.XOpenDisplay(None)
+sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, sys.argv[1].encode(), 0)) else 1)
+PY
+}
+
+window_manager_running() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Waits up to 10 s for a condition (a command) to hold.
+wait_for() {
+  for _ in $(seq 1 100); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+alive() { [ -f "$DIR/$1.pid" ] && kill -0 "$(cat "$DIR/$1.pid")" 2>/dev/null; }
+
+# Starts a program of the desktop in the background, detached from this
+# script, its output in the folder and its process id written down.
+launch() {
+  local name="$1"
+  shift
+  alive "$name" && return 0
+  setsid "$@" </dev/null >"$DIR/$name.log" 2>&1 &
+  echo $! >"$DIR/$name.pid"
+}
+
+print_env() {
+  [ -f "$DIR/display" ] || { echo "no desktop runs (scripts/desktop.sh start)" >&2; return 1; }
+  printf 'export DISPLAY=:%s\n' "$(cat "$DIR/display")"
+  printf 'export XDG_RUNTIME_DIR=%q\n' "$DIR/runtime"
+  printf 'export PULSE_SERVER=%q\n' "unix:$DIR/runtime/pulse/native"
+  printf 'export OSTREL_DESKTOP=%q\n' "$DIR"
+}
+
+start() {
+  local compositor=1
+  [ "${1:-}" = "--no-compositor" ] && compositor=0
+  mkdir -p "$DIR/config" && chmod 0700 "$DIR"
+  # Xvfb and PulseAudio as the tests' own services start them, in this folder.
+  (
+    export OSTREL_SERVICES_DIR="$DIR"
+    # shellcheck source=services.sh
+    source "$OSTREL_ROOT/scripts/services.sh" >&2
+  ) || { echo "the display or the audio server did not start (see $DIR)" >&2; return 1; }
+  export DISPLAY=":$(cat "$DIR/display")"
+  export XDG_RUNTIME_DIR="$DIR/runtime"
+  # The system's default openbox configuration, never the user's own.
+  XDG_CONFIG_HOME="$DIR/config" launch openbox openbox
+  wait_for window_manager_running || { echo "openbox did not start (see $DIR/openbox.log)" >&2; return 1; }
+  if [ "$compositor" = 1 ]; then
+    launch xcompmgr xcompmgr
+    wait_for selection_owned _NET_WM_CM_S0 || { echo "xcompmgr did not start (see $DIR/xcompmgr.log)" >&2; return 1; }
+  else
+    stop_one xcompmgr
+  fi
+  launch trayer trayer --edge top --align right --widthtype pixel --width 96 --height 24 \
+    --SetDockType true --SetPartialStrut true --transparent false --tint 0x303030
+  wait_for selection_owned _NET_SYSTEM_TRAY_S0 || { echo "trayer did not start (see $DIR/trayer.log)" >&2; return 1; }
+  print_env
+}
+
+stop_one() {
+  local name="$1"
+  alive "$name" || { rm -f "$DIR/$name.pid"; return 0; }
+  local pid
+  pid="$(cat "$DIR/$name.pid")"
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 1 30); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null
+  rm -f "$DIR/$name.pid"
+}
+
+stop() {
+  [ -d "$DIR" ] || return 0
+  stop_one trayer
+  stop_one xcompmgr
+  stop_one openbox
+  # The audio daemon wrote its own process id; the display's is ours.
+  if [ -f "$DIR/runtime/pulse/pid" ]; then
+    cp "$DIR/runtime/pulse/pid" "$DIR/pulseaudio.pid"
+    stop_one pulseaudio
+  fi
+  stop_one xvfb
+  rm -f "$DIR/display"
+}
+
+case "${1:-}" in
+  start) shift; start "$@" ;;
+  env) print_env ;;
+  stop) stop ;;
+  run)
+    shift
+    options=()
+    [ "${1:-}" = "--no-compositor" ] && { options=(--no-compositor); shift; }
+    eval "$(start "${options[@]}")" || { stop; exit 1; }
+    "$@"
+    status=$?
+    stop
+    exit "$status"
+    ;;
+  *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+esac

@@ -1,0 +1,169 @@
+#include "xdisplay/DesktopPrograms.h"
+
+#include "xdisplay/PrivateXvfb.h"
+
+#include <QElapsedTimer>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace ostrel::test {
+
+namespace {
+
+constexpr int kStartLimitMs = 20000;  // generous: only a broken program takes this long
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name)
+{
+    auto* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+} // namespace
+
+DesktopPrograms::DesktopPrograms(const std::string& display, DesktopOptions options)
+    : display_(display)
+{
+    connection_ = xcb_connect(display.c_str(), &screen_);
+    if (xcb_connection_has_error(connection_)) {
+        problem_ = "cannot connect to " + display;
+        return;
+    }
+    if (!windowManagerRunning() && !launch("openbox", {}, &DesktopPrograms::windowManagerRunning))
+        return;
+    if (!setCompositor(options.compositor))
+        return;
+    if (options.tray && !trayRunning())
+        launch("trayer",
+               {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "96", "--height", "24",
+                "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false", "--tint",
+                "0x303030"},
+               &DesktopPrograms::trayRunning);
+}
+
+DesktopPrograms::~DesktopPrograms()
+{
+    while (!started_.empty())
+        stop(started_.back().name);
+    if (connection_)
+        xcb_disconnect(connection_);
+}
+
+bool DesktopPrograms::setCompositor(bool on)
+{
+    const bool ours = std::any_of(started_.begin(), started_.end(),
+                                  [](const Program& program) { return program.name == "xcompmgr"; });
+    if (on == compositorRunning())
+        return true;
+    if (on)
+        return launch("xcompmgr", {}, &DesktopPrograms::compositorRunning);
+    if (!ours) {
+        problem_ = "another program composites this display";
+        return false;
+    }
+    stop("xcompmgr");
+    return true;
+}
+
+bool DesktopPrograms::launch(const std::string& name, const QStringList& arguments,
+                             bool (DesktopPrograms::*ready)() const)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display_));
+    process->setProcessEnvironment(environment);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(QString::fromStdString(name), arguments);
+    if (!process->waitForStarted(kStartLimitMs)) {
+        problem_ = name + " did not start";
+        return false;
+    }
+    started_.push_back({name, std::move(process)});
+    if (!waitFor(ready, true)) {
+        problem_ = name + " started but did not take its part on " + display_;
+        return false;
+    }
+    return true;
+}
+
+void DesktopPrograms::stop(const std::string& name)
+{
+    auto it = std::find_if(started_.begin(), started_.end(), [&](const Program& program) { return program.name == name; });
+    if (it == started_.end())
+        return;
+    std::unique_ptr<QProcess> process = std::move(it->process);
+    started_.erase(it);
+    process->terminate();
+    if (!process->waitForFinished(5000))
+        process->kill();
+    process->waitForFinished(2000);
+    // What the program held goes with its connection; wait for the server to
+    // see that, so the next test never meets a part that is about to go.
+    if (name == "xcompmgr")
+        waitFor(&DesktopPrograms::compositorRunning, false);
+    else if (name == "trayer")
+        waitFor(&DesktopPrograms::trayRunning, false);
+    else if (name == "openbox")
+        waitFor(&DesktopPrograms::windowManagerRunning, false);
+}
+
+bool DesktopPrograms::waitFor(bool (DesktopPrograms::*condition)() const, bool expected) const
+{
+    QElapsedTimer timer;
+    timer.start();
+    while ((this->*condition)() != expected) {
+        if (timer.elapsed() > kStartLimitMs)
+            return false;
+        sleepMs(20);
+    }
+    return true;
+}
+
+bool DesktopPrograms::selectionOwned(const std::string& selection) const
+{
+    auto* reply = xcb_get_selection_owner_reply(
+        connection_, xcb_get_selection_owner(connection_, internAtom(connection_, selection)), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return owned;
+}
+
+bool DesktopPrograms::compositorRunning() const
+{
+    return selectionOwned("_NET_WM_CM_S" + std::to_string(screen_));
+}
+
+bool DesktopPrograms::trayRunning() const
+{
+    return selectionOwned("_NET_SYSTEM_TRAY_S" + std::to_string(screen_));
+}
+
+// The manager names a window of its own on the root; the check holds while
+// that window exists.
+bool DesktopPrograms::windowManagerRunning() const
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    auto* reply = xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, screen->root, internAtom(connection_, "_NET_SUPPORTING_WM_CHECK"),
+                         XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    xcb_window_t check = XCB_WINDOW_NONE;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        std::memcpy(&check, xcb_get_property_value(reply), 4);
+    std::free(reply);
+    if (check == XCB_WINDOW_NONE)
+        return false;
+    auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, check), nullptr);
+    const bool exists = geometry != nullptr;
+    std::free(geometry);
+    return exists;
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,63 @@
+#pragma once
+// What makes a bare X display a desktop like a user's: the openbox window
+// manager, the trayer system tray and, when asked, the xcompmgr compositing
+// manager. Each is started on the display and waited for until it has taken
+// its part (the manager's _NET_SUPPORTING_WM_CHECK, the tray's and the
+// compositor's selections); what was started is stopped at the end, and only
+// that. A part that another program already plays on the display is left to
+// it; a compositor that must be off but is another program's cannot be, and
+// problem() says so.
+
+#include <QProcess>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ostrel::test {
+
+struct DesktopOptions {
+    bool compositor = true;
+    bool tray = true;
+};
+
+class DesktopPrograms {
+public:
+    // display as in DISPLAY (":3").
+    DesktopPrograms(const std::string& display, DesktopOptions options);
+    ~DesktopPrograms();
+    DesktopPrograms(const DesktopPrograms&) = delete;
+    DesktopPrograms& operator=(const DesktopPrograms&) = delete;
+
+    bool ok() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+
+    // Starts or stops the compositing manager while the desktop runs (one of
+    // ours; another program's is left alone and reported).
+    bool setCompositor(bool on);
+
+    bool windowManagerRunning() const;
+    bool compositorRunning() const;
+    bool trayRunning() const;
+
+private:
+    struct Program {
+        std::string name;
+        std::unique_ptr<QProcess> process;
+    };
+
+    bool launch(const std::string& name, const QStringList& arguments, bool (DesktopPrograms::*ready)() const);
+    void stop(const std::string& name);
+    bool selectionOwned(const std::string& selection) const;
+    bool waitFor(bool (DesktopPrograms::*condition)() const, bool expected) const;
+
+    std::string display_;
+    xcb_connection_t* connection_ = nullptr;
+    int screen_ = 0;
+    std::vector<Program> started_;  // in the order started
+    std::string problem_;
+};
+
+} // namespace ostrel::test
