@@ -89,8 +89,6 @@ void FloatingPanel::show(bool activate)
     if (wasHidden)
         X11DesktopHints::stickBeforeShow(this);
     QWidget::show();
-    if (wasHidden)
-        X11DesktopHints::keepAboveOwnWindows(this);
     raise();
     if (activate)
         activateWindow();

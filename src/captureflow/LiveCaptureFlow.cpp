@@ -9,6 +9,7 @@
 #include "captureflow/CaptureSelectionController.h"
 #include "captureflow/EnginePorts.h"
 #include "captureflow/FloatingPanel.h"
+#include "captureflow/SelectionView.h"
 #include "captureflow/X11DesktopHints.h"
 #include "captureflow/X11EscapeWatch.h"
 #include "captureflow/X11StopKey.h"
@@ -101,7 +102,16 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     panel_->shape = [bar] { return bar->visibleShape(); };
     connect(bar_, &CaptureBar::contentSizeChanged, panel, [panel] { panel->fitContent(); });
     controller_->setCaptureBar(panel_.get());
-    selection_->onOverlaysRaised = [panel] { X11DesktopHints::raiseNow(panel); };
+    CaptureSelectionController* selection = selection_.get();
+    selection_->onOverlaysRaised = [panel, selection] {
+        for (SelectionView* view : selection->views()) {
+            if (view->geometry().contains(panel->geometry().center())) {
+                X11DesktopHints::keepAbove(panel, view);
+                return;
+            }
+        }
+        X11DesktopHints::raiseNow(panel);
+    };
 }
 
 LiveCaptureFlow::~LiveCaptureFlow()

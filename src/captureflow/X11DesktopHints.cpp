@@ -89,17 +89,6 @@ void X11DesktopHints::stickBeforeShow(QWidget* window)
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 }
 
-void X11DesktopHints::keepAboveOwnWindows(QWidget* window)
-{
-    xcb_connection_t* connection = qtConnection();
-    if (!connection || !window)
-        return;
-    const xcb_window_t root = rootOf(connection);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &root);
-    xcb_flush(connection);
-}
-
 void X11DesktopHints::raiseNow(QWidget* window)
 {
     if (!window || !window->isVisible())
@@ -107,6 +96,17 @@ void X11DesktopHints::raiseNow(QWidget* window)
     window->raise();
     if (xcb_connection_t* connection = qtConnection())
         xcb_flush(connection);
+}
+
+void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window || !over || !window->isVisible())
+        return;
+    const xcb_window_t parent = xcb_window_t(over->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &parent);
+    raiseNow(window);
 }
 
 uint32_t X11DesktopHints::otherProgramWindow()

@@ -23,16 +23,16 @@ public:
     // on the withdrawn window just before it is shown: the manager reads it
     // when it takes the window on, and clears it when the window is hidden.
     static void stickBeforeShow(QWidget* window);
-    // Above every other window of this application (WM_TRANSIENT_FOR the
-    // root: a transient of its whole window group), so the window manager
-    // keeps it over the full-screen selection overlays, which it would
-    // otherwise stack in its full-screen layer above everything else. Qt
-    // writes the property on each show, so this follows the show.
-    static void keepAboveOwnWindows(QWidget* window);
 
     // Raises a shown window over the others and makes sure the request has
     // reached the server before whatever Qt sends next.
     static void raiseNow(QWidget* window);
+    // Keeps `window` above `over` (WM_TRANSIENT_FOR: a transient of it), and
+    // raises it there. A window manager otherwise stacks a focused window
+    // that fills its screen, the selection overlay, in its full-screen layer
+    // above everything, our bar included, and raises it on every click.
+    // Qt writes the property anew each time the window is shown.
+    static void keepAbove(QWidget* window, QWidget* over);
 
     // The program the user is in: the active window when it is not ours,
     // else the topmost normal window of another program; 0 when none.

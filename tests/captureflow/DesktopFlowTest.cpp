@@ -6,6 +6,7 @@
 // recording starts, and the bar's place. Screenshots of each state go under
 // build/screenshots/captureflow/.
 
+#include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
@@ -138,11 +139,22 @@ private:
 
 class DesktopFlowTest : public ::testing::Test {
 protected:
+    // The desktop on the display this process has (a Qt application keeps
+    // the display it started on); parts another program plays are left.
+    static void SetUpTestSuite()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            desktop = std::make_unique<test::DesktopPrograms>(qgetenv("DISPLAY").toStdString(), test::DesktopOptions{});
+    }
+    static void TearDownTestSuite() { desktop.reset(); }
+    static inline std::unique_ptr<test::DesktopPrograms> desktop;
+
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))
             GTEST_SKIP() << "needs the test display";
         ASSERT_TRUE(driver.ok());
+        ASSERT_TRUE(desktop && desktop->ok()) << (desktop ? desktop->problem() : std::string());
         AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
         other = driver.createWindow(QRect(100, 100, 400, 300), 0x00c000,
                                     {.title = "Another program", .receivesInput = true});
@@ -225,8 +237,14 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
         return;
     EXPECT_EQ(property(driver, panelWindow(), "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFF})
         << "on every workspace";
-    const auto states = property(driver, panelWindow(), "_NET_WM_STATE", XCB_ATOM_ATOM);
-    EXPECT_NE(std::find(states.begin(), states.end(), driver.atom("_NET_WM_STATE_STICKY")), states.end());
+    // Where the manager knows the sticky state, it carries it (openbox keeps
+    // a window on every workspace by the desktop number alone).
+    const auto supported = property(driver, driver.root(), "_NET_SUPPORTED", XCB_ATOM_ATOM);
+    const xcb_atom_t sticky = driver.atom("_NET_WM_STATE_STICKY");
+    if (std::find(supported.begin(), supported.end(), sticky) != supported.end()) {
+        const auto states = property(driver, panelWindow(), "_NET_WM_STATE", XCB_ATOM_ATOM);
+        EXPECT_NE(std::find(states.begin(), states.end(), sticky), states.end());
+    }
     sendRootMessage(driver, driver.root(), "_NET_CURRENT_DESKTOP", 1);
     ASSERT_TRUE(waitUntil([&] {
         return property(driver, driver.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{1};
