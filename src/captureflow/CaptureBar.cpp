@@ -6,12 +6,14 @@
 #include "capture/ScreenRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureFlowController.h"
+#include "captureflow/MenuToggleKeepsOpen.h"
 #include "captureflow/X11StopKey.h"
 #include "platform/desktop/AppSettings.h"
 #include "uikit/FSegmented.h"
 #include "uikit/Theme.h"
 #include "uikit/Tooltip.h"
 
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -174,7 +176,11 @@ CaptureBar::CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* pa
     closeLook.circle = true;
     closeLook.iconPoints = 9;
     close_ = new BarButton(QStringLiteral("xmark"), QString(), QSize(22, 22), this);
+    // Outside the bar's layout nothing sizes it: a child left alone keeps
+    // Qt's default 100 × 30, drawn as a flat ellipse.
+    close_->setFixedSize(22, 22);
     close_->setLook(closeLook);
+    close_->installEventFilter(this);
     close_->setAccessibleName(QStringLiteral("Cancel"));
     tooltip(close_, QStringLiteral("Cancel"), QStringLiteral("Esc"), 4, 0);
     connect(close_, &QAbstractButton::clicked, &flow_, [this] { flow_.cancel(); });
@@ -185,10 +191,13 @@ CaptureBar::CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* pa
         connect(sources_.screen, &ScreenRecorder::lastErrorChanged, this, &CaptureBar::refresh);
     if (sources_.camera) {
         connect(sources_.camera, &CompanionRecorder::selectedDeviceIDChanged, this, &CaptureBar::refresh);
+        // The tooltip names the device, known only once it is listed.
+        connect(sources_.camera, &CompanionRecorder::devicesChanged, this, &CaptureBar::refresh);
         connect(sources_.camera, &CompanionRecorder::permissionDeniedChanged, this, &CaptureBar::refresh);
     }
     if (sources_.microphone) {
         connect(sources_.microphone, &CompanionRecorder::selectedDeviceIDChanged, this, &CaptureBar::refresh);
+        connect(sources_.microphone, &CompanionRecorder::devicesChanged, this, &CaptureBar::refresh);
         connect(sources_.microphone, &CompanionRecorder::permissionDeniedChanged, this, &CaptureBar::refresh);
     }
     if (sources_.device) {
@@ -540,24 +549,44 @@ void CaptureBar::placeClose()
     close_->raise();
 }
 
+void CaptureBar::updateHover()
+{
+    // The close button straddles the capsule's corner: moving onto it leaves
+    // the capsule's widget but not the capsule as the user sees it.
+    const QPoint pointer = mapFromGlobal(QCursor::pos());
+    const bool hovering = capsule_->geometry().contains(pointer)
+        || (close_->isVisible() && close_->geometry().contains(pointer));
+    if (hovering == hovering_)
+        return;
+    hovering_ = hovering;
+    close_->setVisible(!flow_.isRecording() && hovering_);
+    placeClose();
+    emit contentSizeChanged();
+}
+
 bool CaptureBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == capsule_) {
-        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
-            hovering_ = event->type() == QEvent::Enter;
-            close_->setVisible(!flow_.isRecording() && hovering_);
+    if (watched == capsule_ || watched == close_) {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
+            updateHover();
+        else if (watched == capsule_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
             placeClose();
-            emit contentSizeChanged();
-        } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
-            placeClose();
-        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
+QMenu* CaptureBar::newMenu()
+{
+    // Not modal: the bar and the flow keep running while a menu is open.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    openMenu_ = menu;
+    return menu;
+}
+
 void CaptureBar::showCameraMenu()
 {
-    QMenu menu(this);
+    QMenu& menu = *newMenu();
     if (sources_.camera) {
         CameraRecorder* camera = sources_.camera;
         addCaptureDeviceChoices(menu, camera->devices(), camera->selectedDeviceID(),
@@ -569,6 +598,7 @@ void CaptureBar::showCameraMenu()
                                           [camera] { camera->setShowPreview(!camera->showPreview()); });
         preview->setCheckable(true);
         preview->setChecked(camera->showPreview());
+        keepMenuOpenOn(preview);
         menu.addSeparator();
         QAction* none = menu.addAction(QStringLiteral("Don't record camera"), [camera] { camera->select(std::nullopt); });
         none->setCheckable(true);
@@ -577,12 +607,12 @@ void CaptureBar::showCameraMenu()
         menu.addAction(QStringLiteral("No cameras found"))->setEnabled(false);
     }
     QWidget* anchor = row_ == Row::Device ? deviceCamera_ : camera_;
-    menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    menu.popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
 void CaptureBar::showMicrophoneMenu()
 {
-    QMenu menu(this);
+    QMenu& menu = *newMenu();
     if (sources_.microphone) {
         MicrophoneRecorder* microphone = sources_.microphone;
         addCaptureDeviceChoices(menu, microphone->devices(), microphone->selectedDeviceID(),
@@ -598,28 +628,30 @@ void CaptureBar::showMicrophoneMenu()
         menu.addAction(QStringLiteral("No microphones found"))->setEnabled(false);
     }
     QWidget* anchor = row_ == Row::Device ? deviceMicrophone_ : microphone_;
-    menu.exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    menu.popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
 }
 
 void CaptureBar::showDeviceMenu()
 {
     if (!sources_.device)
         return;
-    QMenu menu(this);
+    QMenu& menu = *newMenu();
     DeviceRecorder* recorder = sources_.device;
     addCaptureDeviceChoices(menu, recorder->devices(), recorder->selectedDeviceID(),
                             [recorder](const QString& id) { recorder->setSelectedDeviceID(id); });
-    menu.exec(devicePicker_->mapToGlobal(QPoint(0, devicePicker_->height())));
+    menu.popup(devicePicker_->mapToGlobal(QPoint(0, devicePicker_->height())));
 }
 
 void CaptureBar::showSettingsMenu()
 {
-    QMenu menu(this);
+    QMenu& menu = *newMenu();
     QAction* zoom = menu.addAction(QStringLiteral("Auto-zoom"));
     zoom->setCheckable(true);
     zoom->setChecked(AppSettings::contains(QStringLiteral("autoZoomDefault"))
                          ? AppSettings::boolValue(QStringLiteral("autoZoomDefault")) : true);
     connect(zoom, &QAction::toggled, this, [](bool on) { AppSettings::setValue(QStringLiteral("autoZoomDefault"), on); });
+    // Several settings are set in a row: a toggle leaves the menu open.
+    keepMenuOpenOn(zoom);
     menu.addSeparator();
     menu.addSection(QStringLiteral("Recording countdown"));
     auto* holder = new QWidgetAction(&menu);
@@ -631,7 +663,7 @@ void CaptureBar::showSettingsMenu()
             [](const QVariant& value) { AppSettings::setValue(QStringLiteral("recordingCountdown"), value.toInt()); });
     holder->setDefaultWidget(segmented);
     menu.addAction(holder);
-    menu.exec(settings_->mapToGlobal(QPoint(0, settings_->height())));
+    menu.popup(settings_->mapToGlobal(QPoint(0, settings_->height())));
 }
 
 } // namespace ostrel

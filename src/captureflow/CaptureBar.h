@@ -8,6 +8,7 @@
 //
 // Main thread only.
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -46,6 +47,10 @@ public:
     // The warnings shown, by id ("screen", "camera", "mic", "error").
     QStringList warningIds() const;
     BarButton* modeButton(int index) const { return modeButtons_[std::size_t(index)]; }
+    BarButton* cameraButton() const { return camera_; }
+    BarButton* microphoneButton() const { return microphone_; }
+    BarButton* systemAudioButton() const { return systemAudio_; }
+    BarButton* settingsButton() const { return settings_; }
     BarButton* stopButton() const { return stop_; }
     BarButton* restartButton() const { return restart_; }
     BarButton* closeButton() const { return close_; }
@@ -54,6 +59,8 @@ public:
     QLabel* countdownLabel() const { return countdownLabel_; }
     QLabel* elapsedLabel() const { return elapsedLabel_; }
     QWidget* capsule() const { return capsule_; }
+    // The device or settings menu while it is open.
+    QMenu* openMenu() const { return openMenu_; }
 
     void refresh();
     // The capsule and the warning box, rounded, in the bar's coordinates.
@@ -77,11 +84,13 @@ private:
     void buildCountdownRow(QWidget* row);
     void buildRecordingRow(QWidget* row);
     void refreshWarnings();
+    QMenu* newMenu();
     void showCameraMenu();
     void showMicrophoneMenu();
     void showDeviceMenu();
     void showSettingsMenu();
     void placeClose();
+    void updateHover();
 
     CaptureFlowController& flow_;
     Sources sources_;
@@ -109,6 +118,7 @@ private:
     QVBoxLayout* warningLayout_ = nullptr;
     QStringList shownWarnings_;
     bool hovering_ = false;
+    QPointer<QMenu> openMenu_;
 };
 
 } // namespace ostrel

@@ -77,6 +77,11 @@ void CaptureFlowController::begin()
             return;
     }
     checkPermission();
+    // Before our windows come up and take the focus.
+    if (parts_.frontProgram) {
+        if (const uint32_t front = parts_.frontProgram())
+            previousProgram_ = front;
+    }
     if (hideEditor)
         hideEditor();
     showCaptureBar(true);
@@ -301,9 +306,11 @@ void CaptureFlowController::enterPreview(const CaptureTarget& target)
         if (parts_.raiseWindow)
             parts_.raiseWindow(window->windowID);
     } else if (std::holds_alternative<CaptureTarget::FullScreen>(target.value)) {
-        // The overlay goes; the window manager gives the focus back to the
-        // window the user came from.
+        // The overlay goes and the program the user came from gets the focus
+        // back, rather than whichever of our windows the manager picks next.
         parts_.selection->cleanup();
+        if (previousProgram_ && parts_.activateProgram)
+            parts_.activateProgram(previousProgram_);
     }
 }
 

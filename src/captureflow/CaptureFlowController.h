@@ -51,6 +51,10 @@ public:
         std::function<bool()> screenCaptureAllowed;
         std::function<int()> countdownSeconds;     // "recordingCountdown"
         std::function<void(uint32_t windowID)> raiseWindow;
+        // The window of the program the user is in (0: none), read when the
+        // bar opens; a display recording gives it the focus back.
+        std::function<uint32_t()> frontProgram;
+        std::function<void(uint32_t windowID)> activateProgram;
         std::function<void()> refreshDisplays;
     };
 
@@ -157,6 +161,7 @@ private:
     // One per arm(): a window list that arrives after another arm or a
     // cancel finds a newer generation and opens nothing.
     uint64_t armGeneration_ = 0;
+    uint32_t previousProgram_ = 0;
 };
 
 } // namespace ostrel

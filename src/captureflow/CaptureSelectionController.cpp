@@ -113,6 +113,7 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
         });
     }
     model_.publish();
+    overlaysRaised();
     if (mode != SelectionMode::Region)
         return;
     if (lastRegion_) {

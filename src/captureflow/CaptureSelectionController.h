@@ -48,6 +48,16 @@ public:
     void updateField(selection::RectField field, double pixels);
     void setAspect(AspectRatio aspect);
 
+    // Run whenever overlays have come up or been raised: the capture bar goes
+    // back above them (a window manager keeps it there by itself; without
+    // one the newest raise wins).
+    std::function<void()> onOverlaysRaised;
+    void overlaysRaised()
+    {
+        if (onOverlaysRaised)
+            onOverlaysRaised();
+    }
+
     // The on-screen windows a user may pick, front to back: wider and higher
     // than 40 points, not ours, not the desktop, not menus or tooltips.
     static std::vector<PickableWindow> listPickableWindows();

@@ -1,14 +1,18 @@
 #include "captureflow/FloatingPanel.h"
 
+#include "captureflow/X11DesktopHints.h"
 #include "uikit/WindowCompositing.h"
+#include "uikit/WindowFlagsInPlace.h"
 
 #include <QEasingCurve>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace ostrel {
 
@@ -28,17 +32,27 @@ FloatingPanel::FloatingPanel(QWidget* content)
     fitContent();
 }
 
+QRect FloatingPanel::restingGeometry() const
+{
+    return geometry().translated(0, -entranceOffset_);
+}
+
 QRect FloatingPanel::frameFor(QSize size) const
 {
-    const QRect current = geometry();
+    const QRect current = restingGeometry();
     if (size == current.size())
         return current;
     if (userPositioned_)
         return QRect(current.center().x() + 1 - size.width() / 2, current.bottom() + 1 - size.height(), size.width(),
                      size.height());
+    return placedFrame(size).value_or(QRect(current.topLeft(), size));
+}
+
+std::optional<QRect> FloatingPanel::placedFrame(QSize size) const
+{
     QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
-        return QRect(current.topLeft(), size);
+        return std::nullopt;
     const QRect area = screen->availableGeometry();
     return QRect(area.center().x() + 1 - size.width() / 2, area.bottom() + 1 - 8 - size.height(), size.width(),
                  size.height());
@@ -51,18 +65,15 @@ void FloatingPanel::fitContent()
     const QSize size = content_->sizeHint().expandedTo(QSize(1, 1));
     if (!composited_ && shape)
         setMask(shape());
-    if (size == this->size() && !userPositioned_ && isVisible())
-        return;
     QRect frame = frameFor(size);
-    if (size == this->size() && !userPositioned_) {
-        // Same size: keep it placed where it belongs.
-        QScreen* screen = QGuiApplication::primaryScreen();
-        if (screen) {
-            const QRect area = screen->availableGeometry();
-            frame.moveTo(area.center().x() + 1 - size.width() / 2, area.bottom() + 1 - 8 - size.height());
-        }
-    }
-    setGeometry(frame);
+    // Same size but not placed yet (or the screen changed): where it belongs.
+    if (!userPositioned_ && size == this->size())
+        frame = placedFrame(size).value_or(frame);
+    // During the entrance the panel sits below its place by the offset that
+    // is running out; the place itself follows the content.
+    frame.translate(0, entranceOffset_);
+    if (frame != geometry())
+        setGeometry(frame);
     if (!composited_ && shape)
         setMask(shape());
 }
@@ -71,8 +82,12 @@ void FloatingPanel::show(bool activate)
 {
     const bool wasHidden = !isVisible();
     setAttribute(Qt::WA_ShowWithoutActivating, !activate);
-    setWindowFlag(Qt::WindowDoesNotAcceptFocus, !activate);
+    // In place: re-creating a shown window unmaps it, a flicker as the
+    // recording starts.
+    setWindowFlagInPlace(this, Qt::WindowDoesNotAcceptFocus, !activate);
     fitContent();
+    if (wasHidden)
+        X11DesktopHints::stickBeforeShow(this);
     QWidget::show();
     raise();
     if (activate)
@@ -85,33 +100,48 @@ void FloatingPanel::hide()
 {
     if (entrance_)
         entrance_->stop();
-    entering_ = false;
-    setWindowOpacity(1);
+    if (entering_)
+        endEntrance();
     QWidget::hide();
 }
 
 void FloatingPanel::animateEntrance()
 {
-    const QPoint target = pos();
+    if (entrance_)
+        entrance_->stop();
+    const QRect resting = restingGeometry();
     entering_ = true;
     setWindowOpacity(0);
-    move(target + QPoint(0, 26));
-    auto* animation = new QPropertyAnimation(this, "pos", this);
+    entranceOffset_ = 26;
+    move(resting.topLeft() + QPoint(0, entranceOffset_));
+    // Animates the offset, not a position: when the content changes size
+    // during the rise, the panel still ends centred where it belongs.
+    auto* animation = new QVariantAnimation(this);
     animation->setDuration(420);
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.16, 1.0), QPointF(0.3, 1.0), QPointF(1, 1));
     animation->setEasingCurve(curve);
-    animation->setStartValue(target + QPoint(0, 26));
-    animation->setEndValue(target);
-    connect(animation, &QPropertyAnimation::valueChanged, this, [this, animation] {
+    animation->setStartValue(26.0);
+    animation->setEndValue(0.0);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, animation](const QVariant& value) {
+        const QRect place = restingGeometry();
+        entranceOffset_ = int(std::lround(value.toDouble()));
+        move(place.topLeft() + QPoint(0, entranceOffset_));
         setWindowOpacity(std::clamp(animation->currentTime() / 420.0, 0.0, 1.0));
     });
-    connect(animation, &QPropertyAnimation::finished, this, [this] {
-        entering_ = false;
-        setWindowOpacity(1);
-    });
+    connect(animation, &QVariantAnimation::finished, this, [this] { endEntrance(); });
     entrance_ = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FloatingPanel::endEntrance()
+{
+    const QRect place = restingGeometry();
+    entranceOffset_ = 0;
+    entering_ = false;
+    if (geometry() != place)
+        move(place.topLeft());
+    setWindowOpacity(1);
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)

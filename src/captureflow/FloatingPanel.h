@@ -18,7 +18,7 @@
 #include <QRegion>
 #include <QWidget>
 
-class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace ostrel {
 
@@ -50,8 +50,15 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The frame without the entrance's offset.
+    QRect restingGeometry() const;
+    // Centred 8 points above the bottom of the primary screen's available area.
+    std::optional<QRect> placedFrame(QSize size) const;
+    void endEntrance();
+
     QPointer<QWidget> content_;
-    QPointer<QPropertyAnimation> entrance_;
+    QPointer<QVariantAnimation> entrance_;
+    int entranceOffset_ = 0;  // below the resting place, during the entrance
     bool userPositioned_ = false;
     bool entering_ = false;
     bool composited_ = false;

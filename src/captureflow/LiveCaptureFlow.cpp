@@ -9,6 +9,8 @@
 #include "captureflow/CaptureSelectionController.h"
 #include "captureflow/EnginePorts.h"
 #include "captureflow/FloatingPanel.h"
+#include "captureflow/SelectionView.h"
+#include "captureflow/X11DesktopHints.h"
 #include "captureflow/X11EscapeWatch.h"
 #include "captureflow/X11StopKey.h"
 #include "platform/desktop/AppSettings.h"
@@ -78,6 +80,8 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     parts.screenCaptureAllowed = [] { return x11::CapturePermissions::screenCaptureAllowed(); };
     parts.countdownSeconds = [] { return AppSettings::value(QStringLiteral("recordingCountdown")).toInt(); };
     parts.raiseWindow = raiseWindow;
+    parts.frontProgram = &X11DesktopHints::otherProgramWindow;
+    parts.activateProgram = &X11DesktopHints::activate;
     ScreenRecorder* screen = screen_.get();
     parts.refreshDisplays = [screen] { screen->refreshDisplays(); };
     controller_ = std::make_unique<CaptureFlowController>(parts);
@@ -99,6 +103,16 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     panel_->shape = [bar] { return bar->visibleShape(); };
     connect(bar_, &CaptureBar::contentSizeChanged, panel, [panel] { panel->fitContent(); });
     controller_->setCaptureBar(panel_.get());
+    CaptureSelectionController* selection = selection_.get();
+    selection_->onOverlaysRaised = [panel, selection] {
+        for (SelectionView* view : selection->views()) {
+            if (view->geometry().contains(panel->geometry().center())) {
+                X11DesktopHints::keepAbove(panel, view);
+                return;
+            }
+        }
+        X11DesktopHints::raiseNow(panel);
+    };
 }
 
 LiveCaptureFlow::~LiveCaptureFlow()

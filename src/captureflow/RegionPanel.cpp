@@ -1,6 +1,7 @@
 #include "captureflow/RegionPanel.h"
 
 #include "captureflow/CaptureSelectionController.h"
+#include "captureflow/RegionField.h"
 #include "captureflow/SelectionModel.h"
 #include "captureflow/SelectionView.h"
 #include "uikit/FButton.h"
@@ -11,6 +12,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -18,7 +20,9 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ostrel {
 
@@ -74,22 +78,20 @@ RegionPanel::RegionPanel(SelectionModel& model, CaptureSelectionController& cont
     layout->setSpacing(12);
     layout->addWidget(new SectionHeader(QStringLiteral("Area"), this));
 
-    const QString fieldStyle = QStringLiteral(
-        "QLineEdit { background: %1; color: %2; border: none; border-radius: 9px; padding: 0 8px; }")
-        .arg(Theme::fieldFill().name(QColor::HexArgb), Theme::primaryText().name(QColor::HexArgb));
     auto group = [&](const QString& title, selection::RectField first, selection::RectField second) {
         layout->addWidget(caption(title, this));
         auto* row = new QHBoxLayout;
         row->setSpacing(1);
         for (selection::RectField which : {first, second}) {
-            auto* edit = new QLineEdit(this);
-            edit->setFont(Theme::mono());
-            edit->setFixedHeight(26);
-            edit->setStyleSheet(fieldStyle);
-            edit->setAccessibleName(title + (which == first ? QStringLiteral(" 1") : QStringLiteral(" 2")));
+            const bool leading = which == first;
+            // Each pair runs across then down: width and height, x and y.
+            auto* box = new RegionField(leading ? QStringLiteral("arrow.left.and.right") : QStringLiteral("arrow.up.and.down"),
+                                        leading ? FFieldJoin::Leading : FFieldJoin::Trailing, this);
+            QLineEdit* edit = box->edit();
+            edit->setAccessibleName(title + (leading ? QStringLiteral(" 1") : QStringLiteral(" 2")));
             fields_[int(which)] = edit;
             connect(edit, &QLineEdit::editingFinished, this, [this, which] { commit(which); });
-            row->addWidget(edit);
+            row->addWidget(box);
         }
         layout->addLayout(row);
     };
@@ -156,6 +158,18 @@ void RegionPanel::syncFields()
     if (aspect_->selection().toString() != aspect)
         aspect_->setSelection(aspect);
     start_->setEnabled(model_.canConfirm);
+}
+
+void RegionPanel::keyPressEvent(QKeyEvent* event)
+{
+    // A field passes Return on once it has applied its value; it ends there,
+    // so the overlay behind does not take it as the confirmation of the area.
+    const bool inField = std::find(std::begin(fields_), std::end(fields_), focusWidget()) != std::end(fields_);
+    if (inField && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void RegionPanel::paintEvent(QPaintEvent*)

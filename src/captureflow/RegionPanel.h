@@ -34,6 +34,7 @@ public:
     void commit(selection::RectField which);
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

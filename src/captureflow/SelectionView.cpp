@@ -4,6 +4,7 @@
 #include "captureflow/SelectionModel.h"
 #include "captureflow/WindowResizer.h"
 #include "captureflow/RegionPanel.h"
+#include "uikit/WindowFlagsInPlace.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -180,8 +181,9 @@ void SelectionView::enterRecordingMode()
     hovered_.reset();
     if (panel_)
         panel_->hide();
-    setWindowFlag(Qt::WindowTransparentForInput, true);
-    setWindowFlag(Qt::WindowDoesNotAcceptFocus, true);
+    // In place: re-creating the window would unmap it for a moment.
+    setWindowFlagInPlace(this, Qt::WindowTransparentForInput, true);
+    setWindowFlagInPlace(this, Qt::WindowDoesNotAcceptFocus, true);
     if (!composited_ && selection_) {
         // Nothing shows through without a compositor: keep only a frame
         // around the area so the live screen stays in view.
@@ -191,7 +193,6 @@ void SelectionView::enterRecordingMode()
     } else if (!composited_) {
         setMask(QRegion(0, 0, 1, 1));
     }
-    show();
     update();
 }
 
@@ -406,14 +407,16 @@ void SelectionView::resizeCustom(uint32_t windowID)
     layout->addWidget(buttons);
     // The overlay stays above normal windows: step it down while asking.
     QPointer<SelectionView> self(this);
-    setWindowFlag(Qt::WindowStaysOnTopHint, false);
-    show();
+    setWindowFlagInPlace(this, Qt::WindowStaysOnTopHint, false);
     const int answer = dialog.exec();
     if (!self)
         return;
-    setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    show();
+    setWindowFlagInPlace(this, Qt::WindowStaysOnTopHint, true);
     raise();
+    // Return and Escape belong to the overlay again.
+    activateWindow();
+    setFocus();
+    controller_.overlaysRaised();
     if (answer != QDialog::Accepted)
         return;
     // Finite decimal numbers only, no blank before them.

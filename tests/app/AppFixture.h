@@ -29,6 +29,7 @@ public:
     int begun = 0;
     int hidden = 0;
     int discarded = 0;
+    int stopped = 0;
     // Files the running recording wrote; discardRecording() removes them.
     QStringList files;
 
@@ -37,6 +38,7 @@ public:
     bool isActive() const override { return active || recording; }
     void hideCaptureBar() override { ++hidden; }
     void discardRecording() override;
+    void stopRecording() override { ++stopped; }
 };
 
 class FakeProbes : public PermissionProbes {

@@ -4,6 +4,8 @@
 
 #include "FlowHarness.h"
 #include "common/EventLoopWait.h"
+#include "capture/CameraRecorder.h"
+#include "capture/MicrophoneRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
 #include "captureflow/CaptureSelectionController.h"
@@ -11,7 +13,9 @@
 #include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionView.h"
 #include "uikit/FButton.h"
+#include "platform/desktop/AppSettings.h"
 #include "uikit/Theme.h"
+#include "uikit/Tooltip.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,6 +108,47 @@ TEST(CaptureBar, WarningsInOrderAndNoneWhileRecording)
     h.selection.pick(CaptureTarget{CaptureTarget::FullScreen{1}});
     ASSERT_TRUE(h.flow->isRecording());
     EXPECT_TRUE(bar.warningIds().isEmpty());
+}
+
+// The camera and microphone buttons name the chosen device as the device
+// list comes in and changes.
+TEST(CaptureBar, DeviceTooltipsFollowTheDeviceList)
+{
+    AppSettings::setValue(QStringLiteral("cameraDeviceID"), QStringLiteral("cam1"));
+    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("mic1"));
+    media::DeviceList cameras;
+    media::DeviceList microphones;
+    auto backendOf = [](media::DeviceList& list) {
+        CompanionRecorder::Backend backend;
+        backend.listDevices = [&list] { return list; };
+        backend.permission = [](const media::DeviceInfo&) { return PermissionStatus::Authorized; };
+        return backend;
+    };
+    CameraRecorder camera(backendOf(cameras));
+    MicrophoneRecorder microphone(backendOf(microphones));
+    FlowHarness h;
+    CaptureBar::Sources sources;
+    sources.camera = &camera;
+    sources.microphone = &microphone;
+    CaptureBar bar(*h.flow, sources);
+    auto tip = [](QWidget* button) { return TooltipAttachment::of(button)->text(); };
+    EXPECT_EQ(tip(bar.cameraButton()), QStringLiteral("No camera")) << "not listed yet";
+
+    cameras = {media::DeviceInfo{QStringLiteral("cam1"), QStringLiteral("Desk Camera")}};
+    microphones = {media::DeviceInfo{QStringLiteral("mic1"), QStringLiteral("Headset"), media::DeviceKind::Microphone}};
+    camera.refreshDevices();
+    microphone.refreshDevices();
+    EXPECT_EQ(tip(bar.cameraButton()), QStringLiteral("Desk Camera"));
+    EXPECT_EQ(tip(bar.microphoneButton()), QStringLiteral("Headset"));
+
+    cameras.front().name = QStringLiteral("Desk Camera (USB 3)");
+    camera.refreshDevices();
+    EXPECT_EQ(tip(bar.cameraButton()), QStringLiteral("Desk Camera (USB 3)"));
+    cameras.clear();
+    camera.refreshDevices();
+    EXPECT_EQ(tip(bar.cameraButton()), QStringLiteral("No camera"));
+    AppSettings::remove(QStringLiteral("audioDeviceID"));
+    AppSettings::remove(QStringLiteral("cameraDeviceID"));
 }
 
 TEST(FloatingPanel, StaysCentredAboveTheBottomUntilDragged)

@@ -1,0 +1,28 @@
+#pragma once
+// One number field of the region panel: its glyph (which way the number
+// runs) and the text on the control fill, joined to its neighbour so a
+// pair reads as one split field. Main thread only.
+
+#include "uikit/FieldBox.h"
+
+class QLineEdit;
+
+namespace ostrel {
+
+class RegionField : public FieldBox {
+    Q_OBJECT
+public:
+    RegionField(const QString& icon, FFieldJoin join, QWidget* parent = nullptr);
+
+    QLineEdit* edit() const { return edit_; }
+    QString icon() const { return icon_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString icon_;
+    QLineEdit* edit_;
+};
+
+} // namespace ostrel

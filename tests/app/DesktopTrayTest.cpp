@@ -1,0 +1,72 @@
+// The tray icon on the test desktop's tray while a recording runs, clicked
+// and opened through XTest: the stop symbol, a click that stops, and the
+// menu's "Stop recording" with the elapsed time.
+
+#include "AppFixture.h"
+#include "app/AppDelegate.h"
+#include "app/AppTray.h"
+#include "common/EventLoopWait.h"
+#include "xdisplay/XTestClient.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+QImage iconImage(const QIcon& icon)
+{
+    return icon.pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(DesktopTray, WhileRecordingTheIconStopsAndTheMenuShowsTheTime)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !QSystemTrayIcon::isSystemTrayAvailable())
+        GTEST_SKIP() << "needs the test desktop's tray";
+    AppFixture app;
+    AppDelegate delegate(*app.services);
+    AppTray tray(*app.services, delegate);
+    XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    ASSERT_TRUE(waitUntil([&] { return tray.icon()->geometry().isValid() && !tray.icon()->geometry().isEmpty(); }))
+        << "the icon never got a place on the tray";
+    const QImage idle = iconImage(tray.icon()->icon());
+
+    app.flow->recording = true;
+    app.flow->statusChanged(true, QStringLiteral("0:07"));
+    EXPECT_EQ(iconImage(tray.icon()->icon()), iconImage(AppTray::stopIcon())) << "no stop symbol while recording";
+    EXPECT_NE(iconImage(tray.icon()->icon()), idle);
+    EXPECT_TRUE(tray.stopAction()->isVisible());
+    EXPECT_EQ(tray.stopAction()->text(), QStringLiteral("Stop recording (0:07)"));
+    app.flow->statusChanged(true, QStringLiteral("1:02"));
+    EXPECT_EQ(tray.stopAction()->text(), QStringLiteral("Stop recording (1:02)"));
+
+    // The menu, as the user opens it on the tray.
+    const QPoint onIcon = tray.icon()->geometry().center();
+    driver.click(onIcon, 3);
+    ASSERT_TRUE(waitUntil([&] { return tray.menu()->isVisible(); })) << "no menu on a right click";
+    runEventsFor(100);
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR "/../captureflow"));
+    const QRect menuArea = tray.menu()->geometry().united(tray.icon()->geometry()).adjusted(-8, -8, 8, 8);
+    QGuiApplication::primaryScreen()->grabWindow(0, menuArea.x(), menuArea.y(), menuArea.width(), menuArea.height())
+        .save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/../captureflow/desktop-tray-menu-recording.png"));
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return !tray.menu()->isVisible(); }));
+
+    // A click on the icon stops the recording rather than showing the windows.
+    driver.click(onIcon);
+    ASSERT_TRUE(waitUntil([&] { return app.flow->stopped == 1; })) << "the click did not stop the recording";
+
+    app.flow->recording = false;
+    app.flow->statusChanged(false, QString());
+    EXPECT_EQ(iconImage(tray.icon()->icon()), idle);
+    EXPECT_FALSE(tray.stopAction()->isVisible());
+}
+
+} // namespace
+} // namespace ostrel::test

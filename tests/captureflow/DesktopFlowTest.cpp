@@ -1,0 +1,450 @@
+// The capture flow as a user meets it on a desktop with a window manager,
+// a compositor and a tray (the test desktop), driven through XTest: the bar
+// above the overlays and on every workspace, its close button, Return in the
+// region panel, menus that stay open for their toggles, no window that
+// flickers as a recording starts, the focus handed back after a display
+// recording starts, and the bar's place. Screenshots of each state go under
+// build/screenshots/captureflow/.
+
+#include "xdisplay/DesktopPrograms.h"
+#include "xdisplay/XTestClient.h"
+#include "common/EventLoopWait.h"
+#include "capture/ScreenRecorder.h"
+#include "captureflow/BarButton.h"
+#include "captureflow/CaptureBar.h"
+#include "captureflow/CaptureFlowController.h"
+#include "captureflow/CaptureSelectionController.h"
+#include "captureflow/FloatingPanel.h"
+#include "captureflow/LiveCaptureFlow.h"
+#include "captureflow/RegionField.h"
+#include "captureflow/RegionPanel.h"
+#include "captureflow/SelectionView.h"
+#include "platform/desktop/AppSettings.h"
+#include "storage/RecordingStore.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace ostrel {
+namespace {
+
+using test::XTestClient;
+using test::waitUntil;
+namespace xkey = test::xkey;
+
+constexpr uint8_t key4 = 13;
+constexpr uint8_t key0 = 19;
+
+QPoint middleOnScreen(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+void saveImage(const QImage& image, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    image.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+}
+
+// What the user sees: the composited screen.
+void saveScreen(const QString& name)
+{
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        saveImage(screen->grabWindow(0).toImage(), name);
+}
+
+std::vector<uint32_t> property(XTestClient& client, xcb_window_t window, const char* name, xcb_atom_t type)
+{
+    auto* reply = xcb_get_property_reply(
+        client.connection(), xcb_get_property(client.connection(), 0, window, client.atom(name), type, 0, 1024),
+        nullptr);
+    std::vector<uint32_t> values;
+    if (reply && reply->format == 32 && reply->type == type) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+bool hasWindowManager(XTestClient& client)
+{
+    return !property(client, client.root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
+}
+
+xcb_window_t activeWindow(XTestClient& client)
+{
+    const auto active = property(client, client.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
+    return active.empty() ? XCB_WINDOW_NONE : active.front();
+}
+
+bool isViewable(XTestClient& client, xcb_window_t window)
+{
+    auto* reply = xcb_get_window_attributes_reply(client.connection(),
+                                                  xcb_get_window_attributes(client.connection(), window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
+// Asks the window manager, as a pager would.
+void sendRootMessage(XTestClient& client, xcb_window_t window, const char* type, uint32_t first)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = client.atom(type);
+    message.data.data32[0] = first;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(client.connection(), 0, client.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    client.sync();
+}
+
+// Counts the unmaps of windows, seen from a connection of its own.
+class UnmapWatch {
+public:
+    void watch(xcb_window_t window)
+    {
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(client_.connection(), window, XCB_CW_EVENT_MASK, &mask);
+        client_.sync();
+    }
+    int unmapsOf(xcb_window_t window)
+    {
+        client_.sync();
+        while (xcb_generic_event_t* event = xcb_poll_for_event(client_.connection())) {
+            if ((event->response_type & 0x7f) == XCB_UNMAP_NOTIFY)
+                unmapped_.push_back(reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window);
+            std::free(event);
+        }
+        return int(std::count(unmapped_.begin(), unmapped_.end(), window));
+    }
+
+private:
+    XTestClient client_;
+    std::vector<xcb_window_t> unmapped_;
+};
+
+class DesktopFlowTest : public ::testing::Test {
+protected:
+    // The desktop on the display this process has (a Qt application keeps
+    // the display it started on); parts another program plays are left.
+    static void SetUpTestSuite()
+    {
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            desktop = std::make_unique<test::DesktopPrograms>(qgetenv("DISPLAY").toStdString(), test::DesktopOptions{});
+    }
+    static void TearDownTestSuite() { desktop.reset(); }
+    static inline std::unique_ptr<test::DesktopPrograms> desktop;
+
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "needs the test display";
+        ASSERT_TRUE(driver.ok());
+        ASSERT_TRUE(desktop && desktop->ok()) << (desktop ? desktop->problem() : std::string());
+        AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
+        other = driver.createWindow(QRect(100, 100, 400, 300), 0x00c000,
+                                    {.title = "Another program", .receivesInput = true});
+        flow = std::make_unique<LiveCaptureFlow>(nullptr);
+        flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    }
+
+    void TearDown() override
+    {
+        flow.reset();
+        if (driver.ok() && other)
+            driver.destroy(other);
+        const QDir unsaved(RecordingStore::unsavedDirectory());
+        for (const QString& name : unsaved.entryList(QDir::Files))
+            QFile::remove(unsaved.filePath(name));
+    }
+
+    CaptureFlowController& controller() { return flow->controller(); }
+    CaptureBar& bar() { return flow->bar(); }
+    xcb_window_t panelWindow() { return xcb_window_t(flow->panel().winId()); }
+
+    void openBar()
+    {
+        controller().begin();
+        ASSERT_TRUE(waitUntil([&] {
+            return flow->panel().isVisible() && !flow->panel().isEntering() && bar().modeButton(0)->isVisible()
+                && isViewable(driver, panelWindow());
+        }));
+    }
+
+    void armWithClick(int modeIndex, SelectionMode expected)
+    {
+        driver.click(middleOnScreen(bar().modeButton(modeIndex)));
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& views = flow->selection().views();
+            return !views.empty() && views.front()->isVisible() && flow->selection().model().mode == expected
+                && isViewable(driver, xcb_window_t(views.front()->winId()));
+        })) << "no overlay after the click";
+    }
+
+    void stopRecording()
+    {
+        ASSERT_TRUE(waitUntil([&] { return bar().stopButton()->isVisible(); }));
+        driver.click(middleOnScreen(bar().stopButton()));
+        ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }, 30000));
+    }
+
+    XTestClient driver;
+    xcb_window_t other = 0;
+    std::unique_ptr<LiveCaptureFlow> flow;
+    std::vector<QString> handedOff;
+};
+
+// Clicks aimed at the bar reach it while the display overlay covers the
+// screen, and the bar stays on screen on another workspace.
+TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
+{
+    openBar();
+    armWithClick(0, SelectionMode::Display);
+    driver.moveTo(middleOnScreen(bar().systemAudioButton()));
+    driver.click();
+    ASSERT_TRUE(waitUntil([&] { return controller().systemAudioEnabled() || controller().isStarting()
+                                    || controller().isRecording(); }));
+    EXPECT_TRUE(controller().systemAudioEnabled()) << "the click went to the overlay";
+    EXPECT_FALSE(controller().isStarting() || controller().isRecording());
+    EXPECT_EQ(controller().armedMode(), CaptureMode::FullScreen);
+    test::runEventsFor(100);
+    saveScreen(QStringLiteral("desktop-bar-over-armed-overlay"));
+
+    // Clicking the overlay raises it; the bar still comes first.
+    controller().toggleMode(CaptureMode::Region);
+    ASSERT_TRUE(waitUntil([&] { return !flow->selection().views().empty() && flow->selection().views().front()->isVisible(); }));
+    driver.click(QPoint(40, 40));
+    test::runEventsFor(100);
+    driver.click(middleOnScreen(bar().systemAudioButton()));
+    ASSERT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); })) << "the overlay came over the bar";
+    controller().toggleMode(CaptureMode::Region);
+
+    if (!hasWindowManager(driver))
+        return;
+    EXPECT_EQ(property(driver, panelWindow(), "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFF})
+        << "on every workspace";
+    // Where the manager knows the sticky state, it carries it (openbox keeps
+    // a window on every workspace by the desktop number alone).
+    const auto supported = property(driver, driver.root(), "_NET_SUPPORTED", XCB_ATOM_ATOM);
+    const xcb_atom_t sticky = driver.atom("_NET_WM_STATE_STICKY");
+    if (std::find(supported.begin(), supported.end(), sticky) != supported.end()) {
+        const auto states = property(driver, panelWindow(), "_NET_WM_STATE", XCB_ATOM_ATOM);
+        EXPECT_NE(std::find(states.begin(), states.end(), sticky), states.end());
+    }
+    sendRootMessage(driver, driver.root(), "_NET_CURRENT_DESKTOP", 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return property(driver, driver.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{1};
+    }));
+    test::runEventsFor(100);
+    EXPECT_TRUE(isViewable(driver, panelWindow())) << "the bar left with the workspace";
+    EXPECT_FALSE(isViewable(driver, other));
+    sendRootMessage(driver, driver.root(), "_NET_CURRENT_DESKTOP", 0);
+    ASSERT_TRUE(waitUntil([&] { return isViewable(driver, other); }));
+}
+
+// The close button shows while the pointer is over the capsule, stays when
+// the pointer reaches it, and its click leaves the capture.
+TEST_F(DesktopFlowTest, CloseButtonShowsOnHoverStaysUnderThePointerAndCancels)
+{
+    driver.moveTo(QPoint(5, 5));
+    openBar();
+    BarButton* close = bar().closeButton();
+    EXPECT_FALSE(close->isVisible()) << "shown without the pointer over the bar";
+    const QPoint capsule = middleOnScreen(bar().capsule());
+    driver.moveTo(capsule);
+    ASSERT_TRUE(waitUntil([&] { return close->isVisible(); })) << "hovering the capsule shows the close button";
+    EXPECT_EQ(close->size(), QSize(22, 22)) << "a round 22-point button";
+    const QRect capsuleOnScreen(bar().capsule()->mapToGlobal(QPoint(0, 0)), bar().capsule()->size());
+    const QRect closeOnScreen(close->mapToGlobal(QPoint(0, 0)), close->size());
+    EXPECT_TRUE(capsuleOnScreen.intersects(closeOnScreen)) << "it straddles the capsule's corner";
+    EXPECT_NEAR(closeOnScreen.right(), capsuleOnScreen.right() + 4, 1);
+    EXPECT_NEAR(closeOnScreen.top(), capsuleOnScreen.top() - 4, 1);
+
+    // As a hand moves there.
+    const QPoint target = closeOnScreen.center();
+    for (int i = 1; i <= 10; ++i) {
+        driver.moveTo(capsule + (target - capsule) * i / 10);
+        test::runEventsFor(15);
+    }
+    test::runEventsFor(150);
+    ASSERT_TRUE(close->isVisible()) << "the close button vanished under the pointer";
+    saveImage(flow->panel().grab().toImage(), QStringLiteral("desktop-bar-setup-close"));
+    driver.click();
+    ASSERT_TRUE(waitUntil([&] { return !flow->panel().isVisible(); })) << "the close button cancels";
+    EXPECT_FALSE(controller().armedMode());
+}
+
+// Return in a field of the region panel applies that field and nothing
+// more; the fields carry their glyphs.
+TEST_F(DesktopFlowTest, ReturnInARegionFieldCommitsThatFieldOnly)
+{
+    AppSettings::setValue(QStringLiteral("recordingCountdown"), 10);
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    RegionPanel* panel = flow->selection().regionPanel();
+    ASSERT_NE(panel, nullptr);
+    QLineEdit* width = panel->field(selection::RectField::Width);
+    driver.click(middleOnScreen(width));
+    ASSERT_TRUE(waitUntil([&] { return width->hasFocus(); }));
+    driver.keyDown(xkey::ControlLeft);
+    driver.tap(xkey::A);
+    driver.keyUp(xkey::ControlLeft);
+    for (uint8_t key : {key4, key0, key0})
+        driver.tap(key);
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rect = flow->selection().model().rect;
+        return rect && rect->width() == 400;
+    })) << "the width was not applied";
+    test::runEventsFor(300);
+    EXPECT_FALSE(controller().countdownRemaining()) << "Return in the field started the recording";
+    EXPECT_FALSE(controller().isStarting() || controller().isRecording());
+    EXPECT_FALSE(flow->selection().views().empty());
+
+    // Size and position fields with their glyphs: across, then down.
+    const struct {
+        selection::RectField field;
+        const char* icon;
+    } glyphs[] = {{selection::RectField::Width, "arrow.left.and.right"},
+                  {selection::RectField::Height, "arrow.up.and.down"},
+                  {selection::RectField::X, "arrow.left.and.right"},
+                  {selection::RectField::Y, "arrow.up.and.down"}};
+    for (const auto& glyph : glyphs) {
+        auto* box = qobject_cast<RegionField*>(panel->field(glyph.field)->parentWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->icon(), QLatin1String(glyph.icon));
+        EXPECT_GE(panel->field(glyph.field)->x(), 18) << "the text starts after the glyph";
+    }
+    saveScreen(QStringLiteral("desktop-area-overlay"));
+    controller().cancel();
+}
+
+// "Auto-zoom" in the settings menu toggles with the menu left open, twice
+// in a row ("Show preview" in the camera menu is kept open the same way).
+TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
+{
+    openBar();
+    struct Toggle {
+        BarButton* button;
+        const char* label;
+        std::function<bool()> value;
+    };
+    const std::vector<Toggle> toggles = {
+        {bar().settingsButton(), "Auto-zoom",
+         [] { return AppSettings::contains(QStringLiteral("autoZoomDefault"))
+                  ? AppSettings::boolValue(QStringLiteral("autoZoomDefault")) : true; }},
+    };
+    for (const Toggle& toggle : toggles) {
+        driver.click(middleOnScreen(toggle.button));
+        ASSERT_TRUE(waitUntil([&] { return bar().openMenu() && bar().openMenu()->isVisible(); })) << toggle.label;
+        QMenu* menu = bar().openMenu();
+        QAction* action = nullptr;
+        for (QAction* candidate : menu->actions())
+            action = candidate->text() == QLatin1String(toggle.label) ? candidate : action;
+        ASSERT_NE(action, nullptr);
+        const bool before = toggle.value();
+        EXPECT_EQ(action->isChecked(), before);
+        driver.click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+        ASSERT_TRUE(waitUntil([&] { return toggle.value() != before; })) << toggle.label;
+        test::runEventsFor(200);
+        ASSERT_TRUE(bar().openMenu() && menu->isVisible()) << toggle.label << " closed its menu";
+        EXPECT_EQ(action->isChecked(), !before);
+        driver.click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+        ASSERT_TRUE(waitUntil([&] { return toggle.value() == before; })) << "a second toggle in a row";
+        driver.tap(xkey::Escape);
+        ASSERT_TRUE(waitUntil([&] { return !bar().openMenu(); }));
+    }
+    controller().cancel();
+}
+
+// Neither the bar nor the area's overlay is unmapped as the recording
+// starts; the overlay lets clicks through and the keyboard go.
+TEST_F(DesktopFlowTest, NoWindowFlickersAsTheRecordingStarts)
+{
+    UnmapWatch watch;
+    openBar();
+    watch.watch(panelWindow());
+    armWithClick(2, SelectionMode::Region);
+    SelectionView* overlay = flow->selection().views().front();
+    const xcb_window_t overlayWindow = xcb_window_t(overlay->winId());
+    watch.watch(overlayWindow);
+    ASSERT_TRUE(waitUntil([&] { return overlay->isActiveWindow(); }));
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording() && bar().row() == CaptureBar::Row::Recording; }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    test::runEventsFor(300);
+    EXPECT_EQ(watch.unmapsOf(panelWindow()), 0) << "the bar flickered";
+    EXPECT_EQ(watch.unmapsOf(overlayWindow), 0) << "the overlay flickered";
+    ASSERT_EQ(flow->selection().views().size(), 1u);
+    EXPECT_TRUE(overlay->isVisible() && overlay->isRecordingMode());
+    EXPECT_TRUE(overlay->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    saveScreen(QStringLiteral("desktop-recording-area"));
+    saveImage(flow->panel().grab().toImage(), QStringLiteral("desktop-bar-recording"));
+    stopRecording();
+}
+
+// A display recording gives the focus back to the program the user was in.
+TEST_F(DesktopFlowTest, FocusReturnsToThePreviousProgramWhenADisplayRecordingStarts)
+{
+    const bool managed = hasWindowManager(driver);
+    if (managed)
+        sendRootMessage(driver, other, "_NET_ACTIVE_WINDOW", 2);
+    else
+        driver.focus(other);
+    ASSERT_TRUE(waitUntil([&] { return driver.focused() == other; }));
+    openBar();
+    armWithClick(0, SelectionMode::Display);
+    ASSERT_NE(driver.focused(), other) << "the overlay takes the keyboard";
+    driver.click(QPoint(900, 700));
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return driver.focused() == other; }, 5000)) << "focus went to " << driver.focused();
+    if (managed)
+        EXPECT_EQ(activeWindow(driver), other);
+    stopRecording();
+}
+
+// The bar rises into its place, centred above the bottom of the screen's
+// free area, and never moves sideways, even while its content settles.
+TEST_F(DesktopFlowTest, BarOpensCentredWhereItBelongsWithoutJumping)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    controller().begin();
+    std::vector<QRect> seen;
+    waitUntil([&] {
+        seen.push_back(flow->panel().geometry());
+        return !flow->panel().isEntering() && flow->panel().isVisible();
+    });
+    test::runEventsFor(200);
+    const QRect area = screen->availableGeometry();
+    const QRect placed = flow->panel().geometry();
+    for (const QRect& frame : seen)
+        EXPECT_NEAR(frame.center().x(), placed.center().x(), 1) << "moved sideways while rising";
+    EXPECT_NEAR(2 * placed.x() + placed.width(), 2 * area.x() + area.width(), 2) << "not centred";
+    EXPECT_EQ(placed.bottom(), area.bottom() - 8);
+    // Where the window really is on the screen.
+    auto* where = xcb_translate_coordinates_reply(
+        driver.connection(), xcb_translate_coordinates(driver.connection(), panelWindow(), driver.root(), 0, 0),
+        nullptr);
+    ASSERT_NE(where, nullptr);
+    EXPECT_EQ(QPoint(where->dst_x, where->dst_y), placed.topLeft());
+    std::free(where);
+}
+
+} // namespace
+} // namespace ostrel
