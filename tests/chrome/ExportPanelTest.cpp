@@ -4,7 +4,12 @@
 #include "editor/EditorModel.h"
 #include "platform/desktop/AppSettings.h"
 
+#include "uikit/FButton.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
@@ -162,6 +167,61 @@ TEST_F(ExportPanelTest, FailureStaysOpenWithTheMessageAndSuccessCloses)
     backend.finish(true);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->result(), QDialog::Accepted);
+}
+
+// The sheet as the editor opens it: a window-modal sheet over the editor's
+// window that deletes itself when closed, driven from the keyboard.
+TEST_F(ExportPanelTest, KeyboardDrawsFocusReturnExportsAndEscapeAsksWhileExporting)
+{
+    AppSettings::setValue("exportDestination", "clipboard");
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    QPointer<ExportPanel> panel = new ExportPanel(recording, editor, run, QSizeF(1920, 1080), &window);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->open();
+    ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible() && QApplication::focusWidget(); }));
+    const auto key = [](int code) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(code)); };
+
+    // Tab moves the focus through the sheet; a focused button shows it.
+    int buttonsSeen = 0;
+    for (int press = 0; press < 6; ++press) {
+        key(Qt::Key_Tab);
+        if (auto* button = qobject_cast<FButton*>(QApplication::focusWidget())) {
+            ++buttonsSeen;
+            EXPECT_TRUE(button->showsFocusRing()) << button->text().toStdString();
+            if (button->text() == "Copy")
+                break;
+        }
+    }
+    EXPECT_GE(buttonsSeen, 1);
+    ASSERT_TRUE(qobject_cast<FButton*>(QApplication::focusWidget()));
+    ASSERT_EQ(qobject_cast<FButton*>(QApplication::focusWidget())->text(), "Copy");
+    test::saveChromeScreenshot(panel, "export-sheet-keyboard-focus");
+
+    // Return presses the primary button, wherever the focus is.
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return backend.exporting; }));
+    ASSERT_TRUE(panel);
+
+    // Escape in the middle of the export asks, as "Cancel export" does; the
+    // sheet and the export stay.
+    QTest::keyClick(panel, Qt::Key_Escape);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_TRUE(panel->cancelConfirmation());
+    EXPECT_EQ(panel->cancelConfirmation()->text(), "Cancel this export?");
+    EXPECT_TRUE(run.busy());
+    EXPECT_EQ(backend.cancels, 0);
+    // Escape in the question keeps exporting.
+    QTest::keyClick(panel->cancelConfirmation(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !panel->cancelConfirmation(); }));
+    EXPECT_TRUE(run.busy());
+    EXPECT_EQ(backend.cancels, 0);
+
+    backend.finish(true);
+    EXPECT_TRUE(test::waitUntil([&] { return !panel; }));
 }
 
 } // namespace
