@@ -31,7 +31,11 @@ QString startingFolder()
     const QString stored = AppSettings::value(directoryKey).toString();
     if (!stored.isEmpty() && QFileInfo::exists(stored))
         return stored;
-    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    // The desktop's videos folder, made when a fresh account lacks it.
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QDir().mkpath(videos))
+        return videos;
+    return QDir::homePath();
 }
 
 } // namespace
@@ -92,8 +96,9 @@ void ExportRun::exportNow(QWidget* dialogParent, const Recording& recording, Edi
         setStage(Stage::Idle);
         return;
     }
-    AppSettings::setValue(directoryKey, QFileInfo(*target).absolutePath());
-    start(recording, editor, videoSize, choices, *target);
+    const QString path = ExportChoices::withSuffix(*target, choices.container);
+    AppSettings::setValue(directoryKey, QFileInfo(path).absolutePath());
+    start(recording, editor, videoSize, choices, path);
 }
 
 void ExportRun::start(const Recording& recording, EditorModel& editor, QSizeF videoSize,

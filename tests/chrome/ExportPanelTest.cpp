@@ -1,6 +1,7 @@
 #include "ChromeTestSupport.h"
 #include "chrome/ExportPanel.h"
 #include "chrome/ExportRun.h"
+#include "common/TempDir.h"
 #include "editor/EditorModel.h"
 #include "platform/desktop/AppSettings.h"
 
@@ -8,11 +9,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QPointer>
 #include <QTest>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace ostrel {
 namespace {
@@ -222,6 +229,44 @@ TEST_F(ExportPanelTest, KeyboardDrawsFocusReturnExportsAndEscapeAsksWhileExporti
 
     backend.finish(true);
     EXPECT_TRUE(test::waitUntil([&] { return !panel; }));
+}
+
+// A fresh account: no folder remembered and no videos folder yet. The save
+// panel opens in the desktop's videos folder, made for it, and a name typed
+// with another format's suffix is written with the chosen one.
+TEST_F(ExportPanelTest, FirstFileExportMakesTheVideosFolderAndTheSuffixFollowsTheFormat)
+{
+    test::TempDir home;
+    const QString videos = home.file("Films");
+    QDir().mkpath(home.file("config"));
+    QFile dirs(home.file("config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_VIDEOS_DIR=\"" + videos.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation), videos);
+
+    AppSettings::setValue("exportContainer", "mov");
+    AppSettings::setValue("exportDestination", "file");
+    delivery.target = videos + "/clip.mp4";
+    auto panel = open();
+    panel->pressPrimary();
+    qputenv("XDG_CONFIG_HOME", config);
+    EXPECT_EQ(delivery.askedFolder, videos);
+    EXPECT_TRUE(QFileInfo(videos).isDir());
+    ASSERT_TRUE(test::waitUntil([&] { return backend.starts == 1; }));
+    EXPECT_EQ(backend.lastOutput, videos + "/clip.mov");
+    backend.finish(false);
+
+    const std::vector<std::tuple<QString, ExportContainer, QString>> names{
+        {"/a/clip.MOV", ExportContainer::Mov, "/a/clip.MOV"},
+        {"/a/clip.gif", ExportContainer::Mp4, "/a/clip.mp4"},
+        {"/a/Release 2.0", ExportContainer::Gif, "/a/Release 2.0.gif"},
+        {"/a/clip", ExportContainer::Mov, "/a/clip.mov"},
+    };
+    for (const auto& [typed, container, written] : names)
+        EXPECT_EQ(ExportChoices::withSuffix(typed, container), written) << typed.toStdString();
 }
 
 } // namespace
