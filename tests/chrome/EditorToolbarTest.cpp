@@ -202,6 +202,7 @@ TEST_F(EditorToolbarTest, RemovingAPresetFromThePopoverAsksOnceAndRemoves)
     EXPECT_TRUE(test::waitUntil([&] { return !question || !question->isVisible(); }));
     for (QMessageBox* box : window.findChildren<QMessageBox*>())
         EXPECT_FALSE(box->isVisible()) << "asked a second time";
+    store->deletePreset(store->presets()[0]);
 }
 
 TEST_F(EditorToolbarTest, PresetsPopoverOpensAndCreatingClosesItFirst)

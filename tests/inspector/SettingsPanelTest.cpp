@@ -179,6 +179,7 @@ TEST(SettingsPanel, TabOrderHoldsOnlyTheFieldsThatExistAndShow)
     // One item's editor, then another's: the first one's fields are gone.
     test.selection.setZoomSegmentID(segment.id);
     ASSERT_NE(test.shown<ZoomSegmentEditor>(), nullptr);
+    test.selection.clearItems();
     test.selection.setMaskID(mask.id);
     auto* editor = test.shown<MaskEditor>();
     ASSERT_NE(editor, nullptr);
