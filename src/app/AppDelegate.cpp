@@ -14,12 +14,12 @@
 #include "storage/ProjectPackage.h"
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
+#include "uikit/KitStyle.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
 #include <QSessionManager>
-#include <QStyleFactory>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
@@ -28,7 +28,7 @@ namespace {
 
 void applyDarkLook()
 {
-    qApp->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    qApp->setStyle(new KitStyle);
     QPalette palette;
     palette.setColor(QPalette::Window, shell::windowBackground());
     palette.setColor(QPalette::WindowText, shell::primaryText());

@@ -27,9 +27,11 @@ QPushButton* primaryButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                         " border-radius: 16px; padding: 8px 18px; font-weight: 500; }"
-                                         "QPushButton:hover { background: %2; }")
+    // A style-sheet button without a border ignores its radius and draws a
+    // square face: the border is drawn, in the face's own colour.
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1;"
+                                         " border-radius: 16px; padding: 7px 17px; font-weight: 500; }"
+                                         "QPushButton:hover { background: %2; border-color: %2; }")
                               .arg(css(accent()), css(accent().lighter(112))));
     return button;
 }

@@ -146,7 +146,13 @@ void EditorToolbar::frameCopied(bool copied)
         return;
     }
     copyFrame_->setSymbol(QStringLiteral("checkmark"));
-    resets_.push_back(clock_->after(copiedMs, [this] { copyFrame_->setSymbol(QStringLiteral("square.on.square")); }));
+    // Every copy schedules its own reset; those that have run are let go.
+    std::erase_if(resets_, [](const CopyReset& reset) { return *reset.done; });
+    auto done = std::make_shared<bool>(false);
+    resets_.push_back({done, clock_->after(copiedMs, [this, done] {
+                           *done = true;
+                           copyFrame_->setSymbol(QStringLiteral("square.on.square"));
+                       })});
 }
 
 void EditorToolbar::togglePresets()

@@ -64,6 +64,8 @@ public:
     ToolbarButton* redoHalf() const { return redo_; }
     ToolbarButton* copyFrameButton() const { return copyFrame_; }
     ToolbarButton* presetsButton() const { return presets_; }
+    // Copy frame resets still held: the pending ones and at most one done.
+    std::size_t copyResetsHeld() const { return resets_.size(); }
     ToolbarButton* exportButton() const { return export_; }
     bool presetsOpen() const { return popover_ != nullptr && popover_->isVisible(); }
     QWidget* presetsPopover() const { return popover_; }
@@ -102,7 +104,11 @@ private:
     QPointer<QUndoStack> watchedStack_;
     std::vector<QMetaObject::Connection> stackConnections_;
     // Each confirmation's reset; never cancelled, so the first one wins.
-    std::vector<std::unique_ptr<KitTimer>> resets_;
+    struct CopyReset {
+        std::shared_ptr<bool> done;
+        std::unique_ptr<KitTimer> ticket;
+    };
+    std::vector<CopyReset> resets_;
 };
 
 } // namespace ostrel

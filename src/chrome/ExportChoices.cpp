@@ -2,6 +2,8 @@
 
 #include "platform/desktop/AppSettings.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace ostrel {
@@ -112,6 +114,20 @@ std::vector<int> ExportChoices::resolutions()
 std::vector<ExportQuality> ExportChoices::qualities()
 {
     return {ExportQuality::Studio, ExportQuality::Social, ExportQuality::Web, ExportQuality::Low};
+}
+
+QString ExportChoices::withSuffix(const QString& path, ExportContainer container)
+{
+    const QString wanted = rawValue(container);
+    const QFileInfo file(path);
+    const QString suffix = file.suffix().toLower();
+    if (suffix == wanted)
+        return path;
+    for (ExportContainer other : containers()) {
+        if (suffix == rawValue(other))
+            return path.left(path.size() - file.suffix().size()) + wanted;
+    }
+    return path + QLatin1Char('.') + wanted;
 }
 
 QString ExportChoices::rawValue(ExportContainer container)

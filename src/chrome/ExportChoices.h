@@ -43,6 +43,9 @@ struct ExportChoices {
 
     // "mp4", "mov", "gif": the stored value and the file's extension.
     static QString rawValue(ExportContainer container);
+    // `path` ending in the container's suffix: another export suffix is
+    // replaced ("clip.mp4" → "clip.mov"), any other one kept and added to.
+    static QString withSuffix(const QString& path, ExportContainer container);
     static QString rawValue(ExportQuality quality);
     static QString rawValue(ExportDestination destination);
     static QString label(ExportContainer container); // "MP4"

@@ -16,6 +16,7 @@
 #include "uikit/Theme.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -269,9 +270,21 @@ void ExportPanel::pressPrimary()
 void ExportPanel::pressSecondary()
 {
     if (!run_.busy()) {
-        reject();
+        QDialog::reject();
         return;
     }
+    askCancel();
+}
+
+void ExportPanel::reject()
+{
+    // Escape and the window's close button end the sheet like its own close
+    // button: while an export runs they ask first.
+    pressSecondary();
+}
+
+void ExportPanel::askCancel()
+{
     if (confirmation_)
         return;
     confirmation_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Cancel this export?"),
@@ -279,10 +292,33 @@ void ExportPanel::pressSecondary()
     confirmation_->setInformativeText(
         QStringLiteral("The export in progress will stop and the partially written file will be discarded."));
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-    confirmation_->addButton(QStringLiteral("Keep exporting"), QMessageBox::RejectRole);
+    QPushButton* keep = confirmation_->addButton(QStringLiteral("Keep exporting"), QMessageBox::RejectRole);
     QPushButton* stop = confirmation_->addButton(QStringLiteral("Cancel export"), QMessageBox::DestructiveRole);
+    confirmation_->setDefaultButton(keep);
+    confirmation_->setEscapeButton(keep);
     connect(stop, &QPushButton::clicked, &run_, &ExportRun::cancel);
     confirmation_->open();
+}
+
+void ExportPanel::keyPressEvent(QKeyEvent* event)
+{
+    // Return presses the primary button wherever the focus is; Space still
+    // presses the focused one.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (primary_->isEnabled())
+            primary_->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ExportPanel::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The keyboard starts on the button Return presses.
+    primary_->setFocus(Qt::OtherFocusReason);
 }
 
 QMessageBox* ExportPanel::cancelConfirmation() const

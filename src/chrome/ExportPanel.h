@@ -54,6 +54,8 @@ public:
     // The two buttons.
     void pressPrimary();
     void pressSecondary();
+    // Escape and closing the window: Cancel, or the question while exporting.
+    void reject() override;
     // The open "Cancel this export?" question, if any.
     QMessageBox* cancelConfirmation() const;
 
@@ -69,8 +71,13 @@ public:
     std::optional<QString> progressText() const;
     std::optional<QString> errorText() const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void build();
+    void askCancel();
     void rebuildFpsDropdown();
     void refresh();
 

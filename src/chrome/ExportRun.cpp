@@ -4,6 +4,7 @@
 #include "chrome/ExportDelivery.h"
 #include "chrome/ExportPlan.h"
 #include "editor/AudioProfileRenderer.h"
+#include "editor/AudioTrack.h"
 #include "editor/AudioRenderError.h"
 #include "editor/EditorModel.h"
 #include "platform/desktop/AppSettings.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <vector>
@@ -29,14 +31,18 @@ QString startingFolder()
     const QString stored = AppSettings::value(directoryKey).toString();
     if (!stored.isEmpty() && QFileInfo::exists(stored))
         return stored;
-    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    // The desktop's videos folder, made when a fresh account lacks it.
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (!videos.isEmpty() && QDir().mkpath(videos))
+        return videos;
+    return QDir::homePath();
 }
 
 } // namespace
 
 struct ExportRun::AudioPick {
     std::vector<ExportAudioTrack> tracks;
-    std::optional<QString> error;
+    QStringList unprocessed; // titles of the tracks whose processing failed
 };
 
 ExportRun::ExportRun(ExportBackend& backend, ExportDelivery& delivery, QObject* parent)
@@ -90,8 +96,9 @@ void ExportRun::exportNow(QWidget* dialogParent, const Recording& recording, Edi
         setStage(Stage::Idle);
         return;
     }
-    AppSettings::setValue(directoryKey, QFileInfo(*target).absolutePath());
-    start(recording, editor, videoSize, choices, *target);
+    const QString path = ExportChoices::withSuffix(*target, choices.container);
+    AppSettings::setValue(directoryKey, QFileInfo(path).absolutePath());
+    start(recording, editor, videoSize, choices, path);
 }
 
 void ExportRun::start(const Recording& recording, EditorModel& editor, QSizeF videoSize,
@@ -112,7 +119,7 @@ void ExportRun::start(const Recording& recording, EditorModel& editor, QSizeF vi
     if (choices.includeAudio) {
         for (const AudioTrack& track : editor.audioTracks()) {
             if (!track.muted)
-                sources.push_back({track.path, track.profile, track.offset, track.volume});
+                sources.push_back({track.path, audioTrackTitle(track.kind), track.profile, track.offset, track.volume});
         }
     }
     if (sources.empty()) {
@@ -136,14 +143,15 @@ void ExportRun::start(const Recording& recording, EditorModel& editor, QSizeF vi
         for (const AudioTrackSource& source : sources) {
             if (*cancelled)
                 return pick;
+            QString path;
             try {
-                pick.tracks.push_back(
-                    {AudioProfileRenderer::renderedPath(source.path, source.profile), source.offset, source.volume});
-            } catch (const AudioRenderError& error) {
-                pick.error = QStringLiteral("The audio of “%1” could not be processed: %2")
-                                 .arg(QFileInfo(source.path).fileName(), QString::fromUtf8(error.what()));
-                return pick;
+                path = AudioProfileRenderer::renderedPath(source.path, source.profile);
+            } catch (const AudioRenderError&) {
+                // The track's own sound is better than no export at all.
+                path = source.path;
+                pick.unprocessed.push_back(source.title);
             }
+            pick.tracks.push_back({path, source.offset, source.volume});
         }
         return pick;
     }));
@@ -154,12 +162,11 @@ void ExportRun::audioPicked(const AudioPick& pick, unsigned generation)
     if (generation != generation_ || stage_ != Stage::RenderingAudio)
         return; // cancelled meanwhile
     audioCancel_.reset();
-    if (pick.error) {
-        fail(*pick.error);
-        return;
-    }
     settings_.audioTracks = pick.tracks;
     startExporter();
+    if (!pick.unprocessed.isEmpty())
+        Toast::show(QStringLiteral("%1 exported without its audio processing").arg(pick.unprocessed.join(QStringLiteral(", "))),
+                    QStringLiteral("exclamationmark.triangle"));
 }
 
 void ExportRun::startExporter()

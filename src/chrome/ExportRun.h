@@ -8,9 +8,9 @@
 // One run per editor tab, owned beside the tab's exporter, so closing the
 // sheet does not stop an export. It is busy from the moment Export is
 // pressed until the export ends: a second press does nothing, and cancel()
-// stops whichever stage is running, the audio rendering included. A failed
-// audio render ends the run with its message; it is never silently replaced
-// by the unprocessed file.
+// stops whichever stage is running, the audio rendering included. A track
+// whose processed sound cannot be rendered is exported with its unprocessed
+// sound, and a toast says so.
 //
 // Main thread only. Audio renders run one after another on a worker thread;
 // their result comes back by a queued call and is dropped when the run was
@@ -74,6 +74,7 @@ signals:
 private:
     struct AudioTrackSource {
         QString path;
+        QString title;
         AudioProfile profile = AudioProfile::Original;
         double offset = 0;
         double volume = 1;

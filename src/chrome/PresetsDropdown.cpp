@@ -284,25 +284,46 @@ void PresetsDropdown::askRemove(const Preset& preset)
 {
     pendingDelete_ = preset;
     delete confirmation_;
+    // The popover closes, taking this menu with it, as soon as another
+    // window is clicked: the question steps out to the editor window and
+    // carries what it removes, so its answer does not depend on the menu.
+    QWidget* host = window();
+    if (host->windowType() == Qt::Popup) {
+        QWidget* owner = host->parentWidget() ? host->parentWidget()->window() : nullptr;
+        host->hide();
+        host = owner;
+    }
     const QString title = QStringLiteral("Remove %1?").arg(QString::fromStdString(preset.name));
-    confirmation_ = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
-    confirmation_->setInformativeText(QStringLiteral("The preset file moves to the Trash, so it can be put back."));
-    confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-    confirmation_->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove = confirmation_->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    connect(remove, &QPushButton::clicked, this, &PresetsDropdown::confirmRemove);
-    connect(confirmation_, &QMessageBox::finished, this, [this] { pendingDelete_.reset(); });
-    confirmation_->open();
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, host);
+    box->setInformativeText(QStringLiteral("The preset file moves to the Trash, so it can be put back."));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QPointer<PresetStore> store(&presets_);
+    QPointer<AppliedPreset> applied(&applied_);
+    // Decided when the box ends: its button's own click ends it first.
+    connect(box, &QMessageBox::finished, box, [box, remove, preset, store, applied] {
+        if (box->clickedButton() == remove && store)
+            removePreset(*store, applied, preset);
+    });
+    connect(box, &QMessageBox::finished, this, [this] { pendingDelete_.reset(); });
+    confirmation_ = box;
+    box->open();
+}
+
+void PresetsDropdown::removePreset(PresetStore& store, AppliedPreset* applied, const Preset& preset)
+{
+    store.deletePreset(preset);
+    if (applied && applied->id() == preset.id)
+        applied->setId(std::nullopt);
 }
 
 void PresetsDropdown::confirmRemove()
 {
-    if (pendingDelete_) {
-        const Preset preset = *pendingDelete_;
-        presets_.deletePreset(preset);
-        if (applied_.id() == preset.id)
-            applied_.setId(std::nullopt);
-    }
+    if (pendingDelete_)
+        removePreset(presets_, &applied_, *pendingDelete_);
     cancelRemove();
 }
 

@@ -62,6 +62,7 @@ private:
     void restyle();
     void startRename(const Preset& preset);
     void askRemove(const Preset& preset);
+    static void removePreset(PresetStore& store, AppliedPreset* applied, const Preset& preset);
     std::optional<Preset> listed(const QUuid& id) const;
 
     EditorModel& editor_;

@@ -25,4 +25,18 @@ struct AudioTrack {
     bool operator==(const AudioTrack&) const = default;
 };
 
+// The track's name as the editor shows it ("Microphone").
+inline QString audioTrackTitle(AudioTrackKind kind)
+{
+    switch (kind) {
+    case AudioTrackKind::Microphone:
+        return QStringLiteral("Microphone");
+    case AudioTrackKind::System:
+        return QStringLiteral("System audio");
+    case AudioTrackKind::Device:
+        return QStringLiteral("Device audio");
+    }
+    return {};
+}
+
 } // namespace ostrel

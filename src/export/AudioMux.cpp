@@ -124,7 +124,12 @@ void remux(const QString& movie, const QString& sound, const QString& output)
         const AVStream* from = inputs[i]->streams[indexes[i]];
         streams[i] = avformat_new_stream(out.get(), nullptr);
         checkFfmpeg(avcodec_parameters_copy(streams[i]->codecpar, from->codecpar), "Couldn't write the export file");
-        streams[i]->codecpar->codec_tag = 0;
+        // A tag the container knows for this codec is kept: ProRes names its
+        // profile there (ap4h for 4444 with alpha), and the muxer's default
+        // for the codec would call it 422 HQ.
+        const AVCodecParameters* par = streams[i]->codecpar;
+        if (!out->oformat->codec_tag || av_codec_get_id(out->oformat->codec_tag, par->codec_tag) != par->codec_id)
+            streams[i]->codecpar->codec_tag = 0;
         streams[i]->time_base = from->time_base;
         streams[i]->avg_frame_rate = from->avg_frame_rate;
         streams[i]->r_frame_rate = from->r_frame_rate;

@@ -1,5 +1,6 @@
 #include "inspector/AudioGroup.h"
 
+#include "editor/AudioTrack.h"
 #include "editor/EditorModel.h"
 #include "inspector/InspectorSection.h"
 #include "inspector/PanelLook.h"
@@ -15,19 +16,6 @@
 namespace ostrel {
 
 namespace {
-
-QString titleOf(AudioTrackKind kind)
-{
-    switch (kind) {
-    case AudioTrackKind::Microphone:
-        return QStringLiteral("Microphone");
-    case AudioTrackKind::System:
-        return QStringLiteral("System audio");
-    case AudioTrackKind::Device:
-        return QStringLiteral("Device audio");
-    }
-    return {};
-}
 
 bool sameTracks(const std::vector<AudioTrack>& tracks, const std::vector<AudioGroup::TrackRows>& rows)
 {
@@ -87,7 +75,7 @@ void AudioGroup::rebuild()
     int position = 0;
     for (const AudioTrack& track : tracks) {
         TrackRows rows{track.id, track.kind};
-        rows.section = new InspectorSection(titleOf(track.kind), std::nullopt, false, this);
+        rows.section = new InspectorSection(audioTrackTitle(track.kind), std::nullopt, false, this);
         const QUuid id = track.id;
         rows.include = new FToggleRow(QStringLiteral("Include"), !track.muted, std::nullopt, rows.section);
         rows.section->addRow(rows.include);

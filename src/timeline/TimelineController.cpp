@@ -178,7 +178,7 @@ void TimelineController::press(TimelineRow row, QPointF point, double width, Qt:
     case TimelineRow::Ruler: {
         const TimelineLayout l = layout();
         const double px = l.playheadX(l.clipSpans(width), width);
-        const QRectF label = TimelinePainter::playheadLabelRect(playheadLabel(), px).adjusted(-6, -6, 6, 6);
+        const QRectF label = TimelinePainter::playheadLabelRect(playheadLabel(), px, width).adjusted(-6, -6, 6, 6);
         active_ = label.contains(point) ? Gesture::Scrub : Gesture::RulerDrag;
         move(point, width);
         break;

@@ -90,12 +90,14 @@ TimelinePainter::TimelinePainter(const TimelineController& controller, double wi
         pauseBlocks_.push_back(TimelineBlocks::dwell(layout_, dwell, width_));
 }
 
-QRectF TimelinePainter::playheadLabelRect(const QString& text, double px)
+QRectF TimelinePainter::playheadLabelRect(const QString& text, double px, double width)
 {
     const QFontMetricsF metrics(playheadFont());
     const double w = metrics.horizontalAdvance(text) + 16;
     const double h = metrics.height() + 7;
-    return {px - w / 2, 10 - h / 2, w, h};
+    // Centred on the playhead, but kept on the ruler at both ends.
+    const double left = std::clamp(px - w / 2, 0.0, std::max(0.0, width - w));
+    return {left, 10 - h / 2, w, h};
 }
 
 QColor TimelinePainter::frostedFill(bool active, bool hovered)
@@ -187,7 +189,7 @@ void TimelinePainter::paintRuler(QPainter& painter) const
 {
     const double px = layout_.playheadX(spans_, width_);
     const QString playhead = controller_.playheadLabel();
-    const QRectF pill = playheadLabelRect(playhead, px);
+    const QRectF pill = playheadLabelRect(playhead, px, width_);
 
     const QFont& font = rulerFont();
     painter.setFont(font);

@@ -28,8 +28,9 @@ public:
     // draws everything.
     void paint(QPainter& painter, const QRectF& exposed = {}) const;
 
-    // The playhead label's pill, centred at (px, 10) on the ruler.
-    static QRectF playheadLabelRect(const QString& text, double px);
+    // The playhead label's pill, centred at (px, 10) on a ruler `width` wide and
+    // kept inside it at both ends.
+    static QRectF playheadLabelRect(const QString& text, double px, double width);
     // The ruler's time labels for a row `width` wide that shows `total`
     // seconds, left to right, in ruler coordinates; the labels the
     // playhead's pill would cover are left out.

@@ -37,6 +37,9 @@ TimelineView::TimelineView(EditorModel* model, TimelineState* state, QWidget* pa
     canvas_->setAutoFillBackground(false);
     scroll_->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
+    // The viewport takes its size after this view's own resize (and when a
+    // hidden tab shows again, after it is shown): the rows follow it.
+    scroll_->viewport()->installEventFilter(this);
 
     connect(controller_, &TimelineController::seekRequested, this, &TimelineView::seekRequested);
     connect(controller_, &TimelineController::togglePlayRequested, this, &TimelineView::togglePlayRequested);
@@ -95,6 +98,13 @@ void TimelineView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     fitCanvas();
+}
+
+bool TimelineView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        fitCanvas();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TimelineView::refresh()

@@ -226,8 +226,20 @@ void AreaColorPicker::sample()
 {
     if (!sampler_)
         return;
+    // A popover closes, and deletes what it holds, on the first click
+    // outside it: the sampling click would take the picker with it. It steps
+    // aside while the screen is sampled (hidden, not closed) and comes back
+    // with the colour; the sampler belongs to the popover's owner meanwhile.
+    QWidget* host = window();
+    const bool inPopup = host != this && host->windowType() == Qt::Popup;
+    QPointer<QWidget> popup = inPopup ? host : nullptr;
     QPointer<AreaColorPicker> self(this);
-    sampler_(this, [self](std::optional<QColor> sampled) {
+    QWidget* owner = inPopup && host->parentWidget() ? host->parentWidget() : this;
+    if (inPopup)
+        host->hide();
+    sampler_(owner, [self, popup](std::optional<QColor> sampled) {
+        if (popup)
+            popup->show();
         if (self)
             self->applySampled(sampled);
     });

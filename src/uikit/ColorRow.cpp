@@ -34,6 +34,7 @@ constexpr qreal kRadius = 9;
 constexpr int kLabelSpacing = 8;
 constexpr int kPopoverWidth = 240;
 constexpr int kPopoverPadding = 12;
+constexpr int kPopoverGap = 6;
 
 QPainterPath boxPath(const QRectF& rect, bool roundLeft, bool roundRight)
 {
@@ -318,13 +319,14 @@ void ColorRow::togglePicker()
     connect(picker, &AreaColorPicker::colorChanged, this, &ColorRow::write);
     popover->setFixedSize(kPopoverWidth, picker->sizeHint().height() + 2 * kPopoverPadding);
 
-    // Above the swatch, pointing down at it; below when there is no room.
+    // Below the swatch, hanging from its bottom edge; above when there is
+    // no room below.
     const QRect anchor(swatch_->mapToGlobal(QPoint(0, 0)), swatch_->size());
-    QPoint origin(anchor.center().x() - kPopoverWidth / 2, anchor.top() - 6 - popover->height());
+    QPoint origin(anchor.center().x() - kPopoverWidth / 2, anchor.bottom() + 1 + kPopoverGap);
     if (const QScreen* screen = QGuiApplication::screenAt(anchor.center())) {
         const QRect area = screen->availableGeometry();
-        if (origin.y() < area.top())
-            origin.setY(anchor.bottom() + 6);
+        if (origin.y() + popover->height() > area.bottom() + 1 && anchor.top() - kPopoverGap - popover->height() >= area.top())
+            origin.setY(anchor.top() - kPopoverGap - popover->height());
         origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - kPopoverWidth)));
     }
     popover->move(origin);

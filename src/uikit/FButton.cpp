@@ -2,6 +2,7 @@
 
 #include "uikit/FButtonStyle.h"
 #include "uikit/FHover.h"
+#include "uikit/Theme.h"
 #include "uikit/TimedTransition.h"
 
 #include <QPainter>
@@ -50,6 +51,19 @@ void FButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     style_->paint(painter, *this, {hover_->progress(), pressed_->value(), hover_->hovering(), isDown()});
+    if (showsFocusRing()) {
+        painter.setOpacity(1);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Theme::primaryText(), 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+    }
+}
+
+bool FButton::showsFocusRing() const
+{
+    // Drawn once the keyboard has moved the focus, as the platform's own
+    // buttons do; a click alone shows none.
+    return hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
 }
 
 } // namespace ostrel

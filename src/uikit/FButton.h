@@ -1,6 +1,7 @@
 #pragma once
 // A push button drawn by one of the kit's button styles, with hover feedback.
 // Its label is its text, or a symbol when one is set (accessory buttons).
+// Keyboard focus is drawn as a ring inside its edge.
 
 #include <QAbstractButton>
 
@@ -23,6 +24,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hovering() const;
+    // The keyboard focus ring shows: focused, after keyboard navigation.
+    bool showsFocusRing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -39,6 +39,13 @@ void FieldFocusOrder::forget(const QUuid& id)
         setTarget(std::nullopt);
 }
 
+void FieldFocusOrder::drop(const QUuid& id)
+{
+    if (current_ == id)
+        current_.reset();
+    forget(id);
+}
+
 void FieldFocusOrder::clear()
 {
     frames_.clear();

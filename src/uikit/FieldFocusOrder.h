@@ -28,6 +28,8 @@ public:
     // Removes the field and clears a target naming it; the field being
     // edited stays registered, untouched.
     void forget(const QUuid& id);
+    // Removes the field whatever its state: it no longer exists.
+    void drop(const QUuid& id);
     void clear();
     void claim(const QUuid& id);
     void release(const QUuid& id);

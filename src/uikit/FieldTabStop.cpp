@@ -17,6 +17,13 @@ FieldTabStop::FieldTabStop(QWidget* field)
     attach();
 }
 
+FieldTabStop::~FieldTabStop()
+{
+    // A field that is gone takes no more part, even the one being edited.
+    if (order_)
+        order_->drop(id_);
+}
+
 void FieldTabStop::attach()
 {
     FieldTabPanel* panel = FieldTabPanel::of(field_);
@@ -75,6 +82,12 @@ bool FieldTabStop::eventFilter(QObject* watched, QEvent* event)
             else
                 report();
         }
+        break;
+    case QEvent::Hide:
+        // Hidden itself or with a row or page around it: Tab skips it until
+        // it shows again.
+        if (watched == field_ && order_)
+            order_->forget(id_);
         break;
     case QEvent::Move:
     case QEvent::Resize:

@@ -1,8 +1,10 @@
 #pragma once
 // Makes one typed field a stop of the Tab order of the panel around it
-// (FieldTabPanel). While the field is enabled it reports its frame, in the
-// panel's coordinates, when shown and whenever it or an ancestor inside the
-// panel moves or resizes; when it becomes disabled it forgets itself. When
+// (FieldTabPanel). While the field is enabled and shown it reports its
+// frame, in the panel's coordinates, when shown and whenever it or an
+// ancestor inside the panel moves or resizes; when it becomes disabled or
+// hidden (itself or with an ancestor) it forgets itself, and when it is
+// destroyed it leaves the order even while being edited. When
 // the order's target names it, targeted() is emitted: the field then begins
 // editing and claims itself. Outside a panel nothing is reported and the
 // field is never targeted. The stop is the field's child. Main thread only.
@@ -24,6 +26,7 @@ class FieldTabStop : public QObject {
     Q_OBJECT
 public:
     explicit FieldTabStop(QWidget* field);
+    ~FieldTabStop() override;
 
     const QUuid& id() const { return id_; }
     void claim();

@@ -9,11 +9,14 @@
 #include "uikit/KitClock.h"
 #include "uikit/ToastHost.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QShortcut>
 #include <QTest>
 #include <QUndoStack>
@@ -139,6 +142,67 @@ TEST_F(EditorToolbarTest, CopyFrameConfirmsOnlyACopyThatWorked)
     toolbar->copyFrameButton()->click();
     EXPECT_EQ(toolbar->copyFrameButton()->symbol(), "square.on.square");
     EXPECT_EQ(host.message(), std::optional<QString>("Couldn't copy the frame"));
+
+    // Resets that have run are not kept: copying all day holds no more.
+    copySucceeds = true;
+    for (int copy = 0; copy < 20; ++copy) {
+        toolbar->copyFrameButton()->click();
+        clock.advance(1300);
+    }
+    EXPECT_LE(toolbar->copyResetsHeld(), 1u);
+    EXPECT_EQ(toolbar->copyFrameButton()->symbol(), "square.on.square");
+}
+
+// "Remove…" from a row's actions menu in the presets popover, as the
+// toolbar opens it: one question, one click, the preset is gone.
+TEST_F(EditorToolbarTest, RemovingAPresetFromThePopoverAsksOnceAndRemoves)
+{
+    const Preset calm = *store->save("Calm", look(0.05));
+    const Preset keep = *store->save("Keep", look(0.1));
+    applied.setId(calm.id);
+    toolbar = makeToolbar();
+    window.activateWindow();
+    toolbar->presetsButton()->click();
+    ASSERT_TRUE(toolbar->presetsOpen());
+    PresetRow* row = toolbar->presetsDropdown()->row(calm.id);
+    ASSERT_NE(row, nullptr);
+    QTest::mouseMove(row, row->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return row->hovered(); }));
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->actionsRect().center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* remove = actionNamed(menu, "Remove…");
+    ASSERT_NE(remove, nullptr);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+
+    QPointer<QMessageBox> question;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (QMessageBox* box : window.findChildren<QMessageBox*>())
+            if (box->isVisible())
+                question = box;
+        return question != nullptr;
+    }));
+    EXPECT_EQ(question->text(), "Remove Calm?");
+    // Whatever closing the popover deletes, the question stays.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::qWait(250);
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(question->isVisible());
+    test::saveChromeScreenshot(question, "presets-remove-confirmation");
+
+    QAbstractButton* confirm = nullptr;
+    for (QAbstractButton* button : question->buttons())
+        if (button->text() == "Remove")
+            confirm = button;
+    ASSERT_NE(confirm, nullptr);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return store->presets().size() == 1u; }));
+    EXPECT_EQ(store->presets()[0].id, keep.id);
+    EXPECT_FALSE(applied.id());
+    EXPECT_TRUE(test::waitUntil([&] { return !question || !question->isVisible(); }));
+    for (QMessageBox* box : window.findChildren<QMessageBox*>())
+        EXPECT_FALSE(box->isVisible()) << "asked a second time";
+    store->deletePreset(store->presets()[0]);
 }
 
 TEST_F(EditorToolbarTest, PresetsPopoverOpensAndCreatingClosesItFirst)

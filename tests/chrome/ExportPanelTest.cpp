@@ -1,13 +1,25 @@
 #include "ChromeTestSupport.h"
 #include "chrome/ExportPanel.h"
 #include "chrome/ExportRun.h"
+#include "common/TempDir.h"
 #include "editor/EditorModel.h"
 #include "platform/desktop/AppSettings.h"
 
+#include "uikit/FButton.h"
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QPointer>
+#include <QTest>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace ostrel {
 namespace {
@@ -162,6 +174,99 @@ TEST_F(ExportPanelTest, FailureStaysOpenWithTheMessageAndSuccessCloses)
     backend.finish(true);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->result(), QDialog::Accepted);
+}
+
+// The sheet as the editor opens it: a window-modal sheet over the editor's
+// window that deletes itself when closed, driven from the keyboard.
+TEST_F(ExportPanelTest, KeyboardDrawsFocusReturnExportsAndEscapeAsksWhileExporting)
+{
+    AppSettings::setValue("exportDestination", "clipboard");
+    QWidget window;
+    window.resize(900, 600);
+    window.show();
+    QPointer<ExportPanel> panel = new ExportPanel(recording, editor, run, QSizeF(1920, 1080), &window);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->open();
+    ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible() && QApplication::focusWidget(); }));
+    const auto key = [](int code) { QTest::keyClick(QApplication::focusWidget(), Qt::Key(code)); };
+
+    // Tab moves the focus through the sheet; a focused button shows it.
+    int buttonsSeen = 0;
+    for (int press = 0; press < 6; ++press) {
+        key(Qt::Key_Tab);
+        if (auto* button = qobject_cast<FButton*>(QApplication::focusWidget())) {
+            ++buttonsSeen;
+            EXPECT_TRUE(button->showsFocusRing()) << button->text().toStdString();
+            if (button->text() == "Copy")
+                break;
+        }
+    }
+    EXPECT_GE(buttonsSeen, 1);
+    ASSERT_TRUE(qobject_cast<FButton*>(QApplication::focusWidget()));
+    ASSERT_EQ(qobject_cast<FButton*>(QApplication::focusWidget())->text(), "Copy");
+    test::saveChromeScreenshot(panel, "export-sheet-keyboard-focus");
+
+    // Return presses the primary button, wherever the focus is.
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return backend.exporting; }));
+    ASSERT_TRUE(panel);
+
+    // Escape in the middle of the export asks, as "Cancel export" does; the
+    // sheet and the export stay.
+    QTest::keyClick(panel, Qt::Key_Escape);
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    ASSERT_TRUE(panel->cancelConfirmation());
+    EXPECT_EQ(panel->cancelConfirmation()->text(), "Cancel this export?");
+    EXPECT_TRUE(run.busy());
+    EXPECT_EQ(backend.cancels, 0);
+    // Escape in the question keeps exporting.
+    QTest::keyClick(panel->cancelConfirmation(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !panel->cancelConfirmation(); }));
+    EXPECT_TRUE(run.busy());
+    EXPECT_EQ(backend.cancels, 0);
+
+    backend.finish(true);
+    EXPECT_TRUE(test::waitUntil([&] { return !panel; }));
+}
+
+// A fresh account: no folder remembered and no videos folder yet. The save
+// panel opens in the desktop's videos folder, made for it, and a name typed
+// with another format's suffix is written with the chosen one.
+TEST_F(ExportPanelTest, FirstFileExportMakesTheVideosFolderAndTheSuffixFollowsTheFormat)
+{
+    test::TempDir home;
+    const QString videos = home.file("Films");
+    QDir().mkpath(home.file("config"));
+    QFile dirs(home.file("config/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_VIDEOS_DIR=\"" + videos.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.file("config").toUtf8());
+    ASSERT_EQ(QStandardPaths::writableLocation(QStandardPaths::MoviesLocation), videos);
+
+    AppSettings::setValue("exportContainer", "mov");
+    AppSettings::setValue("exportDestination", "file");
+    delivery.target = videos + "/clip.mp4";
+    auto panel = open();
+    panel->pressPrimary();
+    qputenv("XDG_CONFIG_HOME", config);
+    EXPECT_EQ(delivery.askedFolder, videos);
+    EXPECT_TRUE(QFileInfo(videos).isDir());
+    ASSERT_TRUE(test::waitUntil([&] { return backend.starts == 1; }));
+    EXPECT_EQ(backend.lastOutput, videos + "/clip.mov");
+    backend.finish(false);
+
+    const std::vector<std::tuple<QString, ExportContainer, QString>> names{
+        {"/a/clip.MOV", ExportContainer::Mov, "/a/clip.MOV"},
+        {"/a/clip.gif", ExportContainer::Mp4, "/a/clip.mp4"},
+        {"/a/Release 2.0", ExportContainer::Gif, "/a/Release 2.0.gif"},
+        {"/a/clip", ExportContainer::Mov, "/a/clip.mov"},
+    };
+    for (const auto& [typed, container, written] : names)
+        EXPECT_EQ(ExportChoices::withSuffix(typed, container), written) << typed.toStdString();
 }
 
 } // namespace

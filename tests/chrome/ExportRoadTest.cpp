@@ -14,6 +14,7 @@
 #include "platform/desktop/AppSettings.h"
 
 #include <QGuiApplication>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,14 @@ TEST_F(ExportRoadTest, GifAndTransparentMov)
     ASSERT_TRUE(movProbe.audio);
     EXPECT_EQ(movProbe.video->codec, "prores");
     EXPECT_TRUE(movProbe.video->pixelFormat.contains("yuva")) << movProbe.video->pixelFormat.toStdString();
+    // Tools that trust the stream's tag see ProRes 4444, which carries alpha.
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=codec_tag_string,profile", "-of", "default=noprint_wrappers=1", mov});
+    ASSERT_TRUE(ffprobe.waitForFinished(30000));
+    const QString tags = QString::fromUtf8(ffprobe.readAllStandardOutput());
+    EXPECT_TRUE(tags.contains("codec_tag_string=ap4h")) << tags.toStdString();
+    EXPECT_TRUE(tags.contains("profile=4444")) << tags.toStdString();
     EXPECT_NEAR(movProbe.video->durationSeconds, timelineSeconds(), 1.0 / 30 + 1e-6);
     // The corner lies outside the card: transparent.
     const auto frames = test::decodeVideo(mov);

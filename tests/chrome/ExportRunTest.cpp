@@ -6,8 +6,10 @@
 #include "editor/EditorModel.h"
 #include "export/MediaFixtures.h"
 #include "platform/desktop/AppSettings.h"
+#include "uikit/ToastHost.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QThreadPool>
@@ -54,6 +56,7 @@ protected:
     FakeExportDelivery delivery;
     ExportRun run{backend, delivery};
     QSizeF videoSize{1920, 1080};
+    QWidget toastWindow;
 };
 
 TEST_F(ExportRunTest, BusyFromThePressSoASecondPressDoesNothing)
@@ -161,7 +164,7 @@ TEST_F(ExportRunTest, GifGoesToTheGifExport)
     EXPECT_EQ(backend.lastSettings.fps, 15);
 }
 
-TEST_F(ExportRunTest, ProcessedAudioIsRenderedFirstAndFailuresAreReported)
+TEST_F(ExportRunTest, ProcessedAudioIsRenderedFirstAndFailuresGoOutUnprocessed)
 {
     const QString mic = dir.file("mic.m4a");
     ASSERT_TRUE(test::makeBeepAudio(mic, 1.0, {0.2}));
@@ -177,14 +180,24 @@ TEST_F(ExportRunTest, ProcessedAudioIsRenderedFirstAndFailuresAreReported)
     EXPECT_TRUE(QFileInfo::exists(cached));
     backend.finish(true);
 
-    // A source that cannot be rendered ends the run with its message.
-    editor.setAudioTracks({track(dir.file("missing.m4a"), false, AudioProfile::Clear)});
+    // A source that cannot be rendered goes out unprocessed, and a toast
+    // says which track.
+    ToastHost host(&toastWindow);
+    const QString broken = dir.file("broken.m4a");
+    QFile garbage(broken);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    AudioTrack system = track(broken, false, AudioProfile::Clear);
+    system.kind = AudioTrackKind::System;
+    editor.setAudioTracks({system});
     run.exportNow(nullptr, recording, editor, videoSize, clipboardChoices());
-    ASSERT_TRUE(test::waitUntil([&] { return !run.busy(); }));
-    EXPECT_EQ(backend.starts, 1);
-    ASSERT_TRUE(run.errorMessage());
-    EXPECT_TRUE(run.errorMessage()->startsWith("The audio of “missing.m4a” could not be processed"))
-        << run.errorMessage()->toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return backend.starts == 2; }));
+    ASSERT_EQ(backend.lastSettings.audioTracks.size(), 1u);
+    EXPECT_EQ(backend.lastSettings.audioTracks[0], (ExportAudioTrack{broken, 0.25, 0.5}));
+    EXPECT_FALSE(run.errorMessage());
+    EXPECT_EQ(host.message(), std::optional<QString>("System audio exported without its audio processing"));
+    backend.finish(true);
 }
 
 TEST_F(ExportRunTest, CancelStopsTheAudioRenderAndTheExport)

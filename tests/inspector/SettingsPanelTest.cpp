@@ -12,11 +12,16 @@
 #include "inspector/RailIconButton.h"
 #include "inspector/ZoomSegmentEditor.h"
 #include "uikit/FScrubField.h"
+#include "uikit/FSliderRow.h"
 #include "uikit/FieldFocusOrder.h"
+#include "uikit/FieldTabStop.h"
 #include "uikit/NoInsetTextField.h"
 #include "uikit/NumberEntryBox.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +138,88 @@ TEST(SettingsPanel, TabMovesAmongThePanelsFieldsAndANewGroupStartsOver)
     EXPECT_TRUE(test.panel->tabOrder()->ordered().empty()); // the Interaction page has no fields here
     EXPECT_EQ(test.panel->tabOrder()->current(), std::nullopt);
     EXPECT_EQ(test.panel->tabOrder()->target(), std::nullopt);
+}
+
+// The field being edited, among the panel's number boxes.
+NumberEntryBox* editingBox(QWidget* panel)
+{
+    for (NumberEntryBox* box : panel->findChildren<NumberEntryBox*>())
+        if (box->isEditing())
+            return box;
+    return nullptr;
+}
+
+// The stops a user can reach: fields that exist, show and are enabled.
+std::vector<QUuid> liveStops(QWidget* panel)
+{
+    std::vector<QUuid> ids;
+    for (FieldTabStop* stop : panel->findChildren<FieldTabStop*>()) {
+        auto* field = qobject_cast<QWidget*>(stop->parent());
+        if (field && field->isVisible() && field->isEnabled())
+            ids.push_back(stop->id());
+    }
+    return ids;
+}
+
+TEST(SettingsPanel, TabOrderHoldsOnlyTheFieldsThatExistAndShow)
+{
+    EditedModel edited;
+    ZoomSegment segment;
+    segment.start = 1;
+    segment.end = 4;
+    edited.model.setZoomSegments({segment});
+    MaskRegion mask;
+    mask.x = mask.y = 0.5;
+    mask.w = mask.h = 0.25;
+    mask.mode = MaskMode::Blur;
+    edited.model.setMasks({mask});
+    PanelUnderTest test(edited.model);
+    FieldFocusOrder* order = test.panel->tabOrder();
+
+    // One item's editor, then another's: the first one's fields are gone.
+    test.selection.setZoomSegmentID(segment.id);
+    ASSERT_NE(test.shown<ZoomSegmentEditor>(), nullptr);
+    test.selection.clearItems();
+    test.selection.setMaskID(mask.id);
+    auto* editor = test.shown<MaskEditor>();
+    ASSERT_NE(editor, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(showsIn(editor->blurRow(), test.panel));
+    std::vector<QUuid> live = liveStops(test.panel);
+    std::vector<QUuid> ordered = order->ordered();
+    std::sort(live.begin(), live.end());
+    std::sort(ordered.begin(), ordered.end());
+    EXPECT_EQ(ordered, live);
+
+    // Tab walks every field once and comes back to the first.
+    NumberEntryBox* left = editor->pixelField(MaskPixelField::Left)->box();
+    left->beginEditing();
+    std::set<NumberEntryBox*> visited{left};
+    NumberEntryBox* at = left;
+    for (std::size_t step = 0; step < live.size(); ++step) {
+        QTest::keyClick(at->textField(), Qt::Key_Tab);
+        ASSERT_TRUE(waitUntil([&] { return editingBox(test.panel) && editingBox(test.panel) != at; }))
+            << "Tab " << step + 1 << " of " << live.size() << " went nowhere";
+        at = editingBox(test.panel);
+        EXPECT_TRUE(at->isVisible());
+        visited.insert(at);
+    }
+    EXPECT_EQ(at, left);
+    EXPECT_EQ(visited.size(), live.size());
+
+    // A highlight hides the blur row in the middle: Tab passes over it.
+    QTest::keyClick(at->textField(), Qt::Key_Escape);
+    MaskRegion highlight = mask;
+    highlight.mode = MaskMode::Highlight;
+    edited.model.setMasks({highlight});
+    test.window->settle();
+    ASSERT_FALSE(showsIn(editor->blurRow(), test.panel));
+    NumberEntryBox* radius = editor->cornerRadius()->valueBox();
+    radius->beginEditing();
+    QTest::keyClick(radius->textField(), Qt::Key_Tab);
+    ASSERT_TRUE(waitUntil([&] { return editingBox(test.panel) && editingBox(test.panel) != radius; }));
+    EXPECT_TRUE(editingBox(test.panel)->isVisible());
+    EXPECT_NE(editingBox(test.panel), editor->blur()->valueBox());
 }
 
 } // namespace

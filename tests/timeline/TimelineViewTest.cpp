@@ -89,6 +89,21 @@ void fillDocument(EditorModel& model, TimelineState& state)
 
 } // namespace
 
+// A tab's timeline is hidden while another tab shows; the window may change
+// size meanwhile. Shown again, it spans its new width at once.
+TEST_F(TimelineFixture, ShownAgainAfterAResizeItSpansTheNewWidthAtOnce)
+{
+    TimelineWindow window(&model, &state);
+    ASSERT_EQ(window.view->canvas()->width(), window.view->width());
+    window.view->hide();
+    window.resize(1300, 260);
+    QCoreApplication::processEvents();
+    window.view->show();
+    QCoreApplication::processEvents();
+    EXPECT_GT(window.view->width(), 1200);
+    EXPECT_EQ(window.view->canvas()->width(), window.view->width());
+}
+
 TEST_F(TimelineFixture, SpaceTogglesPlaybackUnlessATextFieldHasFocus)
 {
     TimelineWindow window(&model, &state);
@@ -232,7 +247,10 @@ TEST_F(TimelineFixture, PlayheadLabelHidesTheRulerLabelsItWouldCover)
     for (double t : {0.0, 0.45, 1.0, 1.55, 4.9, 5.0, 9.7, 10.0}) {
         state.setCurrent(t);
         const QRectF pill =
-            TimelinePainter::playheadLabelRect(controller.playheadLabel(), controller.layout().playheadX(spans, w));
+            TimelinePainter::playheadLabelRect(controller.playheadLabel(), controller.layout().playheadX(spans, w), w);
+        // The label stays on the ruler at both ends.
+        EXPECT_GE(pill.left(), 0) << "at " << t;
+        EXPECT_LE(pill.right(), w) << "at " << t;
         const auto drawn = TimelinePainter::rulerLabels(w, total, pill);
         for (const TimelinePainter::RulerLabel& label : drawn)
             EXPECT_FALSE(label.rect.intersects(pill)) << "at " << t << " s the playhead covers " << label.text.toStdString();

@@ -1,12 +1,20 @@
 #include "uikit/ScreenColorSampler.h"
 
+#include "uikit/AreaColorPicker.h"
+#include "uikit/ColorRow.h"
+#include "uikit/Theme.h"
+
 #include "UikitScreenshot.h"
 #include "common/EventLoopWait.h"
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
+#include <QAbstractButton>
 #include <QScreen>
+#include <QVBoxLayout>
+
+#include <cstdlib>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -30,6 +38,13 @@ private:
 bool xdotool(const QStringList& arguments)
 {
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
+}
+
+// A click of the real pointer on the middle of a widget, through X.
+bool clickOn(const QWidget* widget)
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    return xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}) && xdotool({"click", "1"});
 }
 
 class ScreenColorSamplerTest : public ::testing::Test {
@@ -102,4 +117,62 @@ TEST_F(ScreenColorSamplerTest, EscapeCancels)
     ASSERT_TRUE(xdotool({"click", "3"}));
     ASSERT_TRUE(test::waitUntil([&] { return answered; }));
     EXPECT_FALSE(result.has_value()) << "a right click answers nothing";
+}
+
+// The colour row's popover, opened by a click on its swatch as in the
+// inspector: its eyedropper samples the screen and the row takes the colour.
+// The sampling click lands outside the popover, which closes a popup.
+TEST_F(ScreenColorSamplerTest, ColourRowPopoverTakesTheSampledColour)
+{
+    QWidget panel(nullptr, Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    auto* layout = new QVBoxLayout(&panel);
+    layout->setContentsMargins(12, 12, 12, 12);
+    auto* row = new ColorRow(QStringLiteral("Background"), QColor(0, 0, 255, 128), true);
+    layout->addWidget(row);
+    QColor written;
+    QObject::connect(row, &ColorRow::colorChanged, [&](const QColor& colour) { written = colour; });
+    panel.setGeometry(700, 300, 260, 80);
+    panel.show();
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible() && row->swatch()->isVisible(); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QPoint at = row->swatch()->mapToGlobal(QPoint(8, 8));
+        const QImage grab = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage();
+        return !grab.isNull() && grab.pixelColor(0, 0) != QColor(Qt::black);
+    }));
+
+    ASSERT_TRUE(clickOn(row->swatch()));
+    ASSERT_TRUE(test::waitUntil([&] { return row->picker() && row->picker()->window()->isVisible(); }));
+    QWidget* popover = row->picker()->window();
+    // It hangs below the swatch.
+    const QRect swatch(row->swatch()->mapToGlobal(QPoint(0, 0)), row->swatch()->size());
+    EXPECT_GT(popover->geometry().top(), swatch.bottom());
+    EXPECT_LT(popover->geometry().top(), swatch.bottom() + 20);
+
+    ASSERT_TRUE(clickOn(row->picker()->samplerButton()));
+    ASSERT_TRUE(test::waitUntil([] {
+        ScreenColorSampler* sampler = ScreenColorSampler::active();
+        if (!sampler || sampler->windows().empty())
+            return false;
+        for (const auto& window : sampler->windows())
+            if (!window || !window->isVisible())
+                return false;
+        return true;
+    }));
+    ASSERT_TRUE(xdotool({"mousemove", "260", "200"}));
+    ASSERT_TRUE(xdotool({"click", "1"}));
+
+    // Through hue, saturation and brightness: within one step a channel.
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1
+               && std::abs(a.blue() - b.blue()) <= 1;
+    };
+    const QColor sampled(0x12, 0xAB, 0x34);
+    ASSERT_TRUE(test::waitUntil([&] { return near(row->color(), sampled); })) << row->color().name().toStdString();
+    EXPECT_EQ(row->color().alpha(), 128) << "the row's opacity stays";
+    EXPECT_TRUE(near(written, sampled));
+    // The popover comes back showing the sampled colour.
+    ASSERT_TRUE(test::waitUntil([&] { return row->picker() && row->picker()->window()->isVisible(); }));
+    EXPECT_TRUE(near(row->picker()->opaqueColor(), sampled));
+    test::saveUikitScreenshot(row->picker()->window(), "color-row-popover-sampled", Theme::panelSurface());
+    row->picker()->window()->close();
 }
