@@ -109,8 +109,16 @@ VideoFrameTexture::Conversion VideoFrameTexture::conversion()
     return conversion_;
 }
 
+void VideoFrameTexture::prepare(const player::VideoFrame& next)
+{
+    if (!next.isNull() && next.layout() != player::PixelLayout::rgba && conversion() == Conversion::Cpu)
+        ahead_.prepare(next);
+}
+
 GpuTextureRef VideoFrameTexture::convertOnCpu(const player::VideoFrame& frame)
 {
+    if (const QImage* converted = ahead_.take(frame))
+        return filled(*converted);
     const QSize size(frame.width(), frame.height());
     // Video is opaque, so straight and premultiplied colour are the same
     // bytes: no conversion pass on the way to the texture.

@@ -8,14 +8,16 @@
 // V or Y, UV as one- and two-channel textures) and converts them in a small
 // GL pass. WhereItPays takes the GL pass on a hardware GPU and the CPU way on
 // a software driver, where the GL pass over a 1080p picture costs more than
-// converting and uploading RGBA (bench/preview). RGBA pictures are uploaded
-// unchanged.
+// converting and uploading RGBA (bench/preview); there the picture a playing
+// preview shows next can be converted ahead on a helper thread (prepare()).
+// RGBA pictures are uploaded unchanged.
 //
 // Thread: the thread that owns the device's context, with it current.
 // Failure: upload() yields nothing when the picture is null or GL refuses a
 // texture or the program; the caller keeps showing its previous frame.
 #include "compose/gpu/GpuDevice.h"
 #include "platform/media/player/VideoFrame.h"
+#include "preview/RgbaConversionAhead.h"
 
 #include <QImage>
 #include <QSize>
@@ -43,6 +45,10 @@ public:
     // changed; otherwise a fresh one is made. Reusing spares the driver a
     // picture-sized allocation and clear for every frame.
     GpuTextureRef upload(const player::VideoFrame& frame);
+    // A hint that `next` is likely the picture after the one uploaded last:
+    // the CPU way converts it meanwhile on a helper thread, and its upload
+    // then takes the converted picture.
+    void prepare(const player::VideoFrame& next);
     // The way YUV pictures take: Cpu or Gpu (WhereItPays is decided by the
     // device's driver, so the context must be current).
     Conversion conversion();
@@ -66,7 +72,8 @@ private:
     // Each plane as last allocated, so a picture of the same shape refills them.
     QSize planeSizes_[3];
     int planeBytes_[3] = {};
-    QImage converted_;     // the CPU way's buffer, reused while the size holds
+    QImage converted_; // the CPU way's buffer, reused while the size holds
+    RgbaConversionAhead ahead_;
     unsigned framebuffer_ = 0;
     unsigned vertexArray_ = 0;
     // The textures handed out lately: two cover a caller that keeps showing

@@ -56,7 +56,7 @@ struct NoiseFrame {
     bool interleaved;
 };
 
-player::VideoFrame noiseFrame(const NoiseFrame& c)
+player::VideoFrame noiseFrame(const NoiseFrame& c, unsigned seed = 0)
 {
     AVFrame* frame = av_frame_alloc();
     frame->format = c.interleaved ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
@@ -70,7 +70,7 @@ player::VideoFrame noiseFrame(const NoiseFrame& c)
     });
     if (av_frame_get_buffer(frame, 0) < 0)
         return {};
-    std::mt19937 noise(unsigned(c.width * 131 + c.height));
+    std::mt19937 noise(unsigned(c.width * 131 + c.height) + seed);
     const int chromaRows = (c.height + 1) / 2;
     for (int plane = 0; plane < (c.interleaved ? 2 : 3); ++plane)
         for (int row = 0; row < (plane ? chromaRows : c.height); ++row)
@@ -206,6 +206,42 @@ TEST(VideoFrameTexture, CpuWayAndGlPassGiveTheExactMatrixValues)
             }
             EXPECT_LE(apart, c.width * c.height * 3 / 100) << label;
         }
+    }
+    device->doneCurrent();
+}
+
+TEST(VideoFrameTexture, PictureConvertedAheadUploadsAsItsOwnConversion)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no X display: GL needs Xvfb";
+    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->makeCurrent());
+    {
+        VideoFrameTexture ahead(device, VideoFrameTexture::Conversion::Cpu);
+        VideoFrameTexture inPlace(device, VideoFrameTexture::Conversion::Cpu);
+        const NoiseFrame shape{64, 36, true, false, false};
+        std::vector<player::VideoFrame> frames;
+        for (unsigned seed = 1; seed <= 4; ++seed)
+            frames.push_back(noiseFrame(shape, seed));
+        const auto same = [&](const player::VideoFrame& frame, const GpuTextureRef& texture) {
+            return texture && texels(texture) == texels(inPlace.upload(frame));
+        };
+        GpuTextureRef shown = ahead.upload(frames[0]);
+        EXPECT_TRUE(same(frames[0], shown));
+        // The next picture is converted meanwhile, then uploaded, while the
+        // one shown keeps its texture.
+        ahead.prepare(frames[1]);
+        GpuTextureRef next = ahead.upload(frames[1]);
+        EXPECT_TRUE(same(frames[1], next));
+        EXPECT_TRUE(same(frames[0], shown));
+        // A guess that turns out wrong: the picture shown instead is converted as it comes.
+        shown.reset();
+        ahead.prepare(frames[2]);
+        GpuTextureRef other = ahead.upload(frames[3]);
+        EXPECT_TRUE(same(frames[3], other));
+        next.reset();
+        EXPECT_TRUE(same(frames[2], ahead.upload(frames[2])));
     }
     device->doneCurrent();
 }
