@@ -39,6 +39,14 @@ const QImage* RgbaConversionAhead::take(const player::VideoFrame& frame)
     return ready_ ? &image_ : nullptr;
 }
 
+bool RgbaConversionAhead::convert(const player::VideoFrame& frame, QImage& into)
+{
+    const QSize size(frame.width(), frame.height());
+    if (into.size() != size)
+        into = QImage(size, QImage::Format_RGBA8888_Premultiplied);
+    return !into.isNull() && frame.convertToRgba(into.bits(), into.bytesPerLine());
+}
+
 void RgbaConversionAhead::run()
 {
     std::unique_lock lock(mutex_);
@@ -48,11 +56,7 @@ void RgbaConversionAhead::run()
             return;
         const player::VideoFrame frame = asked_;
         lock.unlock();
-        const QSize size(frame.width(), frame.height());
-        // Video is opaque: straight and premultiplied colour are the same bytes.
-        if (image_.size() != size)
-            image_ = QImage(size, QImage::Format_RGBA8888_Premultiplied);
-        const bool converted = !image_.isNull() && frame.convertToRgba(image_.bits(), image_.bytesPerLine());
+        const bool converted = convert(frame, image_);
         lock.lock();
         busy_ = false;
         ready_ = converted;

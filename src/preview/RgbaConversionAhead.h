@@ -32,6 +32,11 @@ public:
     // the conversion failed). Valid until the next prepare().
     const QImage* take(const player::VideoFrame& frame);
 
+    // Converts `frame` into `into`, remade only when the size changes;
+    // premultiplied RGBA, which for opaque video is the same bytes as
+    // straight colour. False when the conversion fails.
+    static bool convert(const player::VideoFrame& frame, QImage& into);
+
 private:
     void run();
 

@@ -119,14 +119,7 @@ GpuTextureRef VideoFrameTexture::convertOnCpu(const player::VideoFrame& frame)
 {
     if (const QImage* converted = ahead_.take(frame))
         return filled(*converted);
-    const QSize size(frame.width(), frame.height());
-    // Video is opaque, so straight and premultiplied colour are the same
-    // bytes: no conversion pass on the way to the texture.
-    if (converted_.size() != size)
-        converted_ = QImage(size, QImage::Format_RGBA8888_Premultiplied);
-    if (converted_.isNull() || !frame.convertToRgba(converted_.bits(), converted_.bytesPerLine()))
-        return nullptr;
-    return filled(converted_);
+    return RgbaConversionAhead::convert(frame, converted_) ? filled(converted_) : nullptr;
 }
 
 GpuTextureRef VideoFrameTexture::filled(const QImage& image)
