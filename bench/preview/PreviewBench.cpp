@@ -1,8 +1,8 @@
 // Sustained redraws per second of the live preview (a 1280 × 720 widget
 // showing the default look over a playing 1080p60 movie) and the CPU it uses,
-// then the cost of bringing one 1080p 4:2:0 picture to the GPU both ways: the
-// planes converted by the preview's GL pass, or converted with swscale on the
-// CPU and uploaded as RGBA. Needs an X display with GL 3.3 and the ffmpeg
+// then the cost of bringing one 1080p 4:2:0 picture to the GPU both ways (the
+// planes converted by a GL pass, or converted to RGBA on the CPU and
+// uploaded) and the way the preview takes on this driver. Needs an X display with GL 3.3 and the ffmpeg
 // command (the movie is generated with a lavfi source).
 // Usage: preview_bench [--seconds N]
 #include "compose/gpu/GpuFramebuffer.h"
@@ -172,9 +172,11 @@ void measureUpload(const player::VideoFrame& frame)
     }
     std::sort(shader.begin(), shader.end());
     std::sort(cpuTimes.begin(), cpuTimes.end());
+    VideoFrameTexture preview(device);
     std::printf("1080p picture to the GPU (median of %d): YUV planes + GL conversion %.2f ms, "
-                "swscale to RGBA + upload %.2f ms\n",
-                runs, shader[runs / 2], cpuTimes[runs / 2]);
+                "RGBA converted on the CPU + upload %.2f ms; the preview takes %s\n",
+                runs, shader[runs / 2], cpuTimes[runs / 2],
+                preview.conversion() == VideoFrameTexture::Conversion::Gpu ? "the GL conversion" : "the CPU way");
     device->makeCurrent();
 }
 

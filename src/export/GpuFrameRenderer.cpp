@@ -17,13 +17,6 @@ std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDe
     return create(std::move(device), ExportRenderSize{canvas, {}, {}}, fps, makeScenes);
 }
 
-bool GpuFrameRenderer::rendersInSoftware(const GpuDevice& device)
-{
-    const QString name = device.rendererName();
-    return name.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive)
-        || name.contains(QLatin1String("softpipe"), Qt::CaseInsensitive);
-}
-
 std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDevice> device,
                                                            const ExportRenderSize& size, int fps,
                                                            const SceneBuilderFactory& makeScenes,
@@ -43,7 +36,7 @@ std::unique_ptr<GpuFrameRenderer> GpuFrameRenderer::create(std::shared_ptr<GpuDe
     if (!renderer->framebuffer_)
         return {};
     const QSize planes = size.yuv420;
-    const bool pays = conversion == PlaneConversion::OnGpu || !rendersInSoftware(*device);
+    const bool pays = conversion == PlaneConversion::OnGpu || !device->rendersInSoftware();
     if (pays && !planes.isEmpty() && planes.width() <= canvas.width() && planes.height() <= canvas.height())
         renderer->packer_ = Yuv420Packer::create(*device, planes);
     // Planes pass only where the writer takes them at the canvas's size.

@@ -70,8 +70,6 @@ public:
                                                     int fps, const SceneBuilderFactory& makeScenes,
                                                     PlaneConversion conversion = PlaneConversion::WhereItPays,
                                                     DecodedPlanes decoded = DecodedPlanes::PassedWhereUntouched);
-    // Whether the device renders in software (Mesa's llvmpipe or softpipe).
-    static bool rendersInSoftware(const GpuDevice& device);
     ~GpuFrameRenderer() override;
 
     std::optional<RenderedFrame> render(const OutputFrame& frame) override;

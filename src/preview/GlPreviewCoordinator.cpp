@@ -111,6 +111,8 @@ void GlPreviewCoordinator::draw(const RenderTarget& target)
     } else {
         compositor_->render(target, video, background, composer.videoBlurSigma(t), scene.first, scene.second);
     }
+    // Converted while the driver draws this frame and it is presented.
+    mainTap_.prepareNext(MotionBlurSampling::frameInterval);
 }
 
 GlPreviewCoordinator::Scene GlPreviewCoordinator::buildScene(const FrameComposer& composer, double t,

@@ -1,5 +1,7 @@
 #include "preview/PlayerFrameTap.h"
 
+#include <algorithm>
+
 namespace ostrel {
 
 GpuTextureRef PlayerFrameTap::texture()
@@ -15,6 +17,20 @@ GpuTextureRef PlayerFrameTap::texture()
         frameSize_ = QSize(frame.width(), frame.height());
     }
     return texture_;
+}
+
+void PlayerFrameTap::prepareNext(double interval)
+{
+    const float rate = player_ ? player_->rate() : 0;
+    if (rate <= 0 || frame_.isNull())
+        return;
+    // The picture at the next redraw's time, or, for a movie slower than
+    // the redraws, the one after the picture taken last.
+    const double next = std::max(player_->currentTimeSeconds() + rate * interval,
+                                 frame_.seconds() + frame_.durationSeconds());
+    const player::VideoFrame following = player_->frameAt(next);
+    if (!following.isNull() && !(following == frame_))
+        uploader_.prepare(following);
 }
 
 } // namespace ostrel

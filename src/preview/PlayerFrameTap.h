@@ -24,6 +24,12 @@ public:
     // Pixel size of the last frame taken (0 × 0 before the first).
     QSize frameSize() const { return frameSize_; }
     const GpuTextureRef& retained() const { return texture_; }
+    // The picture the retained texture holds.
+    const player::VideoFrame& frame() const { return frame_; }
+    // While the player plays forward, hands the uploader the picture a
+    // redraw `interval` seconds from now will likely take, to prepare it
+    // meanwhile.
+    void prepareNext(double interval);
 
 private:
     player::MediaPlayer* player_;

@@ -18,21 +18,24 @@ void main()
 )";
 
 // Row 0 of every plane is the picture's top and becomes row 0 of the output,
-// so texel and fragment coordinates match one to one.
+// so texel and fragment coordinates match one to one. Each pixel reads its
+// own 2 × 2 block's chroma, unblended, as the CPU way does; the 8-bit target
+// rounds to the nearest level.
 const char* const fragmentSource = R"(#version 330 core
 uniform sampler2D lumaPlane;
 uniform sampler2D uPlane;
 uniform sampler2D vPlane;
 uniform int interleaved;
-uniform vec2 outputSize;
 uniform mat3 matrix;
 uniform vec3 offset;
 out vec4 colour;
 void main()
 {
-    vec2 uv = gl_FragCoord.xy / outputSize;
-    float y = texture(lumaPlane, uv).r;
-    vec2 c = interleaved == 1 ? texture(uPlane, uv).rg : vec2(texture(uPlane, uv).r, texture(vPlane, uv).r);
+    ivec2 texel = ivec2(gl_FragCoord.xy);
+    ivec2 block = texel / 2;
+    float y = texelFetch(lumaPlane, texel, 0).r;
+    vec2 c = interleaved == 1 ? texelFetch(uPlane, block, 0).rg
+                              : vec2(texelFetch(uPlane, block, 0).r, texelFetch(vPlane, block, 0).r);
     vec3 rgb = matrix * (vec3(y, c) - offset);
     colour = vec4(clamp(rgb, 0.0, 1.0), 1.0);
 }
@@ -64,19 +67,6 @@ ColourMatrix matrixFor(bool bt709, bool fullRange)
     return c;
 }
 
-void uploadPlane(QOpenGLExtraFunctions* gl, unsigned texture, const uint8_t* data, int stride, int bytesPerPixel,
-                 int width, int height)
-{
-    gl->glBindTexture(GL_TEXTURE_2D, texture);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / bytesPerPixel);
-    const GLenum format = bytesPerPixel == 1 ? GL_RED : GL_RG;
-    gl->glTexImage2D(GL_TEXTURE_2D, 0, bytesPerPixel == 1 ? GL_R8 : GL_RG8, width, height, 0, format,
-                     GL_UNSIGNED_BYTE, data);
-    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-}
-
 } // namespace
 
 VideoFrameTexture::VideoFrameTexture(std::shared_ptr<GpuDevice> device, Conversion conversion)
@@ -101,28 +91,41 @@ GpuTextureRef VideoFrameTexture::upload(const player::VideoFrame& frame)
 {
     if (frame.isNull() || frame.width() <= 0 || frame.height() <= 0)
         return nullptr;
-    const auto uploaded = [this](const QImage& image) -> GpuTextureRef {
-        GpuTextureRef texture = outputTexture(image.size());
-        return texture && texture->upload(image) ? texture : nullptr;
-    };
     if (frame.layout() == player::PixelLayout::rgba) {
-        const QImage image(frame.plane(0), frame.width(), frame.height(), frame.stride(0),
-                           QImage::Format_RGBA8888_Premultiplied);
-        return uploaded(image);
+        return filled(QImage(frame.plane(0), frame.width(), frame.height(), frame.stride(0),
+                             QImage::Format_RGBA8888_Premultiplied));
     }
-    if (conversion_ == Conversion::Cpu) {
-        const QImage converted = frame.toImage();
-        if (converted.isNull())
-            return nullptr;
-        // Video is opaque, so straight and premultiplied colour are the same
-        // bytes: no conversion pass on the way to the texture.
-        const QImage opaque(converted.constBits(), converted.width(), converted.height(), converted.bytesPerLine(),
-                            QImage::Format_RGBA8888_Premultiplied);
-        return uploaded(opaque);
-    }
+    if (conversion() == Conversion::Cpu)
+        return convertOnCpu(frame);
     if (!ensureProgram() || !uploadPlanes(frame))
         return nullptr;
     return convert(frame);
+}
+
+VideoFrameTexture::Conversion VideoFrameTexture::conversion()
+{
+    if (conversion_ == Conversion::WhereItPays)
+        conversion_ = device_->rendersInSoftware() ? Conversion::Cpu : Conversion::Gpu;
+    return conversion_;
+}
+
+void VideoFrameTexture::prepare(const player::VideoFrame& next)
+{
+    if (!next.isNull() && next.layout() != player::PixelLayout::rgba && conversion() == Conversion::Cpu)
+        ahead_.prepare(next);
+}
+
+GpuTextureRef VideoFrameTexture::convertOnCpu(const player::VideoFrame& frame)
+{
+    if (const QImage* converted = ahead_.take(frame))
+        return filled(*converted);
+    return RgbaConversionAhead::convert(frame, converted_) ? filled(converted_) : nullptr;
+}
+
+GpuTextureRef VideoFrameTexture::filled(const QImage& image)
+{
+    GpuTextureRef texture = outputTexture(image.size());
+    return texture && texture->upload(image) ? texture : nullptr;
 }
 
 GpuTextureRef VideoFrameTexture::outputTexture(QSize size)
@@ -159,8 +162,8 @@ bool VideoFrameTexture::ensureProgram()
     gl->glGenTextures(3, planes_);
     for (unsigned texture : planes_) {
         gl->glBindTexture(GL_TEXTURE_2D, texture);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -173,19 +176,36 @@ bool VideoFrameTexture::ensureProgram()
 
 bool VideoFrameTexture::uploadPlanes(const player::VideoFrame& frame)
 {
-    QOpenGLExtraFunctions* gl = device_->gl();
-    const int w = frame.width();
-    const int h = frame.height();
-    const int cw = (w + 1) / 2;
-    const int ch = (h + 1) / 2;
-    uploadPlane(gl, planes_[0], frame.plane(0), frame.stride(0), 1, w, h);
+    const QSize luma(frame.width(), frame.height());
+    const QSize chroma((luma.width() + 1) / 2, (luma.height() + 1) / 2);
+    uploadPlane(0, frame.plane(0), frame.stride(0), 1, luma);
     if (frame.layout() == player::PixelLayout::nv12) {
-        uploadPlane(gl, planes_[1], frame.plane(1), frame.stride(1), 2, cw, ch);
+        uploadPlane(1, frame.plane(1), frame.stride(1), 2, chroma);
     } else {
-        uploadPlane(gl, planes_[1], frame.plane(1), frame.stride(1), 1, cw, ch);
-        uploadPlane(gl, planes_[2], frame.plane(2), frame.stride(2), 1, cw, ch);
+        uploadPlane(1, frame.plane(1), frame.stride(1), 1, chroma);
+        uploadPlane(2, frame.plane(2), frame.stride(2), 1, chroma);
     }
-    return gl->glGetError() == GL_NO_ERROR;
+    return device_->gl()->glGetError() == GL_NO_ERROR;
+}
+
+void VideoFrameTexture::uploadPlane(int index, const uint8_t* data, int stride, int bytesPerPixel, QSize size)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindTexture(GL_TEXTURE_2D, planes_[index]);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, stride / bytesPerPixel);
+    const GLenum format = bytesPerPixel == 1 ? GL_RED : GL_RG;
+    // A plane of the size (and kind) allocated last is refilled in place.
+    if (planeSizes_[index] == size && planeBytes_[index] == bytesPerPixel) {
+        gl->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size.width(), size.height(), format, GL_UNSIGNED_BYTE, data);
+    } else {
+        gl->glTexImage2D(GL_TEXTURE_2D, 0, bytesPerPixel == 1 ? GL_R8 : GL_RG8, size.width(), size.height(), 0,
+                         format, GL_UNSIGNED_BYTE, data);
+        planeSizes_[index] = size;
+        planeBytes_[index] = bytesPerPixel;
+    }
+    gl->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    gl->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
 }
 
 GpuTextureRef VideoFrameTexture::convert(const player::VideoFrame& frame)
@@ -211,7 +231,6 @@ GpuTextureRef VideoFrameTexture::convert(const player::VideoFrame& frame)
     program_->setUniformValue("uPlane", 1);
     program_->setUniformValue("vPlane", 2);
     program_->setUniformValue("interleaved", frame.layout() == player::PixelLayout::nv12 ? 1 : 0);
-    program_->setUniformValue("outputSize", QSizeF(size));
     gl->glUniformMatrix3fv(program_->uniformLocation("matrix"), 1, GL_FALSE, conversion.matrix);
     gl->glUniform3fv(program_->uniformLocation("offset"), 1, conversion.offset);
     for (int unit = 0; unit < 3; ++unit) {

@@ -1,13 +1,20 @@
 // The picture uploader under Xvfb: textures are filled again only once no one
 // else holds them, so a picture still on screen never changes under its
-// holder, and each texture shows the picture it was last given.
+// holder, and each texture shows the picture it was last given; the CPU way
+// and the GL pass turn the same YUV picture into the same pixels, the exact
+// matrix values, whichever way the driver makes the preview take.
 #include "preview/VideoFrameTexture.h"
+
+#include "common/ExactYuvColour.h"
 
 #include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
 
 #include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -40,19 +47,74 @@ player::VideoFrame solidRgbaFrame(QColor colour, int width = 8, int height = 4)
     return player::VideoFrame(std::move(owned), 0, 1.0 / 30);
 }
 
-// The texture's top-left texel, read through a framebuffer.
-QColor firstTexel(const GpuTextureRef& texture)
+// A noise picture in 4:2:0, as three planes or as NV12, tagged with its matrix and range.
+struct NoiseFrame {
+    int width;
+    int height;
+    bool bt709;
+    bool fullRange;
+    bool interleaved;
+};
+
+player::VideoFrame noiseFrame(const NoiseFrame& c, unsigned seed = 0)
+{
+    AVFrame* frame = av_frame_alloc();
+    frame->format = c.interleaved ? AV_PIX_FMT_NV12 : AV_PIX_FMT_YUV420P;
+    frame->width = c.width;
+    frame->height = c.height;
+    frame->colorspace = c.bt709 ? AVCOL_SPC_BT709 : AVCOL_SPC_BT470BG;
+    frame->color_range = c.fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    std::shared_ptr<const AVFrame> owned(frame, [](const AVFrame* gone) {
+        AVFrame* freed = const_cast<AVFrame*>(gone);
+        av_frame_free(&freed);
+    });
+    if (av_frame_get_buffer(frame, 0) < 0)
+        return {};
+    std::mt19937 noise(unsigned(c.width * 131 + c.height) + seed);
+    const int chromaRows = (c.height + 1) / 2;
+    for (int plane = 0; plane < (c.interleaved ? 2 : 3); ++plane)
+        for (int row = 0; row < (plane ? chromaRows : c.height); ++row)
+            for (int x = 0; x < frame->linesize[plane]; ++x)
+                frame->data[plane][row * frame->linesize[plane] + x] = uint8_t(noise() & 0xff);
+    return player::VideoFrame(std::move(owned), 0, 1.0 / 30);
+}
+
+// Y, Cb and Cr of one pixel of a 4:2:0 picture.
+void yuvAt(const player::VideoFrame& frame, int x, int y, int yuv[3])
+{
+    yuv[0] = frame.plane(0)[y * frame.stride(0) + x];
+    if (frame.layout() == player::PixelLayout::nv12) {
+        const uint8_t* pair = frame.plane(1) + (y / 2) * frame.stride(1) + (x / 2) * 2;
+        yuv[1] = pair[0];
+        yuv[2] = pair[1];
+        return;
+    }
+    yuv[1] = frame.plane(1)[(y / 2) * frame.stride(1) + x / 2];
+    yuv[2] = frame.plane(2)[(y / 2) * frame.stride(2) + x / 2];
+}
+
+// The texture's RGBA texels, row 0 first, read through a framebuffer.
+std::vector<uint8_t> texels(const GpuTextureRef& texture)
 {
     QOpenGLExtraFunctions* gl = QOpenGLContext::currentContext()->extraFunctions();
     GLuint framebuffer = 0;
     gl->glGenFramebuffers(1, &framebuffer);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     gl->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture->id(), 0);
-    uint8_t pixel[4] = {};
-    gl->glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    std::vector<uint8_t> pixels(std::size_t(texture->size().width()) * texture->size().height() * 4);
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl->glReadPixels(0, 0, texture->size().width(), texture->size().height(), GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels.data());
+    gl->glPixelStorei(GL_PACK_ALIGNMENT, 4);
     gl->glBindFramebuffer(GL_FRAMEBUFFER, 0);
     gl->glDeleteFramebuffers(1, &framebuffer);
-    return QColor(pixel[0], pixel[1], pixel[2]);
+    return pixels;
+}
+
+QColor firstTexel(const GpuTextureRef& texture)
+{
+    const std::vector<uint8_t> pixels = texels(texture);
+    return QColor(pixels[0], pixels[1], pixels[2]);
 }
 
 TEST(VideoFrameTexture, RefillsOnlyTexturesNobodyElseHolds)
@@ -92,6 +154,94 @@ TEST(VideoFrameTexture, RefillsOnlyTexturesNobodyElseHolds)
         ASSERT_TRUE(larger);
         EXPECT_EQ(larger->size(), QSize(16, 8));
         EXPECT_EQ(firstTexel(larger), red);
+    }
+    device->doneCurrent();
+}
+
+TEST(VideoFrameTexture, CpuWayAndGlPassGiveTheExactMatrixValues)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no X display: GL needs Xvfb";
+    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->makeCurrent());
+    {
+        VideoFrameTexture cpu(device, VideoFrameTexture::Conversion::Cpu);
+        VideoFrameTexture gpu(device, VideoFrameTexture::Conversion::Gpu);
+        const NoiseFrame cases[] = {
+            {64, 36, true, false, false}, {37, 23, true, true, false}, {48, 30, false, false, false},
+            {31, 17, false, true, false}, {40, 22, true, false, true},
+        };
+        for (const NoiseFrame& c : cases) {
+            const player::VideoFrame frame = noiseFrame(c);
+            ASSERT_FALSE(frame.isNull());
+            const GpuTextureRef onCpu = cpu.upload(frame);
+            const GpuTextureRef onGpu = gpu.upload(frame);
+            ASSERT_TRUE(onCpu && onGpu);
+            const std::vector<uint8_t> cpuPixels = texels(onCpu);
+            const std::vector<uint8_t> gpuPixels = texels(onGpu);
+            const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height)
+                + (c.bt709 ? " BT.709" : " BT.601") + (c.fullRange ? " full" : " video")
+                + (c.interleaved ? " NV12" : " planes");
+            // Both ways round the same value; only float arithmetic near a
+            // tie may tip the GL pass the other way.
+            ::test::ColourErrorTally cpuTally;
+            ::test::ColourErrorTally gpuTally;
+            int apart = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    int yuv[3];
+                    yuvAt(frame, x, y, yuv);
+                    const ::test::ExactRgb exact = ::test::exactRgbOfYuv(yuv[0], yuv[1], yuv[2], c.bt709, c.fullRange);
+                    const std::size_t at = (std::size_t(y) * c.width + x) * 4;
+                    ASSERT_LE(cpuTally.add(&cpuPixels[at], exact), 0.5 + 1e-3) << label << " at " << x << "," << y;
+                    ASSERT_LE(gpuTally.add(&gpuPixels[at], exact), 0.5 + 1e-2) << label << " at " << x << "," << y;
+                    for (int channel = 0; channel < 3; ++channel) {
+                        ASSERT_LE(std::abs(int(cpuPixels[at + channel]) - int(gpuPixels[at + channel])), 1) << label;
+                        apart += cpuPixels[at + channel] != gpuPixels[at + channel];
+                    }
+                    ASSERT_EQ(cpuPixels[at + 3], 255);
+                    ASSERT_EQ(gpuPixels[at + 3], 255);
+                }
+            }
+            EXPECT_LE(apart, c.width * c.height * 3 / 100) << label;
+        }
+    }
+    device->doneCurrent();
+}
+
+TEST(VideoFrameTexture, PictureConvertedAheadUploadsAsItsOwnConversion)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no X display: GL needs Xvfb";
+    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(device->makeCurrent());
+    {
+        VideoFrameTexture ahead(device, VideoFrameTexture::Conversion::Cpu);
+        VideoFrameTexture inPlace(device, VideoFrameTexture::Conversion::Cpu);
+        const NoiseFrame shape{64, 36, true, false, false};
+        std::vector<player::VideoFrame> frames;
+        for (unsigned seed = 1; seed <= 4; ++seed)
+            frames.push_back(noiseFrame(shape, seed));
+        const auto same = [&](const player::VideoFrame& frame, const GpuTextureRef& texture) {
+            return texture && texels(texture) == texels(inPlace.upload(frame));
+        };
+        GpuTextureRef shown = ahead.upload(frames[0]);
+        EXPECT_TRUE(same(frames[0], shown));
+        // The next picture is converted meanwhile, then uploaded, while the
+        // one shown keeps its texture.
+        ahead.prepare(frames[1]);
+        GpuTextureRef next = ahead.upload(frames[1]);
+        EXPECT_TRUE(same(frames[1], next));
+        EXPECT_TRUE(same(frames[0], shown));
+        // A guess that turns out wrong: the picture shown instead is converted as it comes.
+        shown.reset();
+        ahead.prepare(frames[2]);
+        GpuTextureRef other = ahead.upload(frames[3]);
+        EXPECT_TRUE(same(frames[3], other));
+        next.reset();
+        EXPECT_TRUE(same(frames[2], ahead.upload(frames[2])));
     }
     device->doneCurrent();
 }

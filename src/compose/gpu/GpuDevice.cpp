@@ -124,6 +124,13 @@ QString GpuDevice::rendererName() const
     return name ? QString::fromLatin1(name) : QString();
 }
 
+bool GpuDevice::rendersInSoftware() const
+{
+    const QString name = rendererName();
+    return name.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive)
+        || name.contains(QLatin1String("softpipe"), Qt::CaseInsensitive);
+}
+
 GpuTextureRef GpuDevice::createTexture(QSize size, GpuTexture::Format format)
 {
     if (size.isEmpty())

@@ -65,6 +65,10 @@ public:
     QOpenGLExtraFunctions* gl() const;
     // The GL renderer's name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)".
     QString rendererName() const;
+    // Whether the driver draws on the CPU (Mesa's llvmpipe or softpipe):
+    // there a full-picture pass costs more than the same work done by
+    // vectorised code, so callers choose their way by it.
+    bool rendersInSoftware() const;
 
     // An image as a premultiplied RGBA8 texture, row 0 at the picture's top.
     GpuTextureRef createTexture(const QImage& image);

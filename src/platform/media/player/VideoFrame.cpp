@@ -1,6 +1,10 @@
 #include "platform/media/player/VideoFrame.h"
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/YuvToRgbaConverter.h"
+
+#include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -71,21 +75,56 @@ QImage VideoFrame::toImage() const
     if (!frame_)
         return {};
     QImage image(width(), height(), QImage::Format_RGBA8888);
-    // Exact rounding, chroma per pixel: swscale's default path comes out up
-    // to two levels darker than the preview's shader.
-    media::ScalerPtr scaler(sws_getContext(width(), height(), AVPixelFormat(frame_->format), width(),
-                                    height(), AV_PIX_FMT_RGBA,
-                                    SWS_POINT | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                                    nullptr));
-    if (!scaler)
+    if (image.isNull() || !convertToRgba(image.bits(), image.bytesPerLine()))
         return {};
-    const int* coefficients = sws_getCoefficients(isBt709() ? SWS_CS_ITU709 : SWS_CS_ITU601);
-    sws_setColorspaceDetails(scaler.get(), coefficients, isFullRange() ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-    uint8_t* target[4] = {image.bits(), nullptr, nullptr, nullptr};
-    const int targetStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-    sws_scale(scaler.get(), frame_->data, frame_->linesize, 0, height(), target, targetStride);
     return image;
+}
+
+bool VideoFrame::convertToRgba(uint8_t* rgba, std::ptrdiff_t stride) const
+{
+    if (!frame_ || !rgba)
+        return false;
+    if (layout() == PixelLayout::rgba) {
+        for (int row = 0; row < height(); ++row)
+            std::memcpy(rgba + row * stride, frame_->data[0] + row * frame_->linesize[0], std::size_t(width()) * 4);
+        return true;
+    }
+    // Vectorised, and several times faster than swscale's exactly rounded path.
+    const media::YuvToRgbaConverter converter({width(), height(),
+                                               isBt709() ? media::YuvToRgbaConverter::Matrix::Bt709
+                                                         : media::YuvToRgbaConverter::Matrix::Bt601,
+                                               isFullRange()});
+    media::YuvToRgbaConverter::Planes planes;
+    planes.data[0] = frame_->data[0];
+    planes.stride[0] = frame_->linesize[0];
+    std::vector<uint8_t> chroma;
+    if (layout() == PixelLayout::nv12) {
+        // The converter reads Cb and Cr apart: a quarter-size copy of each.
+        const int chromaWidth = (width() + 1) / 2;
+        const int chromaHeight = (height() + 1) / 2;
+        const std::size_t planeBytes = std::size_t(chromaWidth) * chromaHeight;
+        chroma.resize(planeBytes * 2);
+        for (int row = 0; row < chromaHeight; ++row) {
+            const uint8_t* pairs = frame_->data[1] + row * frame_->linesize[1];
+            uint8_t* cb = chroma.data() + std::size_t(row) * chromaWidth;
+            uint8_t* cr = cb + planeBytes;
+            for (int x = 0; x < chromaWidth; ++x) {
+                cb[x] = pairs[2 * x];
+                cr[x] = pairs[2 * x + 1];
+            }
+        }
+        for (int plane = 1; plane < 3; ++plane) {
+            planes.data[plane] = chroma.data() + (plane - 1) * planeBytes;
+            planes.stride[plane] = chromaWidth;
+        }
+    } else {
+        for (int plane = 1; plane < 3; ++plane) {
+            planes.data[plane] = frame_->data[plane];
+            planes.stride[plane] = frame_->linesize[plane];
+        }
+    }
+    converter.convert(planes, rgba, stride);
+    return true;
 }
 
 }  // namespace ostrel::player

@@ -2,6 +2,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -45,9 +46,14 @@ public:
     // Full-range (0–255) luma; otherwise video range (16–235).
     bool isFullRange() const;
 
-    // The picture converted to RGBA (for snapshots and tests; the preview
-    // uploads the planes instead). A null image for a null frame.
+    // The picture converted to RGBA, alpha opaque, each channel the
+    // matrix's value rounded to the nearest level (4:2:0 planes: each pixel
+    // takes its 2 × 2 block's chroma). A null image for a null frame.
     QImage toImage() const;
+    // The same into `rgba`, width × height pixels with rows `stride` bytes
+    // apart, so a caller can reuse one buffer frame after frame. False for
+    // a null frame or when the conversion cannot be set up.
+    bool convertToRgba(uint8_t* rgba, std::ptrdiff_t stride) const;
 
     // The same picture, one frame — identity, not pixels, is compared.
     bool operator==(const VideoFrame& other) const
