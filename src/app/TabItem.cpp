@@ -134,6 +134,13 @@ void TabItem::leaveEvent(QEvent*)
     TabPreviewController::shared().hide();
 }
 
+// The tab takes its own press: passed on, it would reach the strip behind,
+// whose press moves the window.
+void TabItem::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
 void TabItem::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
