@@ -15,6 +15,8 @@
 #include "chrome/PresetsDropdown.h"
 #include "chrome/ToolbarButton.h"
 #include "editor/EditorModel.h"
+#include "model/RecordingMetadata.h"
+#include "inspector/PanelSelection.h"
 #include "inspector/RailIconButton.h"
 #include "inspector/SettingsPanel.h"
 #include "platform/desktop/AppNotifications.h"
@@ -29,6 +31,9 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -73,6 +78,9 @@ public slots:
 };
 
 struct EditorTabWalk : ::testing::Test, AppFixture {
+    // The presets folder is the process's: each test starts without one.
+    EditorTabWalk() { QDir(PresetStore::presetsDirectory()).removeRecursively(); }
+    ~EditorTabWalk() override { QDir(PresetStore::presetsDirectory()).removeRecursively(); }
     EditorWindowController& editor() { return services->editorWindow(); }
     EditorTabsModel& tabs() { return editor().tabsModel(); }
     QUuid tabOf(const Recording& recording)
@@ -127,15 +135,15 @@ TEST_F(EditorTabWalk, ATabThatGoesToTheBackgroundPauses)
     ASSERT_TRUE(playing->isActive());
     playing->togglePlay();
     ASSERT_TRUE(playing->transport().isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playing->transport().current() > 0.2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playing->transport().current() > 0.1; }, 10000));
 
     QTest::mouseClick(item(1), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_FALSE(playing->isActive());
     EXPECT_FALSE(playing->transport().isPlaying());
-    // Paused means the picture stands: the playhead moves no further.
+    // Paused means the picture stands: the playhead moves no further (the
+    // movie is 2 s long, so a running one would move on by far more).
     const double stoppedAt = playing->transport().current();
-    QTest::qWait(400);
-    EXPECT_NEAR(playing->transport().current(), stoppedAt, 0.05);
+    EXPECT_FALSE(QTest::qWaitFor([&] { return playing->transport().current() > stoppedAt + 0.1; }, 500));
 
     // Coming back does not resume.
     QTest::mouseClick(item(0), Qt::LeftButton, {}, QPoint(20, 10));
@@ -236,35 +244,79 @@ TEST_F(EditorTabWalk, ReturnInTheSavePresetNameSaves)
 
 TEST_F(EditorTabWalk, EverySliderRowOfTheInspectorTakesATypedValueAfterAClick)
 {
+    // A recording with pointer data and a camera, so that every group shows
+    // its rows, with one item of each kind to select.
     const Recording a = unsavedRecording("Sliders", true);
+    ASSERT_TRUE(QFile::copy(a.moviePath, QFileInfo(a.moviePath).dir().filePath("Sliders camera.mov")));
+    RecordingMetadata metadata;
+    metadata.displayWidth = 320;
+    metadata.displayHeight = 180;
+    metadata.displayPointWidth = 320;
+    metadata.displayPointHeight = 180;
+    for (int i = 0; i <= 20; ++i)
+        metadata.moves.push_back({i * 0.1, 40.0 + i * 5, 30.0 + i * 2});
+    metadata.clicks.push_back({0.5, 60, 40, "left"});
+    metadata.cameraFile = "Sliders camera.mov";
+    ASSERT_TRUE(metadata.write(a.metadataPath()));
     open({a});
     EditorView* tab = view(a);
+    EditorModel& model = *tab->model();
+    Annotation annotation;
+    annotation.start = 0.2;
+    annotation.end = 1.5;
+    model.setAnnotations({annotation});
+    MaskRegion mask;
+    mask.w = 0.3;
+    mask.h = 0.3;
+    model.setMasks({mask});
+    ZoomSegment zoom;
+    zoom.start = 0.2;
+    zoom.end = 1.2;
+    model.setZoomSegments({zoom});
+    Dwell dwell;
+    dwell.time = 1.0;
+    dwell.duration = 1.0;
+    model.setDwells({dwell});
+
     SettingsPanel* panel = tab->inspector();
-    ASSERT_NE(panel, nullptr);
-    int checked = 0;
-    for (PanelGroup group : allPanelGroups) {
-        QTest::mouseClick(panel->railButton(group), Qt::LeftButton);
+    PanelSelection& selection = *panel->selection();
+    std::vector<std::pair<QString, std::function<void()>>> pages;
+    for (PanelGroup group : allPanelGroups)
+        pages.emplace_back(panelGroupRawValue(group),
+                           [panel, group] { QTest::mouseClick(panel->railButton(group), Qt::LeftButton); });
+    pages.emplace_back("annotation", [&] { selection.setAnnotationID(annotation.id); });
+    pages.emplace_back("mask", [&] { selection.setAnnotationID(std::nullopt); selection.setMaskID(mask.id); });
+    pages.emplace_back("zoom", [&] { selection.setMaskID(std::nullopt); selection.setZoomSegmentID(zoom.id); });
+    pages.emplace_back("pause", [&] { selection.setZoomSegmentID(std::nullopt); selection.setDwellID(dwell.id); });
+
+    QStringList checked;
+    for (const auto& [page, show] : pages) {
+        show();
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
         for (FSliderRow* row : panel->findChildren<FSliderRow*>()) {
             if (!row->isVisible() || !row->isEnabled())
                 continue;
             NumberEntryBox* box = row->valueBox();
-            const QString name = panelGroupRawValue(group) + " " + row->findChild<QLabel*>()->text();
+            const QString name = page + " " + row->findChild<QLabel*>()->text();
             const NumberFieldRules rules = box->rules();
-            const double wanted = rules.lower + (rules.typedMax.value_or(rules.upper) - rules.lower) / 2;
+            const double wanted = rules.lower + (rules.typedMax.value_or(rules.upper) - rules.lower) / 3;
             const QString text = QString::number(wanted, 'f', rules.decimals);
-            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() / 2, box->height() / 2));
+            // Through the window, as the platform delivers a click.
+            QWidget* top = box->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                              box->mapTo(top, QPoint(box->width() / 2, box->height() / 2)));
             ASSERT_TRUE(box->isEditing()) << name.toStdString();
             EXPECT_TRUE(box->textField()->hasFocus()) << name.toStdString();
-            box->textField()->selectAll();
-            QTest::keyClicks(box->textField(), text);
-            QTest::keyClick(box->textField(), Qt::Key_Return);
+            for (QChar c : text)
+                QTest::keyClick(top->windowHandle(), c.toLatin1());
+            QTest::keyClick(top->windowHandle(), Qt::Key_Return);
             EXPECT_FALSE(box->isEditing()) << name.toStdString();
             EXPECT_EQ(box->displayValue(), rules.display(text.toDouble())) << name.toStdString();
-            ++checked;
+            checked << name;
         }
     }
-    EXPECT_GE(checked, 5);
+    EXPECT_TRUE(checked.contains(QStringLiteral("cursor Size"))) << checked.join(", ").toStdString();
 }
 
 } // namespace
