@@ -134,8 +134,9 @@ void TabItem::leaveEvent(QEvent*)
     TabPreviewController::shared().hide();
 }
 
-// The tab takes its own press: passed on, it would reach the strip behind,
-// whose press moves the window.
+// A press on a tab is the tab's: let through, the strip would take it for a
+// press on its empty part and hand the window to the window manager to move,
+// which keeps the pointer and the keyboard until the next click.
 void TabItem::mousePressEvent(QMouseEvent* event)
 {
     event->accept();

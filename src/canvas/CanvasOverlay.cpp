@@ -171,6 +171,27 @@ CanvasEditing::Drag CanvasOverlay::dragTo(QPointF location, Qt::KeyboardModifier
     return {start_, location, modifiers.testFlag(Qt::ShiftModifier), modifiers.testFlag(Qt::AltModifier)};
 }
 
+std::optional<CanvasOverlay::MaskGrip> CanvasOverlay::maskGripAt(QPointF point) const
+{
+    if (!state_.selectedMaskID || !isVisible())
+        return std::nullopt;
+    const auto frame = editing_.maskFrame(*state_.selectedMaskID, viewSize());
+    if (!frame)
+        return std::nullopt;
+    // Handles lie above the move area, the later handle on top.
+    for (auto it = std::rbegin(allMaskHandles); it != std::rend(allMaskHandles); ++it)
+        if (CanvasEditing::handleSquare(*it, frame->rect).contains(point))
+            return MaskGrip{*it};
+    if (CanvasEditing::moveArea(frame->rect).contains(point))
+        return MaskGrip{std::nullopt};
+    return std::nullopt;
+}
+
+bool CanvasOverlay::grabsSelectedMask(QPointF point) const
+{
+    return maskGripAt(point).has_value();
+}
+
 void CanvasOverlay::press(QMouseEvent* event, int clickCount)
 {
     if (event->button() != Qt::LeftButton)
@@ -179,20 +200,11 @@ void CanvasOverlay::press(QMouseEvent* event, int clickCount)
     clickCount_ = clickCount;
     gesture_ = Gesture::Canvas;
     gestureMask_.reset();
-    if (state_.selectedMaskID) {
-        if (const auto frame = editing_.maskFrame(*state_.selectedMaskID, viewSize())) {
-            // Handles lie above the move area, the later handle on top.
-            for (auto it = std::rbegin(allMaskHandles); it != std::rend(allMaskHandles); ++it)
-                if (CanvasEditing::handleSquare(*it, frame->rect).contains(start_)) {
-                    gesture_ = Gesture::MaskResize;
-                    gestureHandle_ = *it;
-                    break;
-                }
-            if (gesture_ == Gesture::Canvas && CanvasEditing::moveArea(frame->rect).contains(start_))
-                gesture_ = Gesture::MaskMove;
-            if (gesture_ != Gesture::Canvas)
-                gestureMask_ = state_.selectedMaskID;
-        }
+    if (const std::optional<MaskGrip> grip = maskGripAt(start_)) {
+        gesture_ = grip->handle ? Gesture::MaskResize : Gesture::MaskMove;
+        if (grip->handle)
+            gestureHandle_ = *grip->handle;
+        gestureMask_ = state_.selectedMaskID;
     }
     switch (gesture_) {
     case Gesture::MaskResize:

@@ -25,6 +25,10 @@ public:
     QLineEdit* textField() const { return field_; }
     // Follows the model, the playhead and the state.
     void refresh();
+    // Whether a press at this point (overlay coordinates) takes the selected
+    // mask by a handle or by its move area: such a press edits the
+    // selection, so nothing may clear it first.
+    bool grabsSelectedMask(QPointF point) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +41,12 @@ protected:
 
 private:
     enum class Gesture { None, Canvas, MaskMove, MaskResize };
+    // What of the selected mask lies under a point: a handle, or (none) the
+    // move area.
+    struct MaskGrip {
+        std::optional<MaskHandle> handle;
+    };
+    std::optional<MaskGrip> maskGripAt(QPointF point) const;
     void press(QMouseEvent* event, int clickCount);
     CanvasEditing::Drag dragTo(QPointF location, Qt::KeyboardModifiers modifiers) const;
     void updateHover(QPointF point);

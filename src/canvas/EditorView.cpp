@@ -1,12 +1,18 @@
+// The editor tab's view: what it owns, its layout, and the commands that
+// reach it from the menu and the toolbar. Its wiring lives beside it: the
+// load sequence (EditorViewLoad.cpp), playback (EditorViewPlayback.cpp), the
+// timeline and the inspector (EditorViewTimeline.cpp), and the app-wide keys
+// and clicks (EditorViewInput.cpp).
+
 #include "canvas/EditorView.h"
 
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasOverlay.h"
 #include "canvas/EditorKeyCommands.h"
 #include "canvas/EditorModelProject.h"
+#include "canvas/OffMainThread.h"
 #include "canvas/EditorSelfTests.h"
 #include "canvas/PlaybackTransport.h"
-#include "canvas/PresetImportRelay.h"
 #include "canvas/TabStateSync.h"
 #include "canvas/PresetPrompt.h"
 #include "chrome/AppliedPreset.h"
@@ -19,9 +25,7 @@
 #include "chrome/SheetSetup.h"
 #include "chrome/SheetShadow.h"
 #include "compose/compositor/FrameSnapshot.h"
-#include "editor/AudioProfileRenderer.h"
 #include "editor/EditorModel.h"
-#include "editor/PreparedMetadata.h"
 #include "export/VideoExporter.h"
 #include "inspector/PanelSelection.h"
 #include "inspector/SettingsPanel.h"
@@ -30,7 +34,6 @@
 #include "preview/GlDriverWarmup.h"
 #include "preview/GlPreviewView.h"
 #include "storage/PresetStore.h"
-#include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 #include "timeline/TimelineState.h"
 #include "timeline/TimelineView.h"
@@ -39,71 +42,21 @@
 #include "uikit/Toast.h"
 #include "uikit/ToastHost.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
-#include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextEdit>
 #include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
-#include <QWindow>
-#include <QtConcurrent>
 
 #include <algorithm>
 
 namespace ostrel {
 namespace {
-
-// Runs `work` on the thread pool and hands its result to `done` on the main
-// thread, unless `context` is gone by then (the tab closed first).
-template <class Result>
-void offMainThread(QObject* context, std::function<Result()> work, std::function<void(Result)> done)
-{
-    auto* watcher = new QFutureWatcher<Result>(context);
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, context, [watcher, done = std::move(done)] {
-        done(watcher->result());
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QtConcurrent::run(std::move(work)));
-}
-
-player::MediaItemPtr openItem(const QString& path)
-{
-    auto opened = player::MediaItem::open(path);
-    if (auto* item = std::get_if<player::MediaItemPtr>(&opened))
-        return *item;
-    return nullptr;
-}
-
-CompanionMedia realCompanionMedia()
-{
-    CompanionMedia media;
-    media.processedPath = [](QObject* context, const QString& source, AudioProfile profile,
-                             std::function<void(QString)> done) {
-        QPointer<QObject> guard = context;
-        AudioProfileRenderer::processedPath(source, profile)
-            .then(context, [done, guard](QString path) {
-                if (guard)
-                    done(path);
-            })
-            .onFailed(context, [] {});
-    };
-    media.openItem = [](QObject* context, const QString& path, std::function<void(player::MediaItemPtr)> done) {
-        offMainThread<player::MediaItemPtr>(context, [path] { return openItem(path); }, std::move(done));
-    };
-    return media;
-}
 
 bool openGlAvailable()
 {
@@ -120,12 +73,6 @@ std::shared_ptr<ExportDelivery>& installedDelivery()
 {
     static std::shared_ptr<ExportDelivery> delivery;
     return delivery;
-}
-
-bool isTextInput(const QWidget* widget)
-{
-    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
-           qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget);
 }
 
 } // namespace
@@ -147,25 +94,16 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
 {
     model_->externalUndoStack = tabUndoStack;
     transport_ = std::make_unique<PlaybackTransport>(*model_, *main_, clock_);
-    transport_->setCompanionMedia(realCompanionMedia());
     editing_ = std::make_unique<CanvasEditing>(*model_, *state_, *transport_, clock_, [this](QSizeF viewSize) {
         return std::make_unique<ComposerCanvasMapper>(model_->makeComposer(viewSize, videoSize_),
                                                       transport_->current());
     });
     keys_ = std::make_unique<EditorKeyCommands>(*model_, *state_, *transport_, *editing_,
                                                 [] { QApplication::beep(); });
-    transport_->setBeforeStart([this] {
-        if (state_->editingAnnotationID)
-            editing_->commitAnnotationEdit();
-        state_->clearSelection();
-        state_->annotateMode = false;
-        state_->maskDrawMode = false;
-        state_->dwellMode = false;
-        state_->touch();
-    });
     if (EditorSelfTests::launchArguments().contains(QStringLiteral("--diag-anim")))
         state_->settingsGroup = PanelGroup::Camera;
-    sync_ = std::make_unique<TabStateSync>(*state_, *transport_, *timelineState_, *panelSelection_);
+    wirePlayback();
+    wireTimelineAndPanel();
     // The slow reads start before anything else, off the main thread, and
     // run while the tab builds its widgets. An hour's metadata takes a while:
     // the movie opens meanwhile and its first frame shows with the default
@@ -174,10 +112,6 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     startMetadataLoad();
     startAssetLoad();
     buildLayout();
-    // Until the load has applied the metadata, the stored project or the
-    // default preset and settled the clips, an edit would be overwritten by
-    // it: the controls wait for it, as they would for a set-up that ran in
-    // one go. Only the picture shows meanwhile.
     holdEditing(true);
     updatePreviewActivity();
     setup();
@@ -297,37 +231,11 @@ void EditorView::buildLayout()
         if (active_ && loaded_)
             openCrop();
     });
-    connect(model_.get(), &EditorModel::bgTypeChanged, this, &EditorView::layoutViewer);
-    for (auto crop : {&EditorModel::cropLeftChanged, &EditorModel::cropRightChanged, &EditorModel::cropTopChanged,
-                      &EditorModel::cropBottomChanged})
-        connect(model_.get(), crop, this, &EditorView::layoutViewer);
-}
-
-// The timeline under the viewer: its scrubs, seeks and play button go
-// through the tab's transport, its frame previews to the main player.
-QWidget* EditorView::buildTimeline(QWidget* parent)
-{
-    timeline_ = new TimelineView(model_.get(), timelineState_.get(), parent);
-    timeline_->setObjectName("timeline");
-    timeline_->setPreviewAvailable(true);
-    // The toolbar carries the crop tool; the timeline has none.
-    timeline_->setCropAvailable(false);
-    connect(timeline_, &TimelineView::seekRequested, this, &EditorView::seek);
-    connect(timeline_, &TimelineView::togglePlayRequested, this, &EditorView::togglePlay);
-    connect(timeline_, &TimelineView::previewFrameRequested, this, [this](double t) { transport_->previewFrame(t); });
-    connect(timeline_, &TimelineView::previewEnded, this, [this] { transport_->previewFrame(std::nullopt); });
-    // Lanes come and go with the document: the column gives the timeline
-    // the height its rows need.
-    connect(model_.get(), &EditorModel::changed, timeline_, &QWidget::updateGeometry);
-    return timeline_;
-}
-
-// The inspector, exactly its own width, on the right of the divider.
-QWidget* EditorView::buildInspector(QWidget* parent)
-{
-    inspector_ = new SettingsPanel(model_.get(), videoSize_, panelSelection_.get(), parent);
-    inspector_->setObjectName("inspector");
-    return inspector_;
+    // The picture's shape follows every setting that makes it.
+    for (auto shape : {&EditorModel::bgTypeChanged, &EditorModel::customAspectWChanged,
+                       &EditorModel::customAspectHChanged, &EditorModel::cropLeftChanged,
+                       &EditorModel::cropRightChanged, &EditorModel::cropTopChanged, &EditorModel::cropBottomChanged})
+        connect(model_.get(), shape, this, &EditorView::layoutViewer);
 }
 
 QWidget* EditorView::buildToolbar()
@@ -343,233 +251,6 @@ QWidget* EditorView::buildToolbar()
     actions.copyFrame = [this](std::function<void(bool)> done) { copyCurrentFrame(std::move(done)); };
     toolbar_ = new EditorToolbar(*model_, *presets_, *applied_, std::move(actions), this);
     return toolbar_;
-}
-
-void EditorView::setup()
-{
-    qApp->installEventFilter(this);
-    model_->projectPath = recording_.projectPath.value_or(QString());
-    // The main player never plays sound: all of it comes from the tracks.
-    main_->setMuted(true);
-    // The metadata and the movie are already being read (see the
-    // constructor); what they bring lands after set-up, in its order.
-    transport_->installObserver();
-    transport_->setActive(active_);
-    PresetImportRelay::instance().add(this);
-    refresh();
-}
-
-void EditorView::startMetadataLoad()
-{
-    QPointer<EditorView> self = this;
-    offMainThread<std::shared_ptr<const PreparedMetadata>>(
-        this,
-        [path = recording_.metadataPath()] {
-            return std::make_shared<const PreparedMetadata>(PreparedMetadata::read(path));
-        },
-        [self](std::shared_ptr<const PreparedMetadata> prepared) {
-            if (self)
-                self->finishSetup(*prepared);
-        });
-}
-
-void EditorView::finishSetup(const PreparedMetadata& prepared)
-{
-    model_->loadMetadata(prepared);
-    makeCompanions();
-    loadProjectOrPreset();
-    metadataLoaded_ = true;
-    scheduleSelfTestsWhenReady();
-    settleMovie();
-    refresh();
-}
-
-void EditorView::makeCompanions()
-{
-    std::vector<TrackPlayer> players;
-    for (const AudioTrack& track : model_->audioTracks()) {
-        auto player = std::make_unique<player::MediaPlayer>();
-        player->setVolume(static_cast<float>(track.volume));
-        player->setMuted(track.muted);
-        players.push_back({track.id, player.get(), track.offset, track.path});
-        // Probing reads the file; it runs off the main thread and is dropped
-        // when the tab closes first.
-        QPointer<player::MediaPlayer> target = player.get();
-        const bool processed = track.profile != AudioProfile::Original;
-        offMainThread<player::MediaItemPtr>(this, [path = track.path] { return openItem(path); },
-                                            [target, processed](player::MediaItemPtr item) {
-                                                if (target && item && !(processed && target->item()))
-                                                    target->replaceItem(std::move(item));
-                                            });
-        tracks_.push_back(std::move(player));
-    }
-    transport_->setTrackPlayers(std::move(players));
-    for (const AudioTrack& track : model_->audioTracks())
-        if (track.profile != AudioProfile::Original)
-            transport_->applyAudioProfile(track.id);
-
-    if (model_->cameraPath.isEmpty())
-        return;
-    camera_ = std::make_unique<player::MediaPlayer>();
-    camera_->setMuted(true);
-    transport_->setCamera(camera_.get());
-    if (preview_)
-        preview_->attachCameraPlayer(camera_.get());
-    const double first = std::max(0.01, -model_->cameraOffset);
-    QPointer<player::MediaPlayer> camera = camera_.get();
-    QPointer<EditorView> self = this;
-    offMainThread<player::MediaItemPtr>(this, [path = model_->cameraPath] { return openItem(path); },
-                                        [camera, self, first](player::MediaItemPtr item) {
-                                            if (!camera || !item)
-                                                return;
-                                            const QSize size = item->info().videoSize;
-                                            camera->replaceItem(item);
-                                            camera->seek(first);
-                                            if (self && size.height() > 0)
-                                                self->model_->cameraAspect =
-                                                    double(size.width()) / size.height();
-                                        });
-}
-
-void EditorView::loadProjectOrPreset()
-{
-    if (!recording_.projectPath) {
-        if (const std::optional<Preset> preset = presets_->defaultPreset()) {
-            model_->apply(preset->settings, EditorModel::ApplyScope::Preset);
-            applied_->setId(preset->id);
-        }
-        return;
-    }
-    const QString package = *recording_.projectPath;
-    const std::optional<ProjectState> state = ProjectPackage::readState(package);
-    if (!state) {
-        // A stored project that cannot be read is kept as it is: the user
-        // hears of it now, and saving asks before it replaces the file.
-        const QString stored = package + QLatin1Char('/') + ProjectPackage::projectMember;
-        if (QFileInfo::exists(stored)) {
-            unreadableProject_ = true;
-            const QString name = ProjectSaver::displayName(recording_);
-            QTimer::singleShot(0, this, [name] {
-                if (SaveDialogs* dialogs = ProjectSaver::dialogs())
-                    dialogs->tell(QStringLiteral("“%1” could not be read").arg(name),
-                                  QStringLiteral("Its edits could not be loaded, so the recording opens without "
-                                                 "them. The stored project is kept unless you agree to save over "
-                                                 "it."));
-            });
-        }
-        return;
-    }
-    model_->restoreProject(*state);
-    if (state->isNewerFormat()) {
-        const QString name = ProjectSaver::displayName(recording_);
-        QTimer::singleShot(0, this, [name] { ProjectSaver::warnNewerProject(name); });
-    }
-}
-
-void EditorView::startAssetLoad()
-{
-    QPointer<EditorView> self = this;
-    offMainThread<player::MediaItemPtr>(this, [path = recording_.moviePath] { return openItem(path); },
-                                        [self](player::MediaItemPtr item) {
-        if (!self)
-            return;
-        EditorView& view = *self;
-        // The picture shows as soon as the movie is open, before the
-        // metadata has arrived.
-        if (item && item->info().hasVideo && !item->info().videoSize.isEmpty())
-            view.videoSize_ = QSizeF(item->info().videoSize);
-        view.editing_->setVideoSize(view.videoSize_);
-        view.timelineState_->setDuration(view.duration_);
-        view.inspector_->setVideoSize(view.videoSize_);
-        if (item)
-            view.main_->replaceItem(item);
-        view.openedMovie_ = item;
-        view.layoutViewer();
-        view.settleMovie();
-    });
-}
-
-// The movie's duration settles the clips (the project's or the whole movie)
-// once both the movie and the metadata with the stored state are in.
-void EditorView::settleMovie()
-{
-    if (loaded_ || !metadataLoaded_ || !openedMovie_)
-        return;
-    const player::MediaItemPtr& item = *openedMovie_;
-    if (item && item->info().durationSeconds > 0) {
-        duration_ = std::max(0.01, item->info().durationSeconds);
-        model_->videoDuration = duration_;
-        std::vector<Clip> kept;
-        for (Clip clip : model_->clips()) {
-            clip.end = std::min(duration_, clip.end);
-            if (clip.end - clip.start > 0.05)
-                kept.push_back(clip);
-        }
-        if (kept.empty()) {
-            Clip whole;
-            whole.start = 0;
-            whole.end = duration_;
-            kept.push_back(whole);
-        }
-        if (kept != model_->clips())
-            model_->setClips(kept);
-        if (model_->trimStart() > 0)
-            seek(model_->trimStart());
-        model_->lastSavedState = model_->captureProject();
-    }
-    openedMovie_.reset();
-    loaded_ = true;
-    holdEditing(false);
-    layoutViewer();
-    refresh();
-    emit loaded();
-}
-
-void EditorView::holdEditing(bool held)
-{
-    for (QWidget* control : {static_cast<QWidget*>(toolbar_), static_cast<QWidget*>(timeline_),
-                             static_cast<QWidget*>(inspector_), static_cast<QWidget*>(overlay_)})
-        control->setEnabled(!held);
-}
-
-void EditorView::teardown()
-{
-    PresetImportRelay::instance().remove(this);
-    transport_->teardown();
-    qApp->removeEventFilter(this);
-}
-
-void EditorView::setRecording(const Recording& recording)
-{
-    recording_ = recording;
-    model_->projectPath = recording.projectPath.value_or(QString());
-}
-
-void EditorView::setActive(bool active)
-{
-    if (active == active_)
-        return;
-    active_ = active;
-    transport_->setActive(active);
-    updatePreviewActivity();
-}
-
-// The preview redraws only in the active tab; a tab made in the background
-// starts without redrawing.
-void EditorView::updatePreviewActivity()
-{
-    if (preview_)
-        preview_->setActive(active_);
-}
-
-void EditorView::seek(double seconds)
-{
-    transport_->seek(seconds);
-}
-
-void EditorView::togglePlay()
-{
-    transport_->togglePlay();
 }
 
 // ---- Layout
@@ -603,83 +284,12 @@ void EditorView::layoutViewer()
 
 void EditorView::refresh()
 {
-    // Leaving cut mode returns a previewed frame to the playhead.
-    if (!state_->cutMode && transport_->isPreviewingCut())
-        transport_->endCutPreview();
     if (toolbar_) {
         toolbar_->setCropActive(state_->showCrop);
         toolbar_->setAnnotateActive(state_->annotateMode);
         toolbar_->setMaskActive(state_->maskDrawMode);
     }
     overlay_->refresh();
-}
-
-// ---- App-wide keys and clicks
-
-// The self-test scripts count their seconds from the tab's first frame on
-// screen with its recording loaded: showing and painting it the first time
-// can take the main thread for seconds on a slow machine, which would run
-// scripts meant to be apart all at once.
-void EditorView::scheduleSelfTestsWhenReady()
-{
-    if (selfTestsScheduled_ || !firstPainted_ || !metadataLoaded_)
-        return;
-    selfTestsScheduled_ = true;
-    QTimer::singleShot(0, this, [this] { EditorSelfTests::schedule(*this); });
-}
-
-bool EditorView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (!firstPainted_ && watched == this && event->type() == QEvent::Paint) {
-        firstPainted_ = true;
-        scheduleSelfTestsWhenReady();
-    }
-    if (watched == viewer_ && event->type() == QEvent::Resize)
-        layoutViewer();
-    if (!active_)
-        return QWidget::eventFilter(watched, event);
-    // Escape belongs to the tab's keys before any shortcut: the timeline's
-    // own Escape (its pause tool) is one of the modes the keys leave.
-    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
-        (watched == window()->windowHandle() ||
-         (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == window())) &&
-        !isTextInput(QApplication::focusWidget())) {
-        event->accept();
-        return true;
-    }
-    if (event->type() == QEvent::KeyPress && watched == window()->windowHandle() && loaded_) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (!isTextInput(QApplication::focusWidget()) && keys_->handle(key->key(), key->modifiers()))
-            return true;
-    }
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
-        watched->isWidgetType())
-        clickedAnywhere(static_cast<QMouseEvent*>(event), watched);
-    return QWidget::eventFilter(watched, event);
-}
-
-void EditorView::clickedAnywhere(QMouseEvent* event, QObject* target)
-{
-    auto* widget = static_cast<QWidget*>(target);
-    // Clicks reach the filter once per widget on their way up; only the
-    // widget under the pointer counts.
-    if (widget->childAt(event->position().toPoint()))
-        return;
-    if (state_->editingAnnotationID && !isTextInput(widget))
-        editing_->commitAnnotationEdit();
-    if (!state_->hasSelection() || event->modifiers().testFlag(Qt::ShiftModifier))
-        return;
-    QWidget* top = widget->window();
-    if (top != window() || top->windowType() == Qt::Dialog || top->windowType() == Qt::Sheet)
-        return;
-    const QPoint p = mapFromGlobal(event->globalPosition().toPoint());
-    if (p.x() >= width() - SettingsPanel::panelWidth)
-        return;
-    const QRect timelineRect(timeline_->mapTo(this, QPoint(0, 0)), timeline_->size());
-    if (timelineRect.adjusted(-4, -4, 4, 4).contains(p))
-        return;
-    state_->clearSelection();
-    state_->touch();
 }
 
 // ---- Commands

@@ -143,23 +143,38 @@ private:
     QWidget* buildTimeline(QWidget* parent);
     QWidget* buildInspector(QWidget* parent);
     QWidget* buildToolbar();
+    void layoutViewer();
+    void refresh();
+    void presentSheet(QDialog* sheet);
+
+    // ---- The load sequence (EditorViewLoad.cpp)
     void setup();
     void teardown();
+    void startMetadataLoad();
+    void finishSetup(const PreparedMetadata& prepared);
     void loadProjectOrPreset();
+    void startAssetLoad();
+    void settleMovie();
     // Holds the controls that edit the document (toolbar, timeline,
     // inspector, canvas) while the recording loads.
     void holdEditing(bool held);
-    void startMetadataLoad();
-    void finishSetup(const PreparedMetadata& prepared);
-    void scheduleSelfTestsWhenReady();
-    void startAssetLoad();
-    void settleMovie();
+
+    // ---- Playback (EditorViewPlayback.cpp)
+    void wirePlayback();
     void makeCompanions();
-    void layoutViewer();
     void updatePreviewActivity();
-    void refresh();
+    // While stopped, brings the picture to the playhead's frame.
+    void keepPictureOnPlayhead();
+
+    // ---- The timeline and the inspector (EditorViewTimeline.cpp)
+    void wireTimelineAndPanel();
+    // The movie's length became known.
+    void setMovieDuration(double seconds);
+    void followCutMode();
+
+    // ---- App-wide keys and clicks (EditorViewInput.cpp)
+    void scheduleSelfTestsWhenReady();
     void clickedAnywhere(QMouseEvent* event, QObject* target);
-    void presentSheet(QDialog* sheet);
 
     Recording recording_;
     std::unique_ptr<EditorModel> model_;
@@ -202,6 +217,8 @@ private:
     bool unreadableProject_ = false;
     bool firstPainted_ = false;
     bool selfTestsScheduled_ = false;
+    // Split mode as last seen: only leaving it ends a frame preview.
+    bool cutModeSeen_ = false;
     double duration_ = 0.01;
     QSizeF videoSize_{1920, 1080};
 };

@@ -167,13 +167,12 @@ void PlaybackTransport::togglePlay()
     if (trimStart > current_ || current_ >= trimEnd - 0.02)
         seek(trimStart);
 
-    bool fromLead = true;
-    if (current_ > trimStart + 0.02) {
-        fromLead = holdOffset_ < 0;
-        holdOffset_ = 0;
-    } else {
-        holdOffset_ = 0;
-    }
+    const bool fromLead = current_ <= trimStart + 0.02 || holdOffset_ < 0;
+    // The playhead leaves the lead or the tail: the intro's and the outro's
+    // progress go back to what the picture shows while playing (a replay
+    // after the outro would otherwise keep the card faded out).
+    holdOffset_ = 0;
+    applyHoldOverride();
     if (fromLead && editor_.enterHold() && animates(editor_.enterAnimation())) {
         seek(trimStart);
         isPlaying_ = true;

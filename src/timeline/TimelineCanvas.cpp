@@ -76,7 +76,7 @@ void TimelineCanvas::mouseDoubleClickEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return QWidget::mouseDoubleClickEvent(event);
     pressedRow_ = rowAt(event->position());
-    controller_->doubleClick(pressedRow_, inRow(pressedRow_, event->position()), rowWidth());
+    controller_->doubleClick(pressedRow_, inRow(pressedRow_, event->position()), rowWidth(), event->modifiers());
     applyCursor();
 }
 

@@ -528,7 +528,7 @@ void TimelineController::release(QPointF point, double width)
     Q_EMIT viewChanged();
 }
 
-void TimelineController::doubleClick(TimelineRow row, QPointF point, double width)
+void TimelineController::doubleClick(TimelineRow row, QPointF point, double width, Qt::KeyboardModifiers modifiers)
 {
     width = std::max(1.0, width);
     if (row == TimelineRow::ZoomLane) {
@@ -540,8 +540,9 @@ void TimelineController::doubleClick(TimelineRow row, QPointF point, double widt
             return;
         }
     }
-    // Elsewhere the second press of a double click is an ordinary press.
-    press(row, point, width, Qt::NoModifier);
+    // Elsewhere the second press of a double click is an ordinary press,
+    // with the keys held for it (Shift selects, Alt+Shift duplicates).
+    press(row, point, width, modifiers);
 }
 
 void TimelineController::setHoverX(std::optional<double> x)

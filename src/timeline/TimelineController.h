@@ -59,7 +59,7 @@ public:
     void press(TimelineRow row, QPointF point, double width, Qt::KeyboardModifiers modifiers);
     void move(QPointF point, double width);
     void release(QPointF point, double width);
-    void doubleClick(TimelineRow row, QPointF point, double width);
+    void doubleClick(TimelineRow row, QPointF point, double width, Qt::KeyboardModifiers modifiers);
     void hover(TimelineRow row, QPointF point, double width);
     void leave();
     bool dragging() const { return active_ != Gesture::None; }

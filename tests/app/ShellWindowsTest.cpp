@@ -372,6 +372,44 @@ TEST_F(ShellTest, AboutWindowIsReusedAndCentred)
     window->close();
 }
 
+// A click on a tab is the tab's alone: reaching the strip, it would hand the
+// window to the window manager to move, which then holds the pointer and the
+// keyboard (and with them every shortcut) until the next click. Afterwards
+// the menu's shortcuts work.
+TEST_F(ShellTest, ClickingATabSelectsItAndLeavesTheKeysToTheWindow)
+{
+    AppDelegate delegate(*services);
+    const Recording a = project("First", true);
+    const Recording b = project("Second", true);
+    editor().open(a);
+    editor().open(b);
+    ASSERT_TRUE(loaded(a));
+    ASSERT_TRUE(loaded(b));
+    QMainWindow* window = editor().window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    TabStrip* strip = editor().root()->strip();
+    struct PressCounter : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseButtonPress)
+                ++presses;
+            return false;
+        }
+    } counter;
+    strip->installEventFilter(&counter);
+    TabItem* first = strip->items()[0];
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(12, first->rect().center().y()));
+    EXPECT_EQ(tabs().selectedID(), tabOf(a));
+    EXPECT_EQ(counter.presses, 0) << "the press went on to the strip";
+
+    int saves = 0;
+    QObject::connect(&AppNotifications::instance(), &AppNotifications::ostrelSaveProject, window, [&] { ++saves; });
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 1);
+}
+
 TEST_F(ShellTest, MenusFollowTheWindows)
 {
     AppDelegate delegate(*services);

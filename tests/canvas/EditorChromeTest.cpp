@@ -4,6 +4,7 @@
 // model, and a preset saved from the menu. Screenshots of the tab with its
 // toolbar and with each sheet open over it, as the display shows them.
 
+#include "EditorViewFixture.h"
 #include "chrome/ChromeTestSupport.h"
 
 #include "canvas/CanvasState.h"
@@ -39,17 +40,6 @@
 
 namespace ostrel::test {
 namespace {
-
-QString makeMovie(const QString& folder, const QString& name)
-{
-    const QString path = folder + "/" + name;
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
-                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov", path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
-        return {};
-    return path;
-}
 
 // The tab as the screen shows it, with whatever sheet lies over it; on a
 // platform without a screen to read, the tab alone.
@@ -92,7 +82,7 @@ class EditorChromeTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        movie = makeMovie(dir.path(), "tab.mov");
+        movie = makeMovie(dir.path(), "tab.mov", 2);
         ASSERT_FALSE(movie.isEmpty());
         EditorView::installExportDelivery(delivery);
     }
@@ -171,7 +161,7 @@ TEST_F(EditorChromeTest, ToolbarToolsFollowTheTabAndPlacementToolsExcludeEachOth
 TEST_F(EditorChromeTest, OneExportSheetFromTheToolbarOrTheMenuOfTheActiveTab)
 {
     auto view = open(movie);
-    auto hidden = open(makeMovie(dir.path(), "hidden.mov"), false);
+    auto hidden = open(makeMovie(dir.path(), "hidden.mov", 2), false);
 
     emit AppNotifications::instance().ostrelExport();
     ExportPanel* sheet = view->exportSheet();
@@ -249,7 +239,7 @@ TEST_F(EditorChromeTest, CropSheetShowsThePlayheadFrameAndConfirmsIntoTheModel)
 TEST_F(EditorChromeTest, CreatingAPresetFromTheMenuSavesTheLookAndMarksIt)
 {
     auto view = open(movie);
-    auto other = open(makeMovie(dir.path(), "other.mov"), false);
+    auto other = open(makeMovie(dir.path(), "other.mov", 2), false);
     EditorToolbar& toolbar = *view->toolbar();
     QStringList offered;
     std::optional<QString> answer = QStringLiteral("Road look");

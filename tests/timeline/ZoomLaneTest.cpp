@@ -104,7 +104,7 @@ TEST(ZoomLaneEdits, DroppedCopyFitsTheGapOrGoes)
 TEST_F(TimelineFixture, ZoomLaneDoubleClickAddsAndAClickSelectsAndSeeks)
 {
     AppSettings::setValue("newSegmentLevel", 2.5);
-    controller.doubleClick(TimelineRow::ZoomLane, {xOf(5), 15}, w);
+    controller.doubleClick(TimelineRow::ZoomLane, {xOf(5), 15}, w, Qt::NoModifier);
     controller.release({xOf(5), 15}, w);
     ASSERT_EQ(model.zoomSegments().size(), 1u);
     const ZoomSegment added = model.zoomSegments()[0];

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -162,11 +163,15 @@ TEST(MediaPlayer, ReportsTimePeriodicallyAndOnEveryJump)
     EXPECT_DOUBLE_EQ(reports.back().second, 1.0);
 
     player.play();
-    ASSERT_EQ(reports.size(), 2u);  // the start reports at once
-    EXPECT_DOUBLE_EQ(reports.back().second, 1.0);
+    // The start reports right after the call, never from inside it.
+    EXPECT_EQ(reports.size(), 1u);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NEAR(reports.back().second, 1.0, 0.05);
     test::runEventsFor(400);
     player.pause();
     const double stoppedAt = player.currentTimeSeconds();
+    QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(reports.back().second, stoppedAt);
     EXPECT_NEAR(stoppedAt, 1.4, 0.1);
 

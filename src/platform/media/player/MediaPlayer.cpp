@@ -104,7 +104,17 @@ void MediaPlayer::setRate(float rate)
     }
     updateReportTimer();
     emit rateChanged(rate_);
-    report(seconds);
+    // The report of a start or a stop reaches the observers after this call
+    // has returned: a transport pausing its players must not hear the time
+    // while it still counts itself as playing, or it would start them again.
+    const uint64_t serial = engineSerial_;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (serial == engineSerial_ && !pending_)
+                report(currentTimeSeconds());
+        },
+        Qt::QueuedConnection);
 }
 
 void MediaPlayer::preroll(float)

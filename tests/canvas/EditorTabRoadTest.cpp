@@ -1,0 +1,316 @@
+// The editor tab as a user meets it: a recording opened the way the app
+// opens it, then driven only through the widgets with mouse and key events
+// (the timeline's rows and play button, the toolbar's tools, the canvas, the
+// inspector's fields). What the tab wires (the timeline's length, the
+// transport, the overlay, the panel) is never set by hand here.
+
+#include "EditorViewFixture.h"
+
+#include "canvas/CanvasEditing.h"
+#include "canvas/CanvasOverlay.h"
+#include "canvas/PlaybackTransport.h"
+#include "chrome/EditorToolbar.h"
+#include "chrome/ToolbarButton.h"
+#include "inspector/LayoutGroup.h"
+#include "platform/media/player/MediaPlayer.h"
+#include "timeline/TimelineBlocks.h"
+#include "timeline/TimelineRows.h"
+#include "timeline/TimelineState.h"
+#include "timeline/TimelineToolbar.h"
+#include "uikit/FButton.h"
+#include "uikit/FScrubField.h"
+#include "uikit/FSegmented.h"
+#include "uikit/NoInsetTextField.h"
+#include "uikit/NumberEntryBox.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QWindow>
+
+#include <cmath>
+
+namespace ostrel::test {
+namespace {
+
+class EditorTabRoadTest : public EditorViewFixture {
+protected:
+    void SetUp() override
+    {
+        // The settings' defaults, as the application registers them at start.
+        AppSettings::registerDefaults();
+        EditorViewFixture::SetUp();
+    }
+
+    // A fresh recording with its metadata beside it: four seconds of pointer
+    // movement with two clicks, as a screen recording made in the app has.
+    Recording recordingWithPointer()
+    {
+        RecordingMetadata metadata;
+        metadata.displayWidth = 1920;
+        metadata.displayHeight = 1080;
+        metadata.displayPointWidth = 1920;
+        metadata.displayPointHeight = 1080;
+        for (int i = 0; i <= 4 * 60; ++i)
+            metadata.moves.push_back({i / 60.0, 0.2 + 0.1 * (i / 60), 0.3});
+        for (const double t : {1.0, 2.5})
+            metadata.clicks.push_back({t, 0.3, 0.3, "left"});
+        EXPECT_TRUE(metadata.write(dir.path() + "/rec.json"));
+        return Recording{movie, std::nullopt};
+    }
+
+    static TimelineCanvas& rows(EditorView& view) { return *view.timeline()->canvas(); }
+    static double playerSeconds(EditorView& view) { return view.mainPlayer()->currentTimeSeconds(); }
+    static bool nearly(double a, double b, double within = 0.05) { return std::abs(a - b) < within; }
+
+    // Clicks on the ruler at a source time: the way a user puts the playhead.
+    static void clickRuler(EditorView& view, double seconds)
+    {
+        QTest::mouseClick(&rows(view), Qt::LeftButton, {}, rowPoint(view, TimelineRow::Ruler, seconds, 10));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(view), view.transport().current()); }, 10000));
+    }
+
+    // Just inside a block's right edge, where a trim starts.
+    static QPoint rightEdge(EditorView& view, double seconds, TimelineRow row = TimelineRow::Track)
+    {
+        return rowPoint(view, row, seconds) - QPoint(int(TimelineBlocks::edgeZone / 2), 0);
+    }
+
+    static void activate(EditorView& view)
+    {
+        view.activateWindow();
+        QApplication::setActiveWindow(&view);
+    }
+};
+
+// The timeline is as long as the movie once it has loaded: the zoom lane
+// shows the generated segments, and a press on the last clip's right edge
+// leaves the recording whole.
+TEST_F(EditorTabRoadTest, TimelineIsAsLongAsTheMovieAndShowsTheZoomLane)
+{
+    AppSettings::setValue("autoZoomDefault", true);
+    auto view = open(recordingWithPointer());
+    EditorModel& model = *view->model();
+    EXPECT_DOUBLE_EQ(view->timelineState().duration(), view->duration());
+    EXPECT_DOUBLE_EQ(view->duration(), 4.0);
+    ASSERT_TRUE(model.autoZoomEnabled());
+    ASSERT_FALSE(model.zoomSegments().empty());
+    EXPECT_TRUE(view->timeline()->controller()->rows().shown(TimelineRow::ZoomLane));
+    QTest::qWait(200);
+    saveScreenshot(*view, "zoom-lane");
+
+    // A zoom segment is selected with a click on its block.
+    const ZoomSegment first = model.zoomSegments().front();
+    QTest::mouseClick(&rows(*view), Qt::LeftButton, {},
+                      rowPoint(*view, TimelineRow::ZoomLane, (first.start + first.end) / 2));
+    EXPECT_EQ(view->state().selectedZoomSegmentID, first.id);
+
+    // Pressing the clip's right edge, and letting go, trims nothing.
+    QTest::mousePress(&rows(*view), Qt::LeftButton, {}, rightEdge(*view, 4.0));
+    QTest::mouseRelease(&rows(*view), Qt::LeftButton, {}, rightEdge(*view, 4.0));
+    ASSERT_EQ(model.clips().size(), 1u);
+    EXPECT_NEAR(model.clips()[0].end, 4.0, 0.05);
+}
+
+// An annotation placed with the toolbar's tool lasts three seconds centred
+// on the playhead, and its block on the timeline is that long.
+TEST_F(EditorTabRoadTest, AnAnnotationPlacedOnTheCanvasGetsItsFullLength)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    EditorModel& model = *view->model();
+    clickRuler(*view, 2.0);
+    QTest::mouseClick(view->toolbar()->annotateButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->state().annotateMode);
+    CanvasOverlay& overlay = *view->overlay();
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, overlay.rect().center());
+    ASSERT_EQ(model.annotations().size(), 1u);
+    const Annotation& note = model.annotations()[0];
+    EXPECT_NEAR(note.start, 0.5, 0.05);
+    EXPECT_NEAR(note.end, 3.5, 0.05);
+    ASSERT_TRUE(view->timeline()->controller()->rows().shown(TimelineRow::AnnotationLane));
+    QTest::qWait(200);
+    saveScreenshot(*view, "annotation-full-length");
+
+    // Its block's right edge is within reach: dragging it lengthens it.
+    const QPoint edge = rightEdge(*view, 3.5, TimelineRow::AnnotationLane);
+    const QPoint dragged = rowPoint(*view, TimelineRow::AnnotationLane, 3.8);
+    QTest::mousePress(&rows(*view), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(&rows(*view), (edge + dragged) / 2);
+    QTest::mouseMove(&rows(*view), dragged);
+    QTest::mouseRelease(&rows(*view), Qt::LeftButton, {}, dragged);
+    EXPECT_NEAR(model.annotations()[0].start, 0.5, 0.05);
+    EXPECT_NEAR(model.annotations()[0].end, 3.8, 0.1);
+}
+
+// Pause stops the playhead and the picture where they are, from the
+// timeline's button and from the space key.
+TEST_F(EditorTabRoadTest, PauseStopsThePlayheadAndThePicture)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    activate(*view);
+    FButton* play = view->timeline()->toolbar()->playButton();
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"button", [&] { QTest::mouseClick(play, Qt::LeftButton); }},
+        {"space", [&] { QTest::keyClick(view->windowHandle(), Qt::Key_Space); }},
+    };
+    for (const auto& [name, press] : ways) {
+        SCOPED_TRACE(name);
+        clickRuler(*view, 0.2);
+        press();
+        ASSERT_TRUE(view->transport().isPlaying());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().current() > 0.8; }, 10000));
+        press();
+        EXPECT_FALSE(view->transport().isPlaying());
+        const double playhead = view->transport().current();
+        const double picture = playerSeconds(*view);
+        // Were it running on, it would be this far along in a second.
+        EXPECT_FALSE(QTest::qWaitFor(
+            [&] { return view->transport().current() > playhead + 0.3 || playerSeconds(*view) > picture + 0.3; },
+            1200));
+        EXPECT_NEAR(view->transport().current(), playhead, 0.05);
+        EXPECT_NEAR(playerSeconds(*view), view->transport().current(), 0.05);
+        EXPECT_FALSE(view->timelineState().isPlaying());
+    }
+}
+
+// With loop off, Play after the outro hold replays the recording with the
+// card showing, not faded out by the last outro.
+TEST_F(EditorTabRoadTest, PlayAfterTheOutroShowsTheCardAgain)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    EditorModel& model = *view->model();
+    model.setExitHold(true);
+    model.setExitAnimation(CardAnimationType::Fade);
+    model.setExitDuration(0.3);
+    FButton* play = view->timeline()->toolbar()->playButton();
+    clickRuler(*view, 3.5);
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, 15000));
+    EXPECT_EQ(model.exitProgressOverride, std::optional<double>(0.0)) << "the outro ended faded out";
+
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(view->transport().isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().current() > 0.3; }, 10000));
+    EXPECT_FALSE(model.exitProgressOverride) << "the replay keeps the outro's end state";
+    QTest::mouseClick(play, Qt::LeftButton);
+}
+
+// Dragging a clip's edge shows the frame under it without moving the
+// playhead; letting go returns the picture to the playhead. A trim that
+// leaves the playhead outside the clips takes it, and the picture, back in.
+TEST_F(EditorTabRoadTest, DraggingAClipEdgePreviewsTheFrameUnderIt)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    clickRuler(*view, 3.5);
+    // The points as the pointer finds them before the drag: the rows
+    // rescale as the recording gets shorter.
+    const QPoint edge = rightEdge(*view, 4.0);
+    const QPoint past = rowPoint(*view, TimelineRow::Track, 3.4);
+    const QPoint dropped = rowPoint(*view, TimelineRow::Track, 3.0);
+    QTest::mousePress(&rows(*view), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(&rows(*view), past);
+    QTest::mouseMove(&rows(*view), dropped);
+    ASSERT_TRUE(view->transport().isPreviewingCut());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->model()->clips()[0].end, 0.1); },
+                                10000));
+    EXPECT_NEAR(view->transport().current(), 3.5, 0.05);
+    QTest::mouseRelease(&rows(*view), Qt::LeftButton, {}, dropped);
+    EXPECT_FALSE(view->transport().isPreviewingCut());
+
+    const double end = view->model()->trimEnd();
+    ASSERT_LT(end, 3.3);
+    EXPECT_LE(view->transport().current(), end + 1e-9);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->transport().current()); }, 10000));
+}
+
+// A custom aspect typed into the Layout group reshapes the picture at once.
+TEST_F(EditorTabRoadTest, ACustomAspectReshapesThePreview)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    // The group the inspector shows (it rebuilds its page as the load lands).
+    LayoutGroup* layout = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (LayoutGroup* group : view->inspector()->findChildren<LayoutGroup*>())
+            if (group->isVisible())
+                layout = group;
+        return layout != nullptr;
+    }, 5000)) << view->inspector()->findChildren<LayoutGroup*>().size() << " groups, none shown";
+    FSegmented* aspect = layout->aspectControl();
+    // The click lands on the segment under the pointer, as a real one does.
+    const QPoint custom = aspect->segmentRect(5).center();
+    QWidget* segment = aspect->childAt(custom);
+    ASSERT_TRUE(segment);
+    QTest::mouseClick(segment, Qt::LeftButton, {}, segment->mapFrom(aspect, custom));
+    ASSERT_EQ(view->model()->outputAspect(), OutputAspect::Custom);
+    NumberEntryBox* height = layout->customHeight()->box();
+    height->beginEditing();
+    height->textField()->selectAll();
+    QTest::keyClicks(height->textField(), "16");
+    QTest::keyClick(height->textField(), Qt::Key_Return);
+    ASSERT_DOUBLE_EQ(view->model()->customAspectH(), 16);
+    const QSize shown = view->overlay()->size();
+    EXPECT_NEAR(double(shown.width()) / shown.height(), view->model()->customAspectRatio(), 0.02);
+}
+
+// The mask tool draws the rectangle that was dragged; the selected mask's
+// handles resize it and its middle moves it.
+TEST_F(EditorTabRoadTest, MasksAreDrawnAndResizedOnTheCanvas)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    EditorModel& model = *view->model();
+    CanvasOverlay& overlay = *view->overlay();
+    const QSizeF size = overlay.viewSize();
+    clickRuler(*view, 2.0);
+    QTest::mouseClick(view->toolbar()->maskButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->state().maskDrawMode);
+    const QPoint from(int(size.width() * 0.4), int(size.height() * 0.4));
+    const QPoint to(int(size.width() * 0.6), int(size.height() * 0.55));
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, from);
+    QTest::mouseMove(&overlay, (from + to) / 2);
+    QTest::mouseMove(&overlay, to);
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, to);
+    ASSERT_EQ(model.masks().size(), 1u);
+    const QUuid id = model.masks()[0].id;
+    ASSERT_EQ(view->state().selectedMaskID, id);
+    const auto drawn = view->canvas().maskFrame(id, size);
+    ASSERT_TRUE(drawn);
+    EXPECT_NEAR(drawn->rect.left(), from.x(), 3);
+    EXPECT_NEAR(drawn->rect.right(), to.x(), 3);
+    EXPECT_NEAR(drawn->rect.top(), from.y(), 3);
+    EXPECT_NEAR(drawn->rect.bottom(), to.y(), 3);
+
+    // The bottom right handle, dragged out, grows the mask there only.
+    const QPoint corner = drawn->rect.bottomRight().toPoint();
+    const QPoint pulled = corner + QPoint(40, 30);
+    QTest::mousePress(&overlay, Qt::LeftButton, {}, corner);
+    QTest::mouseMove(&overlay, corner + QPoint(20, 15));
+    QTest::mouseMove(&overlay, pulled);
+    ASSERT_EQ(view->state().selectedMaskID, id);
+    QTest::qWait(200);
+    saveScreenshot(*view, "mask-resized");
+    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, pulled);
+    const auto resized = view->canvas().maskFrame(id, size);
+    ASSERT_TRUE(resized);
+    EXPECT_NEAR(resized->rect.left(), drawn->rect.left(), 3);
+    EXPECT_NEAR(resized->rect.top(), drawn->rect.top(), 3);
+    EXPECT_NEAR(resized->rect.right(), pulled.x(), 3);
+    EXPECT_NEAR(resized->rect.bottom(), pulled.y(), 3);
+    EXPECT_EQ(view->state().selectedMaskID, id);
+}
+
+// The second click of a double click on the timeline keeps its keys: a
+// Shift double click on a clip adds to the selection rather than replacing it.
+TEST_F(EditorTabRoadTest, TimelineDoubleClicksKeepTheirModifiers)
+{
+    const QString package = storedPackage("Two.ostrel", {{0, 2}, {2, 4}});
+    auto view = open(Recording{package + "/" + ProjectPackage::videoMember, package});
+    const std::vector<Clip> clips = view->model()->clips();
+    ASSERT_EQ(clips.size(), 2u);
+    QTest::mouseClick(&rows(*view), Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Track, 1.0));
+    ASSERT_EQ(view->state().selectedClipIDs, QSet<QUuid>{clips[0].id});
+    QTest::mouseDClick(&rows(*view), Qt::LeftButton, Qt::ShiftModifier, rowPoint(*view, TimelineRow::Track, 3.0));
+    QTest::mouseRelease(&rows(*view), Qt::LeftButton, Qt::ShiftModifier, rowPoint(*view, TimelineRow::Track, 3.0));
+    EXPECT_TRUE(view->state().selectedClipIDs.contains(clips[0].id));
+}
+
+} // namespace
+} // namespace ostrel::test
