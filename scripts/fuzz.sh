@@ -3,7 +3,9 @@
 # for a bounded time. Usage: scripts/fuzz.sh [seconds per target, default 60]
 # Findings (crash-*, leak-*, timeout-*) are written to build-fuzz/findings/.
 # Seed inputs, where a target has them, live in tests/fuzz/seeds/<target>/.
-# Not part of the test command.
+# The test command runs it for a few seconds a target (the fuzz_smoke test),
+# so the build cannot break unseen. OSTREL_FUZZ_BUILD names another build
+# folder; OSTREL_BUILD_JOBS limits the build's jobs.
 set -euo pipefail
 
 OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -12,12 +14,16 @@ SECONDS_EACH="${1:-60}"
 
 # The libraries under test get coverage and address checks too, so the
 # fuzzer sees inside the decoders, not only its own entry point.
-CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$FUZZ_BUILD" -G Ninja \
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+generator=()
+[ -f "$FUZZ_BUILD/CMakeCache.txt" ] || generator=(-G Ninja)
+CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$FUZZ_BUILD" "${generator[@]}" "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_FUZZ=ON -DOSTREL_BUILD_TESTS=ON \
   -DOSTREL_BUILD_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
-cmake --build "$FUZZ_BUILD" --target fuzz_targets --parallel "$(nproc)"
+cmake --build "$FUZZ_BUILD" --target fuzz_targets --parallel "${OSTREL_BUILD_JOBS:-$(nproc)}"
 
 mkdir -p "$FUZZ_BUILD/findings" "$FUZZ_BUILD/corpus"
 status=0

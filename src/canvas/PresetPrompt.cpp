@@ -49,8 +49,11 @@ std::optional<QString> PresetPrompt::ask(QWidget* parent, const QString& name)
     row->addStretch(1);
     QObject::connect(addButton(row, &dialog, QStringLiteral("Cancel"), false), &QAbstractButton::clicked, &dialog,
                      &QDialog::reject);
-    QObject::connect(addButton(row, &dialog, QStringLiteral("Save"), true), &QAbstractButton::clicked, &dialog,
-                     &QDialog::accept);
+    FButton* save = addButton(row, &dialog, QStringLiteral("Save"), true);
+    QObject::connect(save, &QAbstractButton::clicked, &dialog, &QDialog::accept);
+    // Save is the default button; the dialog finds only push buttons for
+    // Return, so the field presses it itself.
+    QObject::connect(field, &QLineEdit::returnPressed, save, &QAbstractButton::click);
     column->addLayout(row);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -16,13 +16,33 @@ void openFolder(const QString& path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
+// The session bus named by the environment as it is now (the shared
+// connection keeps the address it first read), else Qt's default one.
+QDBusConnection sessionBus()
+{
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    if (address.isEmpty())
+        return QDBusConnection::sessionBus();
+    const QString name = QStringLiteral("ostrel-file-reveal ") + address;
+    QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+    if (!bus.isConnected())
+        QDBusConnection::disconnectFromBus(name); // the next reveal tries again
+    return bus;
+}
+
 } // namespace
 
-void FileReveal::show(const QString& path)
+void FileReveal::show(const QString& path, std::function<void()> noFileManager)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    auto failed = [path, noFileManager] {
+        if (noFileManager)
+            noFileManager();
+        else
+            openFolder(path);
+    };
+    QDBusConnection bus = sessionBus();
     if (!bus.isConnected()) {
-        openFolder(path);
+        failed();
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
@@ -31,9 +51,9 @@ void FileReveal::show(const QString& path)
                                                        QStringLiteral("ShowItems"));
     call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000), QCoreApplication::instance());
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [path](QDBusPendingCallWatcher* finished) {
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [failed](QDBusPendingCallWatcher* finished) {
         if (finished->isError())
-            openFolder(path);
+            failed();
         finished->deleteLater();
     });
 }

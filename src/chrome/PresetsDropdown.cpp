@@ -10,6 +10,7 @@
 #include "uikit/FHover.h"
 #include "uikit/IconSet.h"
 #include "uikit/Theme.h"
+#include "uikit/Toast.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -74,6 +75,15 @@ QWidget* separator(QWidget* parent)
     return holder;
 }
 
+// Without a file manager there is nothing to show the file in: the user is
+// told so, rather than handed a folder that is not the preset's.
+void revealInFileManager(const QString& path)
+{
+    FileReveal::show(path, [] {
+        Toast::show(QStringLiteral("No file manager to show the preset in"), QStringLiteral("xmark.circle.fill"));
+    });
+}
+
 } // namespace
 
 PresetsDropdown::PresetsDropdown(EditorModel& editor, PresetStore& presets, AppliedPreset& applied,
@@ -83,7 +93,7 @@ PresetsDropdown::PresetsDropdown(EditorModel& editor, PresetStore& presets, Appl
     , presets_(presets)
     , applied_(applied)
     , onCreate_(std::move(onCreate))
-    , reveal_(reveal ? std::move(reveal) : Reveal(&FileReveal::show))
+    , reveal_(reveal ? std::move(reveal) : Reveal(&revealInFileManager))
 {
     setFixedWidth(240);
     setAutoFillBackground(true);

@@ -30,6 +30,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 
@@ -370,6 +371,8 @@ TEST(WebcamGroup, CameraRowsAndTheRadiusLimit)
     auto* group = new WebcamGroup(&edited.model);
     InspectorWindow window(group);
     EXPECT_TRUE(showsIn(group->noCameraNote(), group));
+    // The note sends the user to the capture bar by the name the app gives it.
+    EXPECT_TRUE(qobject_cast<QLabel*>(group->noCameraNote())->text().contains(QStringLiteral("in the capture bar")));
     EXPECT_FALSE(showsIn(group->showCamera(), group));
     EXPECT_FALSE(showsIn(group->shadowSection(), group));
     saveInspectorScreenshot(group, QStringLiteral("webcam-no-camera"));
@@ -423,6 +426,11 @@ TEST(AudioGroup, TracksIncludeProfileAndDecibels)
     auto* group = new AudioGroup(&edited.model);
     InspectorWindow window(group);
     ASSERT_NE(group->emptySection(), nullptr);
+    QString note;
+    for (const QLabel* label : group->emptySection()->findChildren<QLabel*>())
+        if (label->text().startsWith(QStringLiteral("No audio")))
+            note = label->text();
+    EXPECT_TRUE(note.contains(QStringLiteral("in the capture bar"))) << note.toStdString();
     EXPECT_TRUE(group->tracks().empty());
     saveInspectorScreenshot(group, QStringLiteral("audio-none"));
 

@@ -52,8 +52,8 @@ public:
         const std::size_t bytes = n * sizeof(T);
         if (bytes >= largeArrayBytes)
             freeHugePageBlock(p, bytes);
-        else
-            ::operator delete(p, bytes, std::align_val_t(alignof(T)));
+        else // unsized: clang before 19 declares the sized forms only with -fsized-deallocation
+            ::operator delete(p, std::align_val_t(alignof(T)));
     }
 
     template <typename U>

@@ -1,0 +1,324 @@
+// The editor window's tabs as the app opens them, driven with the mouse and
+// keys: a press on a tab stays with the tab, a tab that goes to the
+// background pauses, the presets menu reveals a preset's own file and
+// says when there is no file manager, Return saves a preset's name, and
+// every slider row of the inspector takes a typed value.
+
+#include "app/EditorTabsModel.h"
+#include "app/EditorTabsRoot.h"
+#include "app/EditorWindowController.h"
+#include "app/TabItem.h"
+#include "app/TabStrip.h"
+#include "canvas/EditorView.h"
+#include "canvas/PlaybackTransport.h"
+#include "chrome/EditorToolbar.h"
+#include "chrome/PresetsDropdown.h"
+#include "chrome/ToolbarButton.h"
+#include "editor/EditorModel.h"
+#include "model/RecordingMetadata.h"
+#include "inspector/PanelSelection.h"
+#include "inspector/RailIconButton.h"
+#include "inspector/SettingsPanel.h"
+#include "platform/desktop/AppNotifications.h"
+#include "storage/PresetStore.h"
+#include "uikit/FSliderRow.h"
+#include "uikit/NoInsetTextField.h"
+#include "uikit/NumberEntryBox.h"
+
+#include "AppFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace ostrel;
+using ostrel::test::AppFixture;
+
+namespace {
+
+// Counts the presses that reach a widget, its own or passed on by a child.
+class PressCounter : public QObject {
+public:
+    explicit PressCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int presses = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+// A file manager on a private session bus: it notes what it was asked to show.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
+struct EditorTabWalk : ::testing::Test, AppFixture {
+    // The presets folder is the process's: each test starts without one.
+    EditorTabWalk() { QDir(PresetStore::presetsDirectory()).removeRecursively(); }
+    ~EditorTabWalk() override { QDir(PresetStore::presetsDirectory()).removeRecursively(); }
+    EditorWindowController& editor() { return services->editorWindow(); }
+    EditorTabsModel& tabs() { return editor().tabsModel(); }
+    QUuid tabOf(const Recording& recording)
+    {
+        for (const auto& tab : tabs().tabs())
+            if (tab.recording && tab.recording->id() == recording.id())
+                return tab.id;
+        return {};
+    }
+    EditorView* view(const Recording& recording) { return editor().root()->editorView(tabOf(recording)); }
+    // Opens the recordings as the app does, each loaded, the last one selected.
+    void open(std::initializer_list<Recording> recordings)
+    {
+        for (const Recording& recording : recordings)
+            editor().open(recording);
+        editor().window()->resize(1280, 800);
+        for (const Recording& recording : recordings)
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view(recording)->isLoaded(); }, 20000));
+    }
+    TabItem* item(int index) { return editor().root()->strip()->items().value(index); }
+};
+
+TEST_F(EditorTabWalk, APressOnATabNeverReachesTheStripThatMovesTheWindow)
+{
+    const Recording a = unsavedRecording("First", true);
+    const Recording b = unsavedRecording("Second", true);
+    open({a, b});
+    TabStrip* strip = editor().root()->strip();
+    PressCounter strip_presses(strip);
+
+    // The selected tab, then the other one: the strip sees neither press.
+    ASSERT_EQ(tabs().selectedID(), tabOf(b));
+    QTest::mouseClick(item(1), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(tabs().selectedID(), tabOf(b));
+    QTest::mouseClick(item(0), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(tabs().selectedID(), tabOf(a));
+    EXPECT_EQ(strip_presses.presses, 0);
+
+    // The strip's empty part still takes its press (it drags the window).
+    QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(strip->width() - 20, strip->height() / 2));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(strip->width() - 20, strip->height() / 2));
+    EXPECT_EQ(strip_presses.presses, 1);
+}
+
+TEST_F(EditorTabWalk, ATabThatGoesToTheBackgroundPauses)
+{
+    const Recording a = unsavedRecording("Playing", true);
+    const Recording b = unsavedRecording("Other", true);
+    open({a, b});
+    QTest::mouseClick(item(0), Qt::LeftButton, {}, QPoint(20, 10));
+    EditorView* playing = view(a);
+    ASSERT_TRUE(playing->isActive());
+    playing->togglePlay();
+    ASSERT_TRUE(playing->transport().isPlaying());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playing->transport().current() > 0.1; }, 10000));
+
+    QTest::mouseClick(item(1), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_FALSE(playing->isActive());
+    EXPECT_FALSE(playing->transport().isPlaying());
+    // Paused means the picture stands: the playhead moves no further (the
+    // movie is 2 s long, so a running one would move on by far more).
+    const double stoppedAt = playing->transport().current();
+    EXPECT_FALSE(QTest::qWaitFor([&] { return playing->transport().current() > stoppedAt + 0.1; }, 500));
+
+    // Coming back does not resume.
+    QTest::mouseClick(item(0), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(playing->isActive());
+    EXPECT_FALSE(playing->transport().isPlaying());
+}
+
+TEST_F(EditorTabWalk, ShowInFilesRevealsThePresetsOwnFileOrSaysThereIsNoFileManager)
+{
+    // A session bus of the test's own, where the test plays the file manager.
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start";
+    const QByteArray address = bus.readLine().trimmed();
+    const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    const QString fileManagerName = QStringLiteral("test file manager");
+    QDBusConnection fileManagerBus = QDBusConnection::connectToBus(QString::fromUtf8(address), fileManagerName);
+    ASSERT_TRUE(fileManagerBus.isConnected());
+    FakeFileManager fileManager;
+    ASSERT_TRUE(fileManagerBus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager,
+                                              QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(fileManagerBus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    const Recording a = unsavedRecording("Looks", true);
+    open({a});
+    EditorView* tab = view(a);
+    const std::optional<Preset> preset = tab->presets().save(QStringLiteral("Bright"), tab->model()->captureSettings());
+    ASSERT_TRUE(preset && preset->filePath);
+    const QString file = QString::fromStdString(preset->filePath->string());
+    QSignalSpy toasts(&AppNotifications::instance(), &AppNotifications::ostrelToast);
+    auto showInFiles = [&] {
+        EditorToolbar& toolbar = *tab->toolbar();
+        if (!toolbar.presetsOpen())
+            QTest::mouseClick(toolbar.presetsButton(), Qt::LeftButton);
+        QMenu* menu = toolbar.presetsDropdown()->actionItems(preset->id);
+        for (QAction* action : menu->actions())
+            if (action->text() == QStringLiteral("Show in Files"))
+                action->trigger();
+    };
+
+    showInFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fileManager.shown.isEmpty(); }, 10000));
+    EXPECT_EQ(fileManager.shown.value(0), QStringList{QUrl::fromLocalFile(file).toString()});
+    QTest::qWait(100);
+    EXPECT_EQ(toasts.size(), 0);
+
+    // With the file manager gone, a toast says why nothing opens.
+    fileManagerBus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    showInFiles();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() == 1; }, 10000));
+    EXPECT_EQ(toasts[0][0].toMap().value(QStringLiteral("message")).toString(),
+              QStringLiteral("No file manager to show the preset in"));
+    EXPECT_EQ(fileManager.shown.size(), 1);
+
+    QDBusConnection::disconnectFromBus(fileManagerName);
+    if (previous.isEmpty())
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    else
+        qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+    bus.kill();
+    bus.waitForFinished();
+}
+
+TEST_F(EditorTabWalk, ReturnInTheSavePresetNameSaves)
+{
+    const Recording a = unsavedRecording("Named", true);
+    open({a});
+    EditorView* tab = view(a);
+    bool typed = false;
+    // The prompt is modal: the keys go in from inside its loop, and a prompt
+    // that Return did not close is cancelled so the test ends.
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        QLineEdit* field = dialog->findChild<QLineEdit*>();
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("Evening"));
+        QTest::keyClick(field, Qt::Key_Return);
+        typed = true;
+        QTimer::singleShot(200, dialog, [dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+    QTimer::singleShot(0, answer);
+    QTest::mouseClick(tab->toolbar()->presetsButton(), Qt::LeftButton);
+    ASSERT_TRUE(tab->toolbar()->presetsOpen());
+    QTest::mouseClick(tab->toolbar()->presetsDropdown()->createRow(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed && !QApplication::activeModalWidget(); }, 10000));
+    ASSERT_EQ(tab->presets().presets().size(), 1u);
+    EXPECT_EQ(tab->presets().presets().front().name, "Evening");
+}
+
+TEST_F(EditorTabWalk, EverySliderRowOfTheInspectorTakesATypedValueAfterAClick)
+{
+    // A recording with pointer data and a camera, so that every group shows
+    // its rows, with one item of each kind to select.
+    const Recording a = unsavedRecording("Sliders", true);
+    ASSERT_TRUE(QFile::copy(a.moviePath, QFileInfo(a.moviePath).dir().filePath("Sliders camera.mov")));
+    RecordingMetadata metadata;
+    metadata.displayWidth = 320;
+    metadata.displayHeight = 180;
+    metadata.displayPointWidth = 320;
+    metadata.displayPointHeight = 180;
+    for (int i = 0; i <= 20; ++i)
+        metadata.moves.push_back({i * 0.1, 40.0 + i * 5, 30.0 + i * 2});
+    metadata.clicks.push_back({0.5, 60, 40, "left"});
+    metadata.cameraFile = "Sliders camera.mov";
+    ASSERT_TRUE(metadata.write(a.metadataPath()));
+    open({a});
+    EditorView* tab = view(a);
+    EditorModel& model = *tab->model();
+    Annotation annotation;
+    annotation.start = 0.2;
+    annotation.end = 1.5;
+    model.setAnnotations({annotation});
+    MaskRegion mask;
+    mask.w = 0.3;
+    mask.h = 0.3;
+    model.setMasks({mask});
+    ZoomSegment zoom;
+    zoom.start = 0.2;
+    zoom.end = 1.2;
+    model.setZoomSegments({zoom});
+    Dwell dwell;
+    dwell.time = 1.0;
+    dwell.duration = 1.0;
+    model.setDwells({dwell});
+
+    SettingsPanel* panel = tab->inspector();
+    PanelSelection& selection = *panel->selection();
+    std::vector<std::pair<QString, std::function<void()>>> pages;
+    for (PanelGroup group : allPanelGroups)
+        pages.emplace_back(panelGroupRawValue(group),
+                           [panel, group] { QTest::mouseClick(panel->railButton(group), Qt::LeftButton); });
+    pages.emplace_back("annotation", [&] { selection.setAnnotationID(annotation.id); });
+    pages.emplace_back("mask", [&] { selection.setAnnotationID(std::nullopt); selection.setMaskID(mask.id); });
+    pages.emplace_back("zoom", [&] { selection.setMaskID(std::nullopt); selection.setZoomSegmentID(zoom.id); });
+    pages.emplace_back("pause", [&] { selection.setZoomSegmentID(std::nullopt); selection.setDwellID(dwell.id); });
+
+    QStringList checked;
+    for (const auto& [page, show] : pages) {
+        show();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        for (FSliderRow* row : panel->findChildren<FSliderRow*>()) {
+            if (!row->isVisible() || !row->isEnabled())
+                continue;
+            NumberEntryBox* box = row->valueBox();
+            const QString name = page + " " + row->findChild<QLabel*>()->text();
+            const NumberFieldRules rules = box->rules();
+            const double wanted = rules.lower + (rules.typedMax.value_or(rules.upper) - rules.lower) / 3;
+            const QString text = QString::number(wanted, 'f', rules.decimals);
+            // Through the window, as the platform delivers a click.
+            QWidget* top = box->window();
+            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                              box->mapTo(top, QPoint(box->width() / 2, box->height() / 2)));
+            ASSERT_TRUE(box->isEditing()) << name.toStdString();
+            EXPECT_TRUE(box->textField()->hasFocus()) << name.toStdString();
+            for (QChar c : text)
+                QTest::keyClick(top->windowHandle(), c.toLatin1());
+            QTest::keyClick(top->windowHandle(), Qt::Key_Return);
+            EXPECT_FALSE(box->isEditing()) << name.toStdString();
+            EXPECT_EQ(box->displayValue(), rules.display(text.toDouble())) << name.toStdString();
+            checked << name;
+        }
+    }
+    EXPECT_TRUE(checked.contains(QStringLiteral("cursor Size"))) << checked.join(", ").toStdString();
+}
+
+} // namespace
+
+#include "EditorTabWalkTest.moc"
