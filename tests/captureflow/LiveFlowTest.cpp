@@ -356,7 +356,7 @@ protected:
     {
         if (!programs)
             GTEST_SKIP() << "needs the test display";
-        if (!programs->ok() || !programs->setCompositor(GetParam()))
+        if (!programs->windowManagerRunning() || !programs->setCompositor(GetParam()))
             GTEST_SKIP() << programs->problem();
         // A bare desktop of its own colour (shown as it is without a compositor).
         const uint32_t colour = 0x4a5a6a;
