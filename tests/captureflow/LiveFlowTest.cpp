@@ -131,6 +131,60 @@ protected:
         })) << "no overlay after the click";
     }
 
+    // What a display recording holds where our windows were: each of them
+    // over the screen at once (bar, area overlay, tooltip, camera preview),
+    // recorded for a moment; its last picture's colours at the points named.
+    struct OurWindowsRecorded {
+        std::vector<QPoint> points;
+        std::vector<uint32_t> colours;
+        std::vector<const char*> names{"capture bar", "capture bar's corner", "overlay", "tooltip",
+                                       "camera preview", "another program"};
+    };
+
+    void recordOurWindows(OurWindowsRecorded* recorded)
+    {
+        openBar();
+        CaptureSelectionController overlay;
+        overlay.begin(SelectionMode::Window, {}, [](std::optional<CaptureTarget>) {});
+        TooltipPanel tip;
+        tip.setContent(QStringLiteral("Display"), QStringLiteral("Ctrl+1"));
+        tip.move(1200, 200);
+        tip.show();
+        DeviceSession idle(media::DeviceInput::Options{});  // the panel without pictures yet
+        CameraPreviewPanel preview(&idle);
+        preview.show();
+        ASSERT_TRUE(waitUntil([&] {
+            return tip.isVisible() && preview.isVisible() && !overlay.views().empty()
+                && overlay.views().front()->isVisible();
+        }));
+        recorded->points = {flow->panel().mapToGlobal(flow->bar().capsule()->geometry().center()),
+                            flow->panel().geometry().topLeft() + QPoint(4, 4), {50, 50}, tip.geometry().center(),
+                            preview.geometry().center(), {300, 250}};
+
+        ScreenRecorder& recorder = flow->screenRecorder();
+        std::optional<QString> finished;
+        recorder.onFinish = [&](const QString& path) { finished = path; };
+        recorder.refreshDisplays();
+        ASSERT_TRUE(waitUntil([&] { return !recorder.availableDisplays().empty(); }));
+        auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}});
+        ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
+        ASSERT_TRUE(recorder.isRecording()) << recorder.lastError().value_or(QString()).toStdString();
+        QElapsedTimer timer;
+        timer.start();
+        waitUntil([&] { return timer.elapsed() >= 600; });
+        auto stopped = recorder.stop(false);
+        ASSERT_TRUE(waitUntil([&] { return stopped.isFinished() && finished.has_value(); }));
+        overlay.cleanup();
+
+        std::vector<std::pair<int, int>> at;
+        for (const QPoint& point : recorded->points)
+            at.emplace_back(point.x(), point.y());
+        const auto probe = probeWhenReady(*finished, at);
+        ASSERT_TRUE(probe.opened);
+        ASSERT_EQ(probe.samples.size(), 1u);
+        recorded->colours = probe.samples[0];
+    }
+
     XTestClient driver;
     bool coverTheDesktop = true;
     xcb_window_t desktop = 0;
@@ -272,45 +326,15 @@ TEST_F(LiveFlowTest, EscapeInAnotherProgramCancelsTheCountdown)
 // Each of our windows over the screen at once: none is in the picture.
 TEST_F(LiveFlowTest, OurWindowsNeverAppearInTheRecording)
 {
-    openBar();
-    CaptureSelectionController overlay;
-    overlay.begin(SelectionMode::Window, {}, [](std::optional<CaptureTarget>) {});
-    TooltipPanel tip;
-    tip.setContent(QStringLiteral("Display"), QStringLiteral("Ctrl+1"));
-    tip.move(1200, 200);
-    tip.show();
-    DeviceSession idle(media::DeviceInput::Options{});  // the panel without pictures yet
-    CameraPreviewPanel preview(&idle);
-    preview.show();
-    ASSERT_TRUE(waitUntil([&] {
-        return tip.isVisible() && preview.isVisible() && !overlay.views().empty() && overlay.views().front()->isVisible();
-    }));
-    const QPoint barPoint = flow->panel().mapToGlobal(flow->bar().capsule()->geometry().center());
-    const QPoint tipPoint = tip.geometry().center();
-    const QPoint previewPoint = preview.geometry().center();
-
-    ScreenRecorder& recorder = flow->screenRecorder();
-    std::optional<QString> finished;
-    recorder.onFinish = [&](const QString& path) { finished = path; };
-    recorder.refreshDisplays();
-    ASSERT_TRUE(waitUntil([&] { return !recorder.availableDisplays().empty(); }));
-    auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}});
-    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
-    ASSERT_TRUE(recorder.isRecording()) << recorder.lastError().value_or(QString()).toStdString();
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= 600; });
-    auto stopped = recorder.stop(false);
-    ASSERT_TRUE(waitUntil([&] { return stopped.isFinished() && finished.has_value(); }));
-
-    const auto probe = probeWhenReady(*finished,
-        {{barPoint.x(), barPoint.y()}, {50, 50}, {tipPoint.x(), tipPoint.y()}, {previewPoint.x(), previewPoint.y()}});
-    ASSERT_TRUE(probe.opened);
-    ASSERT_EQ(probe.samples.size(), 1u);
-    const char* names[] = {"capture bar", "overlay", "tooltip", "camera preview"};
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(isNear(probe.samples[0][i], 0xffffff)) << names[i] << " shows: " << std::hex << probe.samples[0][i];
-    overlay.cleanup();
+    OurWindowsRecorded recorded;
+    recordOurWindows(&recorded);
+    if (HasFatalFailure())
+        return;
+    for (std::size_t i = 0; i < recorded.points.size(); ++i) {
+        const uint32_t expected = i + 1 == recorded.points.size() ? 0x00c000 : 0xffffff;
+        EXPECT_TRUE(isNear(recorded.colours[i], expected))
+            << recorded.names[i] << " shows: " << std::hex << recorded.colours[i];
+    }
 }
 
 // Another program holding the stop key: the grab is refused, noticed, and
@@ -393,51 +417,14 @@ protected:
 
 TEST_P(LiveFlowOnDesktopTest, OurWindowsLeaveWhatIsBehindThemInTheRecording)
 {
-    openBar();
-    CaptureSelectionController overlay;
-    overlay.begin(SelectionMode::Window, {}, [](std::optional<CaptureTarget>) {});
-    TooltipPanel tip;
-    tip.setContent(QStringLiteral("Display"), QStringLiteral("Ctrl+1"));
-    tip.move(1200, 200);
-    tip.show();
-    DeviceSession idle(media::DeviceInput::Options{});
-    CameraPreviewPanel preview(&idle);
-    preview.show();
-    ASSERT_TRUE(waitUntil([&] {
-        return tip.isVisible() && preview.isVisible() && !overlay.views().empty() && overlay.views().front()->isVisible();
-    }));
-    const QPoint barPoint = flow->panel().mapToGlobal(flow->bar().capsule()->geometry().center());
-    const QPoint barCorner = flow->panel().geometry().topLeft() + QPoint(4, 4);
-    const std::vector<QPoint> points{barPoint, barCorner, {50, 50}, tip.geometry().center(),
-                                     preview.geometry().center(), {300, 250}};
-
-    ScreenRecorder& recorder = flow->screenRecorder();
-    std::optional<QString> finished;
-    recorder.onFinish = [&](const QString& path) { finished = path; };
-    recorder.refreshDisplays();
-    ASSERT_TRUE(waitUntil([&] { return !recorder.availableDisplays().empty(); }));
-    auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}});
-    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
-    ASSERT_TRUE(recorder.isRecording()) << recorder.lastError().value_or(QString()).toStdString();
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= 600; });
-    auto stopped = recorder.stop(false);
-    ASSERT_TRUE(waitUntil([&] { return stopped.isFinished() && finished.has_value(); }));
-
-    std::vector<std::pair<int, int>> at;
-    for (const QPoint& point : points)
-        at.emplace_back(point.x(), point.y());
-    const auto probe = probeWhenReady(*finished, at);
-    ASSERT_TRUE(probe.opened);
-    ASSERT_EQ(probe.samples.size(), 1u);
-    const char* names[] = {"capture bar", "capture bar's corner", "overlay", "tooltip", "camera preview",
-                           "another program"};
-    for (std::size_t i = 0; i < points.size(); ++i)
-        EXPECT_TRUE(isNear(probe.samples[0][i], shownBefore(points[i])))
-            << names[i] << " shows " << std::hex << probe.samples[0][i] << " where the screen showed "
-            << shownBefore(points[i]);
-    overlay.cleanup();
+    OurWindowsRecorded recorded;
+    recordOurWindows(&recorded);
+    if (HasFatalFailure())
+        return;
+    for (std::size_t i = 0; i < recorded.points.size(); ++i)
+        EXPECT_TRUE(isNear(recorded.colours[i], shownBefore(recorded.points[i])))
+            << recorded.names[i] << " shows " << std::hex << recorded.colours[i] << " where the screen showed "
+            << shownBefore(recorded.points[i]);
 }
 
 // The area lies over another program's window and the bare desktop; the
