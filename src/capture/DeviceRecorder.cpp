@@ -207,6 +207,15 @@ void DeviceRecorder::stop(bool discard, std::function<void()> done)
     finishRecording(discard);
 }
 
+// Finishing a movie waits on its writer for as long as that takes: never on
+// the pool that Qt shares, whose threads its painter waits on from the main
+// thread. Its threads end with the process, after the movies they finish.
+static QThreadPool& finishingPool()
+{
+    static QThreadPool pool;
+    return pool;
+}
+
 void DeviceRecorder::finishRecording(bool discard)
 {
     session_.stop();
@@ -216,7 +225,7 @@ void DeviceRecorder::finishRecording(bool discard)
     // The pool thread only carries the guarded pointer back; it is read on
     // the main thread, where the recorder lives and dies.
     QPointer<DeviceRecorder> self(this);
-    QThreadPool::globalInstance()->start([self, recording, finishing, discard] {
+    finishingPool().start([self, recording, finishing, discard] {
         recording->finish(); // waits for the movie, however long that takes
         QMetaObject::invokeMethod(qApp, [self] {
             if (self)

@@ -1,5 +1,6 @@
 #include "capture/ScreenRecorder.h"
 
+#include "capture/SerialQueue.h"
 #include "capture/SystemAudioCapture.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/media/MovieWriter.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QPromise>
 #include <QThread>
-#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -38,18 +38,6 @@ int wholeEven(double points, double scale)
 {
     const long long pixels = std::llround(points * scale);
     return int(pixels - pixels % 2);
-}
-
-QFuture<void> runOnPool(std::function<void()> work)
-{
-    auto promise = std::make_shared<QPromise<void>>();
-    QFuture<void> future = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
-        work();
-        promise->finish();
-    });
-    return future;
 }
 
 // The display whose bounds overlap frame most; ties go to the earlier one.
@@ -112,11 +100,13 @@ ScreenRecorder::ScreenRecorder(QObject* parent)
     : QObject(parent)
     , systemAudioFactory_(SystemAudioCapture::factory())
     , movieFinisher_([](media::MovieWriter& writer) { writer.finish(); })
+    , work_(std::make_unique<SerialQueue>(QStringLiteral("ostrel.screen.recorder")))
 {
 }
 
 ScreenRecorder::~ScreenRecorder()
 {
+    work_.reset();  // lets a start or stop that runs end first; drops the rest
     cursorTracker_.end();
     joinFinishers(false);
     std::unique_ptr<ScreenCaptureStream> stream;
@@ -178,12 +168,20 @@ void ScreenRecorder::setLastError(std::optional<QString> error)
     emit lastErrorChanged();
 }
 
-void ScreenRecorder::onMain(std::function<void()> work)
+// Runs work on the recorder's own thread, never on the pool that Qt shares
+// (its painter waits there on the main thread). The future finishes on the
+// main thread after what the work published there, so whoever watches it
+// sees the state of its end.
+QFuture<void> ScreenRecorder::runOnWorker(std::function<void()> work)
 {
-    if (QThread::currentThread() == thread())
+    auto promise = std::make_shared<QPromise<void>>();
+    QFuture<void> future = promise->future();
+    promise->start();
+    work_->post([this, promise, work = std::move(work)] {
         work();
-    else
-        QMetaObject::invokeMethod(this, std::move(work), Qt::BlockingQueuedConnection);
+        postToMain([promise] { promise->finish(); });
+    });
+    return future;
 }
 
 void ScreenRecorder::postToMain(std::function<void()> work)
@@ -255,7 +253,7 @@ void ScreenRecorder::setMovieFinisher(MovieFinisher finisher)
 
 QFuture<void> ScreenRecorder::refreshDisplays()
 {
-    return runOnPool([this] { runRefresh(); });
+    return runOnWorker([this] { runRefresh(); });
 }
 
 void ScreenRecorder::runRefresh()
@@ -263,11 +261,11 @@ void ScreenRecorder::runRefresh()
     std::string error;
     auto connection = x11::XConnection::open(&error);
     if (!connection) {
-        onMain([this, error] { setLastError(QString::fromStdString(error)); });
+        postToMain([this, error] { setLastError(QString::fromStdString(error)); });
         return;
     }
     auto displays = x11::listDisplays(*connection);
-    onMain([this, displays] {
+    postToMain([this, displays] {
         availableDisplays_ = displays;
         emit availableDisplaysChanged();
         if (!selectedDisplayID_ && !displays.empty())
@@ -279,15 +277,18 @@ void ScreenRecorder::runRefresh()
 
 QFuture<void> ScreenRecorder::start(const CaptureTarget& target)
 {
-    return runOnPool([this, target] { runStart(target); });
+    // Settings are read here, on the main thread, not on the worker.
+    const bool hideDesktop = AppSettings::boolValue(QStringLiteral("hideDesktopItems"));
+    return runOnWorker([this, target, hideDesktop] { runStart(target, hideDesktop); });
 }
 
 void ScreenRecorder::failStart(const QString& error)
 {
-    onMain([this, error] { setLastError(error); });
+    postToMain([this, error] { setLastError(error); });
 }
 
-std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTarget& target, QString* error)
+std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTarget& target, bool hideDesktop,
+                                                                QString* error)
 {
     std::string problem;
     auto connection = x11::XConnection::open(&problem);
@@ -295,8 +296,6 @@ std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTar
         *error = QString::fromStdString(problem);
         return std::nullopt;
     }
-    bool hideDesktop = false;
-    onMain([&hideDesktop] { hideDesktop = AppSettings::boolValue(QStringLiteral("hideDesktopItems")); });
     // Our own windows (capture bar, overlays, camera preview) never show.
     const x11::Exclusions exclusions{uint32_t(::getpid()), hideDesktop};
     const auto displays = x11::listDisplays(*connection);
@@ -364,13 +363,11 @@ std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTar
     return resolved;
 }
 
-void ScreenRecorder::runStart(const CaptureTarget& target)
+void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
 {
-    bool recording = false;
-    onMain([this, &recording] { recording = isRecording_; });
     {
         std::lock_guard lock(mutex_);
-        if (recording || starting_ || stopping_)
+        if (active_ || starting_ || stopping_)
             return;
         starting_ = true;
     }
@@ -387,7 +384,7 @@ void ScreenRecorder::runStart(const CaptureTarget& target)
         return;
     joinFinishers(true);
     QString error;
-    auto resolved = resolve(target, &error);
+    auto resolved = resolve(target, hideDesktop, &error);
     if (!resolved) {
         failStart(error);
         return;
@@ -448,9 +445,10 @@ void ScreenRecorder::runStart(const CaptureTarget& target)
         pendingSystemAudioFile_ = systemAudioFile;
         pendingSystemAudioOffset_ = 0.0;
         pendingMeta_ = meta;
+        active_ = true;
     }
     cursorTracker_.begin(resolved->captureRect);
-    onMain([this] {
+    postToMain([this] {
         setRecording(true);
         setLastError(std::nullopt);
     });
@@ -464,6 +462,7 @@ void ScreenRecorder::streamStopped(uint64_t generation, const std::string& reaso
         std::lock_guard lock(mutex_);
         if (generation != generation_)
             return;
+        active_ = false;
     }
     // The stream finished the movie before calling here.
     signalMovieFinished(generation);
@@ -478,6 +477,7 @@ void ScreenRecorder::writerFailed(uint64_t generation, const std::string& reason
         std::lock_guard lock(mutex_);
         if (generation != generation_)
             return;
+        active_ = false;
     }
     const QString text = QStringLiteral("Recording failed: ") + QString::fromStdString(reason);
     postToMain([this, text] { setLastError(text); });
@@ -499,7 +499,7 @@ QFuture<void> ScreenRecorder::stop(bool discard)
         }
         stopping_ = true;
     }
-    return runOnPool([this, discard] {
+    return runOnWorker([this, discard] {
         runStop(discard);
         std::lock_guard lock(mutex_);
         stopping_ = false;
@@ -596,7 +596,7 @@ void ScreenRecorder::runStop(bool discard)
             QFile::remove(moviePath);
         } else {
             writeMetadata(moviePath, meta);
-            onMain([this, moviePath] {
+            postToMain([this, moviePath] {
                 if (onFinish)
                     onFinish(moviePath);
             });
@@ -605,8 +605,9 @@ void ScreenRecorder::runStop(bool discard)
     {
         std::lock_guard lock(mutex_);
         currentPath_.clear();
+        active_ = false;
     }
-    onMain([this] { setRecording(false); });
+    postToMain([this] { setRecording(false); });
 }
 
 void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMetadata& metadata)
@@ -631,7 +632,7 @@ void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMeta
         failure = QString::fromUtf8(error.what());
     }
     if (!failure.isEmpty())
-        onMain([this, failure] { setLastError(QStringLiteral("Could not save metadata: ") + failure); });
+        postToMain([this, failure] { setLastError(QStringLiteral("Could not save metadata: ") + failure); });
 }
 
 } // namespace ostrel

@@ -10,13 +10,16 @@
 // desktop window is left out too.
 //
 // One instance lives for the whole process. start(), stop() and
-// refreshDisplays() do their work on the thread pool and return a future;
-// published state (isRecording, availableDisplays, selectedDisplayID,
-// lastError) changes on the main thread and announces itself. Those hops
-// block the worker until the main thread runs them, so a caller on the main
-// thread must watch the future (QFutureWatcher or an event loop), never wait
-// on it. Failures never throw: they show as lastError, and a start that did
-// not start leaves currentPath() empty.
+// refreshDisplays() are called on the main thread; they do their work one
+// after another on a thread of the recorder's own (never on the pool that Qt
+// shares, which its painter waits on from the main thread) and return a
+// future. Published state (isRecording, availableDisplays, selectedDisplayID,
+// lastError) changes on the main thread and announces itself; the worker
+// posts those changes and never waits for the main thread. The future
+// finishes on the main thread once its changes are published, so a caller
+// there watches it (QFutureWatcher or an event loop), never waits on it.
+// Failures never throw: they show as lastError, and a start that did not
+// start leaves currentPath() empty.
 //
 // Stopping waits at most 3 s for the movie to be finished; that limit belongs
 // to the stop that set it, so an earlier stop can never cut a later one
@@ -51,6 +54,7 @@ namespace ostrel {
 namespace media {
 class MovieWriter;
 }
+class SerialQueue;
 
 class ScreenRecorder : public QObject {
     Q_OBJECT
@@ -111,9 +115,9 @@ private:
     struct Resolved;
 
     void runRefresh();
-    void runStart(const CaptureTarget& target);
+    void runStart(const CaptureTarget& target, bool hideDesktop);
     void runStop(bool discard);
-    std::optional<Resolved> resolve(const CaptureTarget& target, QString* error);
+    std::optional<Resolved> resolve(const CaptureTarget& target, bool hideDesktop, QString* error);
     void failStart(const QString& error);
     void streamStopped(uint64_t generation, const std::string& reason);
     void writerFailed(uint64_t generation, const std::string& reason);
@@ -121,7 +125,7 @@ private:
     void signalMovieFinished(uint64_t generation);
     void writeMetadata(const QString& moviePath, const RecordingMetadata& metadata);
     void joinFinishers(bool onlyDone);
-    void onMain(std::function<void()> work);
+    QFuture<void> runOnWorker(std::function<void()> work);
     void postToMain(std::function<void()> work);
     void setRecording(bool recording);
     void setLastError(std::optional<QString> error);
@@ -154,12 +158,14 @@ private:
     std::vector<Finisher> finishers_;  // threads finishing movies
     bool starting_ = false;
     bool stopping_ = false;
+    bool active_ = false;  // a recording runs, as the worker knows it
 
     std::mutex finalizeMutex_;  // guards the two fields below
     std::condition_variable finalizeWake_;
     std::optional<uint64_t> movieFinishedGeneration_;
 
     CursorTracker cursorTracker_;
+    std::unique_ptr<SerialQueue> work_;  // the recorder's own thread
 };
 
 } // namespace ostrel

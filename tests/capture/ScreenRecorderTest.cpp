@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSemaphore>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +238,33 @@ TEST_F(ScreenRecorderTest, AWindowRecordingKeepsTheFrameOfItsStart)
     EXPECT_DOUBLE_EQ(meta->clicks[0].y, 0.5);
     EXPECT_EQ(meta->displayPointWidth, 100);
     EXPECT_EQ(meta->displayPointHeight, 80);
+}
+
+// Qt's raster painter splits large fills over the shared thread pool and
+// waits for them on the main thread. A start or stop running meanwhile must
+// not hold that pool's threads waiting for the main thread: with the pool
+// as small as on a two-core machine that deadlocked.
+TEST_F(ScreenRecorderTest, StartAndStopNeverHoldThePoolThePainterWaitsOn)
+{
+    QThreadPool* shared = QThreadPool::globalInstance();
+    const int threads = shared->maxThreadCount();
+    shared->setMaxThreadCount(1);
+    const auto paintOnThePool = [shared] {
+        QSemaphore done;
+        shared->start([&done] { done.release(); });
+        return done.tryAcquire(1, 10000);  // as the painter waits, without the event loop
+    };
+    auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}});
+    const bool paintedWhileStarting = paintOnThePool();
+    const bool startFinished = await(started);
+    auto stopped = recorder.stop(true);
+    const bool paintedWhileStopping = paintOnThePool();
+    const bool stopFinished = await(stopped);
+    shared->setMaxThreadCount(threads);
+    EXPECT_TRUE(paintedWhileStarting);
+    EXPECT_TRUE(paintedWhileStopping);
+    EXPECT_TRUE(startFinished && stopFinished);
+    EXPECT_FALSE(recorder.isRecording());
 }
 
 TEST_F(ScreenRecorderTest, StartFailuresShowAsLastError)

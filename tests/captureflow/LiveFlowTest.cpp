@@ -2,6 +2,7 @@
 // would: the bar, the overlay, the recording, the global stop key, and what
 // ends up in the movie and its metadata.
 
+#include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
 #include "capture/MovieProbe.h"
 #include "common/EventLoopWait.h"
@@ -86,8 +87,10 @@ protected:
         AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
         const QSize screen = driver.screenSize();
         // A plain desktop under everything, so our windows would show if they leaked in.
-        desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, {.title = "Desktop", .receivesInput = true});
-        driver.lower(desktop);
+        if (coverTheDesktop)
+            desktop = driver.createWindow(QRect(QPoint(0, 0), screen), 0xffffff, {.title = "Desktop", .receivesInput = true});
+        if (desktop)
+            driver.lower(desktop);
         other = driver.createWindow(QRect(100, 100, 400, 300), 0x00c000, {.title = "Another program", .receivesInput = true});
         flow = std::make_unique<LiveCaptureFlow>(nullptr);
         flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
@@ -128,7 +131,62 @@ protected:
         })) << "no overlay after the click";
     }
 
+    // What a display recording holds where our windows were: each of them
+    // over the screen at once (bar, area overlay, tooltip, camera preview),
+    // recorded for a moment; its last picture's colours at the points named.
+    struct OurWindowsRecorded {
+        std::vector<QPoint> points;
+        std::vector<uint32_t> colours;
+        std::vector<const char*> names{"capture bar", "capture bar's corner", "overlay", "tooltip",
+                                       "camera preview", "another program"};
+    };
+
+    void recordOurWindows(OurWindowsRecorded* recorded)
+    {
+        openBar();
+        CaptureSelectionController overlay;
+        overlay.begin(SelectionMode::Window, {}, [](std::optional<CaptureTarget>) {});
+        TooltipPanel tip;
+        tip.setContent(QStringLiteral("Display"), QStringLiteral("Ctrl+1"));
+        tip.move(1200, 200);
+        tip.show();
+        DeviceSession idle(media::DeviceInput::Options{});  // the panel without pictures yet
+        CameraPreviewPanel preview(&idle);
+        preview.show();
+        ASSERT_TRUE(waitUntil([&] {
+            return tip.isVisible() && preview.isVisible() && !overlay.views().empty()
+                && overlay.views().front()->isVisible();
+        }));
+        recorded->points = {flow->panel().mapToGlobal(flow->bar().capsule()->geometry().center()),
+                            flow->panel().geometry().topLeft() + QPoint(4, 4), {50, 50}, tip.geometry().center(),
+                            preview.geometry().center(), {300, 250}};
+
+        ScreenRecorder& recorder = flow->screenRecorder();
+        std::optional<QString> finished;
+        recorder.onFinish = [&](const QString& path) { finished = path; };
+        recorder.refreshDisplays();
+        ASSERT_TRUE(waitUntil([&] { return !recorder.availableDisplays().empty(); }));
+        auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}});
+        ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
+        ASSERT_TRUE(recorder.isRecording()) << recorder.lastError().value_or(QString()).toStdString();
+        QElapsedTimer timer;
+        timer.start();
+        waitUntil([&] { return timer.elapsed() >= 600; });
+        auto stopped = recorder.stop(false);
+        ASSERT_TRUE(waitUntil([&] { return stopped.isFinished() && finished.has_value(); }));
+        overlay.cleanup();
+
+        std::vector<std::pair<int, int>> at;
+        for (const QPoint& point : recorded->points)
+            at.emplace_back(point.x(), point.y());
+        const auto probe = probeWhenReady(*finished, at);
+        ASSERT_TRUE(probe.opened);
+        ASSERT_EQ(probe.samples.size(), 1u);
+        recorded->colours = probe.samples[0];
+    }
+
     XTestClient driver;
+    bool coverTheDesktop = true;
     xcb_window_t desktop = 0;
     xcb_window_t other = 0;
     std::unique_ptr<LiveCaptureFlow> flow;
@@ -270,45 +328,15 @@ TEST_F(LiveFlowTest, EscapeInAnotherProgramCancelsTheCountdown)
 // Each of our windows over the screen at once: none is in the picture.
 TEST_F(LiveFlowTest, OurWindowsNeverAppearInTheRecording)
 {
-    openBar();
-    CaptureSelectionController overlay;
-    overlay.begin(SelectionMode::Window, {}, [](std::optional<CaptureTarget>) {});
-    TooltipPanel tip;
-    tip.setContent(QStringLiteral("Display"), QStringLiteral("Ctrl+1"));
-    tip.move(1200, 200);
-    tip.show();
-    DeviceSession idle(media::DeviceInput::Options{});  // the panel without pictures yet
-    CameraPreviewPanel preview(&idle);
-    preview.show();
-    ASSERT_TRUE(waitUntil([&] {
-        return tip.isVisible() && preview.isVisible() && !overlay.views().empty() && overlay.views().front()->isVisible();
-    }));
-    const QPoint barPoint = flow->panel().mapToGlobal(flow->bar().capsule()->geometry().center());
-    const QPoint tipPoint = tip.geometry().center();
-    const QPoint previewPoint = preview.geometry().center();
-
-    ScreenRecorder& recorder = flow->screenRecorder();
-    std::optional<QString> finished;
-    recorder.onFinish = [&](const QString& path) { finished = path; };
-    recorder.refreshDisplays();
-    ASSERT_TRUE(waitUntil([&] { return !recorder.availableDisplays().empty(); }));
-    auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{recorder.availableDisplays().front().id}});
-    ASSERT_TRUE(waitUntil([&] { return started.isFinished(); }));
-    ASSERT_TRUE(recorder.isRecording()) << recorder.lastError().value_or(QString()).toStdString();
-    QElapsedTimer timer;
-    timer.start();
-    waitUntil([&] { return timer.elapsed() >= 600; });
-    auto stopped = recorder.stop(false);
-    ASSERT_TRUE(waitUntil([&] { return stopped.isFinished() && finished.has_value(); }));
-
-    const auto probe = probeWhenReady(*finished,
-        {{barPoint.x(), barPoint.y()}, {50, 50}, {tipPoint.x(), tipPoint.y()}, {previewPoint.x(), previewPoint.y()}});
-    ASSERT_TRUE(probe.opened);
-    ASSERT_EQ(probe.samples.size(), 1u);
-    const char* names[] = {"capture bar", "overlay", "tooltip", "camera preview"};
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_TRUE(isNear(probe.samples[0][i], 0xffffff)) << names[i] << " shows: " << std::hex << probe.samples[0][i];
-    overlay.cleanup();
+    OurWindowsRecorded recorded;
+    recordOurWindows(&recorded);
+    if (HasFatalFailure())
+        return;
+    for (std::size_t i = 0; i < recorded.points.size(); ++i) {
+        const uint32_t expected = i + 1 == recorded.points.size() ? 0x00c000 : 0xffffff;
+        EXPECT_TRUE(isNear(recorded.colours[i], expected))
+            << recorded.names[i] << " shows: " << std::hex << recorded.colours[i];
+    }
 }
 
 // Another program holding the stop key: the grab is refused, noticed, and
@@ -332,6 +360,116 @@ TEST_F(LiveFlowTest, StopKeyTakenByAnotherProgramIsDetected)
     EXPECT_TRUE(driver.grabKey(xkey::Escape, ctrlSuper | XCB_MOD_MASK_2));
     driver.ungrabKey(xkey::Escape, ctrlSuper | XCB_MOD_MASK_2);
 }
+
+// On a desktop like a user's (window manager, tray, with and without a
+// compositing manager) and with nothing over the bare desktop: a recording
+// shows what the screen showed before our windows came, wherever they are.
+// The window manager and tray start once for the suite (a manager takes a
+// while to settle after it starts); the compositing manager comes and goes
+// with the parameter.
+class LiveFlowOnDesktopTest : public LiveFlowTest, public ::testing::WithParamInterface<bool> {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (onX11())
+            programs = std::make_unique<test::DesktopPrograms>(qgetenv("DISPLAY").toStdString(),
+                                                               test::DesktopOptions{.compositor = false});
+    }
+
+    static void TearDownTestSuite() { programs.reset(); }
+
+    void SetUp() override
+    {
+        if (!programs)
+            GTEST_SKIP() << "needs the test display";
+        if (!programs->windowManagerRunning() || !programs->setCompositor(GetParam()))
+            GTEST_SKIP() << programs->problem();
+        // A bare desktop of its own colour (shown as it is without a compositor).
+        const uint32_t colour = 0x4a5a6a;
+        xcb_change_window_attributes(driver.connection(), driver.root(), XCB_CW_BACK_PIXEL, &colour);
+        xcb_clear_area(driver.connection(), 0, driver.root(), 0, 0, 0, 0);
+        coverTheDesktop = false;
+        LiveFlowTest::SetUp();
+        const QSize screen = driver.screenSize();
+        before = driver.settledScreen([&](const std::vector<uint32_t>& pixels) {
+            return isNear(pixels[size_t(250) * screen.width() + 300], 0x00c000);
+        });
+        ASSERT_FALSE(before.empty());
+    }
+
+    void TearDown() override
+    {
+        LiveFlowTest::TearDown();
+        if (driver.ok()) {
+            const uint32_t black = 0;
+            xcb_change_window_attributes(driver.connection(), driver.root(), XCB_CW_BACK_PIXEL, &black);
+            xcb_clear_area(driver.connection(), 0, driver.root(), 0, 0, 0, 0);
+            driver.sync();
+        }
+    }
+
+    uint32_t shownBefore(QPoint point) const
+    {
+        return before.at(size_t(point.y()) * driver.screenSize().width() + point.x());
+    }
+
+    static inline std::unique_ptr<test::DesktopPrograms> programs;
+    std::vector<uint32_t> before;  // the screen before any window of ours
+};
+
+TEST_P(LiveFlowOnDesktopTest, OurWindowsLeaveWhatIsBehindThemInTheRecording)
+{
+    OurWindowsRecorded recorded;
+    recordOurWindows(&recorded);
+    if (HasFatalFailure())
+        return;
+    for (std::size_t i = 0; i < recorded.points.size(); ++i)
+        EXPECT_TRUE(isNear(recorded.colours[i], shownBefore(recorded.points[i])))
+            << recorded.names[i] << " shows " << std::hex << recorded.colours[i] << " where the screen showed "
+            << shownBefore(recorded.points[i]);
+}
+
+// The area lies over another program's window and the bare desktop; the
+// overlay that dims the rest of the screen covers all of it while recording.
+TEST_P(LiveFlowOnDesktopTest, AnAreaShowsWhatTheScreenShowsThere)
+{
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    ASSERT_NE(flow->selection().activeView(), nullptr);
+    driver.drag(QPoint(400, 300), QPoint(720, 540));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rect = flow->selection().model().rect;
+        return rect && rect->size() == QSizeF(320, 240);
+    }));
+    const QRectF area = *flow->selection().model().rect;
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    QElapsedTimer recording;
+    recording.start();
+    ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 1000 && flow->bar().stopButton()->isVisible(); }));
+    driver.pressStopKey();
+    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+
+    // Inside the other program's window, and on the bare desktop beside and below it.
+    const std::vector<QPoint> inArea{{20, 20}, {250, 60}, {60, 200}, {300, 220}};
+    std::vector<std::pair<int, int>> at;
+    for (const QPoint& point : inArea)
+        at.emplace_back(point.x(), point.y());
+    const auto probe = probeWhenReady(handedOff.front(), at);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(probe.width, 320);
+    ASSERT_EQ(probe.samples.size(), 1u);
+    for (std::size_t i = 0; i < inArea.size(); ++i) {
+        const QPoint onScreen = inArea[i] + area.topLeft().toPoint();
+        EXPECT_TRUE(isNear(probe.samples[0][i], shownBefore(onScreen)))
+            << "at " << onScreen.x() << "," << onScreen.y() << ": " << std::hex << probe.samples[0][i]
+            << " where the screen showed " << shownBefore(onScreen);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, LiveFlowOnDesktopTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Compositing" : "NotCompositing"; });
 
 } // namespace
 } // namespace ostrel

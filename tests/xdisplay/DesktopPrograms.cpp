@@ -14,6 +14,7 @@ namespace ostrel::test {
 namespace {
 
 constexpr int kStartLimitMs = 20000;  // generous: only a broken program takes this long
+constexpr const char* kForeignCompositor = "another program composites this display";
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name)
 {
@@ -36,8 +37,9 @@ DesktopPrograms::DesktopPrograms(const std::string& display, DesktopOptions opti
     }
     if (!windowManagerRunning() && !launch("openbox", {}, &DesktopPrograms::windowManagerRunning))
         return;
-    if (!setCompositor(options.compositor))
-        return;
+    // A compositor of another program's that cannot go is reported, and the
+    // rest of the desktop still starts.
+    setCompositor(options.compositor);
     if (options.tray && !trayRunning())
         launch("trayer",
                {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "96", "--height", "24",
@@ -58,12 +60,15 @@ bool DesktopPrograms::setCompositor(bool on)
 {
     const bool ours = std::any_of(started_.begin(), started_.end(),
                                   [](const Program& program) { return program.name == "xcompmgr"; });
-    if (on == compositorRunning())
+    if (on == compositorRunning()) {
+        if (problem_ == kForeignCompositor)
+            problem_.clear();
         return true;
+    }
     if (on)
         return launch("xcompmgr", {}, &DesktopPrograms::compositorRunning);
     if (!ours) {
-        problem_ = "another program composites this display";
+        problem_ = kForeignCompositor;
         return false;
     }
     stop("xcompmgr");

@@ -120,6 +120,7 @@ xcb_window_t XTestClient::createWindow(QRect rect, uint32_t colour, const TestWi
         setDesktopType(window);
     xcb_map_window(connection_, window);
     sync();
+    waitUntilManaged(window);
     return window;
 }
 
@@ -281,6 +282,28 @@ bool XTestClient::receivedKeyPress(xcb_window_t window)
         std::free(event);
     }
     return received;
+}
+
+bool XTestClient::hasProperty(xcb_window_t window, const char* name)
+{
+    auto* reply = xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+    const bool has = reply && reply->type != XCB_ATOM_NONE;
+    std::free(reply);
+    return has;
+}
+
+// Under a window manager a window is in its place once the manager took it
+// (ICCCM: it sets WM_STATE); without one, once it is mapped.
+void XTestClient::waitUntilManaged(xcb_window_t window)
+{
+    if (!hasProperty(root(), "_NET_SUPPORTING_WM_CHECK"))
+        return;
+    QElapsedTimer timer;
+    timer.start();
+    while (!hasProperty(window, "WM_STATE") && timer.elapsed() < 10000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    sync();
 }
 
 std::vector<uint32_t> XTestClient::screenPixels()

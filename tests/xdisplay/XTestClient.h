@@ -112,6 +112,8 @@ protected:
     void disconnect();
 
 private:
+    bool hasProperty(xcb_window_t window, const char* name);
+    void waitUntilManaged(xcb_window_t window);
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
 
     xcb_connection_t* connection_ = nullptr;

@@ -109,8 +109,8 @@ TEST_P(DesktopCaptureTest, PicturesShowWhatTheScreenShowsBehindOurWindows)
     const uint32_t own = uint32_t(::getpid());
     desktop.createWindow({0, 0, kWidth, kHeight}, 0x000000, {.pid = own, .title = "Overlay", .alpha = 90, .takesFocus = false});
     desktop.createWindow({150, 380, 342, 60}, 0x303030, {.pid = own, .title = "Ostrel capture bar", .alpha = 230, .takesFocus = false});
-    desktop.createWindow({260, 20, 120, 30}, 0xf0f0f0, {.pid = own, .title = "Countdown", .takesFocus = false});
-    const Screen during = settledScreen({270, 30}, 0xf0f0f0);
+    desktop.createWindow({260, 20, 120, 60}, 0xf0f0f0, {.pid = own, .title = "Countdown", .takesFocus = false});
+    const Screen during = settledScreen({320, 65}, 0xf0f0f0);
     ASSERT_FALSE(during.pixels.empty());
     std::string problem;
     ASSERT_GT(differences(during.pixels, {0, 0, kWidth, kHeight}, before, &problem), 100)
