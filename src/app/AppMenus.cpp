@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -49,11 +50,14 @@ AppMenus::AppMenus(AppServices& services, AppDelegate& delegate, QObject* parent
             [] { AboutWindow::checkForUpdates(QApplication::activeWindow()); });
     connect(make("settings", "Settings\u2026", QKeySequence(Qt::CTRL | Qt::Key_Comma)), &QAction::triggered, this,
             [] { SettingsWindow::show(SettingsView::Category::General); });
-    QAction* quit = make("quit", "Quit Ostrel", QKeySequence::Quit);
+    // Spelled out: the standard Quit key is empty under platform themes
+    // that bind none, and Ctrl+Q is this app's on every desktop.
+    QAction* quit = make("quit", "Quit Ostrel", QKeySequence(Qt::CTRL | Qt::Key_Q));
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, [this] { delegate_.requestQuit(); });
 
     connect(qApp, &QApplication::focusWindowChanged, this, &AppMenus::validate);
+    connect(qApp, &QApplication::focusWindowChanged, this, &AppMenus::reachActiveSheet);
     connect(&services_.editorWindow().tabsModel(), &EditorTabsModel::tabsChanged, this, &AppMenus::validate);
     validate();
 }
@@ -129,6 +133,21 @@ void AppMenus::validate()
                        ? QStringLiteral("Close tab")
                        : QStringLiteral("Close window"));
     close->setEnabled(QApplication::activeWindow() != nullptr);
+}
+
+void AppMenus::reachActiveSheet()
+{
+    // Qt matches a window's shortcuts only while that window is active, and
+    // a sheet over it is a window of its own that takes the keys. The sheet
+    // belongs to the window it stands over, so its menus' keys go on
+    // working from it; question boxes, modal to the whole application, do
+    // not get them.
+    auto* sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
+    if (!sheet || sheet->windowModality() != Qt::WindowModal || !sheet->parentWidget()
+        || !sheet->parentWidget()->window()->property("ostrelMenus").toBool())
+        return;
+    if (!sheet->actions().contains(actions_.first()))
+        sheet->addActions(actions_);
 }
 
 QStringList AppMenus::recentProjects()

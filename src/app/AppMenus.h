@@ -3,7 +3,8 @@
 // Settings…, Quit), "File" (with "Open recent", filled each time it opens)
 // and "Edit" (undo and redo of the selected editor tab). One set of
 // commands is shared by all windows; their state is checked before a menu
-// opens and whenever the active window or the tabs change.
+// opens and whenever the active window or the tabs change. Their keys work
+// in every window with the menus and in the sheets over it.
 
 #include <QObject>
 #include <QStringList>
@@ -27,6 +28,9 @@ public:
     void install(QMainWindow* window);
     // Enables, disables and retitles the commands for the current state.
     void validate();
+    // Gives the commands' keys to the active window when it is a sheet over
+    // a window with these menus.
+    void reachActiveSheet();
     // Fills an "Open recent" menu: up to 10 existing project packages, then
     // "Clear menu"; or "No recent projects".
     void populateRecent(QMenu* menu);

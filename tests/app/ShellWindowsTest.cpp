@@ -10,6 +10,7 @@
 #include "app/EditorTabsRoot.h"
 #include "canvas/EditorModelProject.h"
 #include "canvas/EditorView.h"
+#include "chrome/ExportPanel.h"
 #include "app/EditorWindowController.h"
 #include "app/LauncherView.h"
 #include "app/LauncherWindowController.h"
@@ -581,6 +582,38 @@ TEST_F(ShellTest, ClickingATabSelectsItAndLeavesTheKeysToTheWindow)
     QObject::connect(&AppNotifications::instance(), &AppNotifications::ostrelSaveProject, window, [&] { ++saves; });
     QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(saves, 1);
+}
+
+// A sheet over the editor leaves the menus' keys working: Ctrl+Q from the
+// open export sheet asks to quit (here the user cancels), and nothing else.
+TEST_F(ShellTest, MenuKeysWorkWhileASheetIsOpen)
+{
+    AppDelegate delegate(*services);
+    const Recording a = project("First", true);
+    const Recording b = project("Second", true);
+    editor().open(a);
+    editor().open(b);
+    ASSERT_TRUE(loaded(a));
+    ASSERT_TRUE(loaded(b));
+    change(model(b));
+    QMainWindow* window = editor().window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+    EditorView* view = editor().root()->editorView(tabOf(b));
+    QDialog* sheet = view->exportSheet();
+    ASSERT_TRUE(sheet) << "Ctrl+E opened no export sheet";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+
+    dialogs->answers = {1}; // Cancel
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_EQ(dialogs->asked.size(), 1) << "Ctrl+Q from the sheet did not ask to quit";
+    EXPECT_EQ(dialogs->asked[0].message, "Do you want to save the changes to \u201cSecond\u201d?");
+    EXPECT_EQ(tabs().selectedID(), tabOf(b));
+    EXPECT_EQ(view->exportSheet(), sheet);
+    sheet->close();
 }
 
 TEST_F(ShellTest, MenusFollowTheWindows)
