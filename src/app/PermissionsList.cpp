@@ -164,12 +164,16 @@ void PermissionsList::hideEvent(QHideEvent* event)
 void PermissionsList::grant(Kind kind)
 {
     granting_ = kind;
+    grantedAfter_ = model_.probesStarted();
     model_.request(kind);
 }
 
 void PermissionsList::probed()
 {
     rebuild();
+    // Only a probe that started after the click answers it.
+    if (model_.probeShown() <= grantedAfter_)
+        return;
     const std::optional<Kind> granted = std::exchange(granting_, std::nullopt);
     // A camera that is not there cannot be granted: say so rather than
     // leave the button as it was.

@@ -41,6 +41,7 @@ private:
     QVBoxLayout* rows_ = nullptr;
     // The "Grant" whose probe is under way: it says why when nothing changed.
     std::optional<PermissionsModel::Kind> granting_;
+    int grantedAfter_ = 0; // the last probe started before the click
     QList<QWidget*> trailing_;
 };
 

@@ -49,7 +49,7 @@ PermissionsModel::Found PermissionsModel::probe(PermissionProbes& probes)
 void PermissionsModel::refresh()
 {
     if (probing_ == Probing::OnCallingThread)
-        apply(probe(*probes_));
+        apply(probe(*probes_), ++started_);
     else
         probeInBackground();
 }
@@ -63,13 +63,13 @@ void PermissionsModel::probeInBackground()
         return;
     }
     running_ = true;
-    pool_.start([this, probes = probes_] {
+    pool_.start([this, probes = probes_, number = ++started_] {
         const Found found = probe(*probes);
         QMetaObject::invokeMethod(
             this,
-            [this, found] {
+            [this, found, number] {
                 running_ = false;
-                apply(found);
+                apply(found, number);
                 if (std::exchange(probeAgain_, false))
                     probeInBackground();
             },
@@ -124,8 +124,9 @@ void PermissionsModel::watchAudioServer()
     });
 }
 
-void PermissionsModel::apply(const Found& found)
+void PermissionsModel::apply(const Found& found, int number)
 {
+    shown_ = number;
     if (found.screen)
         screen_ = Status::Granted;
     else

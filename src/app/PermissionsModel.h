@@ -45,6 +45,11 @@ public:
     void refresh();
     // Probes again on every change of the devices or the audio server while on.
     void watchChanges(bool on);
+    // Probes are numbered as they start; the statuses are those of the
+    // probe shown (0 before the first), so a result can be told to come
+    // from a probe started after some moment.
+    int probesStarted() const { return started_; }
+    int probeShown() const { return shown_; }
     void requestScreenRecording();
     void requestCamera();
     void requestMicrophone();
@@ -68,13 +73,15 @@ private:
         bool input = false;
     };
     static Found probe(PermissionProbes& probes);
-    void apply(const Found& found);
+    void apply(const Found& found, int number);
     void probeInBackground();
     void watchAudioServer();
 
     std::shared_ptr<PermissionProbes> probes_;
     Probing probing_;
     bool running_ = false;
+    int started_ = 0;
+    int shown_ = 0;
     bool probeAgain_ = false;
     QFileSystemWatcher* devices_ = nullptr;
     std::shared_ptr<PulseConnection> audioEvents_;

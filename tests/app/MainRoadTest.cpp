@@ -311,11 +311,17 @@ TEST_F(MainRoadTest, RestartAppAsksAboutUnsavedWorkFirst)
     flow.begin();
     QPushButton* restart = nullptr;
     ASSERT_TRUE(waitUntil([&] {
+        emit live.controller().changed(); // the bar reads the forced warning again
         for (QPushButton* button : live.bar().findChildren<QPushButton*>())
             if (button->text() == "Restart app" && button->isVisible())
                 restart = button;
         return restart != nullptr;
-    }));
+    })) << [&] {
+        std::string seen = live.panel().isVisible() ? "panel shown:" : "panel hidden:";
+        for (QPushButton* button : live.bar().findChildren<QPushButton*>())
+            seen += " [" + button->text().toStdString() + (button->isVisible() ? "" : " hidden") + "]";
+        return seen;
+    }();
     dialogs->answers = {1}; // Cancel
     restart->click();
     ASSERT_EQ(dialogs->asked.size(), 1);
