@@ -34,7 +34,9 @@ FloatingPanel::FloatingPanel(QWidget* content)
 
 QRect FloatingPanel::restingGeometry() const
 {
-    return geometry().translated(0, -entranceOffset_);
+    // Kept apart during the entrance: a window manager may hold the window
+    // inside the screen while it rises, so its geometry does not tell.
+    return entering_ ? resting_ : geometry();
 }
 
 QRect FloatingPanel::frameFor(QSize size) const
@@ -71,6 +73,8 @@ void FloatingPanel::fitContent()
         frame = placedFrame(size).value_or(frame);
     // During the entrance the panel sits below its place by the offset that
     // is running out; the place itself follows the content.
+    if (entering_)
+        resting_ = frame;
     frame.translate(0, entranceOffset_);
     if (frame != geometry())
         setGeometry(frame);
@@ -110,6 +114,7 @@ void FloatingPanel::animateEntrance()
     if (entrance_)
         entrance_->stop();
     const QRect resting = restingGeometry();
+    resting_ = resting;
     entering_ = true;
     setWindowOpacity(0);
     entranceOffset_ = 26;
@@ -139,6 +144,7 @@ void FloatingPanel::endEntrance()
     const QRect place = restingGeometry();
     entranceOffset_ = 0;
     entering_ = false;
+    resting_ = place;
     if (geometry() != place)
         move(place.topLeft());
     setWindowOpacity(1);

@@ -59,6 +59,7 @@ private:
     QPointer<QWidget> content_;
     QPointer<QVariantAnimation> entrance_;
     int entranceOffset_ = 0;  // below the resting place, during the entrance
+    QRect resting_;           // where it rests, during the entrance
     bool userPositioned_ = false;
     bool entering_ = false;
     bool composited_ = false;

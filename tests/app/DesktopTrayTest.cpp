@@ -8,6 +8,7 @@
 #include "common/EventLoopWait.h"
 #include "xdisplay/XTestClient.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMenu>
@@ -22,6 +23,25 @@ namespace {
 QImage iconImage(const QIcon& icon)
 {
     return icon.pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Where the icon sits on the tray: the embedded icon window's place on the
+// root (Qt reports it relative to the tray's socket).
+QRect iconOnScreen(XTestClient& driver, QSize size)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") != 0)
+            continue;
+        auto* where = xcb_translate_coordinates_reply(
+            driver.connection(),
+            xcb_translate_coordinates(driver.connection(), xcb_window_t(widget->winId()), driver.root(), 0, 0), nullptr);
+        if (!where)
+            return {};
+        const QRect area(QPoint(where->dst_x, where->dst_y), size);
+        std::free(where);
+        return area;
+    }
+    return {};
 }
 
 TEST(DesktopTray, WhileRecordingTheIconStopsAndTheMenuShowsTheTime)
@@ -46,21 +66,25 @@ TEST(DesktopTray, WhileRecordingTheIconStopsAndTheMenuShowsTheTime)
     app.flow->statusChanged(true, QStringLiteral("1:02"));
     EXPECT_EQ(tray.stopAction()->text(), QStringLiteral("Stop recording (1:02)"));
 
+    // A click on the icon stops the recording rather than showing the windows.
+    const QRect iconArea = iconOnScreen(driver, tray.icon()->geometry().size());
+    ASSERT_FALSE(iconArea.isEmpty());
+    const QPoint onIcon = iconArea.center();
+    driver.moveTo(onIcon);
+    driver.click(onIcon);
+    ASSERT_TRUE(waitUntil([&] { return app.flow->stopped == 1; })) << "the click did not stop the recording";
+
     // The menu, as the user opens it on the tray.
-    const QPoint onIcon = tray.icon()->geometry().center();
+    driver.moveTo(onIcon);
     driver.click(onIcon, 3);
     ASSERT_TRUE(waitUntil([&] { return tray.menu()->isVisible(); })) << "no menu on a right click";
     runEventsFor(100);
     QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR "/../captureflow"));
-    const QRect menuArea = tray.menu()->geometry().united(tray.icon()->geometry()).adjusted(-8, -8, 8, 8);
+    const QRect menuArea = tray.menu()->geometry().united(iconArea).adjusted(-8, -8, 8, 8);
     QGuiApplication::primaryScreen()->grabWindow(0, menuArea.x(), menuArea.y(), menuArea.width(), menuArea.height())
         .save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/../captureflow/desktop-tray-menu-recording.png"));
     driver.tap(xkey::Escape);
     ASSERT_TRUE(waitUntil([&] { return !tray.menu()->isVisible(); }));
-
-    // A click on the icon stops the recording rather than showing the windows.
-    driver.click(onIcon);
-    ASSERT_TRUE(waitUntil([&] { return app.flow->stopped == 1; })) << "the click did not stop the recording";
 
     app.flow->recording = false;
     app.flow->statusChanged(false, QString());
