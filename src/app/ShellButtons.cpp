@@ -27,10 +27,11 @@ QPushButton* primaryButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
-    // A style-sheet button without a border ignores its radius and draws a
-    // square face: the border is drawn, in the face's own colour.
+    // Qt draws a style-sheet face square when its radius is more than half
+    // its height: a 1 px border in the face's own colour makes it as tall as
+    // the secondary button (32 px), and round.
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1;"
-                                         " border-radius: 16px; padding: 7px 17px; font-weight: 500; }"
+                                         " border-radius: 16px; padding: 8px 18px; font-weight: 500; }"
                                          "QPushButton:hover { background: %2; border-color: %2; }")
                               .arg(css(accent()), css(accent().lighter(112))));
     return button;

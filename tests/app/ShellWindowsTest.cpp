@@ -53,6 +53,7 @@
 #include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -241,6 +242,15 @@ TEST_F(ShellTest, LaunchWithNothingShowsTheLauncher)
     WAIT_FOR(services->launcher().window() && services->launcher().window()->isVisible());
     EXPECT_EQ(services->launcher().window()->size().width(), LauncherWindowController::contentWidth);
     screenshot(services->launcher().window(), "launcher");
+    // Both buttons are pills: their corners show the window behind them.
+    const QImage shot = services->launcher().window()->grab().toImage();
+    for (const char* name : {"launcherNewRecording", "launcherOpenProject"}) {
+        auto* button = services->launcher().window()->findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        const QPoint corner = button->mapTo(services->launcher().window(), QPoint(1, 1));
+        const QPoint middle = button->mapTo(services->launcher().window(), QPoint(button->width() / 2, 1));
+        EXPECT_NE(shot.pixelColor(corner), shot.pixelColor(middle)) << name << " has square corners";
+    }
 }
 
 TEST_F(ShellTest, OpeningFilesFromTheDesktop)

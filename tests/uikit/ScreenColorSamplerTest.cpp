@@ -40,6 +40,18 @@ bool xdotool(const QStringList& arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
+// A sampler runs and every screen's cover is up.
+bool samplerShowing()
+{
+    ScreenColorSampler* sampler = ScreenColorSampler::active();
+    if (!sampler || sampler->windows().empty())
+        return false;
+    for (const auto& window : sampler->windows())
+        if (!window || !window->isVisible())
+            return false;
+    return true;
+}
+
 // A click of the real pointer on the middle of a widget, through X.
 bool clickOn(const QWidget* widget)
 {
@@ -68,15 +80,7 @@ protected:
             answered = true;
             result = colour;
         });
-        ASSERT_TRUE(test::waitUntil([] {
-            ScreenColorSampler* sampler = ScreenColorSampler::active();
-            if (!sampler || sampler->windows().empty())
-                return false;
-            for (const auto& window : sampler->windows())
-                if (!window || !window->isVisible())
-                    return false;
-            return true;
-        }));
+        ASSERT_TRUE(test::waitUntil(samplerShowing));
     }
 
     Swatch swatch{QColor(0x12, 0xAB, 0x34)};
@@ -149,15 +153,7 @@ TEST_F(ScreenColorSamplerTest, ColourRowPopoverTakesTheSampledColour)
     EXPECT_LT(popover->geometry().top(), swatch.bottom() + 20);
 
     ASSERT_TRUE(clickOn(row->picker()->samplerButton()));
-    ASSERT_TRUE(test::waitUntil([] {
-        ScreenColorSampler* sampler = ScreenColorSampler::active();
-        if (!sampler || sampler->windows().empty())
-            return false;
-        for (const auto& window : sampler->windows())
-            if (!window || !window->isVisible())
-                return false;
-        return true;
-    }));
+    ASSERT_TRUE(test::waitUntil(samplerShowing));
     ASSERT_TRUE(xdotool({"mousemove", "260", "200"}));
     ASSERT_TRUE(xdotool({"click", "1"}));
 
