@@ -117,133 +117,130 @@ QColor firstTexel(const GpuTextureRef& texture)
     return QColor(pixels[0], pixels[1], pixels[2]);
 }
 
-TEST(VideoFrameTexture, RefillsOnlyTexturesNobodyElseHolds)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display: GL needs Xvfb";
-    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
-    ASSERT_TRUE(device);
-    ASSERT_TRUE(device->makeCurrent());
+// An offscreen GL context, current for the whole test: the uploaders a test
+// makes go before it is let go.
+class VideoFrameTextureTest : public ::testing::Test {
+protected:
+    void SetUp() override
     {
-        VideoFrameTexture uploader(device);
-        const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255);
-
-        GpuTextureRef shown = uploader.upload(solidRgbaFrame(red));
-        ASSERT_TRUE(shown);
-        const unsigned first = shown->id();
-        // The next picture uploads while the last one is still shown.
-        GpuTextureRef next = uploader.upload(solidRgbaFrame(green));
-        ASSERT_TRUE(next);
-        EXPECT_NE(next->id(), first);
-        EXPECT_EQ(firstTexel(shown), red);
-        EXPECT_EQ(firstTexel(next), green);
-
-        // Once let go, the first texture takes the following picture; the one
-        // still held keeps its own.
-        shown.reset();
-        GpuTextureRef third = uploader.upload(solidRgbaFrame(blue));
-        ASSERT_TRUE(third);
-        EXPECT_EQ(third->id(), first);
-        EXPECT_EQ(firstTexel(third), blue);
-        EXPECT_EQ(firstTexel(next), green);
-
-        // A picture of another size gets a texture of its size.
-        next.reset();
-        third.reset();
-        GpuTextureRef larger = uploader.upload(solidRgbaFrame(red, 16, 8));
-        ASSERT_TRUE(larger);
-        EXPECT_EQ(larger->size(), QSize(16, 8));
-        EXPECT_EQ(firstTexel(larger), red);
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "no X display: GL needs Xvfb";
+        device_ = GpuDevice::createOffscreen();
+        ASSERT_TRUE(device_);
+        ASSERT_TRUE(device_->makeCurrent());
     }
-    device->doneCurrent();
+    void TearDown() override
+    {
+        if (device_)
+            device_->doneCurrent();
+    }
+
+    std::shared_ptr<GpuDevice> device_;
+};
+
+TEST_F(VideoFrameTextureTest, RefillsOnlyTexturesNobodyElseHolds)
+{
+    VideoFrameTexture uploader(device_);
+    const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255);
+
+    GpuTextureRef shown = uploader.upload(solidRgbaFrame(red));
+    ASSERT_TRUE(shown);
+    const unsigned first = shown->id();
+    // The next picture uploads while the last one is still shown.
+    GpuTextureRef next = uploader.upload(solidRgbaFrame(green));
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->id(), first);
+    EXPECT_EQ(firstTexel(shown), red);
+    EXPECT_EQ(firstTexel(next), green);
+
+    // Once let go, the first texture takes the following picture; the one
+    // still held keeps its own.
+    shown.reset();
+    GpuTextureRef third = uploader.upload(solidRgbaFrame(blue));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->id(), first);
+    EXPECT_EQ(firstTexel(third), blue);
+    EXPECT_EQ(firstTexel(next), green);
+
+    // A picture of another size gets a texture of its size.
+    next.reset();
+    third.reset();
+    GpuTextureRef larger = uploader.upload(solidRgbaFrame(red, 16, 8));
+    ASSERT_TRUE(larger);
+    EXPECT_EQ(larger->size(), QSize(16, 8));
+    EXPECT_EQ(firstTexel(larger), red);
 }
 
-TEST(VideoFrameTexture, CpuWayAndGlPassGiveTheExactMatrixValues)
+TEST_F(VideoFrameTextureTest, CpuWayAndGlPassGiveTheExactMatrixValues)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display: GL needs Xvfb";
-    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
-    ASSERT_TRUE(device);
-    ASSERT_TRUE(device->makeCurrent());
-    {
-        VideoFrameTexture cpu(device, VideoFrameTexture::Conversion::Cpu);
-        VideoFrameTexture gpu(device, VideoFrameTexture::Conversion::Gpu);
-        const NoiseFrame cases[] = {
-            {64, 36, true, false, false}, {37, 23, true, true, false}, {48, 30, false, false, false},
-            {31, 17, false, true, false}, {40, 22, true, false, true},
-        };
-        for (const NoiseFrame& c : cases) {
-            const player::VideoFrame frame = noiseFrame(c);
-            ASSERT_FALSE(frame.isNull());
-            const GpuTextureRef onCpu = cpu.upload(frame);
-            const GpuTextureRef onGpu = gpu.upload(frame);
-            ASSERT_TRUE(onCpu && onGpu);
-            const std::vector<uint8_t> cpuPixels = texels(onCpu);
-            const std::vector<uint8_t> gpuPixels = texels(onGpu);
-            const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height)
-                + (c.bt709 ? " BT.709" : " BT.601") + (c.fullRange ? " full" : " video")
-                + (c.interleaved ? " NV12" : " planes");
-            // Both ways round the same value; only float arithmetic near a
-            // tie may tip the GL pass the other way.
-            ::test::ColourErrorTally cpuTally;
-            ::test::ColourErrorTally gpuTally;
-            int apart = 0;
-            for (int y = 0; y < c.height; ++y) {
-                for (int x = 0; x < c.width; ++x) {
-                    int yuv[3];
-                    yuvAt(frame, x, y, yuv);
-                    const ::test::ExactRgb exact = ::test::exactRgbOfYuv(yuv[0], yuv[1], yuv[2], c.bt709, c.fullRange);
-                    const std::size_t at = (std::size_t(y) * c.width + x) * 4;
-                    ASSERT_LE(cpuTally.add(&cpuPixels[at], exact), 0.5 + 1e-3) << label << " at " << x << "," << y;
-                    ASSERT_LE(gpuTally.add(&gpuPixels[at], exact), 0.5 + 1e-2) << label << " at " << x << "," << y;
-                    for (int channel = 0; channel < 3; ++channel) {
-                        ASSERT_LE(std::abs(int(cpuPixels[at + channel]) - int(gpuPixels[at + channel])), 1) << label;
-                        apart += cpuPixels[at + channel] != gpuPixels[at + channel];
-                    }
-                    ASSERT_EQ(cpuPixels[at + 3], 255);
-                    ASSERT_EQ(gpuPixels[at + 3], 255);
+    VideoFrameTexture cpu(device_, VideoFrameTexture::Conversion::Cpu);
+    VideoFrameTexture gpu(device_, VideoFrameTexture::Conversion::Gpu);
+    const NoiseFrame cases[] = {
+        {64, 36, true, false, false}, {37, 23, true, true, false}, {48, 30, false, false, false},
+        {31, 17, false, true, false}, {40, 22, true, false, true},
+    };
+    for (const NoiseFrame& c : cases) {
+        const player::VideoFrame frame = noiseFrame(c);
+        ASSERT_FALSE(frame.isNull());
+        const GpuTextureRef onCpu = cpu.upload(frame);
+        const GpuTextureRef onGpu = gpu.upload(frame);
+        ASSERT_TRUE(onCpu && onGpu);
+        const std::vector<uint8_t> cpuPixels = texels(onCpu);
+        const std::vector<uint8_t> gpuPixels = texels(onGpu);
+        const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height)
+            + (c.bt709 ? " BT.709" : " BT.601") + (c.fullRange ? " full" : " video")
+            + (c.interleaved ? " NV12" : " planes");
+        // Both ways round the same value; only float arithmetic near a
+        // tie may tip the GL pass the other way.
+        ::test::ColourErrorTally cpuTally;
+        ::test::ColourErrorTally gpuTally;
+        int apart = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                int yuv[3];
+                yuvAt(frame, x, y, yuv);
+                const ::test::ExactRgb exact = ::test::exactRgbOfYuv(yuv[0], yuv[1], yuv[2], c.bt709, c.fullRange);
+                const std::size_t at = (std::size_t(y) * c.width + x) * 4;
+                ASSERT_LE(cpuTally.add(&cpuPixels[at], exact), 0.5 + 1e-3) << label << " at " << x << "," << y;
+                ASSERT_LE(gpuTally.add(&gpuPixels[at], exact), 0.5 + 1e-2) << label << " at " << x << "," << y;
+                for (int channel = 0; channel < 3; ++channel) {
+                    ASSERT_LE(std::abs(int(cpuPixels[at + channel]) - int(gpuPixels[at + channel])), 1) << label;
+                    apart += cpuPixels[at + channel] != gpuPixels[at + channel];
                 }
+                ASSERT_EQ(cpuPixels[at + 3], 255);
+                ASSERT_EQ(gpuPixels[at + 3], 255);
             }
-            EXPECT_LE(apart, c.width * c.height * 3 / 100) << label;
         }
+        EXPECT_LE(apart, c.width * c.height * 3 / 100) << label;
     }
-    device->doneCurrent();
 }
 
-TEST(VideoFrameTexture, PictureConvertedAheadUploadsAsItsOwnConversion)
+TEST_F(VideoFrameTextureTest, PictureConvertedAheadUploadsAsItsOwnConversion)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X display: GL needs Xvfb";
-    std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
-    ASSERT_TRUE(device);
-    ASSERT_TRUE(device->makeCurrent());
-    {
-        VideoFrameTexture ahead(device, VideoFrameTexture::Conversion::Cpu);
-        VideoFrameTexture inPlace(device, VideoFrameTexture::Conversion::Cpu);
-        const NoiseFrame shape{64, 36, true, false, false};
-        std::vector<player::VideoFrame> frames;
-        for (unsigned seed = 1; seed <= 4; ++seed)
-            frames.push_back(noiseFrame(shape, seed));
-        const auto same = [&](const player::VideoFrame& frame, const GpuTextureRef& texture) {
-            return texture && texels(texture) == texels(inPlace.upload(frame));
-        };
-        GpuTextureRef shown = ahead.upload(frames[0]);
-        EXPECT_TRUE(same(frames[0], shown));
-        // The next picture is converted meanwhile, then uploaded, while the
-        // one shown keeps its texture.
-        ahead.prepare(frames[1]);
-        GpuTextureRef next = ahead.upload(frames[1]);
-        EXPECT_TRUE(same(frames[1], next));
-        EXPECT_TRUE(same(frames[0], shown));
-        // A guess that turns out wrong: the picture shown instead is converted as it comes.
-        shown.reset();
-        ahead.prepare(frames[2]);
-        GpuTextureRef other = ahead.upload(frames[3]);
-        EXPECT_TRUE(same(frames[3], other));
-        next.reset();
-        EXPECT_TRUE(same(frames[2], ahead.upload(frames[2])));
-    }
-    device->doneCurrent();
+    VideoFrameTexture ahead(device_, VideoFrameTexture::Conversion::Cpu);
+    VideoFrameTexture inPlace(device_, VideoFrameTexture::Conversion::Cpu);
+    const NoiseFrame shape{64, 36, true, false, false};
+    std::vector<player::VideoFrame> frames;
+    for (unsigned seed = 1; seed <= 4; ++seed)
+        frames.push_back(noiseFrame(shape, seed));
+    const auto same = [&](const player::VideoFrame& frame, const GpuTextureRef& texture) {
+        return texture && texels(texture) == texels(inPlace.upload(frame));
+    };
+    GpuTextureRef shown = ahead.upload(frames[0]);
+    EXPECT_TRUE(same(frames[0], shown));
+    // The next picture is converted meanwhile, then uploaded, while the
+    // one shown keeps its texture.
+    ahead.prepare(frames[1]);
+    GpuTextureRef next = ahead.upload(frames[1]);
+    EXPECT_TRUE(same(frames[1], next));
+    EXPECT_TRUE(same(frames[0], shown));
+    // A guess that turns out wrong: the picture shown instead is converted as it comes.
+    shown.reset();
+    ahead.prepare(frames[2]);
+    GpuTextureRef other = ahead.upload(frames[3]);
+    EXPECT_TRUE(same(frames[3], other));
+    next.reset();
+    EXPECT_TRUE(same(frames[2], ahead.upload(frames[2])));
 }
 
 } // namespace
