@@ -187,6 +187,10 @@ void PresetsDropdown::rebuild()
     }
     list_->addWidget(separator(this));
     createRow_ = new CreatePresetRow([this] { onCreate_(); }, this);
+    // The layout's fixed size follows its content: the full-width row keeps
+    // the menu 240 wide when the rows need less (an empty list), so the
+    // popover shows no bare strip beside it.
+    createRow_->setMinimumWidth(width() - list_->contentsMargins().left() - list_->contentsMargins().right());
     list_->addWidget(createRow_);
     restyle();
 }

@@ -208,6 +208,32 @@ TEST_F(EditorTabWalk, ShowInFilesRevealsThePresetsOwnFileOrSaysThereIsNoFileMana
     bus.waitForFinished();
 }
 
+// The popover is the menu's size, 240 wide, also with no presets (the menu
+// used to shrink to its content there, leaving the popover's bare
+// background beside it).
+TEST_F(EditorTabWalk, ThePresetsPopoverIsExactlyItsMenu)
+{
+    const Recording a = unsavedRecording("Popover", true);
+    open({a});
+    EditorView* tab = view(a);
+    EditorToolbar& toolbar = *tab->toolbar();
+    auto check = [&](const char* when) {
+        QCoreApplication::processEvents();
+        QWidget* menu = toolbar.presetsDropdown();
+        QWidget* popover = menu->window();
+        EXPECT_EQ(popover->size(), menu->size()) << when;
+        EXPECT_EQ(menu->width(), 240) << when;
+        screenshot(popover, QStringLiteral("presets-") + when);
+    };
+    QTest::mouseClick(toolbar.presetsButton(), Qt::LeftButton);
+    check("empty");
+    tab->presets().save(QStringLiteral("A rather long preset name for the menu"), tab->model()->captureSettings());
+    check("added");
+    QTest::mouseClick(toolbar.presetsButton(), Qt::LeftButton);
+    QTest::mouseClick(toolbar.presetsButton(), Qt::LeftButton);
+    check("reopened");
+}
+
 TEST_F(EditorTabWalk, ReturnInTheSavePresetNameSaves)
 {
     const Recording a = unsavedRecording("Named", true);
