@@ -58,6 +58,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace ostrel;
 using ostrel::test::AppFixture;
 
@@ -87,6 +89,20 @@ struct ShellTest : ::testing::Test, AppFixture {
     bool loaded(const Recording& recording)
     {
         return QTest::qWaitFor([&] { return editor().root()->editorView(tabOf(recording))->isLoaded(); }, 20000);
+    }
+    // The editor window with a loaded tab for each recording (the last
+    // selected), made the active window; null when a tab did not load.
+    QMainWindow* openActive(const std::vector<Recording>& recordings)
+    {
+        for (const Recording& recording : recordings)
+            editor().open(recording);
+        for (const Recording& recording : recordings)
+            if (!loaded(recording))
+                return nullptr;
+        QMainWindow* window = editor().window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return QTest::qWaitForWindowActive(window) ? window : nullptr;
     }
 };
 
@@ -565,13 +581,8 @@ TEST_F(ShellTest, ClickingATabSelectsItAndLeavesTheKeysToTheWindow)
     AppDelegate delegate(*services);
     const Recording a = project("First", true);
     const Recording b = project("Second", true);
-    editor().open(a);
-    editor().open(b);
-    ASSERT_TRUE(loaded(a));
-    ASSERT_TRUE(loaded(b));
-    QMainWindow* window = editor().window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
+    QMainWindow* window = openActive({a, b});
+    ASSERT_TRUE(window);
     TabStrip* strip = editor().root()->strip();
     struct PressCounter : QObject {
         int presses = 0;
@@ -601,15 +612,9 @@ TEST_F(ShellTest, MenuKeysWorkWhileASheetIsOpen)
     AppDelegate delegate(*services);
     const Recording a = project("First", true);
     const Recording b = project("Second", true);
-    editor().open(a);
-    editor().open(b);
-    ASSERT_TRUE(loaded(a));
-    ASSERT_TRUE(loaded(b));
+    QMainWindow* window = openActive({a, b});
+    ASSERT_TRUE(window);
     change(model(b));
-    QMainWindow* window = editor().window();
-    window->activateWindow();
-    QApplication::setActiveWindow(window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 
     QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
     EditorView* view = editor().root()->editorView(tabOf(b));

@@ -5,14 +5,20 @@
 // transport, the overlay, the panel) is never set by hand here.
 
 #include "EditorViewFixture.h"
+#include "chrome/ChromeTestSupport.h"
+#include "export/MediaFixtures.h"
 
 #include "canvas/CanvasEditing.h"
 #include "canvas/CanvasOverlay.h"
 #include "canvas/PlaybackTransport.h"
 #include "chrome/EditorToolbar.h"
+#include "chrome/ExportPanel.h"
+#include "chrome/ExportRun.h"
 #include "chrome/ToolbarButton.h"
 #include "inspector/LayoutGroup.h"
+#include "inspector/MaskEditor.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "preview/GlPreviewView.h"
 #include "timeline/TimelineBlocks.h"
 #include "timeline/TimelineRows.h"
 #include "timeline/TimelineState.h"
@@ -39,6 +45,11 @@ protected:
         // The settings' defaults, as the application registers them at start.
         AppSettings::registerDefaults();
         EditorViewFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        EditorView::installExportDelivery(nullptr);
+        EditorViewFixture::TearDown();
     }
 
     // A fresh recording with its metadata beside it: four seconds of pointer
@@ -79,6 +90,78 @@ protected:
     {
         view.activateWindow();
         QApplication::setActiveWindow(&view);
+    }
+
+    // The inspector's group of this kind that shows (the inspector rebuilds
+    // its page as the load lands and as the selection changes).
+    template <class Group>
+    static Group* shownGroup(EditorView& view)
+    {
+        Group* shown = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (Group* group : view.inspector()->findChildren<Group*>())
+                if (group->isVisible())
+                    shown = group;
+            return shown != nullptr;
+        }, 5000);
+        return shown;
+    }
+
+    // A click on a segment, landing on the widget under the pointer as a
+    // real one does.
+    static void clickSegment(FSegmented& control, int index)
+    {
+        const QPoint at = control.segmentRect(index).center();
+        QWidget* segment = control.childAt(at);
+        ASSERT_TRUE(segment);
+        QTest::mouseClick(segment, Qt::LeftButton, {}, segment->mapFrom(&control, at));
+    }
+
+    // Draws a mask with the toolbar's tool over these fractions of the
+    // canvas; returns the drawn rectangle in the overlay's (and the
+    // preview's) pixels.
+    static QRect drawMask(EditorView& view, QRectF fractions)
+    {
+        CanvasOverlay& overlay = *view.overlay();
+        const QSizeF size = overlay.viewSize();
+        QTest::mouseClick(view.toolbar()->maskButton(), Qt::LeftButton);
+        EXPECT_TRUE(view.state().maskDrawMode);
+        const QPoint from(int(size.width() * fractions.left()), int(size.height() * fractions.top()));
+        const QPoint to(int(size.width() * fractions.right()), int(size.height() * fractions.bottom()));
+        QTest::mousePress(&overlay, Qt::LeftButton, {}, from);
+        QTest::mouseMove(&overlay, (from + to) / 2);
+        QTest::mouseMove(&overlay, to);
+        QTest::mouseRelease(&overlay, Qt::LeftButton, {}, to);
+        return QRect(from, to);
+    }
+
+    // The preview's picture once it has drawn the model as it is now.
+    static QImage previewPicture(EditorView& view)
+    {
+        GlPreviewView* preview = view.preview();
+        if (!preview)
+            return {};
+        if (!QTest::qWaitFor([&] { return preview->coordinator() != nullptr; }, 10000))
+            return {};
+        const long long drawn = preview->coordinator()->frameCount();
+        if (!QTest::qWaitFor([&] { return preview->coordinator()->frameCount() >= drawn + 2; }, 10000))
+            return {};
+        return preview->grabFramebuffer();
+    }
+
+    // Mean step between neighbouring pixels' grey levels inside an area:
+    // high over the test picture's detail, low where it is blurred.
+    static double localContrast(const QImage& picture, QRect area)
+    {
+        double steps = 0;
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x < area.right(); ++x) {
+                steps += std::abs(qGray(picture.pixel(x, y)) - qGray(picture.pixel(x + 1, y)));
+                ++count;
+            }
+        }
+        return count ? steps / count : 0;
     }
 };
 
@@ -139,6 +222,80 @@ TEST_F(EditorTabRoadTest, AnAnnotationPlacedOnTheCanvasGetsItsFullLength)
     QTest::mouseRelease(&rows(*view), Qt::LeftButton, {}, dragged);
     EXPECT_NEAR(model.annotations()[0].start, 0.5, 0.05);
     EXPECT_NEAR(model.annotations()[0].end, 3.8, 0.1);
+}
+
+// An annotation placed on the canvas is in the exported movie for the whole
+// of its three seconds, fading in and out only at its ends.
+TEST_F(EditorTabRoadTest, AnAnnotationPlacedOnTheCanvasExportsAtItsFullLength)
+{
+    // A plain picture, so the chip is all that changes in the frames.
+    const QString plain = dir.path() + "/plain.mp4";
+    ASSERT_TRUE(makeColourMovie(plain, {"teal"}, 320, 180, 30, 4.0));
+    auto delivery = std::make_shared<FakeExportDelivery>();
+    delivery->target = dir.path() + "/annotated.mp4";
+    EditorView::installExportDelivery(delivery);
+    auto view = open(Recording{plain, std::nullopt});
+    if (!view->preview())
+        GTEST_SKIP() << "exports compose with GL on the test display";
+    clickRuler(*view, 2.0);
+    QTest::mouseClick(view->toolbar()->annotateButton(), Qt::LeftButton);
+    CanvasOverlay& overlay = *view->overlay();
+    QTest::mouseClick(&overlay, Qt::LeftButton, {}, overlay.rect().center());
+    ASSERT_EQ(view->model()->annotations().size(), 1u);
+    // Three seconds centred on the playhead.
+    constexpr double start = 0.5;
+    constexpr double end = 3.5;
+
+    QTest::mouseClick(view->toolbar()->exportButton(), Qt::LeftButton);
+    ExportPanel* sheet = view->exportSheet();
+    ASSERT_TRUE(sheet);
+    sheet->chooseContainer(ExportContainer::Mp4);
+    sheet->chooseFps(30);
+    sheet->chooseResolution(720);
+    sheet->chooseQuality(ExportQuality::Low);
+    sheet->chooseIncludeAudio(false);
+    sheet->pressPrimary();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy(); }, 180000));
+    ASSERT_FALSE(view->exportRun().errorMessage()) << view->exportRun().errorMessage()->toStdString();
+    ASSERT_EQ(delivery->revealed, std::vector<QString>{*delivery->target});
+
+    // The chip sits at the middle of the picture: in each frame, the pixels
+    // there far from the first frame's (from before the annotation) count;
+    // the encoder's own noise stays well below that.
+    const auto frames = decodeVideo(*delivery->target);
+    ASSERT_GT(frames.size(), 100u);
+    const QImage first = frames.front().second;
+    const QRect middle(first.width() * 2 / 5, first.height() * 2 / 5, first.width() / 5, first.height() / 5);
+    std::vector<std::pair<double, double>> changes;
+    double strongest = 0;
+    for (const auto& [time, image] : frames) {
+        double total = 0;
+        for (int y = middle.top(); y <= middle.bottom(); y += 2)
+            for (int x = middle.left(); x <= middle.right(); x += 2)
+                total += std::abs(qGray(image.pixel(x, y)) - qGray(first.pixel(x, y))) > 24 ? 1 : 0;
+        changes.emplace_back(time, total);
+        strongest = std::max(strongest, total);
+    }
+    ASSERT_GT(strongest, 0);
+    // Shown from within its fade in to within its fade out (a quarter of a
+    // second each), with no gap between.
+    std::optional<double> from;
+    double to = 0;
+    for (const auto& [time, change] : changes) {
+        if (change > strongest / 2) {
+            if (from) {
+                EXPECT_NEAR(time, to, 1.5 / 30) << "the annotation is missing before " << time << " s";
+            }
+            from = from.value_or(time);
+            to = time;
+        }
+    }
+    ASSERT_TRUE(from);
+    const double frame = 1.0 / 30;
+    EXPECT_GE(*from, start - frame);
+    EXPECT_LE(*from, start + 0.25);
+    EXPECT_GE(to, end - 0.25);
+    EXPECT_LE(to, end + frame);
 }
 
 // Pause stops the playhead and the picture where they are, from the
@@ -226,20 +383,9 @@ TEST_F(EditorTabRoadTest, DraggingAClipEdgePreviewsTheFrameUnderIt)
 TEST_F(EditorTabRoadTest, ACustomAspectReshapesThePreview)
 {
     auto view = open(Recording{movie, std::nullopt});
-    // The group the inspector shows (it rebuilds its page as the load lands).
-    LayoutGroup* layout = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (LayoutGroup* group : view->inspector()->findChildren<LayoutGroup*>())
-            if (group->isVisible())
-                layout = group;
-        return layout != nullptr;
-    }, 5000)) << view->inspector()->findChildren<LayoutGroup*>().size() << " groups, none shown";
-    FSegmented* aspect = layout->aspectControl();
-    // The click lands on the segment under the pointer, as a real one does.
-    const QPoint custom = aspect->segmentRect(5).center();
-    QWidget* segment = aspect->childAt(custom);
-    ASSERT_TRUE(segment);
-    QTest::mouseClick(segment, Qt::LeftButton, {}, segment->mapFrom(aspect, custom));
+    LayoutGroup* layout = shownGroup<LayoutGroup>(*view);
+    ASSERT_TRUE(layout) << view->inspector()->findChildren<LayoutGroup*>().size() << " groups, none shown";
+    clickSegment(*layout->aspectControl(), 5);
     ASSERT_EQ(view->model()->outputAspect(), OutputAspect::Custom);
     NumberEntryBox* height = layout->customHeight()->box();
     height->beginEditing();
@@ -260,14 +406,9 @@ TEST_F(EditorTabRoadTest, MasksAreDrawnAndResizedOnTheCanvas)
     CanvasOverlay& overlay = *view->overlay();
     const QSizeF size = overlay.viewSize();
     clickRuler(*view, 2.0);
-    QTest::mouseClick(view->toolbar()->maskButton(), Qt::LeftButton);
-    ASSERT_TRUE(view->state().maskDrawMode);
-    const QPoint from(int(size.width() * 0.4), int(size.height() * 0.4));
-    const QPoint to(int(size.width() * 0.6), int(size.height() * 0.55));
-    QTest::mousePress(&overlay, Qt::LeftButton, {}, from);
-    QTest::mouseMove(&overlay, (from + to) / 2);
-    QTest::mouseMove(&overlay, to);
-    QTest::mouseRelease(&overlay, Qt::LeftButton, {}, to);
+    const QRect dragged = drawMask(*view, QRectF(QPointF(0.4, 0.4), QPointF(0.6, 0.55)));
+    const QPoint from = dragged.topLeft();
+    const QPoint to = dragged.bottomRight();
     ASSERT_EQ(model.masks().size(), 1u);
     const QUuid id = model.masks()[0].id;
     ASSERT_EQ(view->state().selectedMaskID, id);
@@ -295,6 +436,35 @@ TEST_F(EditorTabRoadTest, MasksAreDrawnAndResizedOnTheCanvas)
     EXPECT_NEAR(resized->rect.right(), pulled.x(), 3);
     EXPECT_NEAR(resized->rect.bottom(), pulled.y(), 3);
     EXPECT_EQ(view->state().selectedMaskID, id);
+}
+
+// A mask turned to Blur in its editor blurs the preview's picture inside
+// it, and only there.
+TEST_F(EditorTabRoadTest, ABlurMaskBlursThePreview)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    if (!view->preview())
+        GTEST_SKIP() << "no OpenGL preview on this platform";
+    clickRuler(*view, 2.0);
+    const QImage plain = previewPicture(*view);
+    ASSERT_FALSE(plain.isNull());
+    // Over the time code's digits: the most detail of the test picture.
+    const QRect mask = drawMask(*view, QRectF(QPointF(0.1, 0.1), QPointF(0.45, 0.35)));
+    ASSERT_EQ(view->model()->masks().size(), 1u);
+    MaskEditor* editor = shownGroup<MaskEditor>(*view);
+    ASSERT_TRUE(editor);
+    clickSegment(*editor->kind(), 1);
+    ASSERT_EQ(view->model()->masks()[0].mode, MaskMode::Blur);
+    const QImage blurred = previewPicture(*view);
+    saveScreenshot(*view, "blur-mask");
+
+    // Well inside the mask, clear of its edge; and a strip below it.
+    const QRect inside = mask.adjusted(mask.width() / 4, mask.height() / 4, -mask.width() / 4, -mask.height() / 4);
+    const QRect outside(mask.left(), mask.bottom() + 10, mask.width(), mask.height() / 4);
+    const double sharp = localContrast(plain, inside);
+    ASSERT_GT(sharp, 2) << "the test picture has no detail there";
+    EXPECT_LT(localContrast(blurred, inside), sharp * 0.4);
+    EXPECT_NEAR(localContrast(blurred, outside), localContrast(plain, outside), 1.5);
 }
 
 // The second click of a double click on the timeline keeps its keys: a
