@@ -371,7 +371,7 @@ TEST(WebcamGroup, CameraRowsAndTheRadiusLimit)
     auto* group = new WebcamGroup(&edited.model);
     InspectorWindow window(group);
     EXPECT_TRUE(showsIn(group->noCameraNote(), group));
-    // The note sends the user to the capture bar by the name the app gives it.
+    // The note names the capture bar, where the user picks a camera.
     EXPECT_TRUE(qobject_cast<QLabel*>(group->noCameraNote())->text().contains(QStringLiteral("in the capture bar")));
     EXPECT_FALSE(showsIn(group->showCamera(), group));
     EXPECT_FALSE(showsIn(group->shadowSection(), group));
