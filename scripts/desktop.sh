@@ -118,11 +118,7 @@ stop() {
   stop_one trayer
   stop_one xcompmgr
   stop_one openbox
-  # The audio daemon wrote its own process id; the display's is ours.
-  if [ -f "$DIR/runtime/pulse/pid" ]; then
-    cp "$DIR/runtime/pulse/pid" "$DIR/pulseaudio.pid"
-    stop_one pulseaudio
-  fi
+  stop_one pulseaudio
   stop_one xvfb
   rm -f "$DIR/display"
 }

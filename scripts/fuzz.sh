@@ -20,7 +20,7 @@ generator=()
 [ -f "$FUZZ_BUILD/CMakeCache.txt" ] || generator=(-G Ninja)
 CC=clang CXX=clang++ cmake -S "$OSTREL_ROOT" -B "$FUZZ_BUILD" "${generator[@]}" "${launcher[@]}" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_BUILD_FUZZ=ON -DOSTREL_BUILD_TESTS=ON \
-  -DOSTREL_BUILD_BENCH=OFF \
+  -DOSTREL_BUILD_BENCH=OFF -DCMAKE_UNITY_BUILD=ON \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address" >/dev/null
 cmake --build "$FUZZ_BUILD" --target fuzz_targets --parallel "${OSTREL_BUILD_JOBS:-$(nproc)}"

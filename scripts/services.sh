@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Starts what the tests need when it is not already running for this
-# checkout: an X display (Xvfb) and a PulseAudio daemon with a null sink for
-# system audio and a sine source for a microphone. Sourced by
-# scripts/test.sh; exports DISPLAY, XDG_RUNTIME_DIR and PULSE_SERVER for the
-# tests.
+# Starts what the tests need when it is not already running in its folder:
+# an X display (Xvfb) and a PulseAudio daemon with a null sink for system
+# audio and a sine source for a microphone. Sourced by scripts/own-services.sh
+# (one test program's own) and scripts/desktop.sh; exports DISPLAY,
+# XDG_RUNTIME_DIR and PULSE_SERVER.
 #
-# Each checkout has a private folder of its own (named after the checkout's
-# path) that holds the audio server's socket and the display's number, so two
-# checkouts' suites on one machine never share a display or an audio server.
-# The display number is chosen free by Xvfb itself (-displayfd).
+# The folder (OSTREL_SERVICES_DIR; by default one named after the checkout's
+# path) holds the audio server's socket, the display's number and the process
+# ids; ostrel_stop_services stops both. The display number is chosen free by
+# Xvfb itself (-displayfd). OSTREL_SERVICES_DISPLAY=0 starts no display.
 
 ostrel_services_dir() {
   local key
@@ -55,8 +55,11 @@ load-module module-sine-source source_name=ostrel_microphone frequency=440
 set-default-sink ostrel_speakers
 set-default-source ostrel_microphone
 PA
-  pulseaudio --daemonize=yes --exit-idle-time=-1 --disallow-exit -n -F "$config" \
-    --log-target="file:$dir/pulse.log" >/dev/null 2>&1 || true
+  # A child rather than a daemon: whoever ends this shell's process tree (a
+  # test runner at its timeout) ends the audio server with it.
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n -F "$config" \
+    --log-target="file:$dir/pulse.log" >/dev/null 2>&1 &
+  echo $! >"$dir/pulseaudio.pid"
   for _ in $(seq 1 50); do
     pactl info >/dev/null 2>&1 && break
     sleep 0.1
@@ -64,7 +67,28 @@ PA
   pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start (see $dir/pulse.log)"; return 1; }
 }
 
+# Stops the display and the audio server started in the folder.
+ostrel_stop_services() {
+  local dir="$1" name pid
+  for name in pulseaudio xvfb; do
+    [ -f "$dir/$name.pid" ] || continue
+    pid="$(cat "$dir/$name.pid")"
+    kill "$pid" 2>/dev/null
+    for _ in $(seq 1 30); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null
+    rm -f "$dir/$name.pid"
+  done
+  rm -f "$dir/display"
+}
+
 OSTREL_SERVICES="$(ostrel_services_dir)"
 mkdir -p "$OSTREL_SERVICES" && chmod 0700 "$OSTREL_SERVICES"
-ostrel_start_xvfb "$OSTREL_SERVICES"
+if [ "${OSTREL_SERVICES_DISPLAY:-1}" = 0 ]; then
+  unset DISPLAY
+else
+  ostrel_start_xvfb "$OSTREL_SERVICES"
+fi
 ostrel_start_pulse "$OSTREL_SERVICES"

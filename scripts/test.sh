@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Ostrel with its tests, starts the display
-# and audio server the tests use, and runs every test.
+# Installs what is missing, builds Ostrel with its tests and runs every test,
+# each test program with a display and an audio server of its own
+# (scripts/own-services.sh; run a test program by hand the same way).
 #
 # Usage: scripts/test.sh [--sanitize] [ctest arguments...]
 #   --sanitize  builds with AddressSanitizer and UndefinedBehaviorSanitizer in
 #               build-sanitize/ (without the benchmarks) and runs every test
 #               there; the first undefined-behaviour report ends the test.
 #
-# OSTREL_TEST_CPUS (a taskset CPU list such as "0,1") runs the display, the
-# audio server and the tests on those CPUs only, so a many-core machine shows
+# OSTREL_TEST_CPUS (a taskset CPU list such as "0,1") runs the tests, their
+# displays and audio servers on those CPUs only, so a many-core machine shows
 # how the suite schedules on a small one; the build still uses every CPU.
 set -euo pipefail
 
@@ -38,7 +39,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 if [ -n "${OSTREL_TEST_CPUS:-}" ] && ! taskset -pc "$OSTREL_TEST_CPUS" $$ >/dev/null; then
   echo "Could not limit the tests to CPUs $OSTREL_TEST_CPUS; they run on every CPU." >&2
 fi
-source "$OSTREL_ROOT/scripts/services.sh"
 
 cd "$OSTREL_BUILD"
-ctest --output-on-failure --parallel "$(nproc)" "$@"
+# Test programs spend much of their time waiting on a display, an audio
+# server or a movie being written: twice as many as there are CPUs keep them
+# busy, and each has its own display and audio server.
+ctest --output-on-failure --parallel "$(( $(nproc) * 2 ))" "$@"

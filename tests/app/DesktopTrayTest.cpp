@@ -67,8 +67,15 @@ TEST(DesktopTray, WhileRecordingTheIconStopsAndTheMenuShowsTheTime)
     EXPECT_EQ(tray.stopAction()->text(), QStringLiteral("Stop recording (1:02)"));
 
     // A click on the icon stops the recording rather than showing the windows.
-    const QRect iconArea = iconOnScreen(driver, tray.icon()->geometry().size());
-    ASSERT_FALSE(iconArea.isEmpty());
+    // The tray lays its icons out again after it takes one in: click where
+    // the icon has come to rest.
+    QRect iconArea;
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect now = iconOnScreen(driver, tray.icon()->geometry().size());
+        const bool settled = !now.isEmpty() && now == iconArea;
+        iconArea = now;
+        return settled;
+    })) << "the icon never came to rest on the tray";
     const QPoint onIcon = iconArea.center();
     driver.moveTo(onIcon);
     driver.click(onIcon);

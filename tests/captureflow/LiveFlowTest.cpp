@@ -395,6 +395,8 @@ protected:
             return isNear(pixels[size_t(250) * screen.width() + 300], 0x00c000);
         });
         ASSERT_FALSE(before.empty());
+        ASSERT_TRUE(isNear(before[size_t(250) * screen.width() + 300], 0x00c000))
+            << "the other program's window never showed on the screen";
     }
 
     void TearDown() override

@@ -1,5 +1,7 @@
 #include "xdisplay/XTestClient.h"
 
+#include "common/EventLoopWait.h"
+
 #include <xcb/xtest.h>
 
 #include <QElapsedTimer>
@@ -335,7 +337,9 @@ std::vector<uint32_t> XTestClient::settledScreen(const std::function<bool(const 
         if (!now.empty() && now == last && ready(now))
             return now;
         last = std::move(now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Our own windows on the screen paint and go only while the event
+        // loop runs: a frozen one would be taken for the settled screen.
+        runEventsFor(50);
     }
     return last;
 }

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs one test program with an X display and an audio server of its own,
+# started in a private folder for it and stopped (the folder removed) when it
+# ends, so test programs can run side by side without seeing each other's
+# windows, input or sound.
+#
+# Usage: scripts/own-services.sh [--no-display] PROGRAM [ARGUMENTS...]
+#   --no-display  only the audio server; DISPLAY is unset (for tests on Qt's
+#                 offscreen platform that must not reach an X server)
+set -uo pipefail
+
+OSTREL_ROOT="${OSTREL_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}"
+if [ "${1:-}" = "--no-display" ]; then
+  export OSTREL_SERVICES_DISPLAY=0
+  shift
+fi
+[ $# -gt 0 ] || { sed -n '2,9p' "$0" >&2; exit 2; }
+
+OSTREL_SERVICES_DIR="$(mktemp -d "${TMPDIR:-/tmp}/ostrel-services-test-XXXXXX")" || exit 1
+export OSTREL_SERVICES_DIR
+finish() {
+  ostrel_stop_services "$OSTREL_SERVICES_DIR" 2>/dev/null
+  rm -rf "$OSTREL_SERVICES_DIR"
+}
+trap finish EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# shellcheck source=services.sh
+source "$OSTREL_ROOT/scripts/services.sh" >&2 || exit 1
+"$@"
