@@ -8,7 +8,9 @@
 # Usage: scripts/desktop.sh start [--no-compositor]   start it (if not running)
 #        scripts/desktop.sh env                        lines to eval for using it
 #        scripts/desktop.sh stop                       stop what start started
-#        scripts/desktop.sh run [--no-compositor] CMD  start, run CMD on it, stop
+#        scripts/desktop.sh run [--no-compositor] CMD  start a desktop of its own
+#                                                      (a fresh folder), run CMD
+#                                                      on it, stop it
 #
 #   eval "$(scripts/desktop.sh start)"; build/tests/captureflow_tests; scripts/desktop.sh stop
 #
@@ -129,6 +131,10 @@ case "${1:-}" in
   stop) stop ;;
   run)
     shift
+    if [ -z "${OSTREL_DESKTOP_DIR:-}" ]; then
+      DIR="$(mktemp -d "${TMPDIR:-/tmp}/ostrel-desktop-run-XXXXXX")" || exit 1
+      trap 'rm -rf "$DIR"' EXIT
+    fi
     options=()
     [ "${1:-}" = "--no-compositor" ] && { options=(--no-compositor); shift; }
     eval "$(start "${options[@]}")" || { stop; exit 1; }
@@ -137,5 +143,5 @@ case "${1:-}" in
     stop
     exit "$status"
     ;;
-  *) sed -n '2,16p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,18p' "$0" >&2; exit 2 ;;
 esac

@@ -36,12 +36,14 @@ bool isTextInput(const QWidget* widget)
 } // namespace
 
 // The self-test scripts count their seconds from the tab's first frame on
-// screen with its recording loaded: showing and painting it the first time
-// can take the main thread for seconds on a slow machine, which would run
-// scripts meant to be apart all at once.
+// screen with its recording loaded (metadata, stored state and the movie's
+// length): showing and painting it the first time can take the main thread
+// for seconds on a slow machine, which would run scripts meant to be apart
+// all at once, and a script run before the load settles would edit a
+// recording whose length is not known yet.
 void EditorView::scheduleSelfTestsWhenReady()
 {
-    if (selfTestsScheduled_ || !firstPainted_ || !metadataLoaded_)
+    if (selfTestsScheduled_ || !firstPainted_ || !loaded_)
         return;
     selfTestsScheduled_ = true;
     QTimer::singleShot(0, this, [this] { EditorSelfTests::schedule(*this); });

@@ -88,7 +88,6 @@ void EditorView::finishSetup(const PreparedMetadata& prepared)
     makeCompanions();
     loadProjectOrPreset();
     metadataLoaded_ = true;
-    scheduleSelfTestsWhenReady();
     settleMovie();
     refresh();
 }
@@ -182,6 +181,7 @@ void EditorView::settleMovie()
     holdEditing(false);
     layoutViewer();
     refresh();
+    scheduleSelfTestsWhenReady();
     emit loaded();
 }
 

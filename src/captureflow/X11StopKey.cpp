@@ -134,7 +134,9 @@ void X11StopKey::release()
     grabbed_ = false;
     for (uint16_t locks : lockVariants(numLockMask_))
         xcb_ungrab_key(connection_->get(), keycode_, connection_->root(), uint16_t(stopModifiers | locks));
-    xcb_flush(connection_->get());
+    // A round trip: once this returns the server has let the key go, so
+    // another program (or the next grab) can take it at once.
+    std::free(xcb_get_input_focus_reply(connection_->get(), xcb_get_input_focus(connection_->get()), nullptr));
 }
 
 void X11StopKey::readEvents()

@@ -25,23 +25,27 @@ QImage iconImage(const QIcon& icon)
     return icon.pixmap(QSize(22, 22)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-// Where the icon sits on the tray: the embedded icon window's place on the
-// root (Qt reports it relative to the tray's socket).
-QRect iconOnScreen(XTestClient& driver, QSize size)
+// The icon's own window, which the tray took in (Qt reports its place
+// relative to the tray's socket).
+QWidget* iconWindow()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible() || qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") != 0)
-            continue;
-        auto* where = xcb_translate_coordinates_reply(
-            driver.connection(),
-            xcb_translate_coordinates(driver.connection(), xcb_window_t(widget->winId()), driver.root(), 0, 0), nullptr);
-        if (!where)
-            return {};
-        const QRect area(QPoint(where->dst_x, where->dst_y), size);
-        std::free(where);
-        return area;
-    }
-    return {};
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && qstrcmp(widget->metaObject()->className(), "QSystemTrayIconSys") == 0)
+            return widget;
+    return nullptr;
+}
+
+// Where the icon sits on the tray: its window's place on the root.
+QRect iconOnScreen(XTestClient& driver, QWidget* icon)
+{
+    auto* where = xcb_translate_coordinates_reply(
+        driver.connection(), xcb_translate_coordinates(driver.connection(), xcb_window_t(icon->winId()), driver.root(), 0, 0),
+        nullptr);
+    if (!where)
+        return {};
+    const QRect area(QPoint(where->dst_x, where->dst_y), icon->size());
+    std::free(where);
+    return area;
 }
 
 TEST(DesktopTray, WhileRecordingTheIconStopsAndTheMenuShowsTheTime)
@@ -67,17 +71,18 @@ TEST(DesktopTray, WhileRecordingTheIconStopsAndTheMenuShowsTheTime)
     EXPECT_EQ(tray.stopAction()->text(), QStringLiteral("Stop recording (1:02)"));
 
     // A click on the icon stops the recording rather than showing the windows.
-    // The tray lays its icons out again after it takes one in: click where
-    // the icon has come to rest.
+    // The tray may lay its icons out again after it takes one in: the click
+    // goes where the pointer is over the icon, as the icon itself sees it.
+    QWidget* icon = iconWindow();
+    ASSERT_NE(icon, nullptr);
     QRect iconArea;
     ASSERT_TRUE(waitUntil([&] {
-        const QRect now = iconOnScreen(driver, tray.icon()->geometry().size());
-        const bool settled = !now.isEmpty() && now == iconArea;
-        iconArea = now;
-        return settled;
-    })) << "the icon never came to rest on the tray";
+        iconArea = iconOnScreen(driver, icon);
+        if (!iconArea.isEmpty())
+            driver.moveTo(iconArea.center());
+        return icon->underMouse();
+    })) << "the pointer never came over the icon on the tray";
     const QPoint onIcon = iconArea.center();
-    driver.moveTo(onIcon);
     driver.click(onIcon);
     ASSERT_TRUE(waitUntil([&] { return app.flow->stopped == 1; })) << "the click did not stop the recording";
 

@@ -1,13 +1,13 @@
 #include "xdisplay/DesktopPrograms.h"
 
 #include "xdisplay/PrivateXvfb.h"
+#include "xdisplay/XTestClient.h"
 
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace ostrel::test {
 
@@ -149,26 +149,9 @@ bool DesktopPrograms::trayRunning() const
     return selectionOwned("_NET_SYSTEM_TRAY_S" + std::to_string(screen_));
 }
 
-// The manager names a window of its own on the root; the check holds while
-// that window exists.
 bool DesktopPrograms::windowManagerRunning() const
 {
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-    auto* reply = xcb_get_property_reply(
-        connection_,
-        xcb_get_property(connection_, 0, screen->root, internAtom(connection_, "_NET_SUPPORTING_WM_CHECK"),
-                         XCB_ATOM_WINDOW, 0, 1),
-        nullptr);
-    xcb_window_t check = XCB_WINDOW_NONE;
-    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
-        std::memcpy(&check, xcb_get_property_value(reply), 4);
-    std::free(reply);
-    if (check == XCB_WINDOW_NONE)
-        return false;
-    auto* geometry = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, check), nullptr);
-    const bool exists = geometry != nullptr;
-    std::free(geometry);
-    return exists;
+    return ostrel::test::windowManagerRunning(connection_, xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root);
 }
 
 } // namespace ostrel::test

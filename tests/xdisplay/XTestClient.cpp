@@ -295,11 +295,36 @@ bool XTestClient::hasProperty(xcb_window_t window, const char* name)
     return has;
 }
 
+// The manager names a window of its own on the root; the check holds while
+// that window exists (a manager that was stopped leaves the name behind).
+bool windowManagerRunning(xcb_connection_t* connection, xcb_window_t root)
+{
+    auto* atomReply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::strlen("_NET_SUPPORTING_WM_CHECK"), "_NET_SUPPORTING_WM_CHECK"),
+        nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (atomReply)
+        atom = atomReply->atom;
+    std::free(atomReply);
+    auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 1),
+                                         nullptr);
+    xcb_window_t check = XCB_WINDOW_NONE;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) == 4)
+        std::memcpy(&check, xcb_get_property_value(reply), 4);
+    std::free(reply);
+    if (check == XCB_WINDOW_NONE)
+        return false;
+    auto* geometry = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, check), nullptr);
+    const bool exists = geometry != nullptr;
+    std::free(geometry);
+    return exists;
+}
+
 // Under a window manager a window is in its place once the manager took it
 // (ICCCM: it sets WM_STATE); without one, once it is mapped.
 void XTestClient::waitUntilManaged(xcb_window_t window)
 {
-    if (!hasProperty(root(), "_NET_SUPPORTING_WM_CHECK"))
+    if (!windowManagerRunning(connection_, root()))
         return;
     QElapsedTimer timer;
     timer.start();

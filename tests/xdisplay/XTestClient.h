@@ -120,4 +120,8 @@ private:
     xcb_screen_t* screen_ = nullptr;
 };
 
+// Whether a window manager runs on the display (EWMH: the window it names
+// in _NET_SUPPORTING_WM_CHECK on the root still exists).
+bool windowManagerRunning(xcb_connection_t* connection, xcb_window_t root);
+
 } // namespace ostrel::test
