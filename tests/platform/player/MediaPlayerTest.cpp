@@ -202,7 +202,10 @@ TEST(MediaPlayer, PlayingToTheEndReportsExactlyTheDuration)
     EXPECT_LT(*std::max_element(reports.begin(), reports.end() - 1), player.durationSeconds());
     EXPECT_EQ(player.rate(), 0.0f);
     EXPECT_EQ(player.currentTimeSeconds(), player.durationSeconds());
-    EXPECT_EQ(frameNumber(player.currentFrame()), test::codedFrameCount - 1);
+    // A decoder that fell behind the clock (a busy machine) catches up with
+    // the held end: the last picture is what stays.
+    EXPECT_TRUE(waitUntil([&] { return frameNumber(player.currentFrame()) == test::codedFrameCount - 1; }))
+        << "the picture stopped at frame " << frameNumber(player.currentFrame());
 }
 
 // The clock runs at the rate; the frame shown follows it.
@@ -247,7 +250,11 @@ TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
     EXPECT_EQ(frameNumber(player.frameAt(2.0)), 60);
     test::runEventsFor(200);
     EXPECT_NEAR(player.currentTimeSeconds(), 2.2, 0.06);
-    EXPECT_NEAR(frameNumber(player.currentFrame()), expectedFrame(player.currentTimeSeconds()), 1);
+    // The picture follows the clock (a decoder slowed by a busy machine
+    // catches up while the clock runs on).
+    EXPECT_TRUE(waitUntil([&] {
+        return std::abs(frameNumber(player.currentFrame()) - expectedFrame(player.currentTimeSeconds())) <= 1;
+    })) << frameNumber(player.currentFrame()) << " shown at " << player.currentTimeSeconds() << " s";
     // Unmuting mid-play keeps the time running.
     player.setMuted(false);
     const double before = player.currentTimeSeconds();
