@@ -25,7 +25,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -396,10 +395,6 @@ protected:
             return isNear(pixels[size_t(250) * screen.width() + 300], 0x00c000);
         });
         ASSERT_FALSE(before.empty());
-        if (!isNear(before[size_t(250) * screen.width() + 300], 0x00c000)) {
-            QImage(reinterpret_cast<const uchar*>(before.data()), screen.width(), screen.height(), QImage::Format_RGB32).save("/tmp/dbg-before.png");
-            std::system("xwininfo -root -tree > /tmp/dbg-tree.txt 2>&1; xprop -root > /tmp/dbg-root.txt 2>&1; ps -ef | grep -E 'openbox|trayer|xcompmgr' > /tmp/dbg-ps.txt");
-        }
         ASSERT_TRUE(isNear(before[size_t(250) * screen.width() + 300], 0x00c000))
             << "the other program's window never showed on the screen";
     }

@@ -37,6 +37,10 @@ DesktopPrograms::DesktopPrograms(const std::string& display, DesktopOptions opti
     }
     if (!windowManagerRunning() && !launch("openbox", {}, &DesktopPrograms::windowManagerRunning))
         return;
+    if (!windowManagerTakesWindows()) {
+        problem_ = "the window manager on " + display + " never took a window";
+        return;
+    }
     // A compositor of another program's that cannot go is reported, and the
     // rest of the desktop still starts.
     setCompositor(options.compositor);
@@ -147,6 +151,40 @@ bool DesktopPrograms::compositorRunning() const
 bool DesktopPrograms::trayRunning() const
 {
     return selectionOwned("_NET_SYSTEM_TRAY_S" + std::to_string(screen_));
+}
+
+// A manager names itself on the root before it is ready for windows (it may
+// still be reading its configuration on a busy machine): it is ready once it
+// has taken a window of ours (ICCCM: WM_STATE). The request to show it is
+// made again now and then, in case one made while starting went unheard.
+bool DesktopPrograms::windowManagerTakesWindows() const
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const xcb_window_t probe = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t wmState = internAtom(connection_, "WM_STATE");
+    auto taken = [&] {
+        auto* reply = xcb_get_property_reply(
+            connection_, xcb_get_property(connection_, 0, probe, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+        const bool has = reply && reply->type != XCB_ATOM_NONE;
+        std::free(reply);
+        return has;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    bool managed = false;
+    while (!managed && timer.elapsed() < kStartLimitMs) {
+        xcb_map_window(connection_, probe);
+        xcb_flush(connection_);
+        QElapsedTimer round;
+        round.start();
+        while (!(managed = taken()) && round.elapsed() < 1000)
+            sleepMs(20);
+    }
+    xcb_destroy_window(connection_, probe);
+    std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+    return managed;
 }
 
 bool DesktopPrograms::windowManagerRunning() const

@@ -39,6 +39,7 @@ public:
     bool setCompositor(bool on);
 
     bool windowManagerRunning() const;
+    bool windowManagerTakesWindows() const;
     bool compositorRunning() const;
     bool trayRunning() const;
 
