@@ -25,6 +25,8 @@ desktop_dir() {
   printf '%s' "${OSTREL_DESKTOP_DIR:-/tmp/ostrel-desktop-$(id -u)-$key}"
 }
 DIR="$(desktop_dir)"
+# shellcheck source=services.sh
+source "$OSTREL_ROOT/scripts/services.sh" --functions
 
 # Whether a client owns the selection (e.g. _NET_WM_CM_S0) on $DISPLAY.
 selection_owned() {
@@ -93,7 +95,7 @@ start() {
     launch xcompmgr xcompmgr
     wait_for selection_owned _NET_WM_CM_S0 || { echo "xcompmgr did not start (see $DIR/xcompmgr.log)" >&2; return 1; }
   else
-    stop_one xcompmgr
+    ostrel_stop_pid "$DIR" xcompmgr
   fi
   launch trayer trayer --edge top --align right --widthtype pixel --width 96 --height 24 \
     --SetDockType true --SetPartialStrut true --transparent false --tint 0x303030
@@ -101,27 +103,13 @@ start() {
   print_env
 }
 
-stop_one() {
-  local name="$1"
-  alive "$name" || { rm -f "$DIR/$name.pid"; return 0; }
-  local pid
-  pid="$(cat "$DIR/$name.pid")"
-  kill "$pid" 2>/dev/null
-  for _ in $(seq 1 30); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null
-  rm -f "$DIR/$name.pid"
-}
-
 stop() {
   [ -d "$DIR" ] || return 0
-  stop_one trayer
-  stop_one xcompmgr
-  stop_one openbox
-  stop_one pulseaudio
-  stop_one xvfb
+  ostrel_stop_pid "$DIR" trayer
+  ostrel_stop_pid "$DIR" xcompmgr
+  ostrel_stop_pid "$DIR" openbox
+  ostrel_stop_pid "$DIR" pulseaudio
+  ostrel_stop_pid "$DIR" xvfb
   rm -f "$DIR/display"
 }
 

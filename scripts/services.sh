@@ -7,7 +7,8 @@
 #
 # The folder (OSTREL_SERVICES_DIR; by default one named after the checkout's
 # path) holds the audio server's socket, the display's number and the process
-# ids; ostrel_stop_services stops both. The display number is chosen free by
+# ids; ostrel_stop_services stops both. Sourced with --functions it only
+# defines the functions. The display number is chosen free by
 # Xvfb itself (-displayfd). OSTREL_SERVICES_DISPLAY=0 starts no display.
 
 ostrel_services_dir() {
@@ -67,22 +68,31 @@ PA
   pactl info >/dev/null 2>&1 || { echo "PulseAudio did not start (see $dir/pulse.log)"; return 1; }
 }
 
-# Stops the display and the audio server started in the folder.
-ostrel_stop_services() {
-  local dir="$1" name pid
-  for name in pulseaudio xvfb; do
-    [ -f "$dir/$name.pid" ] || continue
-    pid="$(cat "$dir/$name.pid")"
-    kill "$pid" 2>/dev/null
+# Stops the program whose process id the folder holds in NAME.pid: asks it
+# to end, and ends it after three seconds if it has not.
+ostrel_stop_pid() {
+  local dir="$1" name="$2" pid
+  [ -f "$dir/$name.pid" ] || return 0
+  pid="$(cat "$dir/$name.pid")"
+  if kill "$pid" 2>/dev/null; then
     for _ in $(seq 1 30); do
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.1
     done
     kill -0 "$pid" 2>/dev/null && kill -9 "$pid" 2>/dev/null
-    rm -f "$dir/$name.pid"
-  done
-  rm -f "$dir/display"
+  fi
+  rm -f "$dir/$name.pid"
 }
+
+# Stops the display and the audio server started in the folder.
+ostrel_stop_services() {
+  ostrel_stop_pid "$1" pulseaudio
+  ostrel_stop_pid "$1" xvfb
+  rm -f "$1/display"
+}
+
+# Sourced with --functions: only the functions above, nothing started.
+[ "${1:-}" = --functions ] && return 0
 
 OSTREL_SERVICES="$(ostrel_services_dir)"
 mkdir -p "$OSTREL_SERVICES" && chmod 0700 "$OSTREL_SERVICES"
