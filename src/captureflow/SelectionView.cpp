@@ -420,12 +420,13 @@ void SelectionView::resizeCustom(uint32_t windowID)
     if (answer != QDialog::Accepted)
         return;
     // Finite decimal numbers only, no blank before them.
-    const std::optional<double> w = width->text().startsWith(QLatin1Char(' ')) ? std::nullopt
-                                                                               : RegionPanel::parsePixels(width->text());
-    const std::optional<double> h = height->text().startsWith(QLatin1Char(' ')) ? std::nullopt
-                                                                                : RegionPanel::parsePixels(height->text());
-    if (w && h && *w >= 200 && *h >= 150)
-        applyResize(windowID, QSize(int(std::lround(*w)), int(std::lround(*h))));
+    const auto pixels = [](const QString& text) {
+        return text.startsWith(QLatin1Char(' ')) ? std::nullopt : RegionPanel::parsePixels(text);
+    };
+    const double w = pixels(width->text()).value_or(0);
+    const double h = pixels(height->text()).value_or(0);
+    if (w >= 200 && h >= 150)
+        applyResize(windowID, QSize(int(std::lround(w)), int(std::lround(h))));
 }
 
 void SelectionView::applyResize(uint32_t windowID, QSize size)

@@ -34,14 +34,14 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
     ReplyPtr<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr),
         &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 xcb_window_t rootOf(xcb_connection_t* connection)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection);
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    return screens.rem ? screens.data->root : XCB_WINDOW_NONE;
+    return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,

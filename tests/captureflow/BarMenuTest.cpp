@@ -58,7 +58,7 @@ TEST(CaptureBarMenus, EachClickOnADeviceButtonOpensItsMenu)
         }
     });
     watcher.start(20);
-    for (const QString symbol : {QStringLiteral("mic"), QStringLiteral("video")}) {
+    for (const QString& symbol : {QStringLiteral("mic"), QStringLiteral("video")}) {
         BarButton* button = barButton(flow.bar(), symbol);
         ASSERT_NE(button, nullptr) << symbol.toStdString();
         for (int click = 1; click <= 3; ++click) {

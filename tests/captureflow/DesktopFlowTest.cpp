@@ -84,7 +84,7 @@ bool hasWindowManager(XTestClient& client)
 xcb_window_t activeWindow(XTestClient& client)
 {
     const auto active = property(client, client.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
-    return active.empty() ? XCB_WINDOW_NONE : active.front();
+    return active.empty() ? xcb_window_t(XCB_WINDOW_NONE) : active.front();
 }
 
 bool isViewable(XTestClient& client, xcb_window_t window)
@@ -413,8 +413,9 @@ TEST_F(DesktopFlowTest, FocusReturnsToThePreviousProgramWhenADisplayRecordingSta
     ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
         << flow->screenRecorder().lastError().value_or(QString()).toStdString();
     EXPECT_TRUE(waitUntil([&] { return driver.focused() == other; }, 5000)) << "focus went to " << driver.focused();
-    if (managed)
+    if (managed) {
         EXPECT_EQ(activeWindow(driver), other);
+    }
     stopRecording();
 }
 

@@ -273,13 +273,14 @@ void XTestClient::ungrabKey(uint8_t keycode, uint16_t modifiers)
     sync();
 }
 
-bool XTestClient::receivedKeyPress(xcb_window_t window)
+bool XTestClient::receivedKeyPress(xcb_window_t window, std::optional<uint8_t> keycode)
 {
     sync();
     bool received = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if ((event->response_type & 0x7f) == XCB_KEY_PRESS
-            && reinterpret_cast<xcb_key_press_event_t*>(event)->event == window)
+        const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+        if ((event->response_type & 0x7f) == XCB_KEY_PRESS && press->event == window
+            && (!keycode || press->detail == *keycode))
             received = true;
         std::free(event);
     }

@@ -88,9 +88,10 @@ public:
     // whether the server granted it.
     bool grabKey(uint8_t keycode, uint16_t modifiers);
     void ungrabKey(uint8_t keycode, uint16_t modifiers);
-    // Whether a key press reached the window since the last call (the window
-    // must have been created with receivesInput).
-    bool receivedKeyPress(xcb_window_t window);
+    // Whether a key press (of keycode, or of any key) reached the window
+    // since the last call (the window must have been created with
+    // receivesInput).
+    bool receivedKeyPress(xcb_window_t window, std::optional<uint8_t> keycode = std::nullopt);
 
     // What the screen shows, 0xRRGGBB row by row (screenSize() wide); empty
     // when the server refuses.

@@ -4,6 +4,7 @@
 // through the guard and find nothing left running.
 
 #include "common/TempDir.h"
+#include "xdisplay/XTestClient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,7 @@
 namespace {
 
 using ostrel::test::TempDir;
+using ostrel::test::XTestClient;
 
 QString run(const QStringList& arguments)
 {
@@ -109,8 +111,8 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
 }
 
 // The main road: "New recording" from the launcher, the capture bar, a
-// display picked on the overlay, two seconds of recording stopped with the
-// global key, and the recording in an editor tab.
+// display picked on the overlay, the recording stopped with the global key
+// as soon as it has taken it, and the recording in an editor tab.
 TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -147,9 +149,19 @@ TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
     ASSERT_TRUE(waitForWindow("Ostrel selection")) << "the display overlay shows";
     run({"mousemove", "--sync", "700", "500"});
     run({"click", "1"});
-    QThread::msleep(2500);
-    run({"key", "--clearmodifiers", "ctrl+super+Escape"});
-    EXPECT_TRUE(waitForWindow("Ostrel 20.*")) << "the recording opens in an editor tab";
+    // Until the recording has taken the stop key, a press of it reaches the
+    // window that has the keyboard: a small one of ours, out of the way.
+    XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    const xcb_window_t typing = driver.createWindow({0, 0, 40, 40}, 0x303030, {.receivesInput = true});
+    bool taken = false;
+    for (QDeadlineTimer deadline(60000); !taken && !deadline.hasExpired(); QThread::msleep(100)) {
+        driver.focus(typing);
+        driver.pressStopKey();
+        taken = !driver.receivedKeyPress(typing, ostrel::test::xkey::Escape);
+    }
+    ASSERT_TRUE(taken) << "the recording takes the stop key";
+    EXPECT_TRUE(waitForWindow("Ostrel 20.*", 90000)) << "the recording opens in an editor tab";
 
     app.kill();
     app.waitForFinished();

@@ -88,8 +88,12 @@ TEST(CompanionFollow, CameraAndTrackStayInStepWithTheMainPlayer)
     ASSERT_TRUE(waitUntil([&] { return !camera.isSeeking() && !track.isSeeking(); }));
     EXPECT_EQ(camera.rate(), 0.0f);
     EXPECT_EQ(track.rate(), 0.0f);
-    EXPECT_NEAR(frameNumber(camera.currentFrame()),
-                std::floor(camera.currentTimeSeconds() * test::codedFrameRate), 1);
+    // A decoder that fell behind the clock (a busy machine) catches up with
+    // the held time.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::abs(frameNumber(camera.currentFrame()) -
+                        std::floor(camera.currentTimeSeconds() * test::codedFrameRate)) <= 1;
+    })) << "frame " << frameNumber(camera.currentFrame()) << " shown at " << camera.currentTimeSeconds() << " s";
 }
 
 // A companion that drifted beyond its tolerance is sought back exactly; one
