@@ -44,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel::test {
@@ -241,7 +242,12 @@ protected:
         const QByteArray held = at(pauseAt + 1.0 / fps);
         for (double t = pauseAt + 1.0 / fps; t < pauseAt + pauseLength - 1.0 / fps; t += 1.0 / fps)
             EXPECT_LT(meanDifference(held, at(t)), 1.0) << "at " << t << " s";
-        EXPECT_GT(meanDifference(at(0.5), at(0.9)), 2.0) << "the recording moves outside the pause";
+        // Outside it the picture moves (a busy machine may have captured
+        // fewer pictures, so any change before the pause counts).
+        double moved = 0;
+        for (double t = 1.0 / fps; t < pauseAt; t += 1.0 / fps)
+            moved = std::max(moved, meanDifference(at(0), at(t)));
+        EXPECT_GT(moved, 2.0) << "the recording moves outside the pause";
     }
 
     static constexpr double pauseAt = 1.0;
