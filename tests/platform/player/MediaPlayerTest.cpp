@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -208,6 +209,24 @@ TEST(MediaPlayer, PlayingToTheEndReportsExactlyTheDuration)
         << "the picture stopped at frame " << frameNumber(player.currentFrame());
 }
 
+// At a rate decoding cannot keep up with, the decoder skips ahead to the
+// clock; the picture shown so far stays meanwhile, never a blank one.
+TEST(MediaPlayer, SkippingAheadToTheClockKeepsAPicture)
+{
+    MediaPlayer player;
+    player.setMuted(true);
+    player.replaceItem(openItem(test::codedVideo()));
+    ASSERT_TRUE(seekAndWait(player, 0));
+    int blank = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] { blank += player.currentFrame().isNull() ? 1 : 0; });
+    watch.start(1);
+    player.setRate(24);
+    ASSERT_TRUE(waitUntil([&] { return player.rate() == 0; }));
+    EXPECT_EQ(blank, 0);
+    EXPECT_TRUE(waitUntil([&] { return frameNumber(player.currentFrame()) == test::codedFrameCount - 1; }));
+}
+
 // The clock runs at the rate; the frame shown follows it.
 TEST(MediaPlayer, RatesChangeHowFastTimeRuns)
 {
@@ -220,12 +239,20 @@ TEST(MediaPlayer, RatesChangeHowFastTimeRuns)
         player.setMuted(true);
         player.replaceItem(openItem(test::codedVideo()));
         ASSERT_TRUE(seekAndWait(player, 0.5));
+        // A decoder that falls behind (a busy machine) skips ahead to the
+        // clock; the picture must never go blank meanwhile.
+        bool blank = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { blank = blank || player.currentFrame().isNull(); });
+        watch.start(2);
         player.setRate(c.rate);
         test::runEventsFor(400);
         const double advance = player.currentTimeSeconds() - 0.5;
         EXPECT_NEAR(advance, c.expectedAdvance, 0.08) << c.rate;
-        const int shown = frameNumber(player.currentFrame());
-        EXPECT_NEAR(shown, expectedFrame(player.currentTimeSeconds()), 1) << c.rate;
+        EXPECT_TRUE(waitUntil([&] {
+            return std::abs(frameNumber(player.currentFrame()) - expectedFrame(player.currentTimeSeconds())) <= 1;
+        })) << frameNumber(player.currentFrame()) << " shown at " << player.currentTimeSeconds() << " s, rate " << c.rate;
+        EXPECT_FALSE(blank) << c.rate;
         player.pause();
     }
 }

@@ -184,8 +184,10 @@ void VideoWorker::run()
                                   && present > window_.back().seconds() + catchUpSeconds;
         lock.unlock();
         if (fallenBehind && jumpsAhead(present)) {
-            // Decoding cannot keep up (a high rate): skip to the clock.
-            performSeek(present);
+            // Decoding cannot keep up (a high rate, a busy machine): skip to
+            // the clock, the picture shown so far standing in meanwhile
+            // rather than none.
+            performSeek(present, true);
             continue;
         }
         decodeOne(present);
