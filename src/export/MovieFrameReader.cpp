@@ -1,5 +1,6 @@
 #include "export/MovieFrameReader.h"
 
+#include "platform/media/ContainerDuration.h"
 #include "platform/media/FfmpegError.h"
 #include "platform/media/ReadableEnd.h"
 
@@ -17,22 +18,6 @@ namespace {
 // Bands converted in parallel per picture.
 constexpr int kBands = 4;
 
-// The container's duration in seconds from its start, as the editor reads it.
-double containerLength(const AVFormatContext& format)
-{
-    const double start = format.start_time != AV_NOPTS_VALUE && format.start_time > 0
-                             ? double(format.start_time) / AV_TIME_BASE
-                             : 0.0;
-    if (format.duration != AV_NOPTS_VALUE && format.duration > 0)
-        return start + double(format.duration) / AV_TIME_BASE;
-    double longest = 0;
-    for (unsigned i = 0; i < format.nb_streams; ++i) {
-        const AVStream* stream = format.streams[i];
-        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
-            longest = std::max(longest, double(stream->duration) * av_q2d(stream->time_base));
-    }
-    return longest;
-}
 } // namespace
 
 std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, OpenStatus* status)
@@ -60,7 +45,7 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
     }
     reader->timeBase_ = stream->time_base;
     reader->readableEnd_ = media::readableEnd(reader->input_.get(), reader->input_->streams[reader->stream_]);
-    reader->length_ = containerLength(*reader->input_);
+    reader->length_ = media::containerDuration(*reader->input_);
     // A recording cut short is as long as what it holds; a damaged file keeps
     // its stated length and fails where its data runs out.
     if (reader->readableEnd_.timestamp != INT64_MAX && !reader->readableEnd_.damaged)

@@ -1,5 +1,6 @@
 #include "platform/media/player/MediaItem.h"
 
+#include "platform/media/ContainerDuration.h"
 #include "platform/media/FfmpegHandles.h"
 #include "platform/media/ReadableEnd.h"
 #include "platform/media/player/ProbedInput.h"
@@ -7,22 +8,6 @@
 
 namespace ostrel::player {
 namespace {
-
-double fileDuration(const AVFormatContext* format)
-{
-    const double start = format->start_time != AV_NOPTS_VALUE && format->start_time > 0
-                             ? double(format->start_time) / AV_TIME_BASE
-                             : 0.0;
-    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
-        return start + double(format->duration) / AV_TIME_BASE;
-    double longest = 0;
-    for (unsigned i = 0; i < format->nb_streams; ++i) {
-        const AVStream* stream = format->streams[i];
-        if (stream->duration != AV_NOPTS_VALUE)
-            longest = std::max(longest, double(stream->duration) * av_q2d(stream->time_base));
-    }
-    return longest;
-}
 
 bool decodable(const AVStream* stream)
 {
@@ -78,7 +63,7 @@ std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QStr
         info.frameRate = rate.den > 0 ? av_q2d(rate) : 0;
     }
     info.hasAudio = audio >= 0 && decodable(raw->streams[audio]);
-    info.durationSeconds = fileDuration(raw);
+    info.durationSeconds = media::containerDuration(*raw);
     for (const int stream : {video, audio}) {
         if (stream >= 0 && media::readableEnd(raw, raw->streams[stream]).damaged)
             info.dataLoss = media::kDataCutShortError;
