@@ -85,6 +85,9 @@ std::optional<std::int64_t> PulsePlaybackStream::write(const float* interleaved,
             continue;
         }
         if (!startNs) {
+            // A fresh report of the server's timing rather than one
+            // interpolated from the last: on a busy machine that drifts.
+            connection_->waitFor(pa_stream_update_timing_info(stream_, &wakeOnSuccess, connection_.get()));
             pa_usec_t latency = 0;
             int negative = 0;
             if (pa_stream_get_latency(stream_, &latency, &negative) < 0 || negative)
