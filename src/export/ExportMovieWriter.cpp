@@ -74,6 +74,12 @@ ExportMovieWriter::ExportMovieWriter(const ExportMovieSettings& settings) : sett
         setColourTags(encoder);
         if (h264 && settings.bitrate)
             encoder.bit_rate = *settings.bitrate;
+        // No reordered frames: the pictures come at uneven times (a recording's
+        // own), and a reordering encoder dates its packets' decoding by
+        // earlier pictures' times, so the file's track would end before its
+        // last picture does.
+        if (h264)
+            encoder.max_b_frames = 0;
     };
     if (h264) {
         av_dict_set(&setup.codecOptions, "preset", settings.preset.toUtf8().constData(), 0);

@@ -136,6 +136,39 @@ TEST(MovieWriterTest, UnevenTimesAreKeptAndNeverRepeat)
     EXPECT_NEAR(probe.durationSeconds, 1.0 + 1.0 / 60, 0.002);
 }
 
+
+// A recording's pictures come at uneven times, with long holds: the H.264
+// track lasts from the first picture to the end of the last one, as the
+// movie does (reordered frames would date the track's end by earlier ones).
+TEST(MovieWriterTest, H264AtUnevenTimesLastsToTheEndOfTheLastPicture)
+{
+    test::TempDir dir;
+    ExportMovieSettings settings;
+    settings.path = dir.file("uneven.mp4");
+    settings.width = 64;
+    settings.height = 64;
+    settings.fps = 30;
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i)
+        times.push_back(i / 30.0);
+    for (double t : {1.5, 1.52, 1.9, 1.95, 2.0, 2.4, 2.45, 2.9, 3.0 - 1.0 / 30})
+        times.push_back(t);
+    {
+        ExportMovieWriter writer(settings);
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            const auto level = std::uint8_t(i * 37 % 256);
+            const auto picture = solid(64, 64, {level, level, level, 255});
+            writer.write(picture.data(), 64 * 4, times[i]);
+        }
+        writer.finish();
+    }
+    const test::MediaProbe probe = test::probe(settings.path);
+    ASSERT_TRUE(probe.video);
+    EXPECT_EQ(probe.video->packets, int(times.size()));
+    EXPECT_NEAR(probe.video->durationSeconds, 3.0, 0.002);
+    EXPECT_NEAR(probe.durationSeconds, 3.0, 0.002);
+}
+
 TEST(MovieWriterTest, ProResKeepsAlpha)
 {
     test::TempDir dir;
