@@ -515,7 +515,9 @@ void ScreenRecorder::signalMovieFinished(uint64_t generation)
     finalizeWake_.notify_all();
 }
 
-// Finishes the movie on a helper thread and waits for it, at most 3 s. Only
+// Finishes the movie on a helper thread and waits for it, at most 3 s
+// without progress: a busy machine may take longer to drain the encoder, and
+// a movie handed over before its end is written opens as an empty one. Only
 // the finish of this recording's generation ends this wait.
 bool ScreenRecorder::waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer)
 {
@@ -529,9 +531,16 @@ bool ScreenRecorder::waitForMovie(uint64_t generation, std::shared_ptr<media::Mo
                               }),
                               done});
     }
+    const auto progress = [&] { return writer->framesWritten() + writer->packetsWritten(); };
     std::unique_lock lock(finalizeMutex_);
-    return finalizeWake_.wait_for(lock, kMovieFinishLimit,
-                                  [&] { return movieFinishedGeneration_ == generation; });
+    for (int64_t seen = progress();;) {
+        if (finalizeWake_.wait_for(lock, kMovieFinishLimit, [&] { return movieFinishedGeneration_ == generation; }))
+            return true;
+        const int64_t now = progress();
+        if (now == seen)
+            return false;
+        seen = now;
+    }
 }
 
 void ScreenRecorder::runStop(bool discard)

@@ -25,9 +25,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <random>
+#include <thread>
 
 using namespace ostrel;
 using ostrel::test::MovieProbe;
@@ -406,6 +408,40 @@ TEST_F(ScreenRecorderTest, AMovieThatNeverFinishesStillGetsItsMetadataAndCutsNoL
         EXPECT_TRUE(probe.opened) << path.toStdString();
         EXPECT_GE(probe.frames.size(), 10u) << path.toStdString();
     }
+}
+
+// An encoder still draining a backlog (a busy machine) is waited for past
+// 3 s as long as it makes progress: the movie handed over is complete, not
+// one whose end was never written.
+TEST_F(ScreenRecorderTest, AMovieStillBeingWrittenIsWaitedForToItsEnd)
+{
+    auto added = std::make_shared<std::atomic<int>>(0);
+    recorder.setMovieFinisher([added](media::MovieWriter& writer) {
+        // A slow encoder: pictures keep reaching the file for 4 s.
+        const std::vector<uint8_t> grey(std::size_t(640) * 480 * 4, 0x80);
+        for (int64_t i = 0; i < 10; ++i) {
+            if (media::MovieWriter::Buffer* buffer = writer.acquire()) {
+                if (writer.fill(buffer, grey.data(), 640 * 4)) {
+                    writer.submit(buffer, 10000 + i);
+                    ++*added;
+                } else {
+                    writer.release(buffer);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        writer.finish();
+    });
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
+    const QString path = recorder.currentPath();
+    ASSERT_TRUE(waitUntil([&] { return recorder.statistics().framesCaptured >= 10; }));
+    auto stopping = recorder.stop(false);
+    ASSERT_TRUE(waitUntil([&] { return stopping.isFinished(); }, 30000));
+    EXPECT_EQ(finished, std::vector<QString>{path});
+    EXPECT_EQ(added->load(), 10);
+    const auto probe = MovieProbe::read(path);
+    ASSERT_TRUE(probe.opened);
+    EXPECT_GE(probe.frames.size(), 20u) << "the movie holds the pictures written after 3 s";
 }
 
 TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)

@@ -95,6 +95,7 @@ struct MovieWriter::Encoder {
     AVStream* stream = nullptr;
     PacketPtr packet;
     bool headerWritten = false;
+    std::atomic<int64_t>* packetsWritten = nullptr;
 
     std::string open(const std::string& path, const MovieSettings& settings);
     int encode(const AVFrame* frame);  // nullptr drains; returns a negative AVERROR on failure
@@ -170,6 +171,7 @@ int MovieWriter::Encoder::encode(const AVFrame* frame)
         av_packet_unref(packet.get());
         if (result < 0)
             return result;
+        ++*packetsWritten;
         if (keyframe) {
             avio_flush(format->pb);
             if (format->pb->error < 0)
@@ -187,6 +189,7 @@ std::unique_ptr<MovieWriter> MovieWriter::create(const std::string& path, const 
     writer->settings_ = settings;
     writer->onFailure_ = std::move(onFailure);
     writer->encoder_ = std::make_unique<Encoder>();
+    writer->encoder_->packetsWritten = &writer->packetsWritten_;
     writer->converter_.emplace(conversionFor(settings));
     // One buffer being filled, one being converted, one being encoded, the
     // rest waiting.

@@ -91,6 +91,8 @@ public:
     bool finish();
 
     int64_t framesWritten() const { return framesWritten_.load(); }
+    // Packets in the file so far, those a finish drains from the encoder too.
+    int64_t packetsWritten() const { return packetsWritten_.load(); }
     int64_t framesDropped() const { return framesDropped_.load(); }
     std::optional<std::string> failureText() const;
 
@@ -121,6 +123,7 @@ private:
 
     std::mutex finishMutex_;                  // one finish() at a time
     std::atomic<int64_t> framesWritten_{0};
+    std::atomic<int64_t> packetsWritten_{0};
     std::atomic<int64_t> framesDropped_{0};
     std::thread conversionThread_;
     std::thread thread_;
