@@ -39,9 +39,10 @@ TEST(DamagedMedia, RejectedVideoPacketIsReportedAndTheRestPlays)
     MediaPlayer player;
     ErrorLog log(player);
     player.replaceItem(openItem(path));
-    ASSERT_TRUE(seekAndWait(player, 0.5));
+    ASSERT_TRUE(seekAndWait(player, 1.3));
     EXPECT_TRUE(player.errorMessage().isEmpty());
-    // Playing on passes the damage (at 1.5 s).
+    // Playing on passes the damage (at 1.5 s). Close to it, so that a
+    // decoder slowed by a busy machine cannot skip ahead past it.
     player.play();
     ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }));
     player.pause();

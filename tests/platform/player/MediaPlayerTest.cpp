@@ -285,8 +285,8 @@ TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
     // Unmuting mid-play keeps the time running.
     player.setMuted(false);
     const double before = player.currentTimeSeconds();
-    test::runEventsFor(200);
-    EXPECT_GT(player.currentTimeSeconds(), before + 0.1);
+    EXPECT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > before + 0.1; }))
+        << "stuck at " << player.currentTimeSeconds() << " s";
     player.pause();
 }
 
