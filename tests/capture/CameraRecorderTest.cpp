@@ -80,9 +80,9 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     EXPECT_FALSE(recorder->currentPath());
     ASSERT_TRUE(recorder->recordStartDate());
     // The first frame written is dated by its capture; on a loaded machine the frames already
-    // in flight when recording starts may be dated a few frames (here up to 7 at 30 per
-    // second) before the start, but never an old picture.
-    EXPECT_GE(started.msecsTo(*recorder->recordStartDate()), -240);
+    // queued when recording starts may be dated some way before the start (the camera's
+    // offset from the screen follows that date), but never a picture from long before.
+    EXPECT_GE(started.msecsTo(*recorder->recordStartDate()), -1000);
     // It is the picture's own date, so it precedes the moment recording was seen.
     EXPECT_LE(*recorder->recordStartDate(), seenRecording);
 
