@@ -25,14 +25,23 @@ std::vector<std::uint8_t> solid(int width, int height, std::array<std::uint8_t, 
     return pixels;
 }
 
+// An export of width × height at fps into path, H.264 in MPEG-4 unless the
+// test changes it.
+ExportMovieSettings movieSettings(const QString& path, int width, int height, int fps)
+{
+    ExportMovieSettings settings;
+    settings.path = path;
+    settings.width = width;
+    settings.height = height;
+    settings.fps = fps;
+    return settings;
+}
+
 TEST(MovieWriterTest, H264OnAGridHasTheRightRateTagsAndBitRate)
 {
     test::TempDir dir;
-    ExportMovieSettings settings;
-    settings.path = dir.file("grid.mp4");
-    settings.width = 161; // odd sides are trimmed for 4:2:0
-    settings.height = 91;
-    settings.fps = 30;
+    // Odd sides are trimmed for 4:2:0.
+    ExportMovieSettings settings = movieSettings(dir.file("grid.mp4"), 161, 91, 30);
     settings.bitrate = 400000;
     const auto red = solid(161, 91, {230, 20, 20, 255});
     {
@@ -70,11 +79,7 @@ TEST(MovieWriterTest, H264OnAGridHasTheRightRateTagsAndBitRate)
 TEST(MovieWriterTest, H264TakesReadyPlanes)
 {
     test::TempDir dir;
-    ExportMovieSettings settings;
-    settings.path = dir.file("planes.mp4");
-    settings.width = 64;
-    settings.height = 36;
-    settings.fps = 30;
+    const ExportMovieSettings settings = movieSettings(dir.file("planes.mp4"), 64, 36, 30);
     const int stride = 80;
     YuvPicture::Planes planes;
     planes.offset[1] = std::size_t(stride) * 36;
@@ -114,12 +119,8 @@ TEST(MovieWriterTest, H264TakesReadyPlanes)
 TEST(MovieWriterTest, UnevenTimesAreKeptAndNeverRepeat)
 {
     test::TempDir dir;
-    ExportMovieSettings settings;
-    settings.path = dir.file("uneven.mov");
+    ExportMovieSettings settings = movieSettings(dir.file("uneven.mov"), 64, 64, 60);
     settings.fileType = ExportFileType::Mov;
-    settings.width = 64;
-    settings.height = 64;
-    settings.fps = 60;
     const auto grey = solid(64, 64, {128, 128, 128, 255});
     {
         ExportMovieWriter writer(settings);
@@ -136,18 +137,13 @@ TEST(MovieWriterTest, UnevenTimesAreKeptAndNeverRepeat)
     EXPECT_NEAR(probe.durationSeconds, 1.0 + 1.0 / 60, 0.002);
 }
 
-
 // A recording's pictures come at uneven times, with long holds: the H.264
 // track lasts from the first picture to the end of the last one, as the
 // movie does (reordered frames would date the track's end by earlier ones).
 TEST(MovieWriterTest, H264AtUnevenTimesLastsToTheEndOfTheLastPicture)
 {
     test::TempDir dir;
-    ExportMovieSettings settings;
-    settings.path = dir.file("uneven.mp4");
-    settings.width = 64;
-    settings.height = 64;
-    settings.fps = 30;
+    const ExportMovieSettings settings = movieSettings(dir.file("uneven.mp4"), 64, 64, 30);
     std::vector<double> times;
     for (int i = 0; i < 40; ++i)
         times.push_back(i / 30.0);
@@ -172,13 +168,9 @@ TEST(MovieWriterTest, H264AtUnevenTimesLastsToTheEndOfTheLastPicture)
 TEST(MovieWriterTest, ProResKeepsAlpha)
 {
     test::TempDir dir;
-    ExportMovieSettings settings;
-    settings.path = dir.file("alpha.mov");
+    ExportMovieSettings settings = movieSettings(dir.file("alpha.mov"), 64, 48, 30);
     settings.fileType = ExportFileType::Mov;
     settings.codec = ExportCodec::ProRes4444;
-    settings.width = 64;
-    settings.height = 48;
-    settings.fps = 30;
     // Transparent, with an opaque green square in the middle.
     auto pixels = solid(64, 48, {0, 0, 0, 0});
     for (int y = 16; y < 32; ++y)

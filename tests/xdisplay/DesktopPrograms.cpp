@@ -16,15 +16,6 @@ namespace {
 constexpr int kStartLimitMs = 20000;  // generous: only a broken program takes this long
 constexpr const char* kForeignCompositor = "another program composites this display";
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name)
-{
-    auto* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
 } // namespace
 
 DesktopPrograms::DesktopPrograms(const std::string& display, DesktopOptions options)
@@ -137,7 +128,7 @@ bool DesktopPrograms::waitFor(bool (DesktopPrograms::*condition)() const, bool e
 bool DesktopPrograms::selectionOwned(const std::string& selection) const
 {
     auto* reply = xcb_get_selection_owner_reply(
-        connection_, xcb_get_selection_owner(connection_, internAtom(connection_, selection)), nullptr);
+        connection_, xcb_get_selection_owner(connection_, internAtom(connection_, selection.c_str())), nullptr);
     const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
     std::free(reply);
     return owned;
@@ -163,14 +154,6 @@ bool DesktopPrograms::windowManagerTakesWindows() const
     const xcb_window_t probe = xcb_generate_id(connection_);
     xcb_create_window(connection_, XCB_COPY_FROM_PARENT, probe, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
-    const xcb_atom_t wmState = internAtom(connection_, "WM_STATE");
-    auto taken = [&] {
-        auto* reply = xcb_get_property_reply(
-            connection_, xcb_get_property(connection_, 0, probe, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
-        const bool has = reply && reply->type != XCB_ATOM_NONE;
-        std::free(reply);
-        return has;
-    };
     QElapsedTimer timer;
     timer.start();
     bool managed = false;
@@ -179,7 +162,7 @@ bool DesktopPrograms::windowManagerTakesWindows() const
         xcb_flush(connection_);
         QElapsedTimer round;
         round.start();
-        while (!(managed = taken()) && round.elapsed() < 1000)
+        while (!(managed = hasProperty(connection_, probe, "WM_STATE")) && round.elapsed() < 1000)
             sleepMs(20);
     }
     xcb_destroy_window(connection_, probe);

@@ -46,11 +46,7 @@ void XTestClient::disconnect()
 
 xcb_atom_t XTestClient::atom(const char* name) const
 {
-    auto* reply =
-        xcb_intern_atom_reply(connection_, xcb_intern_atom(connection_, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return value;
+    return internAtom(connection_, name);
 }
 
 namespace {
@@ -287,10 +283,20 @@ bool XTestClient::receivedKeyPress(xcb_window_t window, std::optional<uint8_t> k
     return received;
 }
 
-bool XTestClient::hasProperty(xcb_window_t window, const char* name)
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    auto* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return value;
+}
+
+bool hasProperty(xcb_connection_t* connection, xcb_window_t window, const char* name)
 {
     auto* reply = xcb_get_property_reply(
-        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1), nullptr);
+        connection, xcb_get_property(connection, 0, window, internAtom(connection, name), XCB_GET_PROPERTY_TYPE_ANY, 0, 1),
+        nullptr);
     const bool has = reply && reply->type != XCB_ATOM_NONE;
     std::free(reply);
     return has;
@@ -300,13 +306,7 @@ bool XTestClient::hasProperty(xcb_window_t window, const char* name)
 // that window exists (a manager that was stopped leaves the name behind).
 bool windowManagerRunning(xcb_connection_t* connection, xcb_window_t root)
 {
-    auto* atomReply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::strlen("_NET_SUPPORTING_WM_CHECK"), "_NET_SUPPORTING_WM_CHECK"),
-        nullptr);
-    xcb_atom_t atom = XCB_ATOM_NONE;
-    if (atomReply)
-        atom = atomReply->atom;
-    std::free(atomReply);
+    const xcb_atom_t atom = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
     auto* reply = xcb_get_property_reply(connection, xcb_get_property(connection, 0, root, atom, XCB_ATOM_WINDOW, 0, 1),
                                          nullptr);
     xcb_window_t check = XCB_WINDOW_NONE;
@@ -329,7 +329,7 @@ void XTestClient::waitUntilManaged(xcb_window_t window)
         return;
     QElapsedTimer timer;
     timer.start();
-    while (!hasProperty(window, "WM_STATE") && timer.elapsed() < 10000)
+    while (!hasProperty(connection_, window, "WM_STATE") && timer.elapsed() < 10000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sync();
 }

@@ -113,7 +113,6 @@ protected:
     void disconnect();
 
 private:
-    bool hasProperty(xcb_window_t window, const char* name);
     void waitUntilManaged(xcb_window_t window);
     void fakeInput(uint8_t type, uint8_t detail, QPoint at = {});
 
@@ -121,6 +120,10 @@ private:
     xcb_screen_t* screen_ = nullptr;
 };
 
+// The atom of name (XCB_ATOM_NONE when the server does not answer).
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name);
+// Whether the window has the property, of any type.
+bool hasProperty(xcb_connection_t* connection, xcb_window_t window, const char* name);
 // Whether a window manager runs on the display (EWMH: the window it names
 // in _NET_SUPPORTING_WM_CHECK on the root still exists).
 bool windowManagerRunning(xcb_connection_t* connection, xcb_window_t root);
