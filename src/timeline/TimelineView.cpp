@@ -7,6 +7,7 @@
 #include "timeline/TimelineToolbar.h"
 #include "uikit/Theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
