@@ -4,6 +4,7 @@
 #include "capture/MicrophoneRecorder.h"
 #include "platform/media/AudioTrackExtractor.h"
 #include "platform/media/DeviceScanner.h"
+#include "platform/media/PrivateOutput.h"
 #include "storage/Recording.h"
 #include "storage/RecordingStore.h"
 
@@ -269,8 +270,12 @@ RecordingMetadata DeviceRecorder::finishFiles(const Finishing& finishing)
     meta.audioFile = text(finishing.audioFile);
     meta.audioOffset = finishing.audioOffset;
     const QString metadataPath = Recording{finishing.moviePath, std::nullopt}.metadataPath();
-    if (meta.write(metadataPath)) // a failure is ignored
-        QFile::setPermissions(metadataPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Private like the movie, never written through a link planted at its
+    // name; a failure is ignored.
+    try {
+        media::writePrivateFile(metadataPath, meta.encode());
+    } catch (const std::exception&) {
+    }
     return meta;
 }
 

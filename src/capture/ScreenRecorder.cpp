@@ -4,6 +4,7 @@
 #include "capture/SystemAudioCapture.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/media/MovieWriter.h"
+#include "platform/media/PrivateOutput.h"
 #include "platform/x11/AreaSource.h"
 #include "platform/x11/CapturePermissions.h"
 #include "platform/x11/WindowList.h"
@@ -403,6 +404,7 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
     {
         std::lock_guard lock(mutex_);
         generation = ++generation_;
+        earlySystemAudioFailure_.reset();
         withSystemAudio = captureSystemAudio_;
         audioFactory = systemAudioFactory_;
     }
@@ -424,8 +426,11 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         const QString audioPath = RecordingStore::systemAudioPath(moviePath);
         systemAudioFile = QFileInfo(audioPath).fileName();
         if (audioFactory)
-            systemAudio = audioFactory(audioPath);
+            systemAudio = audioFactory(audioPath, [this, generation](const QString& reason) {
+                systemAudioFailed(generation, reason);
+            });
     }
+    std::optional<QString> startNotice;
     auto stream = std::make_unique<ScreenCaptureStream>(
         std::move(resolved->source), writer, framesPerSecond,
         [this, generation](const std::string& reason) { streamStopped(generation, reason); });
@@ -446,11 +451,12 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         pendingSystemAudioOffset_ = 0.0;
         pendingMeta_ = meta;
         active_ = true;
+        startNotice = std::exchange(earlySystemAudioFailure_, std::nullopt);
     }
     cursorTracker_.begin(resolved->captureRect);
-    postToMain([this] {
+    postToMain([this, startNotice] {
         setRecording(true);
-        setLastError(std::nullopt);
+        setLastError(startNotice);
     });
 }
 
@@ -483,6 +489,28 @@ void ScreenRecorder::writerFailed(uint64_t generation, const std::string& reason
     postToMain([this, text] { setLastError(text); });
     signalMovieFinished(generation);
     postToMain([this] { setRecording(false); });
+}
+
+// The movie goes on without sound; the user hears of it once, as of the
+// movie's and the metadata's failures.
+void ScreenRecorder::systemAudioFailed(uint64_t generation, const QString& reason)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+    }
+    const QString text = QStringLiteral("System audio is not recorded: ") + reason;
+    {
+        // Before the start has published itself, its clearing of lastError
+        // would hide the message: the start publishes it instead.
+        std::lock_guard lock(mutex_);
+        if (!active_) {
+            earlySystemAudioFailure_ = text;
+            return;
+        }
+    }
+    postToMain([this, text] { setLastError(text); });
 }
 
 // ---- Stop ------------------------------------------------------------------
@@ -625,18 +653,9 @@ void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMeta
     const QString path = movie.dir().filePath(movie.completeBaseName() + QStringLiteral(".json"));
     QString failure;
     try {
-        const std::string bytes = metadata.encode();
-        QFile file(path);
-        // Private like the movie it describes.
-        const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, ownerOnly) || !file.setPermissions(ownerOnly))
-            failure = file.errorString();
-        else if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.flush())
-            failure = file.errorString();
-        if (!failure.isEmpty() && file.isOpen()) {
-            file.close();
-            file.remove();  // a half-written file would read as corrupt
-        }
+        // Private like the movie it describes, and never written through a
+        // link planted at its name.
+        failure = media::writePrivateFile(path, metadata.encode());
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }

@@ -121,6 +121,7 @@ private:
     void failStart(const QString& error);
     void streamStopped(uint64_t generation, const std::string& reason);
     void writerFailed(uint64_t generation, const std::string& reason);
+    void systemAudioFailed(uint64_t generation, const QString& reason);
     bool waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer);
     void signalMovieFinished(uint64_t generation);
     void writeMetadata(const QString& moviePath, const RecordingMetadata& metadata);
@@ -159,6 +160,7 @@ private:
     bool starting_ = false;
     bool stopping_ = false;
     bool active_ = false;  // a recording runs, as the worker knows it
+    std::optional<QString> earlySystemAudioFailure_;  // came before the start published itself
 
     std::mutex finalizeMutex_;  // guards the two fields below
     std::condition_variable finalizeWake_;

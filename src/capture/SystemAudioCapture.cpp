@@ -7,8 +7,8 @@
 
 namespace ostrel {
 
-SystemAudioCapture::SystemAudioCapture(const QString& path)
-    : writer_(std::make_unique<SystemAudioWriter>(path))
+SystemAudioCapture::SystemAudioCapture(const QString& path, std::function<void(const QString&)> onFailure)
+    : writer_(std::make_unique<SystemAudioWriter>(path, std::move(onFailure)))
 {
 }
 
@@ -55,9 +55,10 @@ void SystemAudioCapture::deliver(media::AudioChunk chunk)
     writer_->append(std::move(chunk));
 }
 
-std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& path, QString* error)
+std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& path, QString* error,
+                                                               std::function<void(const QString&)> onFailure)
 {
-    std::unique_ptr<SystemAudioCapture> capture(new SystemAudioCapture(path));
+    std::unique_ptr<SystemAudioCapture> capture(new SystemAudioCapture(path, std::move(onFailure)));
     SystemAudioCapture* self = capture.get();
     self->startNs_ = steadyNowNs();
     capture->source_ = AudioSource::openSystemAudio(
@@ -71,9 +72,9 @@ std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& pa
 
 SystemAudioTrackFactory SystemAudioCapture::factory()
 {
-    return [](const QString& path) -> std::unique_ptr<SystemAudioTrack> {
+    return [](const QString& path, std::function<void(const QString&)> onFailure) -> std::unique_ptr<SystemAudioTrack> {
         QString error;
-        auto capture = create(path, &error);
+        auto capture = create(path, &error, std::move(onFailure));
         if (!capture)
             CaptureLog::log(QStringLiteral("System audio is not recorded: ") + error);
         return capture;

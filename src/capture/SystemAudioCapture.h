@@ -26,7 +26,9 @@ namespace ostrel {
 
 class SystemAudioCapture : public SystemAudioTrack {
 public:
-    static std::unique_ptr<SystemAudioCapture> create(const QString& path, QString* error);
+    // onFailure: the writer's, told once when the file cannot be created.
+    static std::unique_ptr<SystemAudioCapture> create(const QString& path, QString* error,
+                                                      std::function<void(const QString&)> onFailure = {});
     // The screen recorder's default: create(), with a failure logged.
     static SystemAudioTrackFactory factory();
 
@@ -37,7 +39,7 @@ private:
     // A quiet stretch (or an overlap) longer than this is filled (or cut).
     static constexpr int kGapToleranceMs = 30;
 
-    explicit SystemAudioCapture(const QString& path);
+    SystemAudioCapture(const QString& path, std::function<void(const QString&)> onFailure);
     void deliver(media::AudioChunk chunk); // the audio connection's thread
 
     std::unique_ptr<SystemAudioWriter> writer_;

@@ -3,6 +3,8 @@
 // records the system's audio output into a file from its creation on, and
 // tells at the end whether a complete file exists. The factory makes one for
 // a file path; it may return nullptr when system audio cannot be recorded.
+// A track whose file cannot be created calls onFailure once with the reason,
+// on a thread of its own, and records nothing.
 
 #include <QString>
 
@@ -19,6 +21,7 @@ public:
     virtual bool finish() = 0;
 };
 
-using SystemAudioTrackFactory = std::function<std::unique_ptr<SystemAudioTrack>(const QString& path)>;
+using SystemAudioTrackFactory = std::function<std::unique_ptr<SystemAudioTrack>(
+    const QString& path, std::function<void(const QString& reason)> onFailure)>;
 
 } // namespace ostrel

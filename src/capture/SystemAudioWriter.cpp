@@ -8,8 +8,9 @@ constexpr int kMaxQueuedChunks = 100;
 
 } // namespace
 
-SystemAudioWriter::SystemAudioWriter(const QString& path)
+SystemAudioWriter::SystemAudioWriter(const QString& path, std::function<void(const QString&)> onFailure)
     : path_(path)
+    , onFailure_(std::move(onFailure))
 {
 }
 
@@ -28,8 +29,8 @@ void SystemAudioWriter::append(media::AudioChunk chunk)
 
 void SystemAudioWriter::handle(const media::AudioChunk& chunk)
 {
-    if (chunk.frames() == 0)
-        return; // no data or no format: nothing to write
+    if (chunk.frames() == 0 || cannotCreate_)
+        return; // no data or no format, or no file to write to
     if (!writer_) {
         setup(chunk);
         if (!writer_)
@@ -51,10 +52,17 @@ void SystemAudioWriter::setup(const media::AudioChunk& chunk)
 {
     QString error;
     writer_ = media::AacFileWriter::create(path_, {chunk.sampleRate, chunk.channels, kBitRate}, &error);
-    if (!writer_) {
+    if (writer_)
+        return;
+    // The chunk had a format, so what failed is the file: trying again with
+    // every chunk would fail the same way, fifty times a second.
+    cannotCreate_ = true;
+    {
         std::lock_guard lock(reportMutex_);
         lastError_ = error;
     }
+    if (onFailure_)
+        onFailure_(error);
 }
 
 void SystemAudioWriter::finish(std::function<void(bool completed)> completion)

@@ -21,12 +21,14 @@
 // writer's queue. Destroying the writer drops the chunks still queued and
 // completes a pending finish() with false.
 //
-// Failure: no message reaches the user from here. Chunks without a format
-// are dropped (set-up is tried again with the next one); a file that cannot
-// be created or written makes the chunks drop; finish() reports whether a
-// complete file exists (false when nothing was written or anything failed),
-// and the owner then treats the system audio as absent. lastError() keeps the
-// library's message for the log.
+// Failure: chunks without a format are dropped (set-up is tried again with
+// the next one). A file that cannot be created (a link or a folder in its
+// place, no room) is not tried again: onFailure, when given, hears the
+// reason once, on the writer's queue, and every later chunk is dropped. A
+// file that cannot be written makes the chunks drop. finish() reports
+// whether a complete file exists (false when nothing was written or anything
+// failed), and the owner then treats the system audio as absent. lastError()
+// keeps the library's message for the log.
 
 #include "capture/Completion.h"
 #include "capture/SerialQueue.h"
@@ -47,7 +49,7 @@ class SystemAudioWriter {
 public:
     static constexpr int kBitRate = 160000;
 
-    explicit SystemAudioWriter(const QString& path);
+    explicit SystemAudioWriter(const QString& path, std::function<void(const QString& reason)> onFailure = {});
     ~SystemAudioWriter();
     SystemAudioWriter(const SystemAudioWriter&) = delete;
     SystemAudioWriter& operator=(const SystemAudioWriter&) = delete;
@@ -72,11 +74,13 @@ private:
     void finishOnQueue(const Completion& completion);
 
     const QString path_;
+    const std::function<void(const QString&)> onFailure_;
     std::atomic<bool> finishing_{false};
     std::atomic<int> queuedChunks_{0};
     // The writer's queue only:
     std::unique_ptr<media::AacFileWriter> writer_;
     bool started_ = false;
+    bool cannotCreate_ = false; // the file could not be made: no more tries
     mutable std::mutex reportMutex_; // guards the two below, read from other threads
     std::optional<std::int64_t> firstSampleNs_;
     QString lastError_;

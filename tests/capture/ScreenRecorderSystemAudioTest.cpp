@@ -7,6 +7,7 @@
 #include "capture/MediaProbe.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TonePlayer.h"
+#include "common/TempDir.h"
 #include "model/JsonReader.h"
 #include "storage/RecordingStore.h"
 
@@ -151,6 +152,52 @@ TEST_F(ScreenRecorderSystemAudioTest, WithoutAnAudioServerTheMovieIsRecordedAlon
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const std::string json = file.readAll().toStdString();
     EXPECT_EQ(json.find("systemAudio"), std::string::npos) << json;
+}
+
+// A link planted at the system-audio file's name: nothing is written through
+// it, the user hears once that the recording goes on without its sound, and
+// the file is not tried again with every sound (gone the link, no file comes).
+TEST_F(ScreenRecorderSystemAudioTest, ALinkAtTheSoundFilesNameIsRefusedAndToldOnce)
+{
+    test::TempDir elsewhere;
+    const QString victim = elsewhere.write("victim.txt", "keep");
+    int told = 0;
+    QObject::connect(&recorder, &ScreenRecorder::lastErrorChanged, [&] {
+        if (recorder.lastError() && recorder.lastError()->startsWith("System audio is not recorded: "))
+            ++told;
+    });
+    const QString moviePath = startRecording();
+    ASSERT_FALSE(moviePath.isEmpty());
+    const QString audioPath = RecordingStore::systemAudioPath(moviePath);
+    ASSERT_FALSE(QFile::exists(audioPath)) << "the file comes with the first sound";
+    ASSERT_TRUE(QFile::link(victim, audioPath));
+    const auto playTone = [] {
+        auto tone = std::async(std::launch::async, [] { return test::playToneBurst("ostrel_speakers", 0.1, 0.3); });
+        EXPECT_TRUE(
+            test::waitUntil([&] { return tone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(tone.get()) << "could not play into ostrel_speakers";
+    };
+    playTone();
+    ASSERT_TRUE(test::waitUntil([&] { return told > 0; }, 10000));
+    EXPECT_EQ(recorder.lastError(),
+              QString("System audio is not recorded: Could not create the audio file: Too many levels of symbolic links"));
+    EXPECT_TRUE(recorder.isRecording()) << "the movie goes on";
+
+    ASSERT_TRUE(QFile::remove(audioPath)); // the link only
+    playTone();
+    test::runEventsFor(300);
+    ASSERT_TRUE(await(recorder.stop(false)));
+    EXPECT_EQ(told, 1);
+    EXPECT_FALSE(QFile::exists(audioPath)) << "tried again after the first failure";
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep");
+    QFile metadata(test::metadataPath(moviePath));
+    ASSERT_TRUE(metadata.open(QIODevice::ReadOnly));
+    EXPECT_EQ(metadata.readAll().toStdString().find("systemAudio"), std::string::npos);
+    const auto video = test::probeVideo(moviePath);
+    ASSERT_TRUE(video);
+    EXPECT_GT(video->frames, 10);
 }
 
 } // namespace

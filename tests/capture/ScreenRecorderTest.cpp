@@ -9,6 +9,7 @@
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
 #include "common/EventLoopWait.h"
+#include "common/TempDir.h"
 #include "platform/media/MovieWriter.h"
 #include "storage/RecordingStore.h"
 
@@ -501,6 +502,29 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
     auto probe = MovieProbe::read(path);
     ASSERT_TRUE(probe.opened) << "what was written stays readable";
     EXPECT_GE(probe.frames.size(), 1u);
+}
+
+// A link planted at the metadata file's name is not written through: the
+// file it points to keeps its bytes and its mode, and the user hears why.
+TEST_F(ScreenRecorderTest, MetadataIsNeverWrittenThroughALinkAtItsName)
+{
+    test::TempDir elsewhere;
+    const QString victim = elsewhere.write("victim.txt", "keep");
+    ASSERT_TRUE(QFile::setPermissions(victim, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
+    const QString path = recorder.currentPath();
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(QFile::link(victim, test::metadataPath(path)));
+    ASSERT_TRUE(await(recorder.stop(false)));
+
+    EXPECT_EQ(recorder.lastError(), QString("Could not save metadata: Too many levels of symbolic links"));
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "keep");
+    EXPECT_EQ(test::modeOf(victim), "644");
+    EXPECT_EQ(finished, std::vector<QString>{path}) << "the movie is still handed over";
+    EXPECT_EQ(test::modeOf(path), "600");
 }
 
 // Run in a child process by the test below, which kills it mid-recording.

@@ -1,18 +1,33 @@
 #pragma once
-// Opens a file for FFmpeg to write that only this user may read: recordings
-// and their companions are private. FFmpeg's file protocol creates files with
-// the umask's mode (usually 0644), so the file is made first, mode 0600, and
-// then handed to avio_open, which keeps the mode of a file that exists.
+// Creates the files of a recording so that only this user may read them and
+// a link planted at a file's name sends nothing elsewhere. FFmpeg's file
+// protocol creates files with the umask's mode (usually 0644) and follows
+// links, so the file is made first, mode 0600, refusing a link at its name,
+// and then handed to avio_open, which keeps the mode of a file that exists.
 
 extern "C" {
 #include <libavformat/avio.h>
 }
 
+#include <QString>
+
+#include <string>
+
 namespace ostrel::media {
 
-// avio_open(pb, path, AVIO_FLAG_WRITE) on a file of mode 0600 (an existing
-// file is emptied and its mode narrowed). Returns what avio_open returns, or
-// a negative AVERROR when the file cannot be made.
+// Opens path for writing, mode 0600, emptied: an existing file is emptied
+// and its mode narrowed; a link at its name is refused (ELOOP). Returns the
+// descriptor, or -errno when the file cannot be made.
+int openPrivateFile(const char* path);
+
+// avio_open(pb, path, AVIO_FLAG_WRITE) on a file made by openPrivateFile.
+// Returns what avio_open returns, or a negative AVERROR when the file cannot
+// be made.
 int openPrivateOutput(AVIOContext** pb, const char* path);
+
+// Writes bytes as the whole of the file at path, made by openPrivateFile.
+// Returns the system's description of what failed, empty on success; a file
+// not written whole is removed (a half-written file would read as corrupt).
+QString writePrivateFile(const QString& path, const std::string& bytes);
 
 } // namespace ostrel::media
