@@ -4,8 +4,9 @@
 // The movie is created lazily by the first frame with a picture that arrives
 // after setPendingPath(): its size is that frame's pixel size and its time
 // zero that frame's capture time. H.264 at 10 Mbit/s without frame
-// reordering, in a QuickTime movie fragmented every 2 s (an unfinished file
-// still plays). Frames whose time does not advance are dropped and counted.
+// reordering, a key frame at least every second, in a QuickTime movie
+// fragmented every second (a crash loses about its last second, no more).
+// Frames whose time does not advance are dropped and counted.
 //
 // Threads: every call and every field belongs to the camera's serial capture
 // queue; nothing here locks. onFirstFrame runs on that queue; log lines go
@@ -40,7 +41,7 @@ public:
     enum class Status { Unknown = 0, Writing = 1, Completed = 2, Failed = 3, Cancelled = 4 };
 
     static constexpr int kBitRate = 10'000'000;
-    static constexpr int kFragmentUs = 2'000'000;
+    static constexpr int kFragmentUs = 1'000'000;
 
     CameraWriter() = default;
 

@@ -2,38 +2,111 @@
 // Runs tests of this same executable in a child process and kills it with
 // SIGKILL, to see what a crash mid-recording leaves behind. The child learns
 // what to do from one environment variable and creates startedFile once its
-// recording runs; the kill comes the given time after that.
+// recording runs; the kill comes the given time after that. A child may be
+// held to one CPU, and that CPU kept busy (BusyCpu), to starve its encoder.
 
 #include "common/EventLoopWait.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 namespace ostrel::test {
 
+struct KillOptions {
+    // The child runs on this CPU alone (none: where the caller may run).
+    std::optional<int> cpu;
+    // Filled with the wall-clock time of the kill, in ms since the epoch.
+    qint64* killedAtMs = nullptr;
+};
+
 // False when the child could not be started.
 inline bool runChildThenKill(const QString& testFilter, const QString& variable, const QString& value,
-                             const QString& startedFile, int milliseconds)
+                             const QString& startedFile, int milliseconds, const KillOptions& options = {})
 {
     QProcess child;
     auto environment = QProcessEnvironment::systemEnvironment();
     environment.insert(variable, value);
     child.setProcessEnvironment(environment);
+    if (options.cpu) {
+        child.setChildProcessModifier([cpu = *options.cpu] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cpu, &set);
+            sched_setaffinity(0, sizeof set, &set);
+        });
+    }
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + testFilter});
     if (!child.waitForStarted())
         return false;
     waitUntil([&] { return QFile::exists(startedFile); }, 20000);
     runEventsFor(milliseconds); // keeps the caller's event loop going
+    if (options.killedAtMs)
+        *options.killedAtMs = QDateTime::currentMSecsSinceEpoch();
     ::kill(pid_t(child.processId()), SIGKILL);
     child.waitForFinished();
     return true;
 }
+
+// The CPUs this process may run on.
+inline std::vector<int> allowedCpus()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+// Busy loops pinned to one CPU while it lives: competing load for a child
+// that runs there, as other programs on a busy machine are.
+class BusyCpu {
+public:
+    BusyCpu(int cpu, int loops)
+    {
+        for (int i = 0; i < loops; ++i) {
+            threads_.emplace_back([this, cpu] {
+                cpu_set_t set;
+                CPU_ZERO(&set);
+                CPU_SET(cpu, &set);
+                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+                volatile unsigned long spin = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    spin = spin + 1;
+            });
+        }
+    }
+    ~BusyCpu()
+    {
+        stop_ = true;
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    BusyCpu(const BusyCpu&) = delete;
+    BusyCpu& operator=(const BusyCpu&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
 
 inline void markStarted(const QString& startedFile)
 {

@@ -8,6 +8,7 @@
 #include "platform/media/MovieWriter.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,38 @@ TEST(MovieWriter, WritesEveryFrameAtItsTimeWithEditingFriendlySettings)
         ASSERT_EQ(colours.size(), 2u);
         EXPECT_TRUE(encodedNear(colours[0], 0xff0000)) << std::hex << colours[0];
         EXPECT_TRUE(encodedNear(colours[1], 0x0000ff)) << std::hex << colours[1];
+    }
+}
+
+// A starved encoder, a still screen or dropped pictures: however few
+// pictures come, a key frame (and with it a fragment on disk) comes at least
+// every second of recording time.
+TEST(MovieWriter, KeyFramesFollowRecordingTimeWhenPicturesAreFew)
+{
+    test::TempDir dir;
+    for (const int every : {6, 25}) { // 10 and 2.4 pictures a second
+        SCOPED_TRACE(every);
+        const QString path = dir.file(QStringLiteral("sparse %1.mov").arg(every));
+        auto writer = MovieWriter::create(path.toStdString(), settings(160, 120), {}, nullptr);
+        ASSERT_TRUE(writer);
+        std::mt19937 random(every);
+        for (int64_t index = 0; index < 6 * 60; index += every)
+            submitWaiting(*writer, index, noise(160, 120, random), 160);
+        ASSERT_TRUE(writer->finish());
+
+        const auto probe = MovieProbe::read(path);
+        ASSERT_TRUE(probe.opened);
+        ASSERT_FALSE(probe.frames.empty());
+        EXPECT_TRUE(probe.frames.front().keyframe);
+        double lastKey = 0;
+        for (const auto& frame : probe.frames) {
+            EXPECT_LE(frame.seconds - lastKey, 1.0 + every / 60.0 + 1e-3) << "at " << frame.seconds << " s";
+            if (frame.keyframe)
+                lastKey = frame.seconds;
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_GE(file.readAll().count("moof"), 5) << "a fragment begins at each key frame";
     }
 }
 

@@ -21,14 +21,19 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
+#include <iterator>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -536,10 +541,100 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
     ::setenv("XDG_DATA_HOME", folder.toUtf8().constData(), 1);
     ScreenRecorder recorder;
     ASSERT_TRUE(await(recorder.refreshDisplays()));
+    // A window that moves and changes colour every tick, when asked for: a
+    // screen that never stands still.
+    std::optional<test::XTestClient> painter;
+    QTimer changes;
+    if (qEnvironmentVariableIsSet("OSTREL_RECORDER_CHILD_CHANGES")) {
+        painter.emplace();
+        ASSERT_TRUE(painter->ok());
+        const xcb_window_t moving = painter->createWindow({0, 0, 200, 200}, kYellow);
+        int tick = 0;
+        QObject::connect(&changes, &QTimer::timeout, [&painter, moving, &tick] {
+            ++tick;
+            painter->move(moving, {(tick * 7) % 440, (tick * 5) % 280});
+            painter->setColour(moving, uint32_t(tick * 0x2f1d3b) & 0xffffff);
+            painter->sync();
+        });
+        changes.start(16);
+    }
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{*recorder.selectedDisplayID()}})));
     ASSERT_FALSE(recorder.currentPath().isEmpty());
-    test::markStarted(folder + "/started");
+    ASSERT_TRUE(recorder.captureStartDate());
+    // The start's wall-clock time, for the parent to tell what was lost.
+    QFile started(folder + "/started.part");
+    ASSERT_TRUE(started.open(QIODevice::WriteOnly));
+    started.write(QByteArray::number(recorder.captureStartDate()->toMSecsSinceEpoch()));
+    started.close();
+    ASSERT_TRUE(started.rename(folder + "/started"));
     test::runEventsFor(60000);
+}
+
+// Killed at any moment, a recording keeps all but its last two seconds: on a
+// still screen and on a changing one, early on (before its first fragment
+// may be on disk) and later, and with its encoder starved (the recorder held
+// to one CPU that busy loops share). The seconds lost are printed, the worst
+// last.
+TEST_F(ScreenRecorderTest, AKilledRecordingLosesAtMostItsLastTwoSeconds)
+{
+    struct Kill {
+        bool changing;
+        bool starved;
+        int afterMs;
+    };
+    const Kill kills[] = {
+        {false, false, 700},  {false, false, 2500}, {false, false, 4000}, {false, false, 5500},
+        {true, false, 700},   {true, false, 2500},  {true, false, 4000},  {true, false, 5500},
+        {true, true, 1500},   {true, true, 3500},   {true, true, 5500},
+    };
+    const std::vector<int> cpus = test::allowedCpus();
+    ASSERT_FALSE(cpus.empty());
+    double worst = 0;
+    int round = 0;
+    for (const Kill& kill : kills) {
+        const std::string what = std::string(kill.changing ? "changing" : "still") + " screen"
+            + (kill.starved ? ", starved encoder" : "") + ", killed " + std::to_string(kill.afterMs) + " ms after the start";
+        SCOPED_TRACE(what);
+        const QString folder = QDir::tempPath() + QStringLiteral("/killed-recording-%1").arg(++round);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        if (kill.changing)
+            qputenv("OSTREL_RECORDER_CHILD_CHANGES", "1");
+        else
+            qunsetenv("OSTREL_RECORDER_CHILD_CHANGES");
+        std::optional<test::BusyCpu> busy;
+        test::KillOptions options;
+        qint64 killedAtMs = 0;
+        options.killedAtMs = &killedAtMs;
+        if (kill.starved) {
+            options.cpu = cpus.back();
+            busy.emplace(cpus.back(), 5);
+        }
+        ASSERT_TRUE(test::runChildThenKill("ScreenRecorderChild.*", "OSTREL_RECORDER_CHILD", folder,
+                                           folder + "/started", kill.afterMs, options));
+        busy.reset();
+        qunsetenv("OSTREL_RECORDER_CHILD_CHANGES");
+        QFile started(folder + "/started");
+        ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+        const qint64 startedAtMs = started.readAll().toLongLong();
+        ASSERT_GT(startedAtMs, 0);
+        const QDir unsaved(folder + "/Ostrel/Unsaved");
+        const QStringList movies = unsaved.entryList({"*.mov"}, QDir::Files);
+        ASSERT_EQ(movies.size(), 1);
+        const auto probe = MovieProbe::read(unsaved.filePath(movies.front()));
+        const double kept = probe.frames.empty() ? 0.0 : probe.frames.back().seconds + 1.0 / ScreenRecorder::framesPerSecond;
+        const double recorded = double(killedAtMs - startedAtMs) / 1000;
+        const double lost = recorded - kept;
+        std::printf("killed recording: %s: %.2f s recorded, %.2f s kept, %.2f s lost\n", what.c_str(), recorded,
+                    kept, lost);
+        EXPECT_LE(lost, 2.0);
+        if (!probe.frames.empty()) {
+            EXPECT_TRUE(probe.frames.front().keyframe);
+        }
+        worst = std::max(worst, lost);
+        QDir(folder).removeRecursively();
+    }
+    std::printf("killed recordings: worst of %zu kills: %.2f s lost\n", std::size(kills), worst);
 }
 
 TEST_F(ScreenRecorderTest, AKilledRecordingStaysPlayable)

@@ -180,6 +180,13 @@ bool DeviceMovieWriter::writeVideo(const AVFrame* frame, std::int64_t timeNs)
     sws_scale(scaler_.get(), frame->data, frame->linesize, 0, frame->height, converted_->data,
               converted_->linesize);
     converted_->pts = pts;
+    // A key frame at least every second of movie time, however few frames
+    // the device delivers, so that every fragment a crash leaves starts
+    // where decoding and seeking can.
+    const bool keyDue = nextKeyPts_ == AV_NOPTS_VALUE || pts >= nextKeyPts_;
+    converted_->pict_type = keyDue ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (keyDue)
+        nextKeyPts_ = pts + kVideoTimeBase.den / kVideoTimeBase.num;
     lastVideoPts_ = pts;
     ++videoFrames_;
     return encodeVideo(converted_.get());

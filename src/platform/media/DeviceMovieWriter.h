@@ -2,7 +2,8 @@
 // Writes a movie from a capture device: H.264 video (no frame reordering) and,
 // when asked for, AAC audio, into a fragmented QuickTime movie. Fragments are
 // flushed to disk as they are made, so an unfinished file (a crash, a kill, a
-// full disk) still plays up to its last fragment.
+// full disk) still plays up to its last fragment. A key frame comes at least
+// every second of movie time, whatever the device's frame rate.
 //
 // Times: video frames carry their time from the movie's time zero in
 // nanoseconds; a frame whose time does not advance is refused. Audio is timed
@@ -33,7 +34,8 @@ public:
         double frameRate = 30.0;           // a hint for rate control and the last frame's length
         int videoBitRate = 10'000'000;
         std::optional<AudioEncoder::Settings> audio; // none: a movie without sound
-        int fragmentUs = 2'000'000;
+        // A crash loses at most about this much of the movie's end.
+        int fragmentUs = 1'000'000;
     };
 
     static std::unique_ptr<DeviceMovieWriter> create(const QString& path, Settings settings, QString* error);
@@ -79,6 +81,7 @@ private:
     PacketPtr videoPacket_;
     PacketPtr heldVideo_; // waits for the next one to learn its duration
     std::int64_t lastVideoPts_ = AV_NOPTS_VALUE;
+    std::int64_t nextKeyPts_ = AV_NOPTS_VALUE;
     std::int64_t videoFrames_ = 0;
     QString error_;
     bool failed_ = false;

@@ -386,6 +386,7 @@ void MovieWriter::runEncoder(std::promise<std::string>& opened, const std::strin
         if (!problem.empty())
             return;
     }
+    int64_t nextKeyFrame = 0;
     for (;;) {
         std::pair<Buffer*, int64_t> item;
         {
@@ -398,6 +399,14 @@ void MovieWriter::runEncoder(std::promise<std::string>& opened, const std::strin
         }
         auto [buffer, index] = item;
         buffer->picture->pts = index;
+        // A key frame, and with it a fragment on disk, at least every second
+        // of recording time, however few pictures reach the encoder (a busy
+        // machine, dropped pictures): counted in pictures, a starved encoder
+        // spaced them seconds apart, and a crash lost all of that.
+        const bool keyDue = index >= nextKeyFrame;
+        buffer->picture->pict_type = keyDue ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+        if (keyDue)
+            nextKeyFrame = index + settings_.framesPerSecond;
         bool failed = false;
         {
             std::lock_guard lock(mutex_);

@@ -2,9 +2,10 @@
 // Encodes 32-bit BGRX pictures into an H.264 QuickTime movie on its own
 // thread. Settings suit an editing source: CRF 18 (sharp text), 4:2:0 with
 // BT.709 matrix, primaries and transfer tags in limited range, a keyframe
-// every second and no B-frames (cheap, exact seeks), written fragmented
-// (one fragment per keyframe behind an empty moov) so that a file whose
-// writer was killed still plays up to its last complete second.
+// at least every second of recording time (by the pictures' frame indexes,
+// however few pictures come) and no B-frames (cheap, exact seeks), written
+// fragmented (one fragment per keyframe behind an empty moov) so that a file
+// whose writer was killed still plays up to its last complete second.
 //
 // Threads: the capture thread calls acquire(), fill() or lend(), and
 // submit(); they never wait for the encoder. fill() copies the grabbed pixels

@@ -27,6 +27,7 @@ struct StreamFacts {
     double seconds = 0; // sum of packet durations
     double streamSeconds = 0;
     std::vector<long> timesMs; // presentation times
+    std::vector<long> keyTimesMs; // those of key frames
 };
 
 // What the first stream of a type holds, read packet by packet.
@@ -50,6 +51,8 @@ std::optional<StreamFacts> streamFacts(const QString& path, AVMediaType type)
             ++facts.packets;
             facts.seconds += packet->duration * av_q2d(raw->streams[index]->time_base);
             facts.timesMs.push_back(std::lround(packet->pts * av_q2d(raw->streams[index]->time_base) * 1000));
+            if (packet->flags & AV_PKT_FLAG_KEY)
+                facts.keyTimesMs.push_back(facts.timesMs.back());
         }
         av_packet_unref(packet.get());
     }
@@ -109,7 +112,50 @@ std::unique_ptr<DeviceMovieWriter> smallMovie(const QString& path, bool withSoun
     _exit(2);
 }
 
+// Writes pictures five a second (a camera or device starved of light or
+// bandwidth) up to 3.8 s of movie time, then dies without finishing.
+[[noreturn]] void writeFewPicturesAndDie(const QString& moviePath)
+{
+    DeviceMovieWriter::Settings settings;
+    settings.width = 160;
+    settings.height = 90;
+    settings.frameRate = 30; // what the device promised
+    auto movie = DeviceMovieWriter::create(moviePath, settings, nullptr);
+    if (!movie)
+        _exit(1);
+    FramePtr frame = picture(160, 90);
+    for (int f = 0; f <= 19; ++f)
+        movie->writeVideo(frame.get(), f * 200'000'000LL);
+    ::kill(::getpid(), SIGKILL);
+    _exit(2);
+}
+
 } // namespace
+
+// However few pictures come, a camera or device movie has a key frame and a
+// fragment on disk every second of movie time: killed, it loses about its
+// last second, no more.
+TEST(CompanionFileTest, AKilledMovieOfFewPicturesLosesAboutItsLastSecond)
+{
+    test::TempDir dir;
+    const QString moviePath = dir.file("few camera.mov");
+    const pid_t child = ::fork();
+    if (child == 0)
+        writeFewPicturesAndDie(moviePath);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const auto video = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(video);
+    ASSERT_FALSE(video->timesMs.empty());
+    EXPECT_GE(video->timesMs.back(), 3800 - 1000 - 200) << "written up to 3.8 s";
+    ASSERT_FALSE(video->keyTimesMs.empty());
+    EXPECT_EQ(video->keyTimesMs.front(), 0);
+    for (size_t i = 1; i < video->keyTimesMs.size(); ++i)
+        EXPECT_LE(video->keyTimesMs[i] - video->keyTimesMs[i - 1], 1000) << "key frame at " << video->keyTimesMs[i];
+    EXPECT_LE(video->timesMs.back() - video->keyTimesMs.back(), 1000);
+}
 
 TEST(CompanionFileTest, AKilledWriterKeepsWhatItWrote)
 {
