@@ -34,11 +34,20 @@ QRectF TimelineBlocks::dwell(const TimelineLayout& layout, const Dwell& dwell, d
     return {layout.dwellZoneX(dwell, width), TimelineLayout::trackHeadroom + 4, dw, TimelineLayout::trackHeight - 8};
 }
 
-QRectF TimelineBlocks::zoom(const TimelineLayout& layout, const ZoomSegment& segment,
-                            const std::vector<ClipSpan>& spans)
+std::vector<QRectF> TimelineBlocks::zoom(const TimelineLayout& layout, const ZoomSegment& segment,
+                                         const std::vector<ClipSpan>& spans, double width)
 {
-    const auto [x1, x2] = layout.zoomRect(segment, spans);
-    return {x1, 0, std::max(10.0, x2 - x1), TimelineLayout::trackHeight};
+    const double laneLeft = leadX(layout, width);
+    const double laneRight = std::max(laneLeft, width - tailX(layout, width));
+    std::vector<QRectF> blocks;
+    for (const auto& [x1, x2] : layout.zoomRects(segment, spans)) {
+        // A short part near the lane's end grows inwards, never past it.
+        const double bw = std::min(std::max(10.0, x2 - x1), laneRight - laneLeft);
+        const double left = std::clamp(x1, laneLeft, laneRight - bw);
+        if (bw > 0)
+            blocks.emplace_back(left, 0, bw, TimelineLayout::trackHeight);
+    }
+    return blocks;
 }
 
 QRectF TimelineBlocks::annotation(const TimelineLayout& layout, const Annotation& annotation, double width)

@@ -9,6 +9,8 @@
 
 #include <QRectF>
 
+#include <vector>
+
 namespace ostrel {
 
 class TimelineBlocks {
@@ -20,7 +22,11 @@ public:
     // Touching clips are drawn 2 points apart; a block is at least 8 wide.
     static QRectF clip(const ClipSpan& span, std::size_t clipCount, double width);
     static QRectF dwell(const TimelineLayout& layout, const Dwell& dwell, double width);
-    static QRectF zoom(const TimelineLayout& layout, const ZoomSegment& segment, const std::vector<ClipSpan>& spans);
+    // A zoom segment's blocks, one per joined part (usually one), at least
+    // 10 wide and kept inside the lane (between the holds); none for a
+    // segment that plays nowhere.
+    static std::vector<QRectF> zoom(const TimelineLayout& layout, const ZoomSegment& segment,
+                                    const std::vector<ClipSpan>& spans, double width);
     static QRectF annotation(const TimelineLayout& layout, const Annotation& annotation, double width);
     static QRectF mask(const TimelineLayout& layout, const MaskRegion& mask, double width);
 

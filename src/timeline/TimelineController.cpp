@@ -654,9 +654,9 @@ std::optional<TimelineController::BlockHit> TimelineController::blockAt(Timeline
         const std::vector<ClipSpan> spans = l.clipSpans(width);
         const std::vector<ZoomSegment>& segments = model_->zoomSegments();
         for (auto it = segments.rbegin(); it != segments.rend(); ++it) {
-            const QRectF block = TimelineBlocks::zoom(l, *it, spans);
-            if (block.contains(point))
-                return BlockHit{BlockKind::Zoom, it->id, block};
+            for (const QRectF& block : TimelineBlocks::zoom(l, *it, spans, width))
+                if (block.contains(point))
+                    return BlockHit{BlockKind::Zoom, it->id, block};
         }
         return std::nullopt;
     }

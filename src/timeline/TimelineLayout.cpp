@@ -285,25 +285,41 @@ double TimelineLayout::dwellZoneX(const Dwell& dwell, double width) const
     return finiteX(width * (before + at + lead()) / all);
 }
 
-std::pair<double, double> TimelineLayout::zoomRect(const ZoomSegment& segment,
-                                                   const std::vector<ClipSpan>& spans) const
+double TimelineLayout::xInSpan(const ClipSpan& span, double t) const
 {
-    if (spans.empty())
-        return {0, 10};
-    const ClipSpan* chosen = &spans.back();
-    for (const ClipSpan& span : spans) {
-        if (span.clip.end > segment.start && segment.end > span.clip.start) {
-            chosen = &span;
-            break;
-        }
+    // The pauses of the clip before t count, as the picture holds there.
+    const Clip& c = span.clip;
+    double passed = 0;
+    for (const Dwell& dwell : layoutDwells_) {
+        if (c.start < dwell.time && dwell.time < c.end && dwell.time < t - 0.0001)
+            passed += dwell.duration;
     }
-    const Clip& c = chosen->clip;
-    const double len = c.end - c.start;
-    const double m = len <= 0.0001 ? 0.0001 : len;
-    const double a = std::min(c.end, std::max(c.start, segment.start));
-    const double b = std::min(c.end, std::max(c.start, segment.end));
-    const double width = chosen->x2 - chosen->x1;
-    return {finiteX(chosen->x1 + width * (a - c.start) / m), finiteX(chosen->x1 + width * (b - c.start) / m)};
+    const double length = std::max(0.0001, outputLength(c) + innerDwells(c.start, c.end));
+    double f = (std::max(t - c.start, 0.0) / effectiveSpeed(c) + passed) / length;
+    f = std::isnan(f) ? 0 : std::clamp(f, 0.0, 1.0);
+    return finiteX(span.x1 + (span.x2 - span.x1) * f);
+}
+
+std::vector<std::pair<double, double>> TimelineLayout::zoomRects(const ZoomSegment& segment,
+                                                                 const std::vector<ClipSpan>& spans) const
+{
+    std::vector<std::pair<double, double>> parts;
+    for (const ClipSpan& span : spans) {
+        const Clip& c = span.clip;
+        if (!(c.end > segment.start && segment.end > c.start))
+            continue;
+        const double a = std::min(c.end, std::max(c.start, segment.start));
+        const double b = std::min(c.end, std::max(c.start, segment.end));
+        const double x1 = xInSpan(span, a);
+        const double x2 = xInSpan(span, b);
+        // Neighbouring clips' parts meet where one block ends and the next
+        // begins: one block, as the picture stays zoomed across the edge.
+        if (!parts.empty() && std::abs(parts.back().second - x1) < 0.5)
+            parts.back().second = std::max(parts.back().second, x2);
+        else
+            parts.emplace_back(x1, x2);
+    }
+    return parts;
 }
 
 double TimelineLayout::finiteX(double x)

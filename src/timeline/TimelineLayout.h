@@ -83,9 +83,14 @@ public:
     // Left edge of a pause block: where its frozen frame begins in output
     // time, after the pauses before it.
     double dwellZoneX(const Dwell& dwell, double width) const;
-    // Left and right edge of a zoom segment's block, drawn over the first
-    // clip it overlaps (else the last clip), clamped to that clip.
-    std::pair<double, double> zoomRect(const ZoomSegment& segment, const std::vector<ClipSpan>& spans) const;
+    // Where a zoom segment's block lies: its part of every clip it overlaps,
+    // parts that meet on the row joined into one. A segment zooms the
+    // composed picture wherever its source time plays, so a split, a speed
+    // or a pause inside it never hides it; one that overlaps no clip (cut
+    // away, or past the end of a movie shorter than its project) plays
+    // nowhere and has no part.
+    std::vector<std::pair<double, double>> zoomRects(const ZoomSegment& segment,
+                                                     const std::vector<ClipSpan>& spans) const;
 
     // An x made safe to paint: NaN becomes 0, infinities and huge values are
     // held within a range every paint engine takes.
@@ -93,6 +98,8 @@ public:
 
 private:
     double innerDwells(double start, double end) const;
+    // The x of source time t within a clip's span, its pauses counted.
+    double xInSpan(const ClipSpan& span, double t) const;
 
     TimelineInputs in_;
     std::vector<Dwell> activeDwells_;

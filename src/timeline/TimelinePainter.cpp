@@ -457,47 +457,49 @@ void TimelinePainter::paintLaneBlock(QPainter& painter, const QRectF& block, boo
 void TimelinePainter::paintZoomLane(QPainter& painter) const
 {
     paintLaneBackground(painter);
+    for (const ZoomSegment& segment : controller_.model()->zoomSegments())
+        for (const QRectF& block : TimelineBlocks::zoom(layout_, segment, spans_, width_))
+            if (visible(block))
+                paintZoomBlock(painter, segment, block);
+}
+
+void TimelinePainter::paintZoomBlock(QPainter& painter, const ZoomSegment& segment, const QRectF& block) const
+{
     const std::optional<ZoomDrag>& drag = controller_.zoomDrag();
-    const double defaultLevel = TimelineController::defaultZoomLevel();
     static const QFont levelFont = monoFont(10);
     const QColor foreground = Theme::isDark() ? withAlpha(Qt::white, 0.92) : withAlpha(Qt::black, 0.9);
-    for (const ZoomSegment& segment : controller_.model()->zoomSegments()) {
-        const QRectF block = TimelineBlocks::zoom(layout_, segment, spans_);
-        if (!visible(block))
-            continue;
-        const bool selected = state_.selectedSegmentID() == segment.id;
-        const double hovered = controller_.hoverProgress(segment.id);
-        const bool dragged = drag && drag->id == segment.id;
-        paintLaneBlock(painter, block, selected, hovered, {}, 1.0e9, {}, 1.0e9,
-                       dragged && drag->zone == LaneDragZone::LeadingEdge,
-                       dragged && drag->zone == LaneDragZone::TrailingEdge);
-        const double bw = block.width();
-        if (bw <= 40)
-            continue;
-        const QFontMetricsF metrics(levelFont);
-        QString level;
-        QString mode;
-        double rowWidth = 11;
-        if (bw > 72) {
-            level = TimelineLabels::zoomLevel(segment.level.value_or(defaultLevel));
-            mode = segment.mode == ZoomSegment::Mode::Manual ? QStringLiteral("M") : QStringLiteral("A");
-            rowWidth += 4 + metrics.horizontalAdvance(level) + 4 + metrics.horizontalAdvance(mode);
-        }
-        double x = block.center().x() - rowWidth / 2;
-        IconSet::paint(painter, QRectF(x, block.center().y() - 5.5, 11, 11), QStringLiteral("plus.magnifyingglass"),
-                       foreground);
-        if (level.isEmpty())
-            continue;
-        painter.setFont(levelFont);
-        x += 15;
-        painter.setPen(foreground);
-        painter.drawText(QRectF(x, block.top(), metrics.horizontalAdvance(level) + 1, block.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, level);
-        x += metrics.horizontalAdvance(level) + 4;
-        painter.setPen(Theme::contrast(0.55));
-        painter.drawText(QRectF(x, block.top(), metrics.horizontalAdvance(mode) + 1, block.height()),
-                         Qt::AlignVCenter | Qt::AlignLeft, mode);
+    const bool selected = state_.selectedSegmentID() == segment.id;
+    const double hovered = controller_.hoverProgress(segment.id);
+    const bool dragged = drag && drag->id == segment.id;
+    paintLaneBlock(painter, block, selected, hovered, {}, 1.0e9, {}, 1.0e9,
+                   dragged && drag->zone == LaneDragZone::LeadingEdge,
+                   dragged && drag->zone == LaneDragZone::TrailingEdge);
+    const double bw = block.width();
+    if (bw <= 40)
+        return;
+    const QFontMetricsF metrics(levelFont);
+    QString level;
+    QString mode;
+    double rowWidth = 11;
+    if (bw > 72) {
+        level = TimelineLabels::zoomLevel(segment.level.value_or(TimelineController::defaultZoomLevel()));
+        mode = segment.mode == ZoomSegment::Mode::Manual ? QStringLiteral("M") : QStringLiteral("A");
+        rowWidth += 4 + metrics.horizontalAdvance(level) + 4 + metrics.horizontalAdvance(mode);
     }
+    double x = block.center().x() - rowWidth / 2;
+    IconSet::paint(painter, QRectF(x, block.center().y() - 5.5, 11, 11), QStringLiteral("plus.magnifyingglass"),
+                   foreground);
+    if (level.isEmpty())
+        return;
+    painter.setFont(levelFont);
+    x += 15;
+    painter.setPen(foreground);
+    painter.drawText(QRectF(x, block.top(), metrics.horizontalAdvance(level) + 1, block.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, level);
+    x += metrics.horizontalAdvance(level) + 4;
+    painter.setPen(Theme::contrast(0.55));
+    painter.drawText(QRectF(x, block.top(), metrics.horizontalAdvance(mode) + 1, block.height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, mode);
 }
 
 namespace {

@@ -57,6 +57,7 @@ private:
     void paintClip(QPainter& painter, const ClipSpan& span) const;
     void paintDwell(QPainter& painter, const Dwell& dwell) const;
     void paintZoomLane(QPainter& painter) const;
+    void paintZoomBlock(QPainter& painter, const ZoomSegment& segment, const QRectF& block) const;
     void paintAnnotationLane(QPainter& painter) const;
     void paintMaskLane(QPainter& painter) const;
     // A lane whose blocks may overlap, drawn bottom to top, each shadowing

@@ -146,18 +146,61 @@ TEST_F(TimelineFixture, ZoomBlockEdgeZones)
 {
     // A 100-point block at 1 s … 2 s on a 1000-point row of 10 s.
     const TimelineLayout layout = controller.layout();
-    const QRectF block = TimelineBlocks::zoom(layout, makeSegment(1, 2), layout.clipSpans(w));
-    EXPECT_NEAR(block.width(), 100, 1e-9);
+    const std::vector<QRectF> blocks = TimelineBlocks::zoom(layout, makeSegment(1, 2), layout.clipSpans(w), w);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_NEAR(blocks[0].width(), 100, 1e-9);
     EXPECT_EQ(TimelineBlocks::zoneAt(10, 100), LaneDragZone::LeadingEdge);
     EXPECT_EQ(TimelineBlocks::zoneAt(20, 100), LaneDragZone::Move);
     EXPECT_EQ(TimelineBlocks::zoneAt(90, 100), LaneDragZone::TrailingEdge);
     EXPECT_EQ(TimelineBlocks::zoneAt(16, 30), LaneDragZone::LeadingEdge);
     EXPECT_EQ(TimelineBlocks::zoneAt(18, 30), LaneDragZone::TrailingEdge);
+}
 
-    // A segment over a cut is drawn over the first clip only.
-    model.setClips({makeClip(0, 4), makeClip(6, 10)});
-    const TimelineLayout cut = controller.layout();
-    const auto spans = cut.clipSpans(w);
-    const QRectF across = TimelineBlocks::zoom(cut, makeSegment(3, 7), spans);
-    EXPECT_NEAR(across.right(), spans[0].x2, 1e-9);
+// A segment's block covers the output time in which its source time plays:
+// over a cut, a split, a faster clip and a pause alike; a segment that plays
+// nowhere has no block, and none reaches past the lane into the holds.
+TEST_F(TimelineFixture, ZoomBlocksCoverWhereTheSegmentPlays)
+{
+    struct Case {
+        const char* name;
+        std::vector<Clip> clips;
+        std::vector<Dwell> dwells;
+        std::pair<double, double> segment;
+        std::optional<std::pair<double, double>> shown; // source times of the block's edges
+    };
+    const std::vector<Case> cases = {
+        {"over a cut", {makeClip(0, 4), makeClip(6, 10)}, {}, {3, 7}, std::pair{3.0, 7.0}},
+        {"over a split", {makeClip(0, 5.9), makeClip(5.9, 10)}, {}, {4, 8}, std::pair{4.0, 8.0}},
+        {"into a faster clip", {makeClip(0, 5), makeClip(5, 10, 2.0)}, {}, {4, 8}, std::pair{4.0, 8.0}},
+        {"over a pause", {makeClip(0, 10)}, {Dwell{QUuid::createUuid(), 5, 1.5}}, {4, 8}, std::pair{4.0, 8.0}},
+        {"inside the cut away", {makeClip(0, 4), makeClip(6, 10)}, {}, {4.5, 5.5}, std::nullopt},
+        {"past the last clip", {makeClip(0, 4)}, {}, {6, 8}, std::nullopt},
+    };
+    model.setExitHold(true);
+    model.setExitAnimation(CardAnimationType::Fade);
+    model.setExitDuration(1.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setClips(c.clips);
+        model.setDwells(c.dwells);
+        const TimelineLayout layout = controller.layout();
+        const std::vector<QRectF> blocks =
+            TimelineBlocks::zoom(layout, makeSegment(c.segment.first, c.segment.second), layout.clipSpans(w), w);
+        if (!c.shown) {
+            EXPECT_TRUE(blocks.empty());
+            continue;
+        }
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_NEAR(blocks[0].left(), layout.pos(c.shown->first, w), 1e-6);
+        EXPECT_NEAR(blocks[0].right(), layout.pos(c.shown->second, w), 1e-6);
+    }
+
+    // A short segment at the very end grows inwards, inside the lane.
+    model.setClips({makeClip(0, 10)});
+    model.setDwells({});
+    const TimelineLayout layout = controller.layout();
+    const std::vector<QRectF> end = TimelineBlocks::zoom(layout, makeSegment(9.99, 10), layout.clipSpans(w), w);
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_NEAR(end[0].right(), w - TimelineBlocks::tailX(layout, w), 1e-6);
+    EXPECT_NEAR(end[0].width(), 10, 1e-6);
 }
