@@ -269,6 +269,12 @@ void PlaybackTransport::tick(double t)
         return;
     }
 
+    // A stale report from the end while the loop's seek back is pending
+    // decides nothing: it would start a second outro.
+    if (loopRestarting_) {
+        notify();
+        return;
+    }
     if (editor_.exitHold() && animates(editor_.exitAnimation()) && !exitHolding_) {
         exitHolding_ = true;
         main_.pause();
@@ -338,7 +344,18 @@ void PlaybackTransport::exitHoldCompleted()
     dwellPark_.reset();
     const double trimStart = editor_.trimStart();
     current_ = trimStart;
+    // Until the seek back has landed, ticks (the jump's own report among
+    // them) must not give the video a rate: it would run on under the intro
+    // hold that the completion starts, as it never does at a normal start.
+    loopRestarting_ = true;
+    main_.pause();
     seekMain(trimStart, [this, trimStart] {
+        loopRestarting_ = false;
+        // Stopped meanwhile: the video stays where the seek put it.
+        if (!isPlaying_) {
+            notify();
+            return;
+        }
         // The settings are read again: a change during the outro counts.
         if (editor_.enterHold() && animates(editor_.enterAnimation())) {
             main_.preroll(speedAt(trimStart));
