@@ -11,6 +11,7 @@
 #include "uikit/FButtonStyle.h"
 #include "uikit/FDropdown.h"
 #include "uikit/FSegmented.h"
+#include "uikit/FSwitch.h"
 #include "uikit/FToggleRow.h"
 #include "uikit/FieldCaption.h"
 #include "uikit/Theme.h"
@@ -197,17 +198,38 @@ void ExportPanel::build()
     connect(primary_, &FButton::clicked, this, &ExportPanel::pressPrimary);
     buttons->addWidget(primary_, 0, Qt::AlignBottom);
     column->addLayout(buttons);
+
+    for (QWidget* control : std::initializer_list<QWidget*>{format_, resolution_, quality_, destination_})
+        control->setFocusPolicy(Qt::StrongFocus);
+    orderTabStops();
+}
+
+void ExportPanel::orderTabStops()
+{
+    // Every choice is reached with Tab, top to bottom, before the buttons;
+    // the frame-rate list is made anew with each format and would otherwise
+    // come last.
+    const std::vector<QWidget*> stops{format_,       fps_,    resolution_, quality_, destination_,
+                                      includeAudio_->toggleSwitch(), secondary_, primary_};
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
 void ExportPanel::rebuildFpsDropdown()
 {
+    const bool focused = fps_ && fps_->hasFocus();
     delete fps_;
     FDropdown::Section rates;
     for (int fps : ExportChoices::frameRates(choices_.container))
         rates.emplace_back(fps, ExportChoices::fpsLabel(fps));
     fps_ = new FDropdown({rates}, choices_.fps, {}, QSizeF(16, 13), this);
     connect(fps_, &FDropdown::selectionChanged, this, [this](const QVariant& value) { chooseFps(value.toInt()); });
+    fps_->setFocusPolicy(Qt::StrongFocus);
     fpsHolder_->addWidget(fps_);
+    if (primary_)
+        orderTabStops();
+    if (focused)
+        fps_->setFocus(Qt::TabFocusReason);
 }
 
 ExportPlan ExportPanel::plan() const

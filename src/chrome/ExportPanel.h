@@ -79,6 +79,7 @@ private:
     void build();
     void askCancel();
     void rebuildFpsDropdown();
+    void orderTabStops();
     void refresh();
 
     Recording recording_;

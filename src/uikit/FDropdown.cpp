@@ -5,11 +5,14 @@
 #include "uikit/Theme.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -181,6 +184,47 @@ void FDropdown::mouseReleaseEvent(QMouseEvent* event)
         open();
 }
 
+QVariant FDropdown::stepped(const QVariant& from, int steps) const
+{
+    std::vector<QVariant> values;
+    for (const Section& section : sections_)
+        for (const auto& [value, label] : section)
+            values.push_back(value);
+    if (values.empty())
+        return from;
+    const auto at = std::find(values.begin(), values.end(), from);
+    if (at == values.end())
+        return steps > 0 ? values.front() : values.back();
+    const int index = std::clamp(int(at - values.begin()) + steps, 0, int(values.size()) - 1);
+    return values[std::size_t(index)];
+}
+
+void FDropdown::keyPressEvent(QKeyEvent* event)
+{
+    if (!isEnabled() || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const QVariant next = stepped(selection_, event->key() == Qt::Key_Down ? 1 : -1);
+        if (next != selection_)
+            choose(next);
+        event->accept();
+        return;
+    }
+    case Qt::Key_Space:
+        // The list opens with its highlight on the current choice.
+        hovered_ = selection_;
+        open();
+        event->accept();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
 void FDropdown::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
@@ -211,6 +255,11 @@ void FDropdown::paintEvent(QPaintEvent*)
                      painter.fontMetrics().elidedText(currentLabel(), Qt::ElideRight, room));
     IconSet::paint(painter, QRectF(chevronLeft, (height() - chevron) / 2, chevron, chevron),
                    QStringLiteral("chevron.down"), Theme::secondaryText());
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(Theme::accent(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+    }
 }
 
 FDropdownPopup::FDropdownPopup(FDropdown* dropdown)
@@ -234,6 +283,31 @@ FDropdownPopup::FDropdownPopup(FDropdown* dropdown)
             rows_.emplace_back(value, row);
             stack->addWidget(row);
         }
+    }
+}
+
+void FDropdownPopup::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const QVariant from = dropdown_->hovered_.isValid() ? dropdown_->hovered_ : dropdown_->selection_;
+        dropdown_->hovered_ = dropdown_->stepped(from, event->key() == Qt::Key_Down ? 1 : -1);
+        update();
+        for (const auto& [value, row] : rows_)
+            row->update();
+        event->accept();
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        dropdown_->choose(dropdown_->hovered_.isValid() ? dropdown_->hovered_ : dropdown_->selection_);
+        event->accept();
+        return;
+    default:
+        // Escape closes the list, as any popup.
+        QWidget::keyPressEvent(event);
     }
 }
 

@@ -5,7 +5,10 @@
 // the current one and a hover highlight. Choosing a row writes the
 // selection, emits selectionChanged() and closes the list; a click outside
 // closes it too. A disabled dropdown is drawn at 40 % opacity and does not
-// open. Main thread only.
+// open. Given a focus policy it is used from the keyboard: Up and Down step
+// through the choices, Space opens the list, where Up and Down move the
+// highlight, Return or Space choose and Escape closes; a ring shows the
+// focus once the keyboard has moved it. Main thread only.
 
 #include <QPointer>
 #include <QVariant>
@@ -54,12 +57,15 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     friend class FDropdownPopup;
     friend class FDropdownRow;
     void choose(const QVariant& value);
+    // The choice `steps` away from `from` in list order, held at the ends.
+    QVariant stepped(const QVariant& from, int steps) const;
 
     std::vector<Section> sections_;
     QVariant selection_;
@@ -79,6 +85,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     FDropdown* dropdown_;

@@ -5,6 +5,7 @@
 #include "uikit/Theme.h"
 #include "uikit/TimedTransition.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -152,6 +153,22 @@ void FSegmented::resizeEvent(QResizeEvent* event)
     layoutSegments();
 }
 
+void FSegmented::keyPressEvent(QKeyEvent* event)
+{
+    const bool back = event->key() == Qt::Key_Left || event->key() == Qt::Key_Up;
+    const bool forward = event->key() == Qt::Key_Right || event->key() == Qt::Key_Down;
+    if (!isEnabled() || options_.empty() || (!back && !forward) || event->modifiers() & ~Qt::KeypadModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int index = selectedIndex();
+    const int next = index < 0 ? (forward ? 0 : int(options_.size()) - 1)
+                               : std::clamp(index + (forward ? 1 : -1), 0, int(options_.size()) - 1);
+    if (next != index)
+        choose(next);
+    event->accept();
+}
+
 void FSegmented::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -164,6 +181,11 @@ void FSegmented::paintEvent(QPaintEvent*)
         QPainterPath path;
         path.addRoundedRect(pill, radius, radius);
         painter.fillPath(path, Theme::accent());
+    }
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(Theme::primaryText(), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
     }
 }
 

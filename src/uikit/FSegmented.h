@@ -3,7 +3,10 @@
 // rounded track; the chosen segment sits on an accent pill that slides to a
 // newly chosen segment (ease-out, 0.18 s). Segments brighten while hovered.
 // A selection matching no option shows no pill. Values are QVariants so that
-// any value type the caller compares with == can be used. Main thread only.
+// any value type the caller compares with == can be used. Given a focus
+// policy it is used from the keyboard: the arrow keys choose the segment
+// before or after, and a ring shows the focus once the keyboard has moved
+// it. Main thread only.
 
 #include <QVariant>
 #include <QWidget>
@@ -48,6 +51,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class FSegmentButton;

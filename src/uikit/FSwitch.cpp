@@ -39,6 +39,12 @@ void FSwitch::paintEvent(QPaintEvent*)
     painter.drawEllipse(knobRect.translated(0, 0.5));
     painter.setBrush(Qt::white);
     painter.drawEllipse(knobRect);
+    // Space flips it once Tab has reached it: the ring says where that is.
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
+        painter.setPen(QPen(Theme::primaryText(), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(capsule);
+    }
 }
 
 } // namespace ostrel

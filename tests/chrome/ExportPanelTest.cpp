@@ -192,7 +192,7 @@ TEST_F(ExportPanelTest, KeyboardDrawsFocusReturnExportsAndEscapeAsksWhileExporti
 
     // Tab moves the focus through the sheet; a focused button shows it.
     int buttonsSeen = 0;
-    for (int press = 0; press < 6; ++press) {
+    for (int press = 0; press < 12; ++press) {
         key(Qt::Key_Tab);
         if (auto* button = qobject_cast<FButton*>(QApplication::focusWidget())) {
             ++buttonsSeen;
