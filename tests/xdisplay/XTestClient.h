@@ -26,6 +26,12 @@ constexpr uint8_t ShiftLeft = 50;
 constexpr uint8_t ControlLeft = 37;
 constexpr uint8_t SuperLeft = 133;
 constexpr uint8_t F1 = 67;
+constexpr uint8_t Tab = 23;
+constexpr uint8_t Space = 65;
+constexpr uint8_t Up = 111;
+constexpr uint8_t Left = 113;
+constexpr uint8_t Right = 114;
+constexpr uint8_t Down = 116;
 } // namespace xkey
 
 struct TestWindowOptions {
