@@ -1,7 +1,7 @@
 #include "captureflow/FloatingPanel.h"
 
 #include "captureflow/X11DesktopHints.h"
-#include "uikit/WindowCompositing.h"
+#include "uikit/TranslucencyFallback.h"
 #include "uikit/WindowFlagsInPlace.h"
 
 #include <QEasingCurve>
@@ -19,12 +19,10 @@ namespace ostrel {
 FloatingPanel::FloatingPanel(QWidget* content)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , content_(content)
-    , composited_(windowCompositingAvailable())
+    , translucency_(new TranslucencyFallback(this, [this] { return shape ? shape() : QRegion(); }))
 {
     setObjectName(QStringLiteral("CaptureBarPanel"));
     setWindowTitle(QStringLiteral("Ostrel capture bar"));
-    if (composited_)
-        setAttribute(Qt::WA_TranslucentBackground);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -65,8 +63,6 @@ void FloatingPanel::fitContent()
     if (!content_)
         return;
     const QSize size = content_->sizeHint().expandedTo(QSize(1, 1));
-    if (!composited_ && shape)
-        setMask(shape());
     QRect frame = frameFor(size);
     // Same size but not placed yet (or the screen changed): where it belongs.
     if (!userPositioned_ && size == this->size())
@@ -78,8 +74,7 @@ void FloatingPanel::fitContent()
     frame.translate(0, entranceOffset_);
     if (frame != geometry())
         setGeometry(frame);
-    if (!composited_ && shape)
-        setMask(shape());
+    translucency_->reshape();
 }
 
 void FloatingPanel::show(bool activate)
@@ -176,16 +171,16 @@ void FloatingPanel::mouseReleaseEvent(QMouseEvent* event)
 void FloatingPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (!composited_ && shape)
-        setMask(shape());
+    translucency_->reshape();
 }
 
 void FloatingPanel::paintEvent(QPaintEvent*)
 {
-    if (composited_)
+    if (translucency_->composited())
         return;
-    // Without a compositor the margins around the capsule cannot be clear:
-    // fill them with the bar's own dark so the capsule still reads as one.
+    // Without a compositor the window is cut to the capsule's outline and
+    // nothing shows through: an opaque fill of the bar's own dark beneath it,
+    // so its translucent layers and its rounded edge come out solid.
     QPainter painter(this);
     painter.fillRect(rect(), QColor(24, 24, 26));
 }

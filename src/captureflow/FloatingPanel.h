@@ -22,6 +22,8 @@ class QVariantAnimation;
 
 namespace ostrel {
 
+class TranslucencyFallback;
+
 class FloatingPanel : public QWidget, public CaptureBarHost {
     Q_OBJECT
 public:
@@ -39,7 +41,8 @@ public:
     void fitContent();
     void animateEntrance();
     // Without a compositing manager nothing shows through the clear margins
-    // around the content: the window is cut to this shape instead.
+    // around the content: the window is cut to this shape instead, and is
+    // opaque inside it (switching while shown as one comes or goes).
     std::function<QRegion()> shape;
 
 protected:
@@ -62,7 +65,7 @@ private:
     QRect resting_;           // where it rests, during the entrance
     bool userPositioned_ = false;
     bool entering_ = false;
-    bool composited_ = false;
+    TranslucencyFallback* translucency_;
     std::optional<QPoint> dragOffset_;
 };
 

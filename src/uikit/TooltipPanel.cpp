@@ -2,7 +2,7 @@
 
 #include "uikit/GraphemeCount.h"
 #include "uikit/Theme.h"
-#include "uikit/WindowCompositing.h"
+#include "uikit/TranslucencyFallback.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -48,9 +48,7 @@ TooltipPanel::TooltipPanel()
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    composited_ = windowCompositingAvailable();
-    if (composited_)
-        setAttribute(Qt::WA_TranslucentBackground);
+    translucency_ = new TranslucencyFallback(this, [this] { return bubbleOutline(); });
     setObjectName(QStringLiteral("ostrel-tooltip"));
 }
 
@@ -72,7 +70,7 @@ void TooltipPanel::setContent(const QString& text, const std::optional<QString>&
     longForm_ = isLongText(text);
     const QSizeF size = panelSize(text, shortcut);
     setFixedSize(int(std::ceil(size.width())), int(std::ceil(size.height())));
-    updateMask();
+    translucency_->reshape();
     update();
 }
 
@@ -87,21 +85,15 @@ QRectF TooltipPanel::bubbleRect() const
 
 qreal TooltipPanel::bubbleRadius() const { return longForm_ ? kLongRadius : bubbleRect().height() / 2; }
 
-void TooltipPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    updateMask();
-}
+bool TooltipPanel::isComposited() const { return translucency_->composited(); }
 
-void TooltipPanel::updateMask()
+QRegion TooltipPanel::bubbleOutline() const
 {
     // Without a compositor the transparent margin would show as a dark box:
-    // cut the window to the bubble instead.
-    if (composited_)
-        return;
+    // the window is cut to the bubble instead.
     QPainterPath path;
     path.addRoundedRect(bubbleRect(), bubbleRadius(), bubbleRadius());
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    return QRegion(path.toFillPolygon().toPolygon());
 }
 
 void TooltipPanel::paintEvent(QPaintEvent*)
@@ -111,13 +103,15 @@ void TooltipPanel::paintEvent(QPaintEvent*)
     const QRectF bubble = bubbleRect();
     QPainterPath shape;
     shape.addRoundedRect(bubble, bubbleRadius(), bubbleRadius());
-    if (composited_) {
+    if (isComposited()) {
         // X11 has no behind-window blur: a denser dark layer stands in for
         // the frosted backdrop so text stays readable on any background.
         painter.fillPath(shape, QColor::fromRgbF(27 / 255.f, 27 / 255.f, 27 / 255.f, 0.75f));
         painter.fillPath(shape, QColor::fromRgbF(27 / 255.f, 27 / 255.f, 27 / 255.f, 0.55f));
     } else {
-        painter.fillPath(shape, QColor::fromRgb(27, 27, 27));
+        // Cut to the bubble's outline: filled to the window's edge, so the
+        // outline's stepped border is solid too.
+        painter.fillRect(rect(), QColor::fromRgb(27, 27, 27));
     }
 
     painter.setFont(Theme::label());

@@ -12,6 +12,8 @@
 
 namespace ostrel {
 
+class TranslucencyFallback;
+
 class TooltipPanel : public QWidget {
     Q_OBJECT
 public:
@@ -31,20 +33,22 @@ public:
     static constexpr int kLongFromCharacters = 45;
 
     QSize sizeHint() const override;
+    // Whether it is drawn translucent (a compositing manager runs) or opaque
+    // and cut to the bubble; switches while shown.
+    bool isComposited() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void updateMask();
+    QRegion bubbleOutline() const;
     QRectF bubbleRect() const;
     qreal bubbleRadius() const;
 
     QString text_;
     std::optional<QString> shortcut_;
     bool longForm_ = false;
-    bool composited_ = true;
+    TranslucencyFallback* translucency_ = nullptr;
 };
 
 } // namespace ostrel
