@@ -199,6 +199,16 @@ GrabResult AreaSource::lend(LentPicture* picture)
         error_ = "The display being recorded was disconnected.";
         return GrabResult::Vanished;
     }
+    // Where the left-out windows are is read before the picture is taken and
+    // again after it when they changed meanwhile: a window that moves or
+    // resizes then (the capture bar changing its row as the recording starts)
+    // is in the picture where it was before or where it is after, and both
+    // places are drawn again.
+    const bool excluding = exclusions_.ownPid || exclusions_.desktopItems;
+    readEvents();
+    if (toplevelsDirty_ && excluding)
+        refreshToplevels();
+    std::vector<QRect> damaged = excludedParts();
     const QRect output(0, 0, outputWidth_, outputHeight_);
     const QRect grabbedInOutput = grabbed_.translated(-area_.topLeft()).intersected(output);
     const bool direct = grabbedInOutput == output && grabbed_.size() == output.size();
@@ -220,7 +230,6 @@ GrabResult AreaSource::lend(LentPicture* picture)
             picture->pixels = pool_->lastLent()->data();
             picture->stride = rowBytes;
             picture->giveBack = pool_->lendLast();
-            readEvents();
             return GrabResult::Ok;
         }
     } else {
@@ -238,18 +247,10 @@ GrabResult AreaSource::lend(LentPicture* picture)
         pool_->putBack(image);
     }
     readEvents();
-    if (toplevelsDirty_ && (exclusions_.ownPid || exclusions_.desktopItems))
+    if (toplevelsDirty_ && excluding) {
         refreshToplevels();
-    const auto now = std::chrono::steady_clock::now();
-    std::erase_if(vacated_, [now](const Vacated& vacated) { return vacated.until <= now; });
-    std::vector<QRect> damaged;
-    for (const Toplevel& toplevel : toplevels_) {
-        if (toplevel.excluded && toplevel.rect.intersects(area_))
-            damaged.push_back(toplevel.rect.intersected(area_));
-    }
-    for (const Vacated& vacated : vacated_) {
-        if (vacated.rect.intersects(area_))
-            damaged.push_back(vacated.rect.intersected(area_));
+        const std::vector<QRect> after = excludedParts();
+        damaged.insert(damaged.end(), after.begin(), after.end());
     }
     // Largest first: a rectangle inside one drawn already (a bar over the
     // area's overlay) is not drawn twice.
@@ -266,6 +267,22 @@ GrabResult AreaSource::lend(LentPicture* picture)
     picture->stride = rowBytes;
     picture->giveBack = std::move(giveBack);
     return GrabResult::Ok;
+}
+
+std::vector<QRect> AreaSource::excludedParts()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(vacated_, [now](const Vacated& vacated) { return vacated.until <= now; });
+    std::vector<QRect> parts;
+    for (const Toplevel& toplevel : toplevels_) {
+        if (toplevel.excluded && toplevel.rect.intersects(area_))
+            parts.push_back(toplevel.rect.intersected(area_));
+    }
+    for (const Vacated& vacated : vacated_) {
+        if (vacated.rect.intersects(area_))
+            parts.push_back(vacated.rect.intersected(area_));
+    }
+    return parts;
 }
 
 void AreaSource::repaint(QRect damaged, uint8_t* destination, int stride)

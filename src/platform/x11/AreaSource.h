@@ -74,6 +74,8 @@ private:
     void releasePixmaps();
     uint32_t pixmapOf(Toplevel& toplevel);
     bool displayStillThere();
+    // The parts of the area where left-out windows are or were a moment ago.
+    std::vector<QRect> excludedParts();
     void repaint(QRect damaged, uint8_t* destination, int stride);
     void drawToplevel(Toplevel& toplevel, QRect part, uint8_t* destination, int stride);
     bool compositorRunning();
