@@ -18,6 +18,7 @@
 #include "model/RecordingMetadata.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/RecordingStore.h"
+#include "uikit/TooltipController.h"
 #include "uikit/TooltipPanel.h"
 #include "capture/CameraPreviewPanel.h"
 #include "capture/DeviceSession.h"
@@ -46,14 +47,23 @@ QString metadataPath(const QString& moviePath)
 
 // The recorder hands a movie over after waiting at most 3 s for it; on a
 // loaded machine it may still be finishing then. Reads it once it decodes.
-test::MovieProbe probeWhenReady(const QString& movie, const std::vector<std::pair<int, int>>& points)
+// Samples the last picture unless told which.
+test::MovieProbe probeWhenReady(const QString& movie, const std::vector<std::pair<int, int>>& points,
+                                std::vector<int> pictures = {-1})
 {
     test::MovieProbe probe;
     waitUntil([&] {
-        probe = test::MovieProbe::read(movie, points, {-1});
+        probe = test::MovieProbe::read(movie, points, pictures);
         return probe.opened && !probe.frames.empty() && !probe.samples.empty();
     }, 30000);
     return probe;
+}
+
+void saveScreen(const char* name)
+{
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
 }
 
 bool onX11()
@@ -467,6 +477,132 @@ TEST_P(LiveFlowOnDesktopTest, AnAreaShowsWhatTheScreenShowsThere)
         EXPECT_TRUE(isNear(probe.samples[0][i], shownBefore(onScreen)))
             << "at " << onScreen.x() << "," << onScreen.y() << ": " << std::hex << probe.samples[0][i]
             << " where the screen showed " << shownBefore(onScreen);
+    }
+}
+
+// The bar and its tooltips as the screen shows them: their dark capsules,
+// and around them what lies beneath, with a compositing manager and
+// without, and as one stops or starts while they are shown.
+TEST_P(LiveFlowOnDesktopTest, BarAndTooltipShowOnlyTheirCapsulesWhetherOrNotACompositorRuns)
+{
+    openBar();
+    const int width = driver.screenSize().width();
+    auto at = [width](const std::vector<uint32_t>& pixels, QPoint point) {
+        return pixels[size_t(point.y()) * width + point.x()];
+    };
+    auto dark = [](uint32_t rgb) { return red(rgb) < 0x40 && green(rgb) < 0x40 && blue(rgb) < 0x40; };
+    // Each point in a window's clear margin looks like its partner outside
+    // the window; the points inside a capsule are dark.
+    struct Look {
+        std::vector<std::pair<QPoint, QPoint>> alike;
+        std::vector<QPoint> inside;
+    };
+    const auto shown = [&](const std::string& what, const Look& look) {
+        auto holds = [&](const std::vector<uint32_t>& pixels) {
+            return std::all_of(look.inside.begin(), look.inside.end(), [&](QPoint p) { return dark(at(pixels, p)); })
+                && std::all_of(look.alike.begin(), look.alike.end(), [&](const auto& pair) {
+                       return isNear(at(pixels, pair.first), at(pixels, pair.second));
+                   });
+        };
+        const auto pixels = driver.settledScreen(holds, 5000);
+        ASSERT_FALSE(pixels.empty());
+        for (const QPoint& point : look.inside)
+            EXPECT_TRUE(dark(at(pixels, point))) << what << ": the capsule shows " << std::hex << at(pixels, point);
+        for (const auto& [point, outside] : look.alike)
+            EXPECT_TRUE(isNear(at(pixels, point), at(pixels, outside)))
+                << what << ": at " << std::dec << point.x() << "," << point.y() << " the window shows " << std::hex
+                << at(pixels, point) << " where beside it the screen shows " << at(pixels, outside);
+    };
+    const auto barAndTooltip = [&](const std::string& when) {
+        driver.moveTo(QPoint(10, 10));  // off the bar: no close button, no tooltip
+        ASSERT_TRUE(waitUntil([&] { return !TooltipController::instance().isShown(); }));
+        const QRect panel = flow->panel().geometry();
+        const QWidget* capsule = flow->bar().capsule();
+        const QRect onScreen(capsule->mapToGlobal(QPoint(0, 0)), capsule->size());
+        // In the clear margin away from the capsule's shadow, and the bare
+        // desktop beside the bar (a compositing manager paints its own colour).
+        const QPoint beside(panel.left() - 40, panel.top() + 6);
+        Look bar{.inside = {{onScreen.left() + 14, onScreen.center().y()}}};
+        for (QPoint point : {panel.topLeft() + QPoint(4, 4), QPoint(panel.center().x(), panel.top() + 6),
+                             QPoint(panel.left() + 6, onScreen.center().y()),
+                             QPoint(panel.right() - 6, onScreen.center().y()),
+                             QPoint(panel.center().x(), panel.bottom() - 6), panel.bottomRight() - QPoint(4, 4)})
+            bar.alike.emplace_back(point, beside);
+        shown("the bar " + when, bar);
+
+        driver.moveTo(centreOf(flow->bar().settingsButton()));
+        ASSERT_TRUE(waitUntil([&] { return TooltipController::instance().isShown(); }));
+        const QRect tip = TooltipController::instance().panel()->geometry();
+        shown("the tooltip " + when,
+              Look{.alike = {{tip.topLeft() + QPoint(1, 1), tip.topLeft() + QPoint(-3, 1)},
+                             {tip.bottomRight() - QPoint(1, 1), tip.bottomRight() + QPoint(3, -1)}},
+                   .inside = {{tip.left() + 9, tip.center().y()}}});
+    };
+
+    barAndTooltip(GetParam() ? "with a compositor" : "without a compositor");
+    if (!GetParam())
+        saveScreen("bar-and-tooltip-without-compositor");
+    ASSERT_TRUE(programs->setCompositor(!GetParam())) << programs->problem();
+    barAndTooltip(GetParam() ? "after the compositor stopped" : "after a compositor started");
+    if (GetParam())
+        saveScreen("bar-and-tooltip-after-compositor-stopped");
+    // With a compositor the whole windows show again (the capsule's shadow).
+    EXPECT_EQ(flow->panel().mask().isEmpty(), !GetParam());
+    EXPECT_EQ(TooltipController::instance().panel()->mask().isEmpty(), !GetParam());
+    ASSERT_TRUE(programs->setCompositor(GetParam())) << programs->problem();
+    barAndTooltip(GetParam() ? "after the compositor came back" : "after the compositor stopped again");
+    EXPECT_EQ(flow->panel().mask().isEmpty(), GetParam());
+    EXPECT_EQ(TooltipController::instance().panel()->mask().isEmpty(), GetParam());
+    driver.moveTo(QPoint(10, 10));
+}
+
+// The first picture of a recording is made as the bar changes to its
+// recording row and the overlay goes: it shows what the screen showed behind
+// our windows, where they are and where they were, for the first recording
+// of a session and for a later one.
+TEST_P(LiveFlowOnDesktopTest, FirstPictureOfEveryRecordingShowsWhatIsBehindOurWindows)
+{
+    for (std::size_t recording = 0; recording < 2; ++recording) {
+        SCOPED_TRACE(recording == 0 ? "first recording" : "second recording");
+        openBar();
+        const QRect setupPanel = flow->panel().geometry();
+        armWithClick(0, SelectionMode::Display);
+        // Mapped (the window manager has placed it) once it has the keyboard.
+        ASSERT_TRUE(waitUntil([&] { return flow->selection().views().front()->isActiveWindow(); }));
+        driver.click(QPoint(800, 700));  // picks the display
+        ASSERT_TRUE(waitUntil([&] {
+            return controller().isRecording() && flow->bar().row() == CaptureBar::Row::Recording;
+        })) << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+        QElapsedTimer recorded;
+        recorded.start();
+        ASSERT_TRUE(waitUntil([&] { return recorded.elapsed() >= 500; }));
+        const QRect recordingPanel = flow->panel().geometry();
+        driver.pressStopKey();
+        ASSERT_TRUE(waitUntil([&] { return handedOff.size() == recording + 1 && !controller().isStopping(); }));
+
+        // Across the bar's places, a few pixels apart, and elsewhere under the overlay.
+        std::vector<QPoint> points{{50, 50}, {300, 250}, {1000, 150}};
+        const QRect bar = setupPanel.united(recordingPanel);
+        for (int y : {bar.top() + 2, bar.center().y(), bar.bottom() - 2}) {
+            for (int x = bar.left(); x <= bar.right(); x += 4)
+                points.emplace_back(x, y);
+        }
+        std::vector<std::pair<int, int>> at;
+        for (const QPoint& point : points)
+            at.emplace_back(point.x(), point.y());
+        const auto probe = probeWhenReady(handedOff.back(), at, {0});
+        ASSERT_TRUE(probe.opened);
+        ASSERT_EQ(probe.samples.size(), 1u);
+        int wrong = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            if (isNear(probe.samples[0][i], shownBefore(points[i])))
+                continue;
+            if (++wrong <= 8)
+                ADD_FAILURE() << "at " << points[i].x() << "," << points[i].y() << " the first picture shows "
+                              << std::hex << probe.samples[0][i] << " where the screen showed "
+                              << shownBefore(points[i]);
+        }
+        EXPECT_EQ(wrong, 0) << "points that differ of " << points.size();
     }
 }
 
