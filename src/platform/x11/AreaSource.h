@@ -6,7 +6,9 @@
 // so no compositing manager is needed), over the bare desktop as the screen
 // shows it (DesktopBackground). Translucent windows are blended as a
 // compositing manager blends them when one runs, and copied as the server
-// draws them without one. A compositing manager paints the screen a moment
+// draws them without one. Where the left-out windows are is read before each
+// picture and again after it when they changed meanwhile, and both places are
+// drawn again. A compositing manager paints the screen a moment
 // after windows change, so the place a left-out window has just left is
 // drawn again for a short while too. Parts of the rectangle outside the root
 // are black.
