@@ -6,6 +6,7 @@
 #include "platform/desktop/AppSettings.h"
 
 #include "uikit/FButton.h"
+#include "uikit/FSwitch.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -192,8 +193,16 @@ TEST_F(ExportPanelTest, KeyboardDrawsFocusReturnExportsAndEscapeAsksWhileExporti
 
     // Tab moves the focus through the sheet; a focused button shows it.
     int buttonsSeen = 0;
+    bool audioSwitchSeen = false;
     for (int press = 0; press < 12; ++press) {
         key(Qt::Key_Tab);
+        // The audio switch is among the stops, and Space flips it.
+        if (qobject_cast<FSwitch*>(QApplication::focusWidget()) && !audioSwitchSeen) {
+            audioSwitchSeen = true;
+            ASSERT_TRUE(panel->choices().includeAudio);
+            key(Qt::Key_Space);
+            EXPECT_FALSE(panel->choices().includeAudio);
+        }
         if (auto* button = qobject_cast<FButton*>(QApplication::focusWidget())) {
             ++buttonsSeen;
             EXPECT_TRUE(button->showsFocusRing()) << button->text().toStdString();
@@ -202,6 +211,7 @@ TEST_F(ExportPanelTest, KeyboardDrawsFocusReturnExportsAndEscapeAsksWhileExporti
         }
     }
     EXPECT_GE(buttonsSeen, 1);
+    EXPECT_TRUE(audioSwitchSeen);
     ASSERT_TRUE(qobject_cast<FButton*>(QApplication::focusWidget()));
     ASSERT_EQ(qobject_cast<FButton*>(QApplication::focusWidget())->text(), "Copy");
     test::saveChromeScreenshot(panel, "export-sheet-keyboard-focus");
