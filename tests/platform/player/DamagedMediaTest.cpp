@@ -1,4 +1,5 @@
 #include "PlayerFixtures.h"
+#include "common/CpuContention.h"
 #include "common/DamagedMedia.h"
 #include "common/TempDir.h"
 
@@ -57,6 +58,52 @@ TEST(DamagedMedia, RejectedVideoPacketIsReportedAndTheRestPlays)
     // Another item starts without an error.
     player.replaceItem(openItem(test::codedVideo()));
     EXPECT_TRUE(player.errorMessage().isEmpty());
+}
+
+// The decoder takes a packet in some frames before it answers for it (its
+// frame threads work ahead); what it rejects is reported even when the
+// decoder leaves that stretch first.
+QString damagedAt45(const test::TempDir& dir)
+{
+    return test::damagePackets(test::codedVideo(), dir.file("bad-video.mp4"), "v",
+                               [](int index, int) { return index == 45; });
+}
+
+// Paused just before the damage, then a seek away from it.
+TEST(DamagedMedia, RejectedVideoPacketIsReportedWhenASeekLeavesIt)
+{
+    test::TempDir dir;
+    const QString path = damagedAt45(dir);
+    MediaPlayer player;
+    ErrorLog log(player);
+    player.replaceItem(openItem(path));
+    ASSERT_TRUE(seekAndWait(player, 1.2));
+    ASSERT_TRUE(seekAndWait(player, 2.5));
+    ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }));
+    EXPECT_TRUE(player.errorMessage().startsWith(damagedText)) << player.errorMessage().toStdString();
+    EXPECT_EQ(frameNumber(player.currentFrame()), 75);
+}
+
+// Playing across the damage with the decoder starved of CPU (one CPU shared
+// with many busy threads, as on a loaded machine): it falls behind the clock
+// and skips ahead past the damage it had taken in.
+TEST(DamagedMedia, RejectedVideoPacketIsReportedWhenAStarvedDecoderSkipsAhead)
+{
+    test::TempDir dir;
+    const QString path = damagedAt45(dir);
+    auto item = openItem(path);
+    MediaPlayer player;
+    ErrorLog log(player);
+    test::CpuContention contention(40);
+    player.replaceItem(item);  // its decoding threads on the busy CPU
+    contention.releaseCallingThread();
+    bool sought = false;
+    player.seek(1.2, [&](bool) { sought = true; });
+    ASSERT_TRUE(waitUntil([&] { return sought; }, 60000));
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }, 60000))
+        << "the damage at 1.5 s was never reported";
+    EXPECT_TRUE(player.errorMessage().startsWith(damagedText)) << player.errorMessage().toStdString();
 }
 
 // A movie whose every audio packet is corrupt plays its picture, says so,

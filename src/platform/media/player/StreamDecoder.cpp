@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ostrel::player {
 
@@ -111,8 +112,8 @@ void StreamDecoder::seekBefore(double seconds)
     av_seek_frame(format_.get(), stream_->index, target, AVSEEK_FLAG_BACKWARD);
     if (standby_)
         codec_ = standby_->swap(std::move(codec_));
-    else
-        avcodec_flush_buffers(codec_.get());
+    else if (const int damage = drainAndFlush(codec_.get()); damage && !leftDamage_)
+        leftDamage_ = damage;
     primer_.clear();  // what follows does not continue it
     inputEnded_ = false;
 }
@@ -127,8 +128,23 @@ void StreamDecoder::skipUnreferencedBefore(std::optional<double> seconds)
     skipBefore_ = std::llround(*seconds * base.den / base.num);
 }
 
+bool StreamDecoder::leftDamagePending() const
+{
+    return leftDamage_ != 0 || (standby_ && standby_->mayHoldDamage());
+}
+
+int StreamDecoder::takeLeftDamage(bool wait)
+{
+    const int damage = std::exchange(leftDamage_, 0);
+    return damage ? damage : standby_ ? standby_->takeDamage(wait) : 0;
+}
+
 StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
 {
+    if (const int left = takeLeftDamage(false)) {
+        damage_ = left;
+        return Outcome::damaged;
+    }
     for (;;) {
         const int received = avcodec_receive_frame(codec_.get(), frame);
         if (received == 0)
@@ -136,9 +152,9 @@ StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
         if (received == AVERROR_EOF)
             return Outcome::ended;
         if (received != AVERROR(EAGAIN)) {
+            // Also while draining: frame threads answer for their last
+            // packets only then. FFmpeg ends a drain that keeps failing.
             damage_ = received;
-            if (inputEnded_)
-                return Outcome::ended;
             return Outcome::damaged;
         }
         if (inputEnded_)
@@ -151,7 +167,12 @@ StreamDecoder::Outcome StreamDecoder::decode(AVFrame* frame)
             if (read >= 0)
                 av_packet_unref(packet_.get());
             inputEnded_ = true;
-            avcodec_send_packet(codec_.get(), nullptr);
+            const int sent = avcodec_send_packet(codec_.get(), nullptr);
+            if (!lost && sent < 0 && sent != AVERROR_EOF && sent != AVERROR(EAGAIN)) {
+                // A frame thread answering for a packet it rejected.
+                damage_ = sent;
+                return Outcome::damaged;
+            }
             if (lost) {
                 // What the file still holds (or should hold) is lost: tell,
                 // then let the decoder give out the frames it has.

@@ -69,6 +69,12 @@ public:
     bool next(AVFrame* frame);
     // FFmpeg's error code of the latest `damaged` outcome (0 before any).
     int damage() const { return damage_; }
+    // A packet rejected by the context a seek left, found when that context
+    // was drained (in the background with a standby): decode() tells it as
+    // its next outcome; for an idle caller, whether one may be waiting and
+    // the error itself, once (0 when none; `wait` for the drain to end).
+    bool leftDamagePending() const;
+    int takeLeftDamage(bool wait);
 
     // Timestamp of the keyframe a seek to `seconds` would start from, from the
     // container's index; empty when the index cannot tell.
@@ -99,6 +105,7 @@ private:
     std::optional<int64_t> skipBefore_;  // stream time base
     bool inputEnded_ = false;
     int damage_ = 0;
+    int leftDamage_ = 0;  // found draining a context without a standby
     const AVCodec* codecType_ = nullptr;
     int threadCount_ = 0;
 };

@@ -169,6 +169,18 @@ void VideoWorker::run()
         const bool playing = clock_.rate() != 0;
         const size_t wanted = playing ? aheadWhilePlaying : aheadWhilePaused;
         if (decoderAtEnd_ || framesAhead(present) >= wanted) {
+            if (decoder_->leftDamagePending()) {
+                // Nothing to decode: what the context a seek left rejected
+                // is told now, not at the next decode, which may never come.
+                lock.unlock();
+                if (const int damage = decoder_->takeLeftDamage(!playing)) {
+                    reportDamage(damage);
+                } else if (playing) {
+                    lock.lock();
+                    wake_.wait_for(lock, playingPoll);
+                }
+                continue;
+            }
             if (playing) {
                 wake_.wait_for(lock, playingPoll);
             } else if (decoder_->standbyAwaitsPriming()) {
@@ -337,10 +349,7 @@ bool VideoWorker::decodeOne(double presentSeconds)
 {
     StreamDecoder::Outcome outcome = decoder_->decode(decoded_.get());
     while (outcome == StreamDecoder::Outcome::damaged) {
-        if (!damageReported_ && onDamage_) {
-            damageReported_ = true;
-            onDamage_(decoder_->damage());
-        }
+        reportDamage(decoder_->damage());
         if (seekPending())
             return true;  // the seek or the quit comes first; nothing decoded
         outcome = decoder_->decode(decoded_.get());
@@ -376,6 +385,14 @@ bool VideoWorker::decodeOne(double presentSeconds)
     window_.push_back(std::move(frame));
     trimHistory(presentSeconds);
     return true;
+}
+
+void VideoWorker::reportDamage(int ffmpegError)
+{
+    if (!damageReported_ && onDamage_) {
+        damageReported_ = true;
+        onDamage_(ffmpegError);
+    }
 }
 
 VideoFrame VideoWorker::makeFrame(AVFrame* decoded)

@@ -89,6 +89,7 @@ private:
     bool windowHolds(double seconds) const;  // call locked
     bool decodeOne(double presentSeconds);
     VideoFrame makeFrame(AVFrame* decoded);
+    void reportDamage(int ffmpegError);  // once per item
     void trimHistory(double presentSeconds);  // call locked
     size_t framesAhead(double presentSeconds) const;  // call locked
     bool seekPending() const;
