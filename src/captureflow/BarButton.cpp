@@ -1,7 +1,9 @@
 #include "captureflow/BarButton.h"
 
 #include "uikit/IconSet.h"
+#include "uikit/Theme.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
@@ -27,7 +29,9 @@ BarButton::BarButton(const QString& symbol, const QString& text, QSize size, QWi
 {
     setText(text);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, never taken by a click: a click leaves the keyboard
+    // where it was (the overlay keeps Return and Escape).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -70,6 +74,14 @@ void BarButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+void BarButton::focusInEvent(QFocusEvent* event)
+{
+    // Focus a window hands out as it activates is not shown: only the
+    // keyboard user's Tab draws the ring.
+    keyboardFocus_ = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void BarButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -83,6 +95,16 @@ void BarButton::paintEvent(QPaintEvent*)
     painter.fillPath(shape, look_.fill);
     if (hovered_ && isEnabled())
         painter.fillPath(shape, look_.hoverFill);
+    if (hasFocus() && keyboardFocus_) {
+        // Where the keyboard is: Space presses this button.
+        QPainterPath ring;
+        const QRectF inner = bounds.adjusted(1, 1, -1, -1);
+        if (look_.circle)
+            ring.addEllipse(inner);
+        else
+            ring.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+        painter.strokePath(ring, QPen(Theme::accent(), 2));
+    }
     QColor tint = hovered_ && look_.hoverTint.isValid() ? look_.hoverTint : look_.tint;
     if (!isEnabled())
         tint.setAlphaF(tint.alphaF() * 0.4);

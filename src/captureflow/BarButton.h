@@ -36,12 +36,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QString symbol_;
     QSize size_;
     Look look_;
     bool hovered_ = false;
+    bool keyboardFocus_ = false;  // reached with Tab: the ring shows
 };
 
 } // namespace ostrel

@@ -16,6 +16,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
@@ -465,8 +466,13 @@ void CaptureBar::refresh()
         row_ = Row::Device;
     else
         row_ = Row::Setup;
-    for (int i = 0; i < 4; ++i)
-        rows_[i]->setVisible(i == int(row_));
+    // The old row goes before the new one comes: never both in the capsule,
+    // not even for a moment (the bar would flash at their summed width).
+    for (int i = 0; i < 4; ++i) {
+        if (i != int(row_))
+            rows_[i]->setVisible(false);
+    }
+    rows_[int(row_)]->setVisible(true);
 
     const std::optional<CaptureMode> armed = flow_.armedMode();
     for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
@@ -562,6 +568,33 @@ void CaptureBar::updateHover()
     close_->setVisible(!flow_.isRecording() && hovering_);
     placeClose();
     emit contentSizeChanged();
+}
+
+void CaptureBar::focusFirstControl(bool forward)
+{
+    // The controls in the order Tab walks them.
+    QList<QWidget*> controls;
+    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
+        if (isAncestorOf(next) && next->isVisibleTo(this) && next->isEnabled() && (next->focusPolicy() & Qt::TabFocus))
+            controls << next;
+    }
+    if (controls.isEmpty())
+        return;
+    (forward ? controls.front() : controls.back())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void CaptureBar::keyPressEvent(QKeyEvent* event)
+{
+    // Return starts what is armed, wherever on the bar the keyboard is
+    // (a focused button takes Space for itself).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (row_ == Row::Device && record_->isVisibleTo(this))
+            record_->click();
+        else if (row_ == Row::Setup)
+            flow_.confirmSelection();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool CaptureBar::eventFilter(QObject* watched, QEvent* event)

@@ -55,6 +55,7 @@ public:
     BarButton* restartButton() const { return restart_; }
     BarButton* closeButton() const { return close_; }
     BarButton* recordButton() const { return record_; }
+    BarButton* backButton() const { return back_; }
     BarButton* countdownCancel() const { return countdownCancel_; }
     QLabel* countdownLabel() const { return countdownLabel_; }
     QLabel* elapsedLabel() const { return elapsedLabel_; }
@@ -65,12 +66,16 @@ public:
     void refresh();
     // The capsule and the warning box, rounded, in the bar's coordinates.
     QRegion visibleShape() const;
+    // Keyboard: gives the first (or, backwards, the last) control the focus,
+    // as a Tab from outside the bar reaches it.
+    void focusFirstControl(bool forward);
 
 signals:
     void contentSizeChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     struct Warning {

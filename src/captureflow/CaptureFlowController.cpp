@@ -197,8 +197,18 @@ void CaptureFlowController::arm(CaptureMode mode)
         break;
     case CaptureMode::Device:
         parts_.selection->cleanup();
+        // No overlay takes the keyboard in this mode: the bar does, so that
+        // Return reaches its Record button.
+        if (bar_ && bar_->isShown())
+            bar_->show(true);
         break;
     }
+}
+
+void CaptureFlowController::confirmSelection()
+{
+    if (armedMode_ && *armedMode_ != CaptureMode::Device && !isRecording_ && !countdownRemaining_)
+        parts_.selection->confirm();
 }
 
 void CaptureFlowController::selectionFinished(std::optional<CaptureTarget> target)

@@ -91,6 +91,9 @@ public:
 
     void begin();
     void toggleMode(CaptureMode mode);
+    // Return with a display, window or area armed: what the overlay offers
+    // is recorded (the device row's Record has its own button).
+    void confirmSelection();
     void cancel();
     void showCaptureBar(bool activate);
     void hideCaptureBar();

@@ -7,6 +7,7 @@
 #include "platform/x11/XConnection.h"
 #include "uikit/WindowCompositing.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -135,6 +136,10 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
 
 void CaptureSelectionController::confirm()
 {
+    if (model_.mode != SelectionMode::Region) {
+        confirmPick();
+        return;
+    }
     SelectionView* view = activeView_;
     if (!view || view->mode() != SelectionMode::Region || !view->selectionRect())
         return;
@@ -142,6 +147,32 @@ void CaptureSelectionController::confirm()
     if (area.width() < selection::minimumSide || area.height() < selection::minimumSide)
         return;
     finish(CaptureTarget{CaptureTarget::Region{view->displayID(), selection::integral(area)}});
+}
+
+void CaptureSelectionController::confirmPick()
+{
+    // The screen the pointer is on, as a click there would pick.
+    SelectionView* view = nullptr;
+    for (SelectionView* each : views_) {
+        if (each->isVisible() && each->geometry().contains(QCursor::pos()))
+            view = each;
+    }
+    if (!view)
+        view = activeView_ ? activeView_.data() : (views_.empty() ? nullptr : views_.front());
+    if (!view || view->isRecordingMode())
+        return;
+    if (model_.mode == SelectionMode::Display) {
+        finish(CaptureTarget{CaptureTarget::FullScreen{view->displayID()}});
+        return;
+    }
+    // The window under the pointer, else the frontmost on that screen.
+    const std::optional<uint32_t> window = view->hoveredWindow();
+    if (window) {
+        finish(CaptureTarget{CaptureTarget::Window{*window}});
+        return;
+    }
+    if (!view->items().empty())
+        finish(CaptureTarget{CaptureTarget::Window{view->items().front().id}});
 }
 
 void CaptureSelectionController::finish(std::optional<CaptureTarget> target)

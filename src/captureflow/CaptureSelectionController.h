@@ -42,7 +42,7 @@ public:
     void enterRecordingMode() override;
     void cleanup() override;
 
-    void confirm();
+    void confirm() override;
     void finish(std::optional<CaptureTarget> target);
     void setActive(SelectionView* view);
     void updateField(selection::RectField field, double pixels);
@@ -57,6 +57,9 @@ public:
         if (onOverlaysRaised)
             onOverlaysRaised();
     }
+    // Tab past the overlay's last control: the keyboard goes on to the
+    // capture bar (forward to its first control, backward to its last).
+    std::function<void(bool forward)> onTabOut;
 
     // The on-screen windows a user may pick, front to back: wider and higher
     // than 40 points, not ours, not the desktop, not menus or tooltips.
@@ -65,6 +68,9 @@ public:
     static uint32_t displayIDOf(QScreen* screen);
 
 private:
+    // Return over a display or window overlay.
+    void confirmPick();
+
     SelectionModel model_;
     std::vector<SelectionView*> views_;
     QPointer<SelectionView> activeView_;

@@ -10,7 +10,6 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QScreen>
-#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -23,9 +22,12 @@ FloatingPanel::FloatingPanel(QWidget* content)
 {
     setObjectName(QStringLiteral("CaptureBarPanel"));
     setWindowTitle(QStringLiteral("Ostrel capture bar"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
+    // No layout: a layout resizes the window on its own when the content
+    // grows, from the top-left corner. Every size change comes through
+    // fitContent instead, which places the window by the rules above.
+    content->setParent(this);
+    content->move(0, 0);
+    content->installEventFilter(this);
     resize(480, 96);
     fitContent();
 }
@@ -43,8 +45,8 @@ QRect FloatingPanel::frameFor(QSize size) const
     if (size == current.size())
         return current;
     if (userPositioned_)
-        return QRect(current.center().x() + 1 - size.width() / 2, current.bottom() + 1 - size.height(), size.width(),
-                     size.height());
+        return QRect(int(std::floor((userCentre2_ - size.width()) / 2.0)), userBottom_ + 1 - size.height(),
+                     size.width(), size.height());
     return placedFrame(size).value_or(QRect(current.topLeft(), size));
 }
 
@@ -58,11 +60,23 @@ std::optional<QRect> FloatingPanel::placedFrame(QSize size) const
                  size.height());
 }
 
+bool FloatingPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content sizes itself (or is laid out anew) whenever what it shows
+    // changes: the window follows.
+    if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fitContent();
+    return QWidget::eventFilter(watched, event);
+}
+
 void FloatingPanel::fitContent()
 {
-    if (!content_)
+    if (!content_ || fitting_)
         return;
+    fitting_ = true;
     const QSize size = content_->sizeHint().expandedTo(QSize(1, 1));
+    if (content_->size() != size)
+        content_->resize(size);
     QRect frame = frameFor(size);
     // Same size but not placed yet (or the screen changed): where it belongs.
     if (!userPositioned_ && size == this->size())
@@ -75,6 +89,7 @@ void FloatingPanel::fitContent()
     if (frame != geometry())
         setGeometry(frame);
     translucency_->reshape();
+    fitting_ = false;
 }
 
 void FloatingPanel::show(bool activate)
@@ -158,6 +173,10 @@ void FloatingPanel::mouseMoveEvent(QMouseEvent* event)
         if (!entering_)
             userPositioned_ = true;
         move(event->globalPosition().toPoint() - *dragOffset_);
+        if (userPositioned_) {
+            userCentre2_ = 2 * x() + width();
+            userBottom_ = y() + height() - 1;
+        }
     }
     QWidget::mouseMoveEvent(event);
 }

@@ -46,6 +46,7 @@ public:
     std::function<QRegion()> shape;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -64,8 +65,13 @@ private:
     int entranceOffset_ = 0;  // below the resting place, during the entrance
     QRect resting_;           // where it rests, during the entrance
     bool userPositioned_ = false;
+    // Where the user left it: the centre (doubled, exact for odd widths) and
+    // the bottom edge; kept apart so that resizes never drift by a rounding.
+    int userCentre2_ = 0;
+    int userBottom_ = 0;
     bool entering_ = false;
     TranslucencyFallback* translucency_;
+    bool fitting_ = false;
     std::optional<QPoint> dragOffset_;
 };
 

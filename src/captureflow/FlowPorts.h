@@ -83,6 +83,9 @@ public:
     virtual void frameWindow(uint32_t windowID) = 0;
     virtual void enterRecordingMode() = 0;
     virtual void cleanup() = 0;
+    // Return: starts with what the overlay offers (the area, or the display
+    // or window under the pointer); nothing when it offers nothing.
+    virtual void confirm() = 0;
 };
 
 // The floating panel with the capture bar.

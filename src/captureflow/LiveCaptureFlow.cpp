@@ -12,42 +12,27 @@
 #include "captureflow/SelectionView.h"
 #include "captureflow/X11DesktopHints.h"
 #include "captureflow/X11EscapeWatch.h"
+#include "captureflow/X11FullScreenGuard.h"
 #include "captureflow/X11StopKey.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/x11/CapturePermissions.h"
-#include "platform/x11/XConnection.h"
 #include "uikit/KitClock.h"
 
 #include <QApplication>
 #include <QProcess>
 
-#include <xcb/xcb.h>
 
 namespace ostrel {
 
 namespace {
 
-// Raises a window through the window manager (_NET_ACTIVE_WINDOW); without
-// one, stacks it on top directly.
+// Brings the window to be recorded forward and gives it the keyboard. On
+// Qt's own connection: the requests that take the keyboard from the
+// overlay were queued there first, so the manager reads this one after them.
 void raiseWindow(uint32_t windowID)
 {
-    std::string error;
-    auto connection = x11::XConnection::open(&error);
-    if (!connection)
-        return;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = windowID;
-    message.type = connection->atom("_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2;  // from a pager-like source: honoured at once
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection->get(), 0, connection->root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection->get(), windowID, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-    xcb_flush(connection->get());
+    X11DesktopHints::raise(windowID);
+    X11DesktopHints::activate(windowID);
 }
 
 } // namespace
@@ -113,6 +98,11 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
         }
         X11DesktopHints::raiseNow(panel);
     };
+    selection_->onTabOut = [panel, bar](bool forward) {
+        panel->show(true);
+        bar->focusFirstControl(forward);
+    };
+    fullScreenGuard_ = std::make_unique<X11FullScreenGuard>(panel);
 }
 
 LiveCaptureFlow::~LiveCaptureFlow()

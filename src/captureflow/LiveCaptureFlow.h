@@ -24,6 +24,7 @@ class ScreenMoviePort;
 class ScreenRecorder;
 class StatusIndicatorPort;
 class X11EscapeWatch;
+class X11FullScreenGuard;
 class X11StopKey;
 
 class LiveCaptureFlow : public QObject {
@@ -39,6 +40,7 @@ public:
     FloatingPanel& panel() const { return *panel_; }
     ScreenRecorder& screenRecorder() const { return *screen_; }
     X11StopKey& stopKey() const { return *stopKey_; }
+    X11FullScreenGuard& fullScreenGuard() const { return *fullScreenGuard_; }
 
     // Quits through requestQuit and, once it agrees, starts the application
     // again half a second later; nothing happens when the user stays.
@@ -64,6 +66,8 @@ private:
     std::unique_ptr<CaptureFlowController> controller_;
     CaptureBar* bar_ = nullptr;
     std::unique_ptr<FloatingPanel> panel_;
+    // The bar over another program's focused full-screen window.
+    std::unique_ptr<X11FullScreenGuard> fullScreenGuard_;
 };
 
 } // namespace ostrel

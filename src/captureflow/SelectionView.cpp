@@ -453,6 +453,20 @@ void SelectionView::applyResize(uint32_t windowID, QSize size)
     });
 }
 
+bool SelectionView::focusNextPrevChild(bool next)
+{
+    // Through the region panel's fields first; where the chain would come
+    // back round to the overlay itself, on to the capture bar.
+    QWidget* from = focusWidget();
+    const bool moved = QWidget::focusNextPrevChild(next);
+    const bool wrapped = !moved || focusWidget() == this || focusWidget() == from;
+    if (wrapped && controller_.onTabOut) {
+        controller_.onTabOut(next);
+        return true;
+    }
+    return moved;
+}
+
 void SelectionView::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {

@@ -50,6 +50,13 @@ public:
     const std::optional<QRectF>& selectionRect() const { return selection_; }
     const std::vector<Item>& items() const { return items_; }
     bool isRecordingMode() const { return recordingMode_; }
+    // Window mode: the window under the pointer.
+    std::optional<uint32_t> hoveredWindow() const
+    {
+        if (mode_ != SelectionMode::Window || !hovered_ || *hovered_ >= items_.size())
+            return std::nullopt;
+        return items_[*hovered_].id;
+    }
     QSizeF boundsSize() const { return QSizeF(width(), height()); }
 
     bool restoreSelection(const QRectF& rect);
@@ -73,6 +80,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class Drag { None, Create, Active };

@@ -139,6 +139,16 @@ uint32_t X11DesktopHints::otherProgramWindow()
     return 0;
 }
 
+void X11DesktopHints::raise(uint32_t window)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window)
+        return;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection);
+}
+
 void X11DesktopHints::activate(uint32_t window)
 {
     xcb_connection_t* connection = qtConnection();

@@ -37,6 +37,9 @@ public:
     // The program the user is in: the active window when it is not ours,
     // else the topmost normal window of another program; 0 when none.
     static uint32_t otherProgramWindow();
+    // Stacks another program's window over the others (as a click on it
+    // would, when no window manager does that).
+    static void raise(uint32_t window);
     // Gives the focus to that window (through _NET_ACTIVE_WINDOW, as a
     // pager would, which managers honour at once). Nothing when it is gone.
     static void activate(uint32_t window);

@@ -5,6 +5,7 @@
 #include "FlowHarness.h"
 #include "common/EventLoopWait.h"
 #include "capture/CameraRecorder.h"
+#include "capture/DeviceRecorder.h"
 #include "capture/MicrophoneRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +151,36 @@ TEST(CaptureBar, DeviceTooltipsFollowTheDeviceList)
     EXPECT_EQ(tip(bar.cameraButton()), QStringLiteral("No camera"));
     AppSettings::remove(QStringLiteral("audioDeviceID"));
     AppSettings::remove(QStringLiteral("cameraDeviceID"));
+}
+
+// Return on the bar starts what is armed: the overlay's pick for a display,
+// window or area, the device row's Record for a device; nothing when
+// nothing is armed.
+TEST(CaptureBar, ReturnStartsWhatIsArmed)
+{
+    const media::DeviceList cards{
+        media::DeviceInfo{QStringLiteral("card1"), QStringLiteral("Capture Card"), media::DeviceKind::External}};
+    DeviceRecorder::Backend backend;
+    backend.listDevices = [&cards] { return cards; };
+    backend.watchDevices = false;
+    DeviceRecorder device(backend);
+    FlowHarness h;
+    CaptureBar::Sources sources;
+    sources.device = &device;
+    CaptureBar bar(*h.flow, sources);
+
+    QTest::keyClick(bar.modeButton(0), Qt::Key_Return);
+    EXPECT_EQ(h.selection.confirms, 0);
+    h.flow->toggleMode(CaptureMode::FullScreen);
+    QTest::keyClick(bar.settingsButton(), Qt::Key_Return);
+    EXPECT_EQ(h.selection.confirms, 1) << "the overlay was not asked for its pick";
+    h.flow->toggleMode(CaptureMode::Device);
+    ASSERT_EQ(bar.row(), CaptureBar::Row::Device);
+    QTest::keyClick(bar.backButton(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(h.device.starts, 1) << "Record was not pressed";
+    ASSERT_TRUE(h.device.lastTarget && std::holds_alternative<CaptureTarget::Device>(h.device.lastTarget->value));
+    EXPECT_EQ(std::get<CaptureTarget::Device>(h.device.lastTarget->value).deviceID, QStringLiteral("card1"));
+    EXPECT_EQ(h.selection.confirms, 1);
 }
 
 TEST(FloatingPanel, StaysCentredAboveTheBottomUntilDragged)

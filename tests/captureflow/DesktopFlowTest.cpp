@@ -30,8 +30,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
+#include <variant>
 #include <vector>
 
 namespace ostrel {
@@ -41,8 +45,13 @@ using test::XTestClient;
 using test::waitUntil;
 namespace xkey = test::xkey;
 
+constexpr uint8_t key1 = 10;
+constexpr uint8_t key2 = 11;
+constexpr uint8_t key3 = 12;
 constexpr uint8_t key4 = 13;
 constexpr uint8_t key0 = 19;
+constexpr uint8_t keyTab = 23;
+constexpr uint8_t keySpace = 65;
 
 QPoint middleOnScreen(const QWidget* widget)
 {
@@ -110,6 +119,58 @@ void sendRootMessage(XTestClient& client, xcb_window_t window, const char* type,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     client.sync();
+}
+
+// Where a window really is on the screen, whatever Qt believes.
+QRect onScreen(XTestClient& client, const QWidget* window)
+{
+    const xcb_window_t id = xcb_window_t(window->winId());
+    auto* where = xcb_translate_coordinates_reply(
+        client.connection(), xcb_translate_coordinates(client.connection(), id, client.root(), 0, 0), nullptr);
+    auto* size = xcb_get_geometry_reply(client.connection(), xcb_get_geometry(client.connection(), id), nullptr);
+    const QRect rect = where && size ? QRect(where->dst_x, where->dst_y, size->width, size->height) : QRect();
+    std::free(where);
+    std::free(size);
+    return rect;
+}
+
+// Twice the horizontal centre, exact for odd and even widths alike.
+int doubleCentre(const QRect& rect)
+{
+    return 2 * rect.x() + rect.width();
+}
+
+// Asks the window manager to put a window in full-screen state, as the
+// program itself would (xterm -fullscreen).
+void makeFullScreen(XTestClient& client, xcb_window_t window)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = client.atom("_NET_WM_STATE");
+    message.data.data32[0] = 1;  // add
+    message.data.data32[1] = client.atom("_NET_WM_STATE_FULLSCREEN");
+    message.data.data32[3] = 1;  // from the program
+    xcb_send_event(client.connection(), 0, client.root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    client.sync();
+}
+
+bool isNearColour(uint32_t actual, uint32_t expected)
+{
+    auto close = [](uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) <= 24; };
+    return close((actual >> 16) & 0xff, (expected >> 16) & 0xff) && close((actual >> 8) & 0xff, (expected >> 8) & 0xff)
+        && close(actual & 0xff, expected & 0xff);
+}
+
+// Presses Ctrl with a key, as a hand does.
+void tapWithControl(XTestClient& client, uint8_t key)
+{
+    client.keyDown(xkey::ControlLeft);
+    client.tap(key);
+    client.keyUp(xkey::ControlLeft);
 }
 
 // Counts the unmaps of windows, seen from a connection of its own.
@@ -445,6 +506,236 @@ TEST_F(DesktopFlowTest, BarOpensCentredWhereItBelongsWithoutJumping)
     ASSERT_NE(where, nullptr);
     EXPECT_EQ(QPoint(where->dst_x, where->dst_y), placed.topLeft());
     std::free(where);
+}
+
+// Whatever the bar shows next (the countdown and back, the device row and
+// back), it ends centred 8 points above the bottom of the screen's free
+// area, on screen as well as in Qt's idea of it, and never strays sideways
+// on its way there (not even at the width of two rows at once). Once the user has dragged it, a change keeps the centre
+// and the bottom edge where the user left them.
+TEST_F(DesktopFlowTest, BarStaysCentredAfterEveryContentChange)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect area = screen->availableGeometry();
+    AppSettings::setValue(QStringLiteral("recordingCountdown"), 10);
+    driver.moveTo(QPoint(5, 5));
+    openBar();
+    FloatingPanel& panel = flow->panel();
+    std::vector<QRect> seen;
+    auto watchUntil = [&](const std::function<bool()>& done) {
+        return waitUntil([&] {
+            // Qt's frames only: a window manager may move the frame and
+            // resize the window inside it by two requests.
+            seen.push_back(panel.geometry());
+            return done();
+        });
+    };
+    // Where the bar belongs: the centre (doubled) and the bottom edge.
+    int centre = doubleCentre(area);
+    int bottom = area.bottom() - 8;
+    auto expectPlaced = [&](const std::string& after) {
+        ASSERT_TRUE(watchUntil([&] { return onScreen(driver, &panel) == panel.geometry(); })) << after;
+        test::runEventsFor(200);
+        const QRect frame = panel.geometry();
+        EXPECT_EQ(onScreen(driver, &panel), frame) << after;
+        EXPECT_NEAR(doubleCentre(frame), centre, 2) << "not centred after " << after << ": " << frame.x() << "+"
+                                                    << frame.width() << " for " << centre;
+        EXPECT_EQ(frame.bottom(), bottom) << after;
+        for (const QRect& each : seen)
+            EXPECT_NEAR(doubleCentre(each), centre, 2)
+                << "off centre during " << after << ": " << each.x() << "+" << each.width() << " for " << centre;
+        seen.clear();
+    };
+    auto cancelledCountdown = [&](const std::string& when) {
+        armWithClick(2, SelectionMode::Region);
+        ASSERT_TRUE(waitUntil([&] { return flow->selection().views().front()->isActiveWindow(); }));
+        driver.tap(xkey::Return);
+        ASSERT_TRUE(watchUntil([&] {
+            return bar().row() == CaptureBar::Row::Countdown && bar().countdownCancel()->isVisible();
+        })) << when;
+        expectPlaced("the countdown showed " + when);
+        driver.click(middleOnScreen(bar().countdownCancel()));
+        ASSERT_TRUE(watchUntil([&] { return bar().row() == CaptureBar::Row::Setup && !controller().countdownRemaining(); }))
+            << when;
+        expectPlaced("a cancelled countdown " + when);
+    };
+    auto deviceAndBack = [&](const std::string& when) {
+        driver.click(middleOnScreen(bar().modeButton(3)));
+        ASSERT_TRUE(watchUntil([&] { return bar().row() == CaptureBar::Row::Device && bar().backButton()->isVisible(); }));
+        expectPlaced("Device " + when);
+        driver.click(middleOnScreen(bar().backButton()));
+        ASSERT_TRUE(watchUntil([&] { return bar().row() == CaptureBar::Row::Setup; }));
+        expectPlaced("Device, then Back " + when);
+    };
+
+    cancelledCountdown("");
+    deviceAndBack("");
+    saveScreen(QStringLiteral("desktop-bar-centred-after-cancelled-countdown"));
+
+    // The user drags the bar by its capsule's edge, up and to the left.
+    const QPoint grip = bar().capsule()->mapToGlobal(QPoint(5, bar().capsule()->height() / 2));
+    driver.drag(grip, grip - QPoint(300, 400));
+    ASSERT_TRUE(waitUntil([&] { return panel.userPositioned() && onScreen(driver, &panel) == panel.geometry(); }));
+    test::runEventsFor(200);
+    ASSERT_TRUE(waitUntil([&] { return onScreen(driver, &panel) == panel.geometry(); }));
+    centre = doubleCentre(panel.geometry());
+    bottom = panel.geometry().bottom();
+    EXPECT_NEAR(centre, doubleCentre(area) - 600, 4);
+    seen.clear();
+    for (const char* round : {"(dragged)", "(dragged, again)"})
+        cancelledCountdown(round);
+    deviceAndBack("(dragged)");
+    AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
+}
+
+// Another program's window in full-screen state with the focus covers the
+// screen: the bar stays above it when that program takes the focus back
+// and while a display recording hands the focus to it, with and without a
+// compositing manager; clicks on the bar reach it.
+TEST_F(DesktopFlowTest, BarStaysAboveAFocusedFullScreenWindow)
+{
+    if (!hasWindowManager(driver))
+        GTEST_SKIP() << "needs the window manager";
+    const uint32_t red = 0xd02020;
+    const QSize screenSize = driver.screenSize();
+    for (bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositing manager" : "without a compositing manager");
+        ASSERT_TRUE(desktop->setCompositor(compositing)) << desktop->problem();
+        const xcb_window_t full = driver.createWindow(QRect(200, 150, 500, 400), red,
+                                                      {.title = "Full-screen program", .receivesInput = true});
+        makeFullScreen(driver, full);
+        sendRootMessage(driver, full, "_NET_ACTIVE_WINDOW", 2);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto states = property(driver, full, "_NET_WM_STATE", XCB_ATOM_ATOM);
+            return driver.focused() == full
+                && std::find(states.begin(), states.end(), driver.atom("_NET_WM_STATE_FULLSCREEN")) != states.end();
+        })) << "the program never went full-screen";
+        ASSERT_TRUE(waitUntil([&] {
+            return isNearColour(driver.screenPixels().at(size_t(20) * screenSize.width() + 20), red);
+        })) << "the full-screen window does not cover the screen";
+
+        openBar();
+        // A point of the capsule off its buttons: the bar's dark, never the program's red.
+        auto barShows = [&] {
+            const QPoint at = bar().capsule()->mapToGlobal(QPoint(5, bar().capsule()->height() / 2));
+            const auto pixels = driver.settledScreen(
+                [&](const std::vector<uint32_t>& shown) {
+                    return !isNearColour(shown[size_t(at.y()) * screenSize.width() + at.x()], red);
+                },
+                3000);
+            return !pixels.empty() && !isNearColour(pixels[size_t(at.y()) * screenSize.width() + at.x()], red);
+        };
+        EXPECT_TRUE(barShows()) << "hidden as it opened";
+
+        // The program takes the focus back, with a click on it.
+        driver.click(QPoint(screenSize.width() / 2, 60));
+        ASSERT_TRUE(waitUntil([&] { return driver.focused() == full; }));
+        EXPECT_TRUE(waitUntil(barShows, 5000)) << "the full-screen window came over the bar";
+        if (compositing)
+            saveScreen(QStringLiteral("desktop-bar-over-full-screen-window"));
+        driver.click(middleOnScreen(bar().systemAudioButton()));
+        EXPECT_TRUE(waitUntil([&] { return controller().systemAudioEnabled(); }, 5000)) << "the click missed the bar";
+        driver.click(middleOnScreen(bar().systemAudioButton()));
+        EXPECT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); }, 5000));
+
+        // A display recording gives the focus back to the program; its Stop stays in reach.
+        if (driver.focused() != full) {
+            sendRootMessage(driver, full, "_NET_ACTIVE_WINDOW", 2);
+            ASSERT_TRUE(waitUntil([&] { return driver.focused() == full; }));
+        }
+        ASSERT_TRUE(waitUntil(barShows, 5000));
+        armWithClick(0, SelectionMode::Display);
+        driver.click(QPoint(screenSize.width() / 2, 60));
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording() && bar().stopButton()->isVisible(); }))
+            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+        EXPECT_TRUE(waitUntil([&] { return driver.focused() == full; }, 5000));
+        EXPECT_TRUE(waitUntil(barShows, 5000)) << "the recording bar went under the full-screen window";
+        if (!compositing)
+            saveScreen(QStringLiteral("desktop-bar-over-full-screen-window-no-compositor"));
+        stopRecording();
+        driver.destroy(full);
+        handedOff.clear();
+    }
+    ASSERT_TRUE(desktop->setCompositor(true)) << desktop->problem();
+}
+
+// Without the mouse: Ctrl+1, Ctrl+2 or Ctrl+3 arms a mode and Return
+// starts its recording (the display or window under the pointer, else the
+// frontmost window); a window recording hands that window the keyboard.
+TEST_F(DesktopFlowTest, ReturnStartsTheArmedModeFromTheKeyboard)
+{
+    const struct {
+        const char* name;
+        uint8_t digit;
+        SelectionMode mode;
+    } modes[] = {{"display", key1, SelectionMode::Display},
+                 {"window", key2, SelectionMode::Window},
+                 {"area", key3, SelectionMode::Region}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        // On the other program's window, without having moved over the overlay.
+        driver.moveTo(QPoint(300, 250));
+        openBar();
+        ASSERT_TRUE(waitUntil([&] { return flow->panel().isActiveWindow(); })) << "the bar takes the keyboard";
+        tapWithControl(driver, mode.digit);
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& views = flow->selection().views();
+            return !views.empty() && flow->selection().model().mode == mode.mode && views.front()->isActiveWindow();
+        })) << "no overlay with the keyboard";
+        driver.tap(xkey::Return);
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+            << "Return did not start it " << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+        if (mode.mode == SelectionMode::Window) {
+            const auto target = controller().currentTarget();
+            ASSERT_TRUE(target && std::holds_alternative<CaptureTarget::Window>(target->value));
+            EXPECT_EQ(std::get<CaptureTarget::Window>(target->value).windowID, other);
+            EXPECT_TRUE(waitUntil([&] { return driver.focused() == other; }, 5000))
+                << "the recorded window has no keyboard; it went to " << driver.focused();
+            driver.receivedKeyPress(other);
+            driver.tap(xkey::A);
+            EXPECT_TRUE(waitUntil([&] { return driver.receivedKeyPress(other, xkey::A); }, 5000))
+                << "typed keys do not reach the recorded window";
+        }
+        stopRecording();
+        handedOff.clear();
+    }
+}
+
+// Tab from the overlay goes on to the bar's controls, drawn with a ring;
+// Space presses the one with the focus, and Return still starts the
+// recording from there.
+TEST_F(DesktopFlowTest, TabReachesTheBarsControls)
+{
+    driver.moveTo(QPoint(300, 250));
+    openBar();
+    ASSERT_TRUE(waitUntil([&] { return flow->panel().isActiveWindow(); }));
+    tapWithControl(driver, key1);
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& views = flow->selection().views();
+        return !views.empty() && views.front()->isActiveWindow();
+    }));
+    driver.tap(keyTab);
+    ASSERT_TRUE(waitUntil([&] { return flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus(); }))
+        << "Tab never reached the bar";
+    EXPECT_FALSE(flow->selection().views().empty()) << "the display stays armed";
+    for (int i = 0; i < 8 && !bar().systemAudioButton()->hasFocus(); ++i) {
+        driver.tap(keyTab);
+        test::runEventsFor(50);
+    }
+    ASSERT_TRUE(bar().systemAudioButton()->hasFocus());
+    test::runEventsFor(100);
+    saveImage(flow->panel().grab().toImage(), QStringLiteral("desktop-bar-keyboard-focus"));
+    driver.tap(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return controller().systemAudioEnabled(); })) << "Space did not press it";
+    driver.tap(keySpace);
+    ASSERT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); }));
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    const auto target = controller().currentTarget();
+    EXPECT_TRUE(target && std::holds_alternative<CaptureTarget::FullScreen>(target->value));
+    stopRecording();
 }
 
 } // namespace

@@ -128,6 +128,8 @@ struct FakeSelection : SelectionPort {
     }
     void frameWindow(uint32_t windowID) override { framedWindow = windowID; }
     void enterRecordingMode() override { recordingMode = true; }
+    void confirm() override { ++confirms; }
+    int confirms = 0;
     void cleanup() override
     {
         ++cleanups;

@@ -1,0 +1,191 @@
+#include "captureflow/X11FullScreenGuard.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace ostrel {
+
+namespace {
+
+template <typename Reply>
+using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+xcb_connection_t* qtConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootOf(xcb_connection_t* connection)
+{
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    ReplyPtr<xcb_intern_atom_reply_t> reply(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+std::vector<uint32_t> values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    ReplyPtr<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || reply->type != type)
+        return {};
+    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+uint32_t firstValue(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    const std::vector<uint32_t> list = values(connection, window, property, type);
+    return list.empty() ? 0 : list.front();
+}
+
+// Adds events to those this client already takes from a window (Qt's own
+// on the root, none yet on another program's window).
+void selectMore(xcb_connection_t* connection, xcb_window_t window, uint32_t events)
+{
+    ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+        &std::free);
+    if (!attributes || (attributes->your_event_mask & events) == events)
+        return;
+    const uint32_t mask = attributes->your_event_mask | events;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+}
+
+} // namespace
+
+X11FullScreenGuard::X11FullScreenGuard(QWidget* window)
+    : window_(window)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
+        return;
+    activeAtom_ = atom(connection, "_NET_ACTIVE_WINDOW");
+    stateAtom_ = atom(connection, "_NET_WM_STATE");
+    fullScreenAtom_ = atom(connection, "_NET_WM_STATE_FULLSCREEN");
+    selectMore(connection, rootOf(connection), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    xcb_flush(connection);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+    if (window)
+        window->installEventFilter(this);
+}
+
+X11FullScreenGuard::~X11FullScreenGuard()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void X11FullScreenGuard::update()
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window_)
+        return;
+    if (!window_->isVisible()) {
+        release();
+        return;
+    }
+    const xcb_window_t root = rootOf(connection);
+    const uint32_t active = firstValue(connection, root, activeAtom_, XCB_ATOM_WINDOW);
+    watchState(active);
+    // Ours (the bar, the overlay, the editor) is never another program's.
+    const bool other = active && !QWidget::find(WId(active));
+    const std::vector<uint32_t> states = other ? values(connection, active, stateAtom_, XCB_ATOM_ATOM)
+                                               : std::vector<uint32_t>{};
+    if (std::find(states.begin(), states.end(), fullScreenAtom_) != states.end())
+        keepAbove(active);
+    else
+        release();
+}
+
+void X11FullScreenGuard::keepAbove(uint32_t fullScreen)
+{
+    xcb_connection_t* connection = qtConnection();
+    const xcb_window_t own = xcb_window_t(window_->winId());
+    const uint32_t named = firstValue(connection, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    if (named != fullScreen) {
+        if (parent_ == 0)
+            previous_ = named;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                            1, &fullScreen);
+    }
+    parent_ = fullScreen;
+    // Raised through the manager: a transient goes over its parent.
+    window_->raise();
+    xcb_flush(connection);
+}
+
+void X11FullScreenGuard::release()
+{
+    if (!parent_)
+        return;
+    const uint32_t parent = parent_;
+    parent_ = 0;
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window_)
+        return;
+    const xcb_window_t own = xcb_window_t(window_->winId());
+    // Written over since (the overlay's hint, Qt showing the window): theirs stays.
+    if (firstValue(connection, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW) != parent)
+        return;
+    if (previous_)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32,
+                            1, &previous_);
+    else
+        xcb_delete_property(connection, own, XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(connection);
+}
+
+void X11FullScreenGuard::watchState(uint32_t window)
+{
+    if (window == watched_)
+        return;
+    watched_ = window;
+    if (window && !QWidget::find(WId(window)))
+        selectMore(qtConnection(), window, XCB_EVENT_MASK_PROPERTY_CHANGE);
+}
+
+bool X11FullScreenGuard::eventFilter(QObject* watched, QEvent* event)
+{
+    // Qt maps the window and writes its WM_TRANSIENT_FOR after this event.
+    if (watched == window_ && event->type() == QEvent::Show)
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    else if (watched == window_ && event->type() == QEvent::Hide)
+        parent_ = 0;  // shown again, it starts afresh
+    return QObject::eventFilter(watched, event);
+}
+
+bool X11FullScreenGuard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+    if (eventType != "xcb_generic_event_t" || !window_)
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+    const bool activeChanged = property->atom == activeAtom_ && property->window == rootOf(qtConnection());
+    const bool stateChanged = property->atom == stateAtom_ && property->window == watched_ && watched_;
+    if ((activeChanged || stateChanged) && window_->isVisible())
+        update();
+    // Qt reads these as well (the root's, its own windows').
+    return false;
+}
+
+} // namespace ostrel
