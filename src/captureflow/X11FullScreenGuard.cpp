@@ -105,10 +105,13 @@ void X11FullScreenGuard::update()
     const xcb_window_t root = rootOf(connection);
     const uint32_t active = firstValue(connection, root, activeAtom_, XCB_ATOM_WINDOW);
     watchState(active);
-    // Ours (the bar, the overlay, the editor) is never another program's.
-    const bool other = active && !QWidget::find(WId(active));
-    const std::vector<uint32_t> states = other ? values(connection, active, stateAtom_, XCB_ATOM_ATOM)
-                                               : std::vector<uint32_t>{};
+    // One of ours active (a click on the bar, the overlay): nothing changes.
+    // Were the bar let go now, it would drop under the full-screen window,
+    // which the manager keeps in its layer until the focus moves again.
+    if (active && QWidget::find(WId(active)))
+        return;
+    const std::vector<uint32_t> states = active ? values(connection, active, stateAtom_, XCB_ATOM_ATOM)
+                                                : std::vector<uint32_t>{};
     if (std::find(states.begin(), states.end(), fullScreenAtom_) != states.end())
         keepAbove(active);
     else

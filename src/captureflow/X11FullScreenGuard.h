@@ -5,10 +5,12 @@
 // own, above every window kept "above" (ours included), and raises it there
 // whenever it takes the focus. The one way into that layer that managers
 // honour is to be a transient of that window: a transient is stacked with
-// its parent and over it. So while another program's full-screen window is
+// its parent and over it. So once another program's full-screen window is
 // the active one, ours names it in WM_TRANSIENT_FOR and is raised over it;
-// once it is not, the property goes back to what it was (unless someone,
-// such as the selection overlay's hint, has written it since).
+// the hint stays while one of our own windows is active (a click on the
+// bar), and goes back to what it was once another program's window that is
+// not full-screen takes the focus (unless someone, such as the selection
+// overlay's hint, has written it since).
 //
 // The active window is followed through the root's _NET_ACTIVE_WINDOW and
 // the active window's _NET_WM_STATE (a program may go full-screen while it

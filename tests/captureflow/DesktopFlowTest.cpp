@@ -611,9 +611,11 @@ TEST_F(DesktopFlowTest, BarStaysAboveAFocusedFullScreenWindow)
             return driver.focused() == full
                 && std::find(states.begin(), states.end(), driver.atom("_NET_WM_STATE_FULLSCREEN")) != states.end();
         })) << "the program never went full-screen";
+        uint32_t shown = 0;
         ASSERT_TRUE(waitUntil([&] {
-            return isNearColour(driver.screenPixels().at(size_t(20) * screenSize.width() + 20), red);
-        })) << "the full-screen window does not cover the screen";
+            shown = driver.screenPixels().at(size_t(60) * screenSize.width() + screenSize.width() / 2);
+            return isNearColour(shown, red);
+        })) << "the full-screen window does not cover the screen: " << std::hex << shown;
 
         openBar();
         // A point of the capsule off its buttons: the bar's dark, never the program's red.
