@@ -7,6 +7,7 @@
 #include "app/ShellColors.h"
 #include "app/TabStrip.h"
 #include "editor/EditorModel.h"
+#include "platform/media/player/PlayerError.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 
@@ -45,6 +46,18 @@ void warnIfMovieCutShort(const EditorView& view)
                                      "left out. The saved project keeps it unless you save.")
                           .arg(movie, 0, 'f', 1)
                           .arg(reach, 0, 'f', 1));
+}
+
+// A recording killed before its first picture reached the disk opens as an
+// empty tab: the user hears why, not a movie of 0 s without a word.
+void warnIfMovieHoldsNoPictures(const EditorView& view)
+{
+    if (view.movieError() != player::PlayerError::noPictures)
+        return;
+    if (SaveDialogs* dialogs = ProjectSaver::dialogs())
+        dialogs->tell(QStringLiteral("The video of \u201C%1\u201D could not be opened")
+                          .arg(ProjectSaver::displayName(view.recording())),
+                      player::message(player::PlayerError::noPictures));
 }
 
 } // namespace
@@ -107,7 +120,10 @@ void EditorTabsRoot::sync()
             registry_.registerEditor(view->recording(), view->model());
             // After the load's own turn: the warning is a modal message.
             connect(view, &EditorView::loaded, view, [view] {
-                QTimer::singleShot(0, view, [view] { warnIfMovieCutShort(*view); });
+                QTimer::singleShot(0, view, [view] {
+                    warnIfMovieHoldsNoPictures(*view);
+                    warnIfMovieCutShort(*view);
+                });
             });
             content = view;
             stack_->addWidget(content);

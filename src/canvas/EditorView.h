@@ -11,6 +11,7 @@
 
 #include "canvas/CanvasState.h"
 #include "canvas/TaskClock.h"
+#include "platform/media/player/PlayerError.h"
 #include "storage/Recording.h"
 
 #include <QPointer>
@@ -71,6 +72,10 @@ public:
     // commands, and draws its preview.
     void setActive(bool active);
     bool isActive() const { return active_; }
+
+    // Why the movie could not be opened, once the load knows; none while
+    // loading and for a movie that opened.
+    const std::optional<player::PlayerError>& movieError() const { return movieError_; }
 
     EditorModel* model() const { return model_.get(); }
     PlaybackTransport& transport() const { return *transport_; }
@@ -214,6 +219,7 @@ private:
     bool metadataLoaded_ = false;
     // The movie as it opened (null: unreadable), once it has.
     std::optional<std::shared_ptr<player::MediaItem>> openedMovie_;
+    std::optional<player::PlayerError> movieError_;
     bool unreadableProject_ = false;
     bool firstPainted_ = false;
     bool selfTestsScheduled_ = false;

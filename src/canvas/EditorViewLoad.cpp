@@ -33,6 +33,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <variant>
 
 namespace ostrel {
 
@@ -130,11 +131,17 @@ void EditorView::loadProjectOrPreset()
 void EditorView::startAssetLoad()
 {
     QPointer<EditorView> self = this;
-    offMainThread<player::MediaItemPtr>(this, [path = recording_.moviePath] { return openMediaItem(path); },
-                                        [self](player::MediaItemPtr item) {
+    using Opened = std::variant<player::MediaItemPtr, player::PlayerError>;
+    offMainThread<Opened>(this, [path = recording_.moviePath] { return player::MediaItem::open(path); },
+                          [self](Opened opened) {
         if (!self)
             return;
         EditorView& view = *self;
+        player::MediaItemPtr item;
+        if (auto* error = std::get_if<player::PlayerError>(&opened))
+            view.movieError_ = *error;
+        else
+            item = std::get<player::MediaItemPtr>(opened);
         // The picture shows as soon as the movie is open, before the
         // metadata has arrived.
         if (item && item->info().hasVideo && !item->info().videoSize.isEmpty())

@@ -1,5 +1,7 @@
 #include "export/ExportError.h"
 
+#include "platform/media/EmptyStream.h"
+
 namespace ostrel {
 
 ExportError ExportError::gpuFailed(QString detail)
@@ -26,6 +28,8 @@ QString ExportError::message() const
             + QStringLiteral("). Close other tabs or apps using the GPU and try again.");
     case Code::NoVideoTrack:
         return QStringLiteral("The file has no video track.");
+    case Code::NoPictures:
+        return media::noPicturesText();
     case Code::EmptyTrim:
         return QStringLiteral("The clip range is empty.");
     case Code::WriterFailed:

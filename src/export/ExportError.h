@@ -15,6 +15,7 @@ public:
     enum class Code {
         GpuFailed,
         NoVideoTrack,
+        NoPictures, // a recording killed before its first picture reached the disk
         EmptyTrim,
         WriterFailed,
         ReaderFailed,

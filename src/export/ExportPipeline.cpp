@@ -111,6 +111,8 @@ std::unique_ptr<MovieFrameReader> openRecording(const QString& input)
     std::unique_ptr<MovieFrameReader> reader = MovieFrameReader::open(input, &status);
     if (status == MovieFrameReader::OpenStatus::NoVideoTrack)
         throw ExportFailure(ExportError(ExportError::Code::NoVideoTrack));
+    if (status == MovieFrameReader::OpenStatus::NoPictures)
+        throw ExportFailure(ExportError(ExportError::Code::NoPictures));
     if (!reader)
         throw ExportFailure(ExportError(ExportError::Code::ReaderFailed));
     return reader;

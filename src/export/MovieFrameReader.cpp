@@ -1,6 +1,7 @@
 #include "export/MovieFrameReader.h"
 
 #include "platform/media/ContainerDuration.h"
+#include "platform/media/EmptyStream.h"
 #include "platform/media/FfmpegError.h"
 #include "platform/media/ReadableEnd.h"
 
@@ -37,7 +38,11 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
         setStatus(OpenStatus::NoVideoTrack);
         return {};
     }
-    const AVStream* stream = reader->input_->streams[reader->stream_];
+    AVStream* stream = reader->input_->streams[reader->stream_];
+    if (media::holdsNoSamples(reader->input_.get(), stream)) {
+        setStatus(OpenStatus::NoPictures);
+        return {};
+    }
     reader->decoder_ = openDecoder(stream);
     if (!reader->decoder_ || reader->decoder_->width <= 0 || reader->decoder_->height <= 0) {
         setStatus(OpenStatus::Unreadable);

@@ -37,6 +37,7 @@
 #include "model/RecordingMetadata.h"
 
 #include "AppFixture.h"
+#include "common/DamagedMedia.h"
 #include "common/EventLoopWait.h"
 #include "export/MediaFixtures.h"
 
@@ -814,6 +815,28 @@ TEST_F(ShellTest, AProjectWhoseMovieIsShorterThanItsClipsWarns)
 
     // A project within its movie opens without a word.
     const Recording whole = project("Whole", true);
+    editor().open(whole);
+    ASSERT_TRUE(loaded(whole));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs->told.size(), 1);
+}
+
+// A recording killed before its first picture reached the disk opens with a
+// message that says so, not as a movie of 0 s without a word.
+TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoWhenOpened)
+{
+    const Recording whole = unsavedRecording("Whole", true);
+    const Recording killed{RecordingStore::unsavedDirectory() + "/Killed.mov", std::nullopt};
+    test::killedBeforeItsFirstFragment(whole.moviePath, killed.moviePath);
+    editor().open(killed);
+    ASSERT_TRUE(loaded(killed));
+    WAIT_FOR(dialogs->told.size() == 1);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("The video of \u201CKilled\u201D could not be opened"));
+    EXPECT_EQ(dialogs->toldInformative[0],
+              "The movie holds no pictures: the recording was cut short before its first second.");
+    screenshot(editor().window(), "killed-recording-opened");
+
+    // The whole movie opens without a word.
     editor().open(whole);
     ASSERT_TRUE(loaded(whole));
     QCoreApplication::processEvents();

@@ -96,3 +96,32 @@ QString interruptedCopy(const QString& source, const QString& target, double fra
 }
 
 }  // namespace ostrel::test
+
+namespace ostrel::test {
+
+QString killedBeforeItsFirstFragment(const QString& source, const QString& target, bool keepFragmentIndex)
+{
+    // Remuxed the way recordings are written: an empty index up front, then
+    // a fragment per key frame.
+    const QString whole = target + QStringLiteral(".whole.mov");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", "-movflags",
+                            "frag_keyframe+empty_moov+default_base_moof", "-f", "mov", whole});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+        ADD_FAILURE() << "ffmpeg could not remux " << source.toStdString();
+        return target;
+    }
+    const QByteArray bytes = contents(whole);
+    QFile::remove(whole);
+    // A top-level box begins with its 32-bit size, then its type.
+    const qsizetype moof = bytes.indexOf("moof");
+    EXPECT_GE(moof, 4) << "no fragment in the remux of " << source.toStdString();
+    if (!keepFragmentIndex)
+        return store(target, bytes.left(std::max<qsizetype>(0, moof - 4)));
+    // The fragment's index whole, and its data box begun with one byte.
+    const qsizetype mdat = bytes.indexOf("mdat", moof);
+    EXPECT_GT(mdat, moof) << "no data after the first fragment's index";
+    return store(target, bytes.left(mdat + 4 + 1));
+}
+
+}  // namespace ostrel::test

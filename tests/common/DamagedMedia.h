@@ -26,4 +26,10 @@ QString cutInsidePacket(const QString& source, const QString& target, const QStr
 // copy interrupted part way: the index still lists every sample.
 QString interruptedCopy(const QString& source, const QString& target, double fraction);
 
+// Copies `source`, remuxed as recordings are written (an empty index up
+// front, a fragment per key frame), to `target` as a recording killed before
+// its first fragment was on disk whole leaves it: the header alone, or with
+// the first fragment's index but not one picture of its data.
+QString killedBeforeItsFirstFragment(const QString& source, const QString& target, bool keepFragmentIndex = false);
+
 } // namespace ostrel::test

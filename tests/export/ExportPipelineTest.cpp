@@ -205,6 +205,24 @@ TEST_F(ExportPipelineTest, RecordingCutShortExportsUpToItsLastCompleteFrame)
     EXPECT_DOUBLE_EQ(progress.back(), 1.0);
 }
 
+// A recording killed before its first fragment was on disk whole holds no
+// picture: the export says so and leaves the destination alone.
+TEST_F(ExportPipelineTest, ARecordingWithoutAPictureSaysSo)
+{
+    settings.clips = {clip(0, 4)};
+    const QString output = dir.file("keep.mp4");
+    dir.write("keep.mp4", "previous export");
+    const QString original = recording;
+    for (const bool keepFragmentIndex : {false, true}) {
+        SCOPED_TRACE(keepFragmentIndex ? "the first fragment's index without its data" : "the header alone");
+        recording = test::killedBeforeItsFirstFragment(original, dir.file(QStringLiteral("killed-%1.mov").arg(keepFragmentIndex)),
+                                                       keepFragmentIndex);
+        EXPECT_EQ(failureOf(output),
+                  "The movie holds no pictures: the recording was cut short before its first second.");
+        EXPECT_EQ(test::readAll(output), "previous export");
+    }
+}
+
 // A movie whose index lists more than the file holds (a copy broken off at
 // 60 %) fails where its data runs out, instead of holding its last frame.
 TEST_F(ExportPipelineTest, AnInterruptedCopyFailsWithAClearError)

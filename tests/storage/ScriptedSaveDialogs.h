@@ -18,6 +18,7 @@ public:
     QStringList told;
     QStringList panelNames;
     QStringList panelFolders;
+    QStringList toldInformative; // beside told
 
     int ask(const Question& question) override
     {
@@ -28,7 +29,11 @@ public:
         answers.pop_front();
         return answer;
     }
-    void tell(const QString& message, const QString&) override { told.append(message); }
+    void tell(const QString& message, const QString& informative) override
+    {
+        told.append(message);
+        toldInformative.append(informative);
+    }
     std::optional<QString> choosePackagePath(const QString& name, const QString& folder) override
     {
         panelNames.append(name);

@@ -1,4 +1,5 @@
 #include "PlayerFixtures.h"
+#include "common/DamagedMedia.h"
 #include "common/TempDir.h"
 
 #include "platform/media/player/MediaPlayer.h"
@@ -55,6 +56,25 @@ TEST(MediaItem, ReportsMissingAndUnplayableFiles)
     const auto garbage = MediaItem::open(dir.write("garbage.mp4", QByteArray(4096, 'x')));
     ASSERT_TRUE(std::holds_alternative<PlayerError>(garbage));
     EXPECT_FALSE(message(std::get<PlayerError>(garbage)).isEmpty());
+}
+
+// A recording killed before its first fragment was on disk whole names its
+// picture stream and holds no picture: it says so instead of opening as a
+// movie of 0 s.
+TEST(MediaItem, AMovieWithoutAPictureSaysSo)
+{
+    test::TempDir dir;
+    for (const bool keepFragmentIndex : {false, true}) {
+        SCOPED_TRACE(keepFragmentIndex ? "the first fragment's index without its data" : "the header alone");
+        const auto opened = MediaItem::open(
+            test::killedBeforeItsFirstFragment(test::codedVideo(),
+                                               dir.file(QStringLiteral("killed-%1.mov").arg(keepFragmentIndex)),
+                                               keepFragmentIndex));
+        ASSERT_TRUE(std::holds_alternative<PlayerError>(opened));
+        EXPECT_EQ(std::get<PlayerError>(opened), PlayerError::noPictures);
+    }
+    EXPECT_EQ(message(PlayerError::noPictures),
+              "The movie holds no pictures: the recording was cut short before its first second.");
 }
 
 // Every seek lands on the frame that covers the time, whichever way the

@@ -1,6 +1,7 @@
 #include "platform/media/player/MediaItem.h"
 
 #include "platform/media/ContainerDuration.h"
+#include "platform/media/EmptyStream.h"
 #include "platform/media/FfmpegHandles.h"
 #include "platform/media/ReadableEnd.h"
 #include "platform/media/player/ProbedInput.h"
@@ -62,6 +63,10 @@ std::variant<std::shared_ptr<MediaItem>, PlayerError> MediaItem::open(const QStr
                                                                : stream->r_frame_rate;
         info.frameRate = rate.den > 0 ? av_q2d(rate) : 0;
     }
+    // A recording killed before its first fragment reached the disk names
+    // its picture stream and holds nothing: not a movie of 0 s.
+    if (info.hasVideo && media::holdsNoSamples(raw, raw->streams[video]))
+        return PlayerError::noPictures;
     info.hasAudio = audio >= 0 && decodable(raw->streams[audio]);
     info.durationSeconds = media::containerDuration(*raw);
     for (const int stream : {video, audio}) {

@@ -1,5 +1,6 @@
 #include "platform/media/player/PlayerError.h"
 
+#include "platform/media/EmptyStream.h"
 #include "platform/media/FfmpegError.h"
 
 namespace ostrel::player {
@@ -13,6 +14,8 @@ QString message(PlayerError error)
         return QStringLiteral("The media file has no video or audio that can be played.");
     case PlayerError::damaged:
         return QStringLiteral("The media file is damaged: part of it cannot be played.");
+    case PlayerError::noPictures:
+        return media::noPicturesText();
     }
     return {};
 }

@@ -9,6 +9,7 @@ enum class PlayerError {
     cannotOpen,    // the file is missing or unreadable
     noPlayableStream,  // neither a video nor an audio stream can be decoded
     damaged,       // part of the file could not be read or decoded
+    noPictures,    // a video stream without a single picture (a recording killed at once)
 };
 
 QString message(PlayerError error);

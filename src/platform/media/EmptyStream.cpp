@@ -1,0 +1,50 @@
+#include "platform/media/EmptyStream.h"
+
+#include "platform/media/FfmpegHandles.h"
+#include "platform/media/ReadableEnd.h"
+
+namespace ostrel::media {
+
+namespace {
+
+// Reads the file at url from its start until a packet of stream index comes.
+bool readsAPacketOf(const char* url, int index)
+{
+    AVFormatContext* raw = nullptr;
+    if (!url || avformat_open_input(&raw, url, nullptr, nullptr) < 0)
+        return false;
+    InputContextPtr format(raw);
+    if (index >= int(raw->nb_streams))
+        return false;
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        raw->streams[i]->discard = int(i) == index ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    PacketPtr packet = makePacket();
+    while (packet && av_read_frame(raw, packet.get()) >= 0) {
+        const bool found = packet->stream_index == index;
+        av_packet_unref(packet.get());
+        if (found)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool holdsNoSamples(AVFormatContext* format, AVStream* stream)
+{
+    if (!format || !stream)
+        return false;
+    if (avformat_index_get_entries_count(stream) > 0) {
+        const AVIndexEntry* first = avformat_index_get_entry(stream, 0);
+        const ReadableEnd end = readableEnd(format, stream);
+        return first && !end.damaged && end.timestamp <= first->timestamp;
+    }
+    return !readsAPacketOf(format->url, stream->index);
+}
+
+QString noPicturesText()
+{
+    return QStringLiteral("The movie holds no pictures: the recording was cut short before its first second.");
+}
+
+}  // namespace ostrel::media
