@@ -29,6 +29,8 @@ public:
     void setSymbol(const QString& symbol);
     QString symbol() const { return symbol_; }
     bool isHovered() const { return hovered_; }
+    // Has the focus and shows it: reached from the keyboard.
+    bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
     QSize sizeHint() const override;
 

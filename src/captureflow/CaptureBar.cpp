@@ -78,6 +78,22 @@ QLabel* textLabel(const QString& text, int pixels, QColor colour, QWidget* paren
     return label;
 }
 
+// Hides a part of the bar. The keyboard focus inside it is dropped, not
+// handed on: Qt would pass it to the next control as if by Tab, and its
+// ring would show where the user never tabbed.
+void setVisibleDroppingFocus(QWidget* part, bool visible)
+{
+    QWidget* focus = part->window()->focusWidget();
+    if (!visible && focus && (focus == part || part->isAncestorOf(focus)))
+        focus->clearFocus();
+    part->setVisible(visible);
+}
+
+void hideDroppingFocus(QWidget* part)
+{
+    setVisibleDroppingFocus(part, false);
+}
+
 QWidget* divider(QWidget* parent)
 {
     auto* line = new QWidget(parent);
@@ -466,13 +482,18 @@ void CaptureBar::refresh()
         row_ = Row::Device;
     else
         row_ = Row::Setup;
+    QWidget* focus = window()->focusWidget();
+    const bool focusInBar = focus && isAncestorOf(focus);
     // The old row goes before the new one comes: never both in the capsule,
     // not even for a moment (the bar would flash at their summed width).
     for (int i = 0; i < 4; ++i) {
         if (i != int(row_))
-            rows_[i]->setVisible(false);
+            hideDroppingFocus(rows_[i]);
     }
     rows_[int(row_)]->setVisible(true);
+    // The keyboard stays on the bar (Return reaches it), without a ring.
+    if (focusInBar && !(window()->focusWidget() && isAncestorOf(window()->focusWidget())))
+        focusControl(true, Qt::OtherFocusReason);
 
     const std::optional<CaptureMode> armed = flow_.armedMode();
     for (std::size_t i = 0; i < modeButtons_.size(); ++i) {
@@ -526,7 +547,7 @@ void CaptureBar::refresh()
     stop_->setEnabled(!flow_.isStopping());
     restart_->setEnabled(!flow_.isStopping());
 
-    close_->setVisible(!flow_.isRecording() && hovering_);
+    setVisibleDroppingFocus(close_, !flow_.isRecording() && hovering_);
     refreshWarnings();
     adjustSize();
     placeClose();
@@ -565,12 +586,17 @@ void CaptureBar::updateHover()
     if (hovering == hovering_)
         return;
     hovering_ = hovering;
-    close_->setVisible(!flow_.isRecording() && hovering_);
+    setVisibleDroppingFocus(close_, !flow_.isRecording() && hovering_);
     placeClose();
     emit contentSizeChanged();
 }
 
 void CaptureBar::focusFirstControl(bool forward)
+{
+    focusControl(forward, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void CaptureBar::focusControl(bool first, Qt::FocusReason reason)
 {
     // The controls in the order Tab walks them.
     QList<QWidget*> controls;
@@ -580,7 +606,7 @@ void CaptureBar::focusFirstControl(bool forward)
     }
     if (controls.isEmpty())
         return;
-    (forward ? controls.front() : controls.back())->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    (first ? controls.front() : controls.back())->setFocus(reason);
 }
 
 void CaptureBar::keyPressEvent(QKeyEvent* event)

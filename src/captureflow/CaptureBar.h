@@ -95,6 +95,7 @@ private:
     void showDeviceMenu();
     void showSettingsMenu();
     void placeClose();
+    void focusControl(bool first, Qt::FocusReason reason);
     void updateHover();
 
     CaptureFlowController& flow_;

@@ -559,6 +559,8 @@ TEST_F(DesktopFlowTest, BarStaysCentredAfterEveryContentChange)
         ASSERT_TRUE(watchUntil([&] { return bar().row() == CaptureBar::Row::Setup && !controller().countdownRemaining(); }))
             << when;
         expectPlaced("a cancelled countdown " + when);
+        for (const BarButton* button : bar().findChildren<BarButton*>())
+            EXPECT_FALSE(button->showsFocusRing()) << "a focus ring nobody tabbed to, on " << button->symbol().toStdString();
     };
     auto deviceAndBack = [&](const std::string& when) {
         driver.click(middleOnScreen(bar().modeButton(3)));
@@ -702,6 +704,16 @@ TEST_F(DesktopFlowTest, ReturnStartsTheArmedModeFromTheKeyboard)
         stopRecording();
         handedOff.clear();
     }
+    // The device mode has no overlay: the bar takes the keyboard for its Record.
+    openBar();
+    driver.moveTo(QPoint(300, 250));
+    tapWithControl(driver, key4);
+    ASSERT_TRUE(waitUntil([&] { return bar().row() == CaptureBar::Row::Device; }));
+    EXPECT_TRUE(waitUntil([&] {
+        QWidget* focus = flow->panel().focusWidget();
+        return flow->panel().isActiveWindow() && focus && bar().isAncestorOf(focus) && focus->isVisible();
+    })) << "the device row has no keyboard";
+    controller().cancel();
 }
 
 // Tab from the overlay goes on to the bar's controls, drawn with a ring;
