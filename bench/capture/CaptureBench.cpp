@@ -2,10 +2,18 @@
 // writer's converter on its vector and portable paths, and swscale as
 // x11grab runs it), then records 10 s of a moving 1920×1080 scene on a private Xvfb with our screen
 // recorder and with ffmpeg's x11grab at the same encoder settings, on all
-// cores and pinned to two, and prints frames captured, frames dropped and
-// the CPU seconds each used. A program that prints figures, not a test.
+// cores, pinned to two, and pinned to two that busy loops of the bench's own
+// compete for (a busy machine: both recorders in turn under the same load,
+// a few rounds, since others' load on the machine comes and goes), and
+// prints frames captured, frames dropped and the CPU seconds each used. A
+// program that prints figures, not a test.
+//
+// Environment: OSTREL_BENCH_CPUS the two CPUs (default 0,1),
+// OSTREL_BENCH_BUSY the busy loops on them (default 2), OSTREL_BENCH_ROUNDS
+// the rounds of the busy row (default 3).
 //
 //   capture_bench            run everything
+//   capture_bench --busy     only the rows on two busy CPUs
 //   capture_bench --scene    (internal) draw the moving scene on DISPLAY
 //   capture_bench --record   (internal) record 10 s with ScreenRecorder
 
@@ -27,10 +35,13 @@ extern "C" {
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -38,9 +49,12 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -197,6 +211,43 @@ void timeConversions()
                 fastMs, fast.vectorised() ? "AVX2" : "no AVX2 here", portableMs, swscaleMs);
 }
 
+// Busy loops on the given CPUs, at the same priority as the recorders: what
+// a build on the same cores does to them.
+class CompetingLoad {
+public:
+    CompetingLoad(const std::string& cpus, int loops)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (const QString& cpu : QString::fromStdString(cpus).split(',', Qt::SkipEmptyParts))
+            CPU_SET(cpu.toInt(), &set);
+        for (int i = 0; i < loops; ++i) {
+            threads_.emplace_back([this, set] {
+                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+                unsigned long spins = 0;
+                while (!stop_.load(std::memory_order_relaxed))
+                    ++spins;
+            });
+        }
+    }
+    ~CompetingLoad()
+    {
+        stop_ = true;
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::vector<std::thread> threads_;
+};
+
+std::string environmentOr(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+
 std::string startXvfb(QProcess& xvfb)
 {
     xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"});
@@ -219,7 +270,9 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string(argv[1]) == "--record")
         return recordWithScreenRecorder(argc, argv);
 
-    timeConversions();
+    const bool busyOnly = argc > 1 && std::string(argv[1]) == "--busy";
+    if (!busyOnly)
+        timeConversions();
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
     ::setenv("XDG_DATA_HOME", qPrintable(scratch.path()), 1);  // keep the movies out of the user's folder
@@ -235,17 +288,16 @@ int main(int argc, char** argv)
     const std::string movie = (scratch.path() + "/ffmpeg.mov").toStdString();
     std::printf("%-10s %-14s %10s %10s %10s %10s %12s\n", "cores", "recorder", "captured", "dropped", "cpu s", "wall s",
                 "peak KiB");
-    for (bool pinned : {false, true}) {
-        std::vector<std::string> prefix;
-        if (pinned)
-            prefix = {"taskset", "-c", "0,1"};
-        const char* cores = pinned ? "2 (pinned)" : "all";
-
+    struct Totals {
+        long long ours = 0, grabbed = 0;
+    };
+    auto runBoth = [&](const std::vector<std::string>& prefix, const char* cores, Totals* totals) {
         auto ours = prefix;
         ours.insert(ours.end(), {self, "--record"});
         const Run recorder = measure(ours);
+        const long long ourDrops = lastNumberAfter(recorder.output, "dropped");
         std::printf("%-10s %-14s %10lld %10lld %10.2f %10.2f %12ld\n", cores, "ostrel",
-                    lastNumberAfter(recorder.output, "captured"), lastNumberAfter(recorder.output, "dropped"),
+                    lastNumberAfter(recorder.output, "captured"), ourDrops,
                     recorder.cpuSeconds, recorder.wallSeconds, recorder.peakKilobytes);
         std::printf("%35s late ticks of the capture thread: %lld\n", "", lastNumberAfter(recorder.output, "ticks"));
         if (const auto at = recorder.output.find("threads:"); at != std::string::npos)
@@ -271,6 +323,27 @@ int main(int argc, char** argv)
                     kSeconds * 60LL - frames, grab.cpuSeconds, grab.wallSeconds, grab.peakKilobytes);
         if (grab.cpuSeconds > 0)
             std::printf("%35s cpu ours / x11grab: %.2f\n", "", recorder.cpuSeconds / grab.cpuSeconds);
+        if (totals) {
+            totals->ours += ourDrops;
+            totals->grabbed += kSeconds * 60LL - frames;
+        }
+    };
+    const std::string cpus = environmentOr("OSTREL_BENCH_CPUS", "0,1");
+    if (!busyOnly) {
+        runBoth({}, "all", nullptr);
+        runBoth({"taskset", "-c", cpus}, "2 (pinned)", nullptr);
+    }
+    {
+        const int loops = std::stoi(environmentOr("OSTREL_BENCH_BUSY", "2"));
+        const int rounds = std::stoi(environmentOr("OSTREL_BENCH_ROUNDS", "3"));
+        std::printf("two busy CPUs: %s, %d busy loops on them, both recorders in turn, %d rounds\n", cpus.c_str(),
+                    loops, rounds);
+        CompetingLoad load(cpus, loops);
+        Totals totals;
+        for (int round = 0; round < rounds; ++round)
+            runBoth({"taskset", "-c", cpus}, "2 (busy)", &totals);
+        std::printf("dropped in all %d rounds on two busy CPUs: ostrel %lld, ffmpeg x11grab %lld (of %lld due each)\n",
+                    rounds, totals.ours, totals.grabbed, rounds * kSeconds * 60LL);
     }
     scene.kill();
     scene.waitForFinished();

@@ -5,11 +5,14 @@
 #include "capture/TmpfsMount.h"
 #include "common/TempDir.h"
 
+#include "platform/media/EncoderSpeed.h"
 #include "platform/media/MovieWriter.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -138,6 +141,73 @@ TEST(MovieWriter, KeyFramesFollowRecordingTimeWhenPicturesAreFew)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_GE(file.readAll().count("moof"), 5) << "a fragment begins at each key frame";
     }
+}
+
+// Pictures coming faster than the encoder takes them (a busy machine): while
+// the queue stays full it changes to its cheaper preset rather than leave the
+// capture to drop pictures, and the movie still holds every picture, in
+// order and right, each key frame with the parameter sets it needs.
+TEST(MovieWriter, ShedsEncoderCostWhileItFallsBehind)
+{
+    test::TempDir dir;
+    const QString path = dir.file("behind.mov");
+    constexpr int width = 1280, height = 720, count = 150;
+    auto writer = MovieWriter::create(path.toStdString(), settings(width, height), {}, nullptr);
+    ASSERT_TRUE(writer);
+    // Noise on the left (costly to encode), flat green on the right.
+    std::mt19937 random(3);
+    std::vector<Picture> pictures;
+    for (int i = 0; i < 4; ++i) {
+        Picture picture = noise(width, height, random);
+        for (int y = 0; y < height; ++y)
+            std::fill_n(picture.begin() + size_t(y) * width + width / 2, width / 2, 0x00c000u);
+        pictures.push_back(std::move(picture));
+    }
+    for (int64_t i = 0; i < count; ++i)
+        submitWaiting(*writer, i, pictures[size_t(i) % pictures.size()], width);
+    ASSERT_TRUE(writer->finish());
+    EXPECT_GE(writer->presetChanges(), 1);
+
+    // x264 states its settings once per encoder it starts.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains(" cabac=1 ")) << "begun at the editing preset";
+    EXPECT_TRUE(bytes.contains(" cabac=0 ")) << "went on at the cheaper one";
+
+    const auto probe = MovieProbe::read(path, {{width * 3 / 4, height / 2}}, {0, count / 2, -1});
+    ASSERT_TRUE(probe.opened);
+    ASSERT_EQ(probe.frames.size(), size_t(count));
+    for (int i = 0; i < count; ++i)
+        EXPECT_NEAR(probe.frames[size_t(i)].seconds, i / 60.0, 1e-3);
+    for (const auto& colours : probe.samples) {
+        ASSERT_EQ(colours.size(), 1u);
+        EXPECT_TRUE(encodedNear(colours[0], 0x00c000)) << std::hex << colours[0];
+    }
+}
+
+// The encoder sheds cost after half a second of pictures behind (its first
+// second aside), and takes it up again only after five seconds nearly
+// caught up.
+TEST(EncoderSpeed, ShedsSoonAndTakesCostUpAgainLate)
+{
+    EncoderSpeed speed(16, 60);
+    int changes = 0;
+    for (int i = 0; i < 60; ++i)
+        changes += speed.changeBefore(16);
+    for (int i = 0; i < 29; ++i)
+        changes += speed.changeBefore(8);
+    changes += speed.changeBefore(3);  // a moment's relief starts the count again
+    for (int i = 0; i < 29; ++i)
+        changes += speed.changeBefore(12);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(speed.changeBefore(16));
+    EXPECT_TRUE(speed.cheap());
+    for (int i = 0; i < 299; ++i)
+        changes += speed.changeBefore(i % 2);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(speed.changeBefore(0));
+    EXPECT_FALSE(speed.cheap());
 }
 
 // The capture thread reuses its grab memory as soon as fill() returns, while

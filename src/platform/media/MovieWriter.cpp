@@ -1,5 +1,7 @@
 #include "platform/media/MovieWriter.h"
 
+#include "platform/media/EncoderSpeed.h"
+
 #include "platform/media/PrivateOutput.h"
 #include "platform/media/FfmpegError.h"
 #include "platform/media/FfmpegHandles.h"
@@ -98,40 +100,60 @@ struct MovieWriter::Encoder {
     std::atomic<int64_t>* packetsWritten = nullptr;
 
     std::string open(const std::string& path, const MovieSettings& settings);
+    // Drains the encoder into the file and goes on with one at `preset`,
+    // which starts with a key frame; a negative AVERROR on failure.
+    int changePreset(const MovieSettings& settings, const std::string& preset);
+    CodecContextPtr openCodec(const MovieSettings& settings, const std::string& preset, int* error) const;
+    const AVCodec* h264 = nullptr;
     int encode(const AVFrame* frame);  // nullptr drains; returns a negative AVERROR on failure
 };
 
+CodecContextPtr MovieWriter::Encoder::openCodec(const MovieSettings& settings,
+                                                const std::string& preset, int* error) const
+{
+    CodecContextPtr opened(avcodec_alloc_context3(h264));
+    if (!opened) {
+        *error = AVERROR(ENOMEM);
+        return nullptr;
+    }
+    opened->width = settings.width;
+    opened->height = settings.height;
+    opened->pix_fmt = AV_PIX_FMT_YUV420P;
+    opened->time_base = AVRational{1, settings.framesPerSecond};
+    opened->framerate = AVRational{settings.framesPerSecond, 1};
+    opened->gop_size = settings.framesPerSecond;
+    opened->max_b_frames = 0;
+    opened->color_range = AVCOL_RANGE_MPEG;
+    opened->color_primaries = AVCOL_PRI_BT709;
+    opened->color_trc = AVCOL_TRC_BT709;
+    opened->colorspace = AVCOL_SPC_BT709;
+    opened->thread_count = 0;
+    if (format->oformat->flags & AVFMT_GLOBALHEADER)
+        opened->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set(opened->priv_data, "preset", preset.c_str(), 0);
+    av_opt_set_double(opened->priv_data, "crf", settings.crf, 0);
+    // Every key frame carries its parameter sets: the encoder may change
+    // presets part way (and with them the parameter sets), and a decoder
+    // that seeks to a key frame must find the ones that picture uses there.
+    av_opt_set(opened->priv_data, "x264-params", "repeat-headers=1", 0);
+    *error = avcodec_open2(opened.get(), h264, nullptr);
+    return *error < 0 ? nullptr : std::move(opened);
+}
+
 std::string MovieWriter::Encoder::open(const std::string& path, const MovieSettings& settings)
 {
-    const AVCodec* h264 = avcodec_find_encoder_by_name("libx264");
+    h264 = avcodec_find_encoder_by_name("libx264");
     if (!h264)
         return "The H.264 encoder is not available.";
     AVFormatContext* output = nullptr;
     if (avformat_alloc_output_context2(&output, nullptr, "mov", path.c_str()) < 0)
         return "Could not create the movie.";
     format.reset(output);
-    codec.reset(avcodec_alloc_context3(h264));
+    int result = 0;
+    codec = openCodec(settings, settings.preset, &result);
     if (!codec)
-        return "Could not start the H.264 encoder.";
-    codec->width = settings.width;
-    codec->height = settings.height;
-    codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    codec->time_base = AVRational{1, settings.framesPerSecond};
-    codec->framerate = AVRational{settings.framesPerSecond, 1};
-    codec->gop_size = settings.framesPerSecond;
-    codec->max_b_frames = 0;
-    codec->color_range = AVCOL_RANGE_MPEG;
-    codec->color_primaries = AVCOL_PRI_BT709;
-    codec->color_trc = AVCOL_TRC_BT709;
-    codec->colorspace = AVCOL_SPC_BT709;
-    codec->thread_count = 0;
-    if (format->oformat->flags & AVFMT_GLOBALHEADER)
-        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    av_opt_set(codec->priv_data, "preset", settings.preset.c_str(), 0);
-    av_opt_set_double(codec->priv_data, "crf", settings.crf, 0);
-    int result = avcodec_open2(codec.get(), h264, nullptr);
-    if (result < 0)
-        return "Could not start the H.264 encoder: " + ffmpegErrorText(result).toStdString();
+        return result == AVERROR(ENOMEM) ? "Could not start the H.264 encoder."
+                                         : "Could not start the H.264 encoder: " + ffmpegErrorText(result).toStdString();
     stream = avformat_new_stream(format.get(), nullptr);
     if (!stream)
         return "Could not create the movie.";
@@ -154,6 +176,18 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     if (!packet)
         return "Could not write the movie: " + ffmpegErrorText(AVERROR(ENOMEM)).toStdString();
     return {};
+}
+
+int MovieWriter::Encoder::changePreset(const MovieSettings& settings, const std::string& preset)
+{
+    int result = encode(nullptr);
+    if (result < 0)
+        return result;
+    CodecContextPtr next = openCodec(settings, preset, &result);
+    if (!next)
+        return result;
+    codec = std::move(next);
+    return 0;
 }
 
 int MovieWriter::Encoder::encode(const AVFrame* frame)
@@ -387,8 +421,10 @@ void MovieWriter::runEncoder(std::promise<std::string>& opened, const std::strin
             return;
     }
     int64_t nextKeyFrame = 0;
+    EncoderSpeed speed(settings_.queueCapacity, settings_.framesPerSecond);
     for (;;) {
         std::pair<Buffer*, int64_t> item;
+        size_t waiting = 0;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return conversionDone_ || !queue_.empty(); });
@@ -396,9 +432,21 @@ void MovieWriter::runEncoder(std::promise<std::string>& opened, const std::strin
                 break;
             item = queue_.front();
             queue_.pop_front();
+            waiting = queue_.size() + unconverted_.size();
         }
         auto [buffer, index] = item;
         buffer->picture->pts = index;
+        // Shedding the encoder's cost (or taking it up again) starts a new
+        // encoder, whose first picture is a key frame.
+        if (!settings_.cheapPreset.empty() && speed.changeBefore(waiting) && !failureText()) {
+            const int result =
+                encoder.changePreset(settings_, speed.cheap() ? settings_.cheapPreset : settings_.preset);
+            if (result < 0)
+                fail("Could not write the movie: " + ffmpegErrorText(result).toStdString());
+            else
+                ++presetChanges_;
+            nextKeyFrame = index;
+        }
         // A key frame, and with it a fragment on disk, at least every second
         // of recording time, however few pictures reach the encoder (a busy
         // machine, dropped pictures): counted in pictures, a starved encoder

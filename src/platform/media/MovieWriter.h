@@ -17,6 +17,10 @@
 // and the picture counts as dropped. The encoder thread and the encoder's own
 // threads run as batch work (SCHED_BATCH): the same share of the cores, but
 // they never preempt the capture or the conversion when they wake.
+// An encoder that falls behind (the queue stays half full) sheds cost before
+// pictures are dropped: it goes on with a cheaper preset, and back once it
+// has long caught up (see EncoderSpeed). Each change starts a new encoder at
+// a key frame; every key frame carries its parameter sets.
 // finish() may be called from any thread.
 // Failure (a full disk, an encoder error) stops the encoding, keeps what was
 // written, and is reported once through the failure callback on the encoder
@@ -46,6 +50,9 @@ struct MovieSettings {
     int framesPerSecond = 60;
     int crf = 18;
     std::string preset = "superfast";
+    // What the encoder runs while it cannot keep up (see EncoderSpeed);
+    // empty: always preset.
+    std::string cheapPreset = "ultrafast";
     // Pictures waiting for the encoder: enough to ride out its first second,
     // when its threads start and map their memory and it falls behind. Each
     // is mapped up front (3 MB at 1080p), so a backlog never waits for pages.
@@ -95,6 +102,8 @@ public:
     // Packets in the file so far, those a finish drains from the encoder too.
     int64_t packetsWritten() const { return packetsWritten_.load(); }
     int64_t framesDropped() const { return framesDropped_.load(); }
+    // Times the encoder changed between preset and cheapPreset.
+    int64_t presetChanges() const { return presetChanges_.load(); }
     std::optional<std::string> failureText() const;
 
     struct Encoder;
@@ -126,6 +135,7 @@ private:
     std::atomic<int64_t> framesWritten_{0};
     std::atomic<int64_t> packetsWritten_{0};
     std::atomic<int64_t> framesDropped_{0};
+    std::atomic<int64_t> presetChanges_{0};
     std::thread conversionThread_;
     std::thread thread_;
 };
