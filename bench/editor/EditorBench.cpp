@@ -2,7 +2,9 @@
 // generated 1080p60 movie) in an editor tab and prints: the time from making
 // the tab to the first composed frame on screen; the median and 90th
 // percentile from a scrub move on the timeline to the new frame drawn, over
-// 200 moves; and the redraws a second while playing. Needs an X display with
+// 200 moves; the redraws a second while playing; and the CPU the open tab
+// uses over 10 s paused with nothing changing, and over 10 s playing (the
+// event loop waiting as the application's does). Needs an X display with
 // GL 3.3 and the ffmpeg command. The movie has a keyframe every 60 frames,
 // as the screen recorder writes it, and is kept in the temporary folder for
 // later runs.
@@ -11,7 +13,10 @@
 // from the command line), and with --no-warmup not at all. --open-only stops
 // after the tab has loaded.
 // --in-window adds the tab to a window already shown with a plain page.
-// Usage: editor_bench [--seconds N] [--warmup-with-tab | --no-warmup] [--in-window] [--open-only]
+// --at-rest-only measures only the paused and the playing tab after it has
+// loaded.
+// Usage: editor_bench [--seconds N] [--warmup-with-tab | --no-warmup] [--in-window]
+//        [--open-only | --at-rest-only]
 //        (N: the movie's length, 3600 by default)
 #include "OneHourRecording.h"
 
@@ -29,6 +34,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -36,6 +42,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -141,6 +148,55 @@ QByteArray loadAverage()
 {
     QFile load("/proc/loadavg");
     return load.open(QIODevice::ReadOnly) ? load.readAll().trimmed() : QByteArray("?");
+}
+
+// Runs the event loop for `ms`, sleeping between events as the
+// application's loop does, and gives what the tab cost meanwhile.
+struct Span {
+    double seconds = 0;
+    double cores = 0;     // CPU seconds of all threads per second
+    double mainCores = 0; // of the main thread
+    double redraws = 0;   // composed frames per second
+};
+
+Span measureSpan(EditorView& view, int ms)
+{
+    const double cpu = processCpuSeconds();
+    const double mainCpu = threadCpuSeconds();
+    const long long frames = view.preview()->coordinator()->frameCount();
+    QElapsedTimer wall;
+    wall.start();
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    Span span;
+    span.seconds = wall.nsecsElapsed() / 1e9;
+    span.cores = (processCpuSeconds() - cpu) / span.seconds;
+    span.mainCores = (threadCpuSeconds() - mainCpu) / span.seconds;
+    span.redraws = (view.preview()->coordinator()->frameCount() - frames) / span.seconds;
+    return span;
+}
+
+void measureAtRest(EditorView& view)
+{
+    // Paused on a frame with the pointer on it; what follows the seek
+    // (the picture, the timeline) is drawn first.
+    if (view.transport().isPlaying())
+        view.togglePlay();
+    view.seek(view.duration() * 0.25);
+    spinUntil([&] { return !view.preview()->isWatching() && !view.mainPlayer()->isSeeking(); }, 10000);
+    measureSpan(view, 500);
+    const Span paused = measureSpan(view, 10000);
+    std::printf("open tab, paused, nothing changing, over %.1f s: CPU %.1f %% of one core (main thread %.1f %%), "
+                "%.1f redraws a second (target under 5 %%)\n",
+                paused.seconds, 100 * paused.cores, 100 * paused.mainCores, paused.redraws);
+    view.togglePlay();
+    measureSpan(view, 500);
+    const Span playing = measureSpan(view, 10000);
+    view.togglePlay();
+    std::printf("open tab, playing, over %.1f s: CPU %.0f %% of one core (main thread %.0f %%), "
+                "%.1f redraws a second (target 60)\n",
+                playing.seconds, 100 * playing.cores, 100 * playing.mainCores, playing.redraws);
 }
 
 double percentile(std::vector<double> values, double p)
@@ -272,6 +328,10 @@ int main(int argc, char** argv)
     openingSteps.clear();
     if (arguments.contains("--open-only"))
         return 0;
+    if (arguments.contains("--at-rest-only")) {
+        measureAtRest(view);
+        return 0;
+    }
 
     std::vector<double> scrubs;
     for (int i = 0; i < 200; ++i) {
@@ -309,6 +369,7 @@ int main(int argc, char** argv)
     const double rate = (view.preview()->coordinator()->frameCount() - start) / (wall.nsecsElapsed() / 1e9);
     std::printf("redraws a second while playing, inspector and timeline shown: %.1f (target 60)\n", rate);
     view.togglePlay();
+    measureAtRest(view);
     std::printf("load average after: %s\n", loadAverage().constData());
     std::printf("peak memory: %ld KiB\n", ostrel::bench::peakMemoryKilobytes());
     return 0;

@@ -38,6 +38,7 @@
 #include "timeline/TimelineState.h"
 #include "timeline/TimelineView.h"
 #include "uikit/Checkerboard.h"
+#include "uikit/PortalColorScheme.h"
 #include "uikit/Theme.h"
 #include "uikit/Toast.h"
 #include "uikit/ToastHost.h"
@@ -207,6 +208,18 @@ void EditorView::buildLayout()
     }
     overlay_ = new CanvasOverlay(*editing_, *state_, *model_, viewer_);
     toastHost_ = new ToastHost(body);
+    if (preview_) {
+        // The preview draws only when its picture may change: every change
+        // of the document, the playhead, the holds and the editing state
+        // (an annotation hidden while its text is edited, a dragged bubble)
+        // wakes it.
+        connect(model_.get(), &EditorModel::changed, preview_, &GlPreviewView::inputChanged);
+        connect(transport_.get(), &PlaybackTransport::stateChanged, preview_, &GlPreviewView::inputChanged);
+        connect(state_.get(), &CanvasState::changed, preview_, &GlPreviewView::inputChanged);
+        if (Theme::followSystem())
+            connect(&PortalColorScheme::instance(), &PortalColorScheme::changed, preview_,
+                    &GlPreviewView::inputChanged);
+    }
 
     connect(state_.get(), &CanvasState::changed, this, &EditorView::refresh);
     connect(transport_.get(), &PlaybackTransport::stateChanged, this, &EditorView::refresh);

@@ -73,6 +73,50 @@ void GlPreviewCoordinator::clear(const RenderTarget& target)
     gl->glClear(GL_COLOR_BUFFER_BIT);
 }
 
+bool GlPreviewCoordinator::showsCamera(const PreviewEditorState& state) const
+{
+    return state.cameraOn && state.hasCameraPath && cameraTap_;
+}
+
+PreviewInputs GlPreviewCoordinator::inputsWith(QSize targetSize, const PreviewEditorState& state,
+                                               player::VideoFrame frame)
+{
+    PreviewInputs inputs;
+    inputs.targetSize = targetSize;
+    inputs.state = state;
+    player::MediaPlayer* player = mainTap_.player();
+    inputs.t = player ? player->currentTimeSeconds() : 0;
+    inputs.playing = player && player->rate() != 0;
+    inputs.frame = std::move(frame);
+    if (editor_.makeComposer) {
+        const QSizeF canvas(targetSize);
+        const QSizeF video = !inputs.frame.isNull() ? QSizeF(inputs.frame.width(), inputs.frame.height())
+                             : videoSize().isEmpty() ? canvas
+                                                     : QSizeF(videoSize());
+        inputs.composer = editor_.makeComposer(canvas, video);
+    }
+    return inputs;
+}
+
+PreviewInputs GlPreviewCoordinator::inputs(QSize targetSize)
+{
+    const PreviewEditorState state = editor_.state ? editor_.state() : PreviewEditorState{};
+    PreviewInputs now = inputsWith(targetSize, state, mainTap_.frameToShow());
+    if (showsCamera(state))
+        now.cameraFrame = cameraTap_->frameToShow();
+    return now;
+}
+
+bool GlPreviewCoordinator::needsRedraw(QSize targetSize)
+{
+    if (!drawn_)
+        return true;
+    player::MediaPlayer* player = mainTap_.player();
+    if (player && player->rate() != 0)
+        return true;
+    return inputs(targetSize) != *drawn_;
+}
+
 void GlPreviewCoordinator::draw(const RenderTarget& target)
 {
     if (target.size.isEmpty())
@@ -81,15 +125,18 @@ void GlPreviewCoordinator::draw(const RenderTarget& target)
     layerOpaque_ = PreviewClearColor::layerOpaque(state.bgType);
     viewClear_ = PreviewClearColor::viewClear(state);
     clear(target);
-    if (!editor_.makeComposer)
+    if (!editor_.makeComposer) {
+        drawn_ = inputsWith(target.size, state, {});
         return;
+    }
 
     GpuTextureRef video = mainTap_.texture();
-    player::MediaPlayer* player = mainTap_.player();
-    const double t = player ? player->currentTimeSeconds() : 0;
-    const QSizeF canvas(target.size);
-    lastComposerVideoSize_ = videoSize().isEmpty() ? canvas : QSizeF(videoSize());
-    const FrameComposer composer = editor_.makeComposer(canvas, lastComposerVideoSize_);
+    // The picture actually taken, not the player's newest: one decoded
+    // since must still count as new.
+    PreviewInputs drawing = inputsWith(target.size, state, mainTap_.frame());
+    const double t = drawing.t;
+    lastComposerVideoSize_ = drawing.composer->videoSize;
+    const FrameComposer& composer = *drawing.composer;
 
     GpuTextureRef background = background_.texture(composer.bgImagePath, composer.bgImageBlurSigma(), *compositor_);
     Scene scene = buildScene(composer, t, background != nullptr, state);
@@ -97,6 +144,7 @@ void GlPreviewCoordinator::draw(const RenderTarget& target)
     if (DebugDiag::isEnabled() && PreviewDiagnostics::logsOn(frameCount_))
         logDraw(t, target.size, video != nullptr, scene);
 
+    player::MediaPlayer* player = mainTap_.player();
     const float rate = player ? player->rate() : 0;
     const double motion = composer.motionAmount(t, MotionBlurSampling::frameInterval);
     if (MotionBlurSampling::applies(composer.motionBlur, rate, t, motion)) {
@@ -113,6 +161,9 @@ void GlPreviewCoordinator::draw(const RenderTarget& target)
     }
     // Converted while the driver draws this frame and it is presented.
     mainTap_.prepareNext(MotionBlurSampling::frameInterval);
+    if (showsCamera(state))
+        drawing.cameraFrame = cameraTap_->frame();
+    drawn_ = std::move(drawing);
 }
 
 GlPreviewCoordinator::Scene GlPreviewCoordinator::buildScene(const FrameComposer& composer, double t,

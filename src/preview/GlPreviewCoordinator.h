@@ -6,7 +6,9 @@
 // bubble) and has its own compositor draw them into the target, averaging
 // four sub-frame samples while the video plays and the camera moves fast.
 // It keeps the text sprites, cursor sprites and the background image for its
-// whole life; the composer is rebuilt on every redraw.
+// whole life; the composer is rebuilt on every redraw. It remembers the
+// inputs of its last redraw, so that its view can tell whether another
+// would draw anything new.
 //
 // The players are not owned and must outlive the coordinator (or be detached
 // first). Thread: the main thread, with the device's context current for
@@ -17,6 +19,7 @@
 #include "compose/compositor/GlCompositor.h"
 #include "compose/compositor/TextSpriteCache.h"
 #include "preview/PlayerFrameTap.h"
+#include "preview/PreviewInputs.h"
 #include "preview/PreviewEditor.h"
 #include "preview/VideoFrameTexture.h"
 
@@ -45,6 +48,13 @@ public:
 
     // One redraw into target: clears to viewClear() and composes the frame.
     void draw(const RenderTarget& target);
+    // What a redraw into a target of that size would compose from now.
+    PreviewInputs inputs(QSize targetSize);
+    // Whether a redraw now could draw another picture than the last one:
+    // always while the player plays (its picture and motion blur move with
+    // the clock), else when the inputs differ from the last redraw's.
+    bool needsRedraw(QSize targetSize);
+    const std::optional<PreviewInputs>& drawnInputs() const { return drawn_; }
 
     // What the last redraw decided about the surface.
     QColor viewClear() const { return viewClear_; }
@@ -70,6 +80,8 @@ private:
     void appendCamera(const FrameComposer& composer, double t, const PreviewEditorState& state,
                       std::vector<OverlayDraw>& overlays);
     void logDraw(double t, QSize canvas, bool hasVideo, const Scene& scene) const;
+    PreviewInputs inputsWith(QSize targetSize, const PreviewEditorState& state, player::VideoFrame frame);
+    bool showsCamera(const PreviewEditorState& state) const;
 
     std::shared_ptr<GpuDevice> device_;
     std::unique_ptr<GlCompositor> compositor_;
@@ -85,6 +97,7 @@ private:
     long long frameCount_ = 0;
     bool quietScenes_ = false; // building motion-blur samples: no log lines
     QSizeF lastComposerVideoSize_;
+    std::optional<PreviewInputs> drawn_;
 };
 
 } // namespace ostrel

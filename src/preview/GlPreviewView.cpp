@@ -21,8 +21,23 @@ GlPreviewView::GlPreviewView(player::MediaPlayer* player, player::MediaPlayer* c
     applyOpacity(true);
     timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(1000 / framesPerSecond);
-    connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&timer_, &QTimer::timeout, this, &GlPreviewView::tick);
+    watchPlayer(player_);
+    watchPlayer(cameraPlayer_);
     timer_.start();
+}
+
+// A player's picture changes with its time and rate, a new item and every
+// picture it decodes (the one for a paused time may arrive after the seek
+// that asked for it has been told).
+void GlPreviewView::watchPlayer(player::MediaPlayer* player)
+{
+    if (!player)
+        return;
+    connect(player, &player::MediaPlayer::timeReported, this, &GlPreviewView::inputChanged);
+    connect(player, &player::MediaPlayer::rateChanged, this, &GlPreviewView::inputChanged);
+    connect(player, &player::MediaPlayer::itemChanged, this, &GlPreviewView::inputChanged);
+    connect(player, &player::MediaPlayer::frameDecoded, this, &GlPreviewView::inputChanged);
 }
 
 GlPreviewView::~GlPreviewView()
@@ -52,11 +67,18 @@ void GlPreviewView::setEditor(PreviewEditor editor)
     editor_ = editor;
     if (coordinator_)
         coordinator_->setEditor(std::move(editor));
+    inputChanged();
 }
 
 void GlPreviewView::attachCameraPlayer(player::MediaPlayer* cameraPlayer)
 {
+    if (cameraPlayer != cameraPlayer_) {
+        if (cameraPlayer_ && cameraPlayer_ != player_)
+            disconnect(cameraPlayer_, nullptr, this, nullptr);
+        watchPlayer(cameraPlayer);
+    }
     cameraPlayer_ = cameraPlayer;
+    inputChanged();
     if (!coordinator_)
         return;
     // Dropping the old camera frame releases a texture: do it with the context current.
@@ -67,16 +89,69 @@ void GlPreviewView::attachCameraPlayer(player::MediaPlayer* cameraPlayer)
 
 void GlPreviewView::setActive(bool active)
 {
-    if (active && !timer_.isActive()) {
-        timer_.start();
+    if (active == active_)
+        return;
+    active_ = active;
+    if (active) {
         update();
-    } else if (!active) {
+        inputChanged();
+    } else {
         timer_.stop();
     }
 }
 
+void GlPreviewView::inputChanged()
+{
+    if (active_ && !timer_.isActive())
+        timer_.start();
+}
+
+QSize GlPreviewView::targetSize() const
+{
+    return size() * devicePixelRatio();
+}
+
+void GlPreviewView::tick()
+{
+    // Hidden, the view has nothing to draw into; showing it again paints it.
+    if (!active_ || !isVisible()) {
+        timer_.stop();
+        return;
+    }
+    const bool redraw = coordinator_ ? coordinator_->needsRedraw(targetSize())
+                                     : clearedFor_ != std::pair(targetSize(), editorState());
+    if (redraw)
+        update();
+    else
+        timer_.stop();
+}
+
+PreviewEditorState GlPreviewView::editorState() const
+{
+    return editor_.state ? editor_.state() : PreviewEditorState{};
+}
+
+void GlPreviewView::resizeGL(int, int)
+{
+    inputChanged();
+}
+
+void GlPreviewView::changeEvent(QEvent* event)
+{
+    // Palette, style, screen and the rest: the appearance may have changed.
+    QOpenGLWidget::changeEvent(event);
+    inputChanged();
+}
+
+void GlPreviewView::showEvent(QShowEvent* event)
+{
+    QOpenGLWidget::showEvent(event);
+    inputChanged();
+}
+
 void GlPreviewView::initializeGL()
 {
+    inputChanged();
     // A new context (the widget moved to another window) starts over.
     coordinator_.reset();
     device_ = GpuDevice::wrap(context());
@@ -87,13 +162,14 @@ void GlPreviewView::initializeGL()
 
 void GlPreviewView::paintGL()
 {
-    const RenderTarget target{defaultFramebufferObject(), size() * devicePixelRatio()};
+    const RenderTarget target{defaultFramebufferObject(), targetSize()};
     if (coordinator_) {
         coordinator_->draw(target);
         applyOpacity(coordinator_->layerOpaque());
         return;
     }
-    const PreviewEditorState state = editor_.state ? editor_.state() : PreviewEditorState{};
+    const PreviewEditorState state = editorState();
+    clearedFor_ = std::pair(target.size, state);
     const QColor clear = PreviewClearColor::viewClear(state);
     QOpenGLExtraFunctions* gl = context()->extraFunctions();
     gl->glClearColor(clear.redF(), clear.greenF(), clear.blueF(), clear.alphaF());

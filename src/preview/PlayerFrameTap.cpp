@@ -19,6 +19,14 @@ GpuTextureRef PlayerFrameTap::texture()
     return texture_;
 }
 
+player::VideoFrame PlayerFrameTap::frameToShow() const
+{
+    if (!player_)
+        return frame_;
+    player::VideoFrame frame = player_->currentFrame();
+    return frame.isNull() ? frame_ : frame;
+}
+
 void PlayerFrameTap::prepareNext(double interval)
 {
     const float rate = player_ ? player_->rate() : 0;

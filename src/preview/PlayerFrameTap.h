@@ -26,6 +26,9 @@ public:
     const GpuTextureRef& retained() const { return texture_; }
     // The picture the retained texture holds.
     const player::VideoFrame& frame() const { return frame_; }
+    // The picture texture() would take now: the player's current one, or
+    // the retained one while the player has none.
+    player::VideoFrame frameToShow() const;
     // While the player plays forward, hands the uploader the picture a
     // redraw `interval` seconds from now will likely take, to prepare it
     // meanwhile.

@@ -58,8 +58,13 @@ PortalColorScheme::PortalColorScheme()
 
 void PortalColorScheme::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value)
 {
-    if (group == kGroup && key == kKey)
-        prefersDark_ = fromPortalValue(value.variant());
+    if (group != kGroup || key != kKey)
+        return;
+    const std::optional<bool> prefersDark = fromPortalValue(value.variant());
+    if (prefersDark == prefersDark_)
+        return;
+    prefersDark_ = prefersDark;
+    emit changed();
 }
 
 } // namespace ostrel

@@ -24,6 +24,10 @@ public:
     // The portal's value: 0 no preference, 1 prefer dark, 2 prefer light.
     static std::optional<bool> fromPortalValue(const QVariant& value);
 
+Q_SIGNALS:
+    // prefersDark() changed.
+    void changed();
+
 private:
     PortalColorScheme();
     Q_SLOT void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);

@@ -143,8 +143,8 @@ protected:
             return {};
         if (!QTest::qWaitFor([&] { return preview->coordinator() != nullptr; }, 10000))
             return {};
-        const long long drawn = preview->coordinator()->frameCount();
-        if (!QTest::qWaitFor([&] { return preview->coordinator()->frameCount() >= drawn + 2; }, 10000))
+        if (!QTest::qWaitFor([&] { return preview->coordinator()->frameCount() > 0 && !preview->isWatching(); },
+                             10000))
             return {};
         return preview->grabFramebuffer();
     }

@@ -71,8 +71,11 @@ protected:
             state.bgColor = QColor(255, 0, 0);
             return state;
         };
-        editor.makeComposer = [type, padding](QSizeF canvas, QSizeF video) {
+        // One clip for the editor's life, as a document keeps it.
+        const QUuid clip = QUuid::createUuid();
+        editor.makeComposer = [type, padding, clip](QSizeF canvas, QSizeF video) {
             FrameComposer composer = test::plainComposer(canvas, video);
+            composer.clips.front().id = clip;
             composer.videoP3ToSrgb = false;
             composer.paddingFraction = padding;
             composer.bgTransparent = type == BackgroundType::None;
@@ -88,12 +91,14 @@ protected:
                && std::abs(a.blue() - b.blue()) <= tolerance;
     }
 
-    static QImage grabAfterDraws(GlPreviewView& view, long long draws = 2)
+    // The picture once the view has drawn and rests.
+    static QImage grabSettled(GlPreviewView& view)
     {
         view.resize(fixtureWidth, fixtureHeight);
         view.show();
         EXPECT_TRUE(waitUntil([&] { return view.window()->windowHandle() && view.window()->windowHandle()->isExposed(); }));
-        waitUntil([&] { return view.coordinator() && view.coordinator()->frameCount() >= draws; });
+        EXPECT_TRUE(waitUntil(
+            [&] { return view.coordinator() && view.coordinator()->frameCount() > 0 && !view.isWatching(); }));
         return view.grabFramebuffer();
     }
 
@@ -105,7 +110,7 @@ TEST_F(GlPreviewViewTest, ShowsTheDecodedPictureEdgeToEdge)
     player::MediaPlayer player;
     ASSERT_TRUE(load(player));
     GlPreviewView view(&player, nullptr, editor(BackgroundType::Color, 0));
-    const QImage image = grabAfterDraws(view);
+    const QImage image = grabSettled(view);
     ASSERT_NE(view.coordinator(), nullptr);
     EXPECT_EQ(view.coordinator()->videoSize(), QSize(fixtureWidth, fixtureHeight));
     EXPECT_TRUE(view.isLayerOpaque());
@@ -119,7 +124,7 @@ TEST_F(GlPreviewViewTest, TransparentBackgroundLeavesTheCanvasClear)
     player::MediaPlayer player;
     ASSERT_TRUE(load(player));
     GlPreviewView view(&player, nullptr, editor(BackgroundType::None, 0.15));
-    const QImage image = grabAfterDraws(view);
+    const QImage image = grabSettled(view);
     EXPECT_FALSE(view.isLayerOpaque());
     EXPECT_EQ(view.coordinator()->viewClear().alpha(), 0);
     EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
@@ -130,7 +135,7 @@ TEST_F(GlPreviewViewTest, BeforeTheFirstFrameTheCanvasStandsForTheVideoAndTheBac
 {
     player::MediaPlayer player; // no item: no frame ever
     GlPreviewView view(&player, nullptr, editor(BackgroundType::Color, 0.15));
-    const QImage image = grabAfterDraws(view);
+    const QImage image = grabSettled(view);
     ASSERT_NE(view.coordinator(), nullptr);
     EXPECT_EQ(view.coordinator()->lastComposerVideoSize(), QSizeF(fixtureWidth, fixtureHeight));
     EXPECT_TRUE(near(image.pixelColor(2, 2), QColor(255, 0, 0)));
@@ -153,7 +158,7 @@ TEST_F(GlPreviewViewTest, DriverWarmupOnAWorkerLeavesTheMainThreadsGlWorking)
     EXPECT_TRUE(GlDriverWarmup::isDone());
     player::MediaPlayer player;
     GlPreviewView view(&player, nullptr, editor(BackgroundType::Color, 0.15));
-    const QImage image = grabAfterDraws(view);
+    const QImage image = grabSettled(view);
     ASSERT_NE(view.coordinator(), nullptr);
     EXPECT_TRUE(near(image.pixelColor(2, 2), QColor(255, 0, 0)));
 }
@@ -163,18 +168,20 @@ TEST_F(GlPreviewViewTest, InactiveViewStopsRedrawingAndCameraDetaches)
     player::MediaPlayer player;
     player::MediaPlayer camera;
     GlPreviewView view(&player, &camera, editor(BackgroundType::Color, 0));
-    grabAfterDraws(view);
+    grabSettled(view);
     EXPECT_EQ(view.coordinator()->cameraPlayer(), &camera);
     view.attachCameraPlayer(nullptr);
     EXPECT_EQ(view.coordinator()->cameraPlayer(), nullptr);
 
     view.setActive(false);
+    EXPECT_FALSE(view.isWatching());
     test::runEventsFor(50);
     const long long frames = view.coordinator()->frameCount();
     test::runEventsFor(150);
     EXPECT_EQ(view.coordinator()->frameCount(), frames);
+    // Active again, it draws the picture of now and rests.
     view.setActive(true);
-    EXPECT_TRUE(waitUntil([&] { return view.coordinator()->frameCount() > frames + 2; }));
+    EXPECT_TRUE(waitUntil([&] { return view.coordinator()->frameCount() > frames && !view.isWatching(); }));
 }
 
 } // namespace

@@ -365,6 +365,23 @@ TEST(MediaPlayer, SeeksOfADragShowTheirKeyframeUntilTheExactFrame)
     EXPECT_EQ(frameNumber(player.currentFrame()), 45);
 }
 
+// Each picture that comes to show for the player's time is told, so a view
+// of a paused player can wait for the notice instead of looking again and
+// again: the first picture, and a drag's pictures up to its exact frame.
+TEST(MediaPlayer, TellsEachNewPicture)
+{
+    MediaPlayer player;
+    std::vector<int> told;
+    QObject::connect(&player, &MediaPlayer::frameDecoded,
+                     [&] { told.push_back(frameNumber(player.currentFrame())); });
+    player.replaceItem(openItem(test::codedVideo()));
+    ASSERT_TRUE(waitUntil([&] { return !told.empty() && told.back() == 0; }));
+    player.seek(1.2, [](bool) {});
+    player.seek(2.95, [](bool) {});
+    ASSERT_TRUE(waitUntil([&] { return told.back() == 88; }));
+    EXPECT_EQ(frameNumber(player.currentFrame()), 88);
+}
+
 // The first player of an item decodes with the demuxer its probe opened, a
 // later one opens the file itself: both land on the exact frame. When the
 // file can no longer be opened, nothing shows and seeks still complete.

@@ -69,6 +69,18 @@ void MediaPlayer::buildEngine()
             this, [this, serial, ffmpegError] { reportDamage(serial, ffmpegError); },
             Qt::QueuedConnection);
     };
+    callbacks.frameAdded = [this, serial] {
+        if (frameNoticeQueued_.exchange(true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this, serial] {
+                frameNoticeQueued_ = false;
+                if (serial == engineSerial_)
+                    emit frameDecoded();
+            },
+            Qt::QueuedConnection);
+    };
     engine_ = std::make_unique<PlaybackEngine>(*item_, std::move(callbacks));
     // Damage known from the probe is told at once, not first where it lies.
     if (const int damage = item_->info().audioDamage ? item_->info().audioDamage : item_->info().dataLoss)

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -98,6 +100,10 @@ signals:
     void itemChanged();
     // errorMessage() became `message`.
     void errorOccurred(const QString& message);
+    // A newly decoded picture became available: frameAt() may give another
+    // frame than before for the same time. Notices that come while one is
+    // still queued are merged into it.
+    void frameDecoded();
 
 private:
     struct PendingSeek {
@@ -128,6 +134,7 @@ private:
     std::optional<PendingSeek> pending_;
     uint64_t nextTicket_ = 0;
     QTimer reportTimer_;
+    std::atomic<bool> frameNoticeQueued_ = false;
 };
 
 }  // namespace ostrel::player

@@ -13,7 +13,7 @@ PlaybackEngine::PlaybackEngine(MediaItem& item, Callbacks callbacks)
     clock_.freeze(item.resumeSeconds());
     if (item.info().hasVideo)
         video_ = std::make_unique<VideoWorker>(item.path().toStdString(), item.takeProbedInput(), clock_,
-                                               callbacks_.seekDone, callbacks_.damaged);
+                                               callbacks_.seekDone, callbacks_.damaged, callbacks_.frameAdded);
 }
 
 PlaybackEngine::~PlaybackEngine()

@@ -23,6 +23,8 @@ public:
         // Damage met while decoding, with FFmpeg's error code: at most once
         // from each of the video and the audio thread.
         std::function<void(int ffmpegError)> damaged;
+        // A decoded picture became available (video thread).
+        std::function<void()> frameAdded;
     };
 
     // Takes over the demuxer the item's probe opened, when it still holds it.

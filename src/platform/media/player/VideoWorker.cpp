@@ -33,12 +33,14 @@ bool isUploadLayout(int format)
 }  // namespace
 
 VideoWorker::VideoWorker(std::string path, std::unique_ptr<ProbedInput> probed,
-                         const PlaybackClock& clock, SeekDone onSeekDone, Damage onDamage)
+                         const PlaybackClock& clock, SeekDone onSeekDone, Damage onDamage,
+                         FrameAdded onFrame)
     : path_(std::move(path)),
       probed_(std::move(probed)),
       clock_(clock),
       onSeekDone_(std::move(onSeekDone)),
       onDamage_(std::move(onDamage)),
+      onFrame_(std::move(onFrame)),
       decoded_(av_frame_alloc()),
       thread_([this] { run(); })
 {
@@ -361,7 +363,8 @@ bool VideoWorker::decodeOne(double presentSeconds)
     }
     if (dropBefore_ && decoder_->frameTime(decoded_.get()) < *dropBefore_) {
         lastDropped_ = std::max(lastDropped_.value_or(-1e300), decoder_->frameTime(decoded_.get()));
-        if (standInWanted_) {
+        const bool standsIn = standInWanted_;
+        if (standsIn) {
             VideoFrame standIn = makeFrame(decoded_.get());
             std::lock_guard lock(mutex_);
             standIn_ = std::move(standIn);
@@ -369,21 +372,27 @@ bool VideoWorker::decodeOne(double presentSeconds)
         }
         ++decodedFrames_;
         av_frame_unref(decoded_.get());
+        if (standsIn && onFrame_)
+            onFrame_();
         return true;
     }
     ++decodedFrames_;
     VideoFrame frame = makeFrame(decoded_.get());
     av_frame_unref(decoded_.get());
-    std::lock_guard lock(mutex_);
-    standIn_ = {};
-    standInWanted_ = false;
-    if (!window_.empty() && frame.seconds() <= window_.back().seconds()) {
-        // Out of order after a seek's flush: start the window afresh.
-        window_.clear();
-        windowAtStart_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        standIn_ = {};
+        standInWanted_ = false;
+        if (!window_.empty() && frame.seconds() <= window_.back().seconds()) {
+            // Out of order after a seek's flush: start the window afresh.
+            window_.clear();
+            windowAtStart_ = false;
+        }
+        window_.push_back(std::move(frame));
+        trimHistory(presentSeconds);
     }
-    window_.push_back(std::move(frame));
-    trimHistory(presentSeconds);
+    if (onFrame_)
+        onFrame_();
     return true;
 }
 

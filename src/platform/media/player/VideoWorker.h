@@ -44,15 +44,18 @@ namespace ostrel::player {
 // The file is opened on the video thread (from the demuxer the probe opened,
 // when there is one), so making a worker never waits for it; a file that
 // cannot be opened shows no frame, and its seeks complete all the same.
-// seek() and frameAt() may be called from any thread; `onSeekDone` and
-// `onDamage` run on the video thread.
+// Every frame that enters the window or becomes the stand-in is told through
+// `onFrame`, so a paused view need not ask for pictures that cannot change.
+// seek() and frameAt() may be called from any thread; `onSeekDone`,
+// `onDamage` and `onFrame` run on the video thread.
 class VideoWorker {
 public:
     using SeekDone = std::function<void(uint64_t ticket)>;
     using Damage = std::function<void(int ffmpegError)>;
+    using FrameAdded = std::function<void()>;
 
     VideoWorker(std::string path, std::unique_ptr<ProbedInput> probed, const PlaybackClock& clock,
-                SeekDone onSeekDone, Damage onDamage);
+                SeekDone onSeekDone, Damage onDamage, FrameAdded onFrame = {});
     ~VideoWorker();
     VideoWorker(const VideoWorker&) = delete;
     VideoWorker& operator=(const VideoWorker&) = delete;
@@ -105,6 +108,7 @@ private:
     const PlaybackClock& clock_;
     SeekDone onSeekDone_;
     Damage onDamage_;
+    FrameAdded onFrame_;
     bool damageReported_ = false;  // video thread only
     std::optional<double> dropBefore_;  // video thread only: frames before it skip the window
     std::optional<double> lastDropped_;  // video thread only: latest frame that skipped it
