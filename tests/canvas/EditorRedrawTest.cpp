@@ -134,6 +134,9 @@ TEST_F(EditorRedrawTest, AnOpenPausedTabDrawsNothingUntilSomethingChanges)
     auto view = open(recordingWithPointer());
     if (!view->preview())
         GTEST_SKIP() << "no OpenGL preview on this platform";
+    // The window takes the focus first: its activation repaints it whole.
+    view->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
     clickRuler(*view, 1.1);
     ASSERT_TRUE(settled(*view));
     ASSERT_FALSE(view->mainPlayer()->currentFrame().isNull());
