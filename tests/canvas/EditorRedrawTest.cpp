@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QPaintEvent>
 
 #include <cmath>
 #include <functional>
@@ -31,12 +32,15 @@
 namespace ostrel::test {
 namespace {
 
-// Counts the paints of the widgets inside one widget while it is installed.
+// Counts the paints of the widgets inside one window while it is installed,
+// and whether the window was painted whole (an expose or activation from the
+// display, which repaints every widget, the preview too).
 class PaintCounter : public QObject {
 public:
     explicit PaintCounter(QWidget& root) : root_(root) { qApp->installEventFilter(this); }
     ~PaintCounter() override { qApp->removeEventFilter(this); }
     const std::vector<QString>& painted() const { return painted_; }
+    bool paintedWhole() const { return paintedWhole_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -45,6 +49,8 @@ protected:
             auto* widget = qobject_cast<QWidget*>(watched);
             if (widget && (widget == &root_ || root_.isAncestorOf(widget)))
                 painted_.push_back(QString::fromLatin1(widget->metaObject()->className()));
+            if (widget == &root_ && static_cast<QPaintEvent*>(event)->rect().contains(root_.rect()))
+                paintedWhole_ = true;
         }
         return false;
     }
@@ -52,6 +58,7 @@ protected:
 private:
     QWidget& root_;
     std::vector<QString> painted_;
+    bool paintedWhole_ = false;
 };
 
 class EditorRedrawTest : public EditorViewFixture {
@@ -70,6 +77,15 @@ protected:
         metadata.clicks.push_back({1.0, 0.3, 0.3, "left"});
         EXPECT_TRUE(metadata.write(dir.path() + "/rec.json"));
         return Recording{movie, std::nullopt};
+    }
+
+    // Opened and given the focus, as a user's window has it.
+    std::unique_ptr<EditorView> openActive()
+    {
+        auto view = open(recordingWithPointer());
+        view->activateWindow();
+        EXPECT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
+        return view;
     }
 
     static bool nearly(double a, double b, double within = 0.05) { return std::abs(a - b) < within; }
@@ -107,6 +123,25 @@ protected:
         return picture.mirrored();
     }
 
+    // Nothing in the window is painted and the preview composes nothing for
+    // a stretch of `ms`. A stretch in which the display repainted the window
+    // whole (an expose) is looked at again: that is not the tab's doing.
+    static void expectAtRest(EditorView& view, int ms)
+    {
+        for (int stretch = 0; stretch < 3; ++stretch) {
+            const long long composed = draws(view);
+            PaintCounter paints(view);
+            runEventsFor(ms);
+            if (paints.paintedWhole())
+                continue;
+            EXPECT_EQ(draws(view), composed);
+            EXPECT_TRUE(paints.painted().empty()) << paints.painted().size() << " paints, the first of a "
+                                                  << paints.painted().front().toStdString();
+            return;
+        }
+        ADD_FAILURE() << "the window was painted whole in every stretch";
+    }
+
     // What a redraw made now shows, against what is on screen.
     static void expectShowsWhatARedrawWould(EditorView& view)
     {
@@ -131,23 +166,13 @@ protected:
 // and the picture left on screen is the one a redraw would make.
 TEST_F(EditorRedrawTest, AnOpenPausedTabDrawsNothingUntilSomethingChanges)
 {
-    auto view = open(recordingWithPointer());
+    auto view = openActive();
     if (!view->preview())
         GTEST_SKIP() << "no OpenGL preview on this platform";
-    // The window takes the focus first: its activation repaints it whole.
-    view->activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return view->isActiveWindow(); }));
     clickRuler(*view, 1.1);
     ASSERT_TRUE(settled(*view));
     ASSERT_FALSE(view->mainPlayer()->currentFrame().isNull());
-    const long long composed = draws(*view);
-    {
-        PaintCounter paints(*view);
-        runEventsFor(700);
-        EXPECT_EQ(draws(*view), composed);
-        EXPECT_TRUE(paints.painted().empty()) << paints.painted().size() << " paints, the first of a "
-                                              << paints.painted().front().toStdString();
-    }
+    expectAtRest(*view, 700);
     expectShowsWhatARedrawWould(*view);
 }
 
@@ -155,7 +180,7 @@ TEST_F(EditorRedrawTest, AnOpenPausedTabDrawsNothingUntilSomethingChanges)
 // then the preview rests again.
 TEST_F(EditorRedrawTest, EveryChangeReachesThePictureAndThenItRests)
 {
-    auto view = open(recordingWithPointer());
+    auto view = openActive();
     if (!view->preview())
         GTEST_SKIP() << "no OpenGL preview on this platform";
     GlPreviewView& preview = *view->preview();
@@ -204,9 +229,7 @@ TEST_F(EditorRedrawTest, EveryChangeReachesThePictureAndThenItRests)
         change();
         EXPECT_GT(draws(*view), before);
         expectShowsWhatARedrawWould(*view);
-        const long long rested = draws(*view);
-        runEventsFor(200);
-        EXPECT_EQ(draws(*view), rested);
+        expectAtRest(*view, 300);
     }
     saveScreenshot(*view, "redraw-after-changes");
 }
@@ -216,7 +239,7 @@ TEST_F(EditorRedrawTest, EveryChangeReachesThePictureAndThenItRests)
 // still at its end, is drawn as it moves and rests on its last state.
 TEST_F(EditorRedrawTest, PlayingAndHoldsKeepDrawingUntilTheyEnd)
 {
-    auto view = open(recordingWithPointer());
+    auto view = openActive();
     if (!view->preview())
         GTEST_SKIP() << "no OpenGL preview on this platform";
     GlPreviewView& preview = *view->preview();
