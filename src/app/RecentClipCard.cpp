@@ -40,40 +40,60 @@ RecentClipCard::RecentClipCard(const Recording& recording, std::function<void()>
 
 RecentClipCard::~RecentClipCard() = default;
 
-// The app's own player, muted; the movie is opened off the main thread and
-// starts over when it ends, for as long as the pointer stays.
+// The app's own player, muted, made on the first hover and kept for the
+// card's life; the movie is opened once, off the main thread, and starts
+// over when it ends, for as long as the pointer stays.
 void RecentClipCard::startHoverPlayback()
 {
-    hoverPlayer_ = std::make_unique<player::MediaPlayer>();
-    player::MediaPlayer* player = hoverPlayer_.get();
-    player->setMuted(true);
-    connect(player, &player::MediaPlayer::timeReported, this, [this, player] {
-        const player::VideoFrame frame = player->currentFrame();
-        if (frame.isNull())
-            return;
-        playingFrame_ = frame.toImage().scaled(boxSize * devicePixelRatio(), Qt::KeepAspectRatioByExpanding,
-                                               Qt::FastTransformation);
-        update();
-    });
-    connect(player, &player::MediaPlayer::playedToEnd, this, [player] {
-        player->seek(0);
-        player->setRate(1);
-    });
-    QPointer<player::MediaPlayer> target = player;
-    auto opening = QtConcurrent::run([path = recording_.moviePath] { return player::MediaItem::open(path); });
-    opening.then(this, [target](const std::variant<player::MediaItemPtr, player::PlayerError>& opened) {
-        const auto* item = std::get_if<player::MediaItemPtr>(&opened);
-        if (!target || !item)
-            return;
-        target->replaceItem(*item);
-        target->setRate(1);
-    });
+    if (!hoverPlayer_) {
+        hoverPlayer_ = std::make_unique<player::MediaPlayer>();
+        player::MediaPlayer* player = hoverPlayer_.get();
+        player->setMuted(true);
+        connect(player, &player::MediaPlayer::timeReported, this, [this, player] {
+            if (!hovering_)
+                return;
+            const player::VideoFrame frame = player->currentFrame();
+            if (frame.isNull())
+                return;
+            playingFrame_ = frame.toImage().scaled(boxSize * devicePixelRatio(), Qt::KeepAspectRatioByExpanding,
+                                                   Qt::FastTransformation);
+            update();
+        });
+        connect(player, &player::MediaPlayer::playedToEnd, this, [player] {
+            player->seek(0);
+            player->setRate(1);
+        });
+        QPointer<RecentClipCard> card = this;
+        auto opening = QtConcurrent::run([path = recording_.moviePath] { return player::MediaItem::open(path); });
+        opening.then(this, [card](const std::variant<player::MediaItemPtr, player::PlayerError>& opened) {
+            const auto* item = std::get_if<player::MediaItemPtr>(&opened);
+            if (!card || !item)
+                return;
+            card->hoverItem_ = *item;
+            if (card->hovering_)
+                card->startHoverPlayback();
+        });
+        return;
+    }
+    if (!hoverItem_)
+        return; // still opening: it starts once it is open
+    hoverItem_->setResumeSeconds(0);
+    hoverPlayer_->replaceItem(hoverItem_);
+    hoverPlayer_->seek(0);
+    hoverPlayer_->setRate(1);
 }
 
+// Paused and back at the start; the movie's decoders go until the next
+// hover, the player and its opened movie stay.
 void RecentClipCard::stopHoverPlayback()
 {
-    hoverPlayer_.reset();
     playingFrame_ = QImage();
+    if (!hoverPlayer_)
+        return;
+    hoverPlayer_->setRate(0);
+    hoverPlayer_->replaceItem(nullptr);
+    if (hoverItem_)
+        hoverItem_->setResumeSeconds(0);
 }
 
 QString RecentClipCard::timeString(double seconds)

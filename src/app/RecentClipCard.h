@@ -16,6 +16,8 @@ namespace ostrel {
 
 namespace player {
 class MediaPlayer;
+class MediaItem;
+using MediaItemPtr = std::shared_ptr<MediaItem>;
 }
 
 class RecentClipCard : public QWidget {
@@ -27,7 +29,7 @@ public:
     const Recording& recording() const { return recording_; }
     std::optional<double> duration() const { return duration_; }
     const QImage& thumbnail() const { return thumbnail_; }
-    // The hover's player while it plays; null otherwise.
+    // The hover's player, made on the first hover and kept; null before.
     player::MediaPlayer* hoverPlayer() const { return hoverPlayer_.get(); }
     // The frame the hover shows; null until one has been decoded.
     const QImage& playingFrame() const { return playingFrame_; }
@@ -53,6 +55,7 @@ private:
     std::optional<double> duration_;
     bool hovering_ = false;
     std::unique_ptr<player::MediaPlayer> hoverPlayer_;
+    player::MediaItemPtr hoverItem_; // the movie, once opened
     QImage playingFrame_;
 };
 

@@ -3,15 +3,16 @@
 #include "app/AppServices.h"
 #include "app/PermissionsList.h"
 #include "app/PermissionsModel.h"
+#include "app/SettingsSidebarRow.h"
 #include "app/ShellColors.h"
 #include "platform/desktop/AppSettings.h"
+#include "uikit/FToggleRow.h"
+#include "uikit/Theme.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -25,16 +26,15 @@ QPointer<HidingWindow>& storedSettingsWindow()
     return window;
 }
 
-QCheckBox* toggleRow(const char* key, const char* label, QWidget* parent)
+// A row bound to a settings key: it shows the stored value and stores every
+// flip at once, so the next reader sees it.
+FToggleRow* toggleRow(const char* key, const char* label, QWidget* parent)
 {
-    auto* box = new QCheckBox(QString::fromUtf8(label), parent);
-    box->setObjectName(QString::fromUtf8(key));
-    box->setLayoutDirection(Qt::RightToLeft); // label first, switch at the trailing edge
-    box->setStyleSheet(QStringLiteral("QCheckBox { color: %1; spacing: 12px; }").arg(shell::css(shell::primaryText())));
-    box->setChecked(AppSettings::boolValue(QString::fromUtf8(key)));
-    QObject::connect(box, &QCheckBox::toggled, box,
-                     [key = QString::fromUtf8(key)](bool on) { AppSettings::setValue(key, on); });
-    return box;
+    const QString name = QString::fromUtf8(key);
+    auto* row = new FToggleRow(QString::fromUtf8(label), AppSettings::boolValue(name), std::nullopt, parent);
+    row->setObjectName(name);
+    QObject::connect(row, &FToggleRow::toggled, row, [name](bool on) { AppSettings::setValue(name, on); });
+    return row;
 }
 
 QWidget* rule(QWidget* parent)
@@ -83,20 +83,16 @@ SettingsView::SettingsView(Category initial, QWidget* parent)
     auto* sideColumn = new QVBoxLayout(sidebar);
     sideColumn->setContentsMargins(10, 10, 10, 10);
     sideColumn->setSpacing(2);
-    const std::pair<Category, QString> categories[] = {{Category::General, QStringLiteral("General")},
-                                                       {Category::Permissions, QStringLiteral("Permissions")}};
-    for (const auto& [category, title] : categories) {
-        auto* button = new QPushButton(title, sidebar);
+    const struct {
+        Category category;
+        QString title;
+        QString symbol;
+    } categories[] = {{Category::General, QStringLiteral("General"), QStringLiteral("gearshape.fill")},
+                      {Category::Permissions, QStringLiteral("Permissions"), QStringLiteral("lock.shield.fill")}};
+    for (const auto& [category, title, symbol] : categories) {
+        auto* button = new SettingsSidebarRow(title, symbol, sidebar);
         button->setObjectName(QStringLiteral("category") + title);
-        button->setCheckable(true);
-        button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; color: %1; border: none;"
-                                             " border-radius: 6px; padding: 5px 8px; background: transparent; }"
-                                             "QPushButton:hover { background: %2; }"
-                                             "QPushButton:checked { background: %3; }")
-                                  .arg(shell::css(shell::primaryText()),
-                                       shell::css(QColor(0x23, 0x23, 0x23, qRound(0.6 * 255))),
-                                       shell::css(shell::controlFill())));
-        connect(button, &QPushButton::clicked, this, [this, category = category] { select(category); });
+        connect(button, &QAbstractButton::clicked, this, [this, category = category] { select(category); });
         sideColumn->addWidget(button);
         sidebarRows_.append(button);
     }
@@ -114,7 +110,8 @@ SettingsView::SettingsView(Category initial, QWidget* parent)
                                            "keep their own settings."),
                             general);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: %1;").arg(shell::css(shell::secondaryText())));
+    note->setFont(Theme::label());
+    note->setStyleSheet(QStringLiteral("color: %1;").arg(shell::css(Theme::secondaryText())));
     generalColumn->addWidget(note);
     for (int i = 0; i < 4; ++i)
         generalColumn->addWidget(toggleRow(generalToggles[i].key, generalToggles[i].label, general));
@@ -141,7 +138,7 @@ void SettingsView::select(Category category)
     category_ = category;
     pages_->setCurrentIndex(static_cast<int>(category));
     for (int i = 0; i < sidebarRows_.size(); ++i)
-        static_cast<QPushButton*>(sidebarRows_.at(i))->setChecked(i == static_cast<int>(category));
+        static_cast<SettingsSidebarRow*>(sidebarRows_.at(i))->setChecked(i == static_cast<int>(category));
 }
 
 QWidget* SettingsWindow::window()

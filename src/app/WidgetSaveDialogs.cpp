@@ -1,6 +1,9 @@
 #include "app/WidgetSaveDialogs.h"
 
+#include "app/PackageSavePanel.h"
+#include "platform/desktop/PanelFolders.h"
 #include "storage/ProjectPackage.h"
+#include "storage/ProjectSaver.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,19 +46,10 @@ void WidgetSaveDialogs::tell(const QString& message, const QString& informative)
 
 std::optional<QString> WidgetSaveDialogs::choosePackagePath(const QString& suggestedName, const QString& folder)
 {
-    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Save Project"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(QStringLiteral("Ostrel projects (*.%1)").arg(ProjectPackage::extension));
-    // The saver asks before replacing, once the extension is added to the
-    // typed name (a dialog's own check would miss "Demo" for Demo.ostrel).
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!folder.isEmpty())
-        dialog.setDirectory(folder);
-    dialog.selectFile(suggestedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    PackageSavePanel panel(QApplication::activeWindow(), suggestedName, folder);
+    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    return panel.chosenPath();
 }
 
 std::optional<QString> WidgetSaveDialogs::chooseProjectPackage()
@@ -63,13 +57,17 @@ std::optional<QString> WidgetSaveDialogs::chooseProjectPackage()
     QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Open Project"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(ProjectSaver::panelFolder({}));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     // Walk up from a folder chosen inside a package to the package itself.
     QDir dir(dialog.selectedFiles().first());
     do {
-        if (QFileInfo(dir.path()).suffix() == ProjectPackage::extension)
-            return QDir::cleanPath(dir.absolutePath());
+        if (QFileInfo(dir.path()).suffix() == ProjectPackage::extension) {
+            const QString package = QDir::cleanPath(dir.absolutePath());
+            PanelFolders::remember(ProjectSaver::panelFolderKey, package);
+            return package;
+        }
     } while (dir.cdUp());
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(QStringLiteral("Ostrel"));

@@ -7,6 +7,7 @@
 #include "inspector/GradientAngle.h"
 #include "inspector/PanelLook.h"
 #include "inspector/StoredRange.h"
+#include "platform/desktop/PanelFolders.h"
 #include "uikit/ColorRow.h"
 #include "uikit/FButton.h"
 #include "uikit/FButtonStyle.h"
@@ -16,6 +17,7 @@
 #include "uikit/Tooltip.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,10 +31,15 @@ std::optional<QString> askForImage(QWidget* parent)
     QStringList patterns;
     for (const QString& extension : BackgroundImageChoice::imageExtensions())
         patterns << QStringLiteral("*.") + extension << QStringLiteral("*.") + extension.toUpper();
-    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Choose a background image"), QString(),
-                                                      QStringLiteral("Images (%1)").arg(patterns.join(u' ')));
+    // Where the user keeps pictures, or where they last picked one.
+    const QString key = QStringLiteral("backgroundImageDirectory");
+    const QString path = QFileDialog::getOpenFileName(
+        parent, QStringLiteral("Choose a background image"),
+        PanelFolders::start(key, QStandardPaths::PicturesLocation),
+        QStringLiteral("Images (%1)").arg(patterns.join(u' ')));
     if (path.isEmpty())
         return std::nullopt;
+    PanelFolders::remember(key, path);
     return path;
 }
 

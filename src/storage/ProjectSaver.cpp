@@ -1,6 +1,7 @@
 #include "storage/ProjectSaver.h"
 
 #include "platform/desktop/AppNotifications.h"
+#include "platform/desktop/PanelFolders.h"
 #include "storage/ProjectPackage.h"
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
@@ -160,10 +161,12 @@ bool ProjectSaver::createViaPanel(SavableProject& editor, const Recording& recor
 {
     if (!dialogs())
         return false;
-    const std::optional<QString> chosen = dialogs()->choosePackagePath(displayName(recording), defaultFolder());
+    const std::optional<QString> chosen =
+        dialogs()->choosePackagePath(displayName(recording), panelFolder(editor.projectPath()));
     if (!chosen || chosen->isEmpty())
         return false;
     QString package = QDir::cleanPath(QFileInfo(*chosen).absoluteFilePath());
+    PanelFolders::remember(panelFolderKey, package);
     if (QFileInfo(package).suffix() != ProjectPackage::extension)
         package += QLatin1Char('.') + ProjectPackage::extension;
     // Save As onto the tab's own package rewrites it from its own files.
@@ -219,9 +222,10 @@ void ProjectSaver::removeStagingOriginals(const Recording& recording)
         QFile::remove(path);
 }
 
-QString ProjectSaver::defaultFolder()
+QString ProjectSaver::panelFolder(const QString& projectPath)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    const QString own = projectPath.isEmpty() ? QString() : QFileInfo(projectPath).absolutePath();
+    return PanelFolders::start(panelFolderKey, QStandardPaths::DocumentsLocation, own);
 }
 
 } // namespace ostrel

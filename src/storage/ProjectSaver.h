@@ -60,8 +60,12 @@ public:
     // metadata, camera, microphone, system audio, device audio.
     static QStringList recordingFiles(const Recording& recording);
 
-    // The folder the save panel opens in: the user's Movies (Videos) folder.
-    static QString defaultFolder();
+    // The folder the save panel opens in: the project's own folder for a
+    // project, else the folder last chosen in the panel, else the user's
+    // documents folder (each only when it exists), else the home folder.
+    static QString panelFolder(const QString& projectPath);
+    // The settings key of the folder last chosen in the save panel.
+    static constexpr const char* panelFolderKey = "projectDirectory";
 
 private:
     static void removeStagingOriginals(const Recording& recording);

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 namespace ostrel::test {
 
 void FakeCaptureFlow::discardRecording()
@@ -26,6 +28,13 @@ void FakeCaptureFlow::discardRecording()
 bool makeMovie(const QString& path)
 {
     return runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt",
+                      "yuv420p", "-f", "mov", path});
+}
+
+bool makeUnevenMovie(const QString& path)
+{
+    return runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=60:duration=2", "-vf",
+                      "select='not(between(n\\,1\\,6))'", "-vsync", "vfr", "-c:v", "libx264", "-pix_fmt",
                       "yuv420p", "-f", "mov", path});
 }
 
@@ -70,6 +79,16 @@ Recording AppFixture::project(const QString& name, bool realMovie)
     const QString movie = dir.file(name + " source.mov");
     if (!realMovie || !makeMovie(movie))
         dir.write(name + " source.mov", "media");
+    const QString package = dir.file(name + ".ostrel");
+    ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
+    return ProjectPackage::recording(package);
+}
+
+Recording AppFixture::unevenProject(const QString& name)
+{
+    const QString movie = dir.file(name + " source.mov");
+    if (!makeUnevenMovie(movie))
+        ADD_FAILURE() << "ffmpeg could not make " << movie.toStdString();
     const QString package = dir.file(name + ".ostrel");
     ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
     return ProjectPackage::recording(package);

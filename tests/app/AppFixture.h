@@ -11,12 +11,16 @@
 #include "common/TempDir.h"
 #include "storage/ScriptedSaveDialogs.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QTimer>
 #include <QImage>
 #include <QThread>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,6 +77,9 @@ struct AppFixture {
     Recording unsavedRecording(const QString& base, bool realMovie = false);
     // A project package with a state that reads back.
     Recording project(const QString& name, bool realMovie = false);
+    // The same whose movie has uneven picture times, as a screen that
+    // changes little gives: a picture at 0 s, the next at 0.117 s.
+    Recording unevenProject(const QString& name);
     // Saves a PNG of the widget under build/screenshots/app/.
     static void screenshot(QWidget* widget, const QString& name);
 
@@ -84,7 +91,28 @@ struct AppFixture {
     std::unique_ptr<AppServices> services;
 };
 
+// Acts on the next file panel the application opens modally, from the
+// panel's own event loop.
+struct PanelDriver {
+    explicit PanelDriver(std::function<void(QFileDialog*)> act)
+    {
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [this, act] {
+            auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!panel || !panel->isVisible())
+                return;
+            timer.stop();
+            act(panel);
+        });
+        timer.start();
+    }
+    QTimer timer;
+};
+
 // A 2-second 320×180 H.264 movie made by ffmpeg from a test pattern.
 bool makeMovie(const QString& path);
+// The same without its pictures from 1/60 s to 6/60 s: its first picture
+// stays on screen until 7/60 s (0.117 s).
+bool makeUnevenMovie(const QString& path);
 
 } // namespace ostrel::test

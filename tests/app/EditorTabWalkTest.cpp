@@ -16,10 +16,14 @@
 #include "chrome/ToolbarButton.h"
 #include "editor/EditorModel.h"
 #include "model/RecordingMetadata.h"
+#include "inspector/BackgroundDropZone.h"
+#include "inspector/BackgroundImageCard.h"
+#include "inspector/PanelGroup.h"
 #include "inspector/PanelSelection.h"
 #include "inspector/RailIconButton.h"
 #include "inspector/SettingsPanel.h"
 #include "platform/desktop/AppNotifications.h"
+#include "platform/desktop/AppSettings.h"
 #include "storage/PresetStore.h"
 #include "uikit/FSliderRow.h"
 #include "uikit/NoInsetTextField.h"
@@ -32,6 +36,9 @@
 #include <QDBusConnection>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QImage>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -343,6 +350,60 @@ TEST_F(EditorTabWalk, EverySliderRowOfTheInspectorTakesATypedValueAfterAClick)
         }
     }
     EXPECT_TRUE(checked.contains(QStringLiteral("cursor Size"))) << checked.join(", ").toStdString();
+}
+
+// The background picture's panel opens where pictures are kept (the
+// desktop's pictures folder), never in the program's working directory, and
+// the next time in the folder the last picture came from.
+TEST_F(EditorTabWalk, TheBackgroundPicturePanelStartsWherePicturesAreKept)
+{
+    AppSettings::remove("backgroundImageDirectory");
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    const QString elsewhere = dir.file("Wallpapers");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QImage sky(64, 36, QImage::Format_RGB32);
+    sky.fill(QColor(40, 90, 200));
+    ASSERT_TRUE(sky.save(elsewhere + "/sky.png"));
+
+    const Recording a = unsavedRecording("Backdrop", true);
+    open({a});
+    EditorView* tab = view(a);
+    tab->model()->setBgType(BackgroundType::Image);
+    SettingsPanel* panel = tab->inspector();
+    QTest::mouseClick(panel->railButton(PanelGroup::Frame), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    BackgroundDropZone* zone = nullptr;
+    for (BackgroundDropZone* candidate : panel->findChildren<BackgroundDropZone*>())
+        if (candidate->isVisible())
+            zone = candidate;
+    ASSERT_TRUE(zone);
+
+    QString startedIn;
+    {
+        test::PanelDriver driver([&](QFileDialog* files) {
+            startedIn = files->directory().absolutePath();
+            files->selectFile(elsewhere + "/sky.png");
+            static_cast<QDialog*>(files)->accept(); // as the Open button does
+        });
+        QTest::mouseClick(zone, Qt::LeftButton);
+    }
+    EXPECT_EQ(startedIn, QDir(pictures).absolutePath());
+    EXPECT_TRUE(tab->model()->bgImagePath().endsWith("sky.png")) << tab->model()->bgImagePath().toStdString();
+
+    // The picture removed, the drop zone asks again.
+    QTest::mouseClick(panel->findChild<BackgroundImageCard*>()->removeButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(zone->isVisible());
+    {
+        test::PanelDriver driver([&](QFileDialog* files) {
+            startedIn = files->directory().absolutePath();
+            files->reject();
+        });
+        QTest::mouseClick(zone, Qt::LeftButton);
+    }
+    EXPECT_EQ(startedIn, QDir(elsewhere).absolutePath());
+    AppSettings::remove("backgroundImageDirectory");
 }
 
 } // namespace

@@ -34,6 +34,9 @@
 #include "storage/ProjectSaver.h"
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
+#include "uikit/FSwitch.h"
+#include "uikit/FToggleRow.h"
+#include "uikit/Theme.h"
 #include "model/RecordingMetadata.h"
 
 #include "AppFixture.h"
@@ -44,7 +47,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
@@ -59,6 +66,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 using namespace ostrel;
@@ -414,13 +422,66 @@ TEST_F(ShellTest, LauncherCardsKeepTheirStillsAndPlayOnHover)
         return wrapped;
     }());
     screenshot(card, "launcher-card-hover");
+    // Leaving pauses and rewinds; the card keeps its player for the next hover.
+    player::MediaPlayer* player = card->hoverPlayer();
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(card, &leave);
-    EXPECT_FALSE(card->hoverPlayer());
+    ASSERT_EQ(card->hoverPlayer(), player);
+    EXPECT_EQ(player->rate(), 0.0f);
     EXPECT_TRUE(card->playingFrame().isNull());
+    QApplication::sendEvent(card, &enter);
+    EXPECT_EQ(card->hoverPlayer(), player) << "one player per card";
+    WAIT_FOR(!card->playingFrame().isNull());
+    EXPECT_LT(player->currentTimeSeconds(), 1.0) << "it starts over from the beginning";
+    QApplication::sendEvent(card, &leave);
+    EXPECT_EQ(player->rate(), 0.0f);
     launcher.hide();
 }
 
+// A still is the picture on screen at 0.1 s however far apart the pictures
+// are: movies whose second picture comes only at 0.117 s (a screen that
+// changes little) get their stills on the start page and on the tab's hover
+// card, not the empty placeholder.
+TEST_F(ShellTest, StillsOfMoviesWithUnevenPictureTimes)
+{
+    RecentDocuments::clear();
+    std::vector<Recording> projects;
+    for (const char* name : {"Quiet desk", "Slow scroll", "Idle terminal"}) {
+        projects.push_back(unevenProject(name));
+        RecentDocuments::add(projects.back().id());
+    }
+    LauncherWindowController& launcher = services->launcher();
+    launcher.show();
+    const QList<RecentClipCard*> cards = launcher.view()->cards();
+    ASSERT_EQ(cards.size(), 3);
+    for (RecentClipCard* card : cards) {
+        // The length and the still arrive together.
+        WAIT_FOR(card->duration().has_value());
+        const QImage still = card->thumbnail();
+        ASSERT_FALSE(still.isNull()) << card->recording().id().toStdString();
+        // The test pattern's first picture, not a dark placeholder.
+        EXPECT_GT(qGray(still.pixel(still.width() / 4, still.height() / 4)), 40)
+            << card->recording().id().toStdString();
+    }
+    QCoreApplication::processEvents();
+    screenshot(launcher.window(), "launcher-three-stills");
+
+    editor().open(projects[0]);
+    TabItem* tab = editor().root()->strip()->items().value(0);
+    ASSERT_TRUE(tab);
+    TabPreviewController& preview = TabPreviewController::shared();
+    preview.show(projects[0], QRect(tab->mapToGlobal(QPoint(0, 0)), tab->size()));
+    ASSERT_TRUE(preview.isShown());
+    WAIT_FOR(!MovieStill::cached(projects[0].moviePath, 640).isNull());
+    QCoreApplication::processEvents();
+    screenshot(preview.panel(), "tab-preview-uneven");
+    preview.hide();
+}
+
+// The sidebar's rows carry their category's symbol in a small square that
+// takes the accent when selected; General's six settings are toggle rows
+// with a switch at the trailing edge, flipped with the mouse and stored at
+// once, with a rule between the two groups.
 TEST_F(ShellTest, SettingsWindowKeepsValuesAndResetsItsCategory)
 {
     AppDelegate delegate(*services);
@@ -433,17 +494,45 @@ TEST_F(ShellTest, SettingsWindowKeepsValuesAndResetsItsCategory)
     const QPoint moved = window->pos();
     SettingsWindow::show(SettingsView::Category::General);
     EXPECT_EQ(window->pos(), moved) << "a visible settings window keeps its place";
-    EXPECT_EQ(SettingsWindow::view()->category(), SettingsView::Category::General);
+    SettingsView* view = SettingsWindow::view();
+    EXPECT_EQ(view->category(), SettingsView::Category::General);
 
-    auto* box = SettingsWindow::view()->findChild<QCheckBox*>("autoZoomDefault");
-    ASSERT_TRUE(box);
-    EXPECT_TRUE(box->isChecked());
-    box->click();
+    // Each sidebar row: a 20-point square with the symbol, 8 points in from
+    // the row's left and centred on it; the selected row's square is accent.
+    const QImage shot = view->grab().toImage();
+    const QColor accent = Theme::accent();
+    const auto accentAt = [&](QPoint at) {
+        const QColor seen = shot.pixelColor(at * shot.devicePixelRatio());
+        return std::abs(seen.red() - accent.red()) + std::abs(seen.green() - accent.green())
+                   + std::abs(seen.blue() - accent.blue())
+            < 24;
+    };
+    for (const char* name : {"categoryGeneral", "categoryPermissions"}) {
+        QWidget* row = view->findChild<QWidget*>(name);
+        ASSERT_TRUE(row) << name;
+        const QPoint corner = row->mapTo(view, QPoint(8 + 2, row->height() / 2)); // left of the symbol
+        EXPECT_EQ(accentAt(corner), QByteArray(name) == "categoryGeneral") << name;
+    }
+
+    const QList<FToggleRow*> rows = view->findChildren<FToggleRow*>();
+    ASSERT_EQ(rows.size(), 6);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(rows[i]->objectName(), SettingsView::generalToggles[i].key);
+        EXPECT_TRUE(rows[i]->isVisibleTo(window));
+        const QRect knob = rows[i]->toggleSwitch()->geometry();
+        EXPECT_GE(knob.right(), rows[i]->width() - 2) << "the switch sits at the trailing edge";
+    }
+    EXPECT_GT(rows[4]->y() - rows[3]->y(), rows[3]->y() - rows[2]->y()) << "the rule parts the two groups";
+
+    FToggleRow* autoZoom = view->findChild<FToggleRow*>("autoZoomDefault");
+    ASSERT_TRUE(autoZoom);
+    EXPECT_TRUE(autoZoom->isOn());
+    QTest::mouseClick(autoZoom->toggleSwitch(), Qt::LeftButton);
     EXPECT_FALSE(AppSettings::boolValue("autoZoomDefault"));
     screenshot(window, "settings-general");
     window->close();
     SettingsWindow::show(SettingsView::Category::General);
-    EXPECT_FALSE(SettingsWindow::view()->findChild<QCheckBox*>("autoZoomDefault")->isChecked());
+    EXPECT_FALSE(SettingsWindow::view()->findChild<FToggleRow*>("autoZoomDefault")->isOn());
     AppSettings::remove("autoZoomDefault");
     window->close();
 }
@@ -705,6 +794,74 @@ TEST_F(ShellTest, SavingOverAnExistingProjectAsksAndNeverReplacesAnOpenOne)
     emit AppNotifications::instance().ostrelSaveProject();
     EXPECT_EQ(tabs().selectedTab()->recording, existing);
     EXPECT_GT(QFileInfo(existing.moviePath).size(), 5) << "replaced by the recording";
+}
+
+// The save panel opens where projects are kept (the documents folder, then
+// the folder last chosen), never in the program's working directory; a
+// typed name of an existing project is taken as that project, not opened as
+// a folder, and the replace question follows.
+TEST_F(ShellTest, SavePanelStartsWhereProjectsAreKeptAndTakesAPackageAsAFile)
+{
+    using test::PanelDriver;
+    AppSettings::remove("projectDirectory");
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const Recording existing = project("Demo");
+    const Recording fresh = unsavedRecording("Clip 3", true);
+    editor().open(fresh);
+    ASSERT_TRUE(loaded(fresh));
+    ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());
+
+    QString startedIn;
+    QString enteredInstead;
+    {
+        PanelDriver driver([&](QFileDialog* panel) {
+            startedIn = panel->directory().absolutePath();
+            screenshot(panel, "save-panel");
+            auto* name = panel->findChild<QLineEdit*>("fileNameEdit");
+            auto* list = panel->findChild<QListView*>("listView");
+            if (!name || !list) {
+                ADD_FAILURE() << "no name field";
+                panel->reject();
+                return;
+            }
+            // In the projects' folder, the user types the project's name.
+            const auto typeAndReturn = [&](const QString& text) {
+                name->selectAll();
+                QTest::keyClicks(name, text);
+                QTest::keyClick(name, Qt::Key_Return);
+            };
+            panel->setDirectory(dir.path()); // the user walks to the projects' folder
+            test::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 1; });
+            typeAndReturn("Demo.ostrel");
+            if (panel->isVisible() && panel->directory() == QDir(dir.path()))
+                QTest::keyClick(name, Qt::Key_Return); // the first one may have taken the completion
+            if (panel->isVisible()) {
+                enteredInstead = panel->directory().absolutePath();
+                panel->reject();
+            }
+        });
+        MessageBoxAnswer cancel("Cancel");
+        emit AppNotifications::instance().ostrelSaveProject();
+        EXPECT_EQ(startedIn, QDir(documents).absolutePath());
+        EXPECT_TRUE(enteredInstead.isEmpty()) << "opened the package as a folder: " << enteredInstead.toStdString();
+        EXPECT_EQ(cancel.asked, QString::fromUtf8("A project named \u201CDemo.ostrel\u201D already exists. Do you want "
+                                                  "to replace it?"));
+    }
+    EXPECT_EQ(tabs().selectedTab()->recording, fresh) << "Cancel keeps the recording unsaved";
+    EXPECT_EQ(QFileInfo(existing.moviePath).size(), 5) << "the existing project keeps its video";
+
+    // The next panel starts in the folder chosen last.
+    {
+        PanelDriver driver([&](QFileDialog* panel) {
+            startedIn = panel->directory().absolutePath();
+            panel->reject();
+        });
+        emit AppNotifications::instance().ostrelSaveProject();
+        EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
+    }
+    ProjectSaver::setDialogs(dialogs);
+    AppSettings::remove("projectDirectory");
 }
 
 // The first save moves the recording into the package and deletes the

@@ -148,20 +148,35 @@ QImage FrameSnapshot::decodeFrame(const QString& videoPath, double seconds)
     if (!frame || !shown)
         return {};
     bool found = false;
+    bool followed = false; // a later picture starts after the time
     while (decoder->next(frame.get())) {
-        if (found && decoder->frameTime(frame.get()) > seconds + 1e-6)
+        if (found && decoder->frameTime(frame.get()) > seconds + 1e-6) {
+            followed = true;
             break;
+        }
         av_frame_unref(shown.get());
         av_frame_move_ref(shown.get(), frame.get());
         found = true;
     }
     if (!found)
         return {};
-    // Like a decoder asked with zero tolerance: a time before the first frame
-    // or after the last one has no frame.
+    // A picture stays on screen until the next one starts, however long that
+    // is (a screen that changes little gets few pictures). A time before the
+    // first picture, or past the last one's own duration, has no frame.
     const double start = decoder->frameTime(shown.get());
-    if (start > seconds + 1e-6 || start + decoder->frameDuration(shown.get()) <= seconds + 1e-6)
+    if (start > seconds + 1e-6)
         return {};
+    if (!followed) {
+        // The last picture lasts to the stream's end when the file says so.
+        double end = start + decoder->frameDuration(shown.get());
+        const AVStream* stream = decoder->stream();
+        if (stream->duration > 0 && stream->duration != AV_NOPTS_VALUE) {
+            const int64_t first = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+            end = std::max(end, decoder->seconds(first + stream->duration));
+        }
+        if (end <= seconds + 1e-6)
+            return {};
+    }
     return toRgba(std::move(shown));
 }
 
