@@ -8,6 +8,7 @@
 #include "app/HidingWindow.h"
 #include "app/LauncherWindowController.h"
 #include "app/ShellColors.h"
+#include "platform/memory/FreedMemory.h"
 #include "editor/EditorModel.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
@@ -30,6 +31,14 @@ EditorWindowController::EditorWindowController(AppServices& services)
     undoGroup_.setActiveStack(&fallbackUndoStack_);
     connect(tabsModel_.get(), &EditorTabsModel::tabsChanged, this, &EditorWindowController::tabsChanged);
     connect(tabsModel_.get(), &EditorTabsModel::selectionChanged, this, &EditorWindowController::tabsChanged);
+    releaseFreedMemory_.setSingleShot(true);
+    releaseFreedMemory_.setInterval(releaseDelayMs);
+    connect(&releaseFreedMemory_, &QTimer::timeout, this, [this] {
+        if (!tabsModel_->tabs().isEmpty())
+            return;
+        FreedMemory::release();
+        emit freedMemoryReleased();
+    });
 }
 
 EditorWindowController::~EditorWindowController()
@@ -105,6 +114,8 @@ void EditorWindowController::tabsChanged()
 
     if (window_ && window_->windowTitle() != title())
         window_->setWindowTitle(title());
+    if (tabsModel_->tabs().isEmpty() && !releaseFreedMemory_.isActive())
+        releaseFreedMemory_.start();
     if (tabsModel_->tabs().isEmpty() && window_ && window_->isVisible()) {
         window_->hide();
         services_.launcher().show();

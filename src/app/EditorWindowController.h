@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUndoGroup>
 #include <QUndoStack>
 #include <QUuid>
@@ -24,6 +25,9 @@ class EditorTabsRoot;
 class EditorWindowController : public QObject {
     Q_OBJECT
 public:
+    // How long after the last tab closed its freed memory is given back.
+    static constexpr int releaseDelayMs = 1000;
+
     explicit EditorWindowController(AppServices& services);
     ~EditorWindowController() override;
 
@@ -51,6 +55,10 @@ public:
     // The first size of the window for a screen's available area.
     static QSize initialSize(const std::optional<QRect>& available);
 
+signals:
+    // The memory freed by the closed tabs went back to the system.
+    void freedMemoryReleased();
+
 private:
     void tabsChanged();
 
@@ -60,6 +68,9 @@ private:
     EditorTabsRoot* root_ = nullptr;
     QUndoGroup undoGroup_;
     QUndoStack fallbackUndoStack_;
+    // Once the last tab has closed and its players and exports have wound
+    // down, the memory they freed goes back to the system.
+    QTimer releaseFreedMemory_;
 };
 
 } // namespace ostrel

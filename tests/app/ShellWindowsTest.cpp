@@ -796,6 +796,23 @@ TEST_F(ShellTest, SavingOverAnExistingProjectAsksAndNeverReplacesAnOpenOne)
     EXPECT_GT(QFileInfo(existing.moviePath).size(), 5) << "replaced by the recording";
 }
 
+// Once the last tab has closed, what its players and exports freed goes
+// back to the system, not only to the C library's arenas (bench/shell
+// measures how much); while a tab is open nothing is given back.
+TEST_F(ShellTest, ClosingTheLastTabGivesItsMemoryBack)
+{
+    const Recording first = project("Kept open", true);
+    const Recording second = project("Closed last", true);
+    ASSERT_TRUE(openActive({first, second}));
+    QSignalSpy released(&editor(), &EditorWindowController::freedMemoryReleased);
+    ASSERT_TRUE(editor().requestClose(tabOf(first)));
+    test::runEventsFor(EditorWindowController::releaseDelayMs + 500);
+    EXPECT_EQ(released.count(), 0) << "a tab is still open";
+    ASSERT_TRUE(editor().requestClose(tabOf(second)));
+    WAIT_FOR(released.count() == 1);
+    EXPECT_TRUE(services->launcher().window()->isVisible());
+}
+
 // The save panel opens where projects are kept (the documents folder, then
 // the folder last chosen), never in the program's working directory; a
 // typed name of an existing project is taken as that project, not opened as
