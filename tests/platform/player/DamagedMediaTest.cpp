@@ -100,7 +100,7 @@ TEST(DamagedMedia, RejectedVideoPacketIsReportedWhenAStarvedDecoderSkipsAhead)
     bool sought = false;
     player.seek(1.2, [&](bool) { sought = true; });
     ASSERT_TRUE(waitUntil([&] { return sought; }, 60000));
-    player.play();
+    player.setRate(2.0f);  // twice the speed: it falls behind all the sooner
     ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }, 60000))
         << "the damage at 1.5 s was never reported";
     EXPECT_TRUE(player.errorMessage().startsWith(damagedText)) << player.errorMessage().toStdString();
