@@ -82,11 +82,19 @@ ExportPanel::~ExportPanel() = default;
 
 void ExportPanel::build()
 {
-    setFixedWidth(sheetWidth);
-    auto* column = new QVBoxLayout(this);
+    // The sheet's height follows the rows it shows; its width is fixed. A
+    // layout that sizes the sheet would also take the width from its rows'
+    // wishes, so the rows live in a column of fixed width inside the edge.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSizeConstraint(QLayout::SetFixedSize);
+    auto* content = new QWidget(this);
+    const QMargins edge = contentsMargins();
+    content->setFixedWidth(sheetWidth - edge.left() - edge.right());
+    frame->addWidget(content);
+    auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto* title = new QLabel(QStringLiteral("Export"), this);
     QFont titleFont = title->font();

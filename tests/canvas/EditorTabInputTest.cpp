@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
@@ -26,6 +27,19 @@
 
 namespace ostrel::test {
 namespace {
+
+// A sheet as the display shows it, over its tab, kept with the chrome's
+// pictures.
+void saveScreenOfSheet(QWidget& sheet, const QString& name)
+{
+    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/chrome");
+    QDir().mkpath(folder);
+    sheet.repaint();
+    const QRect frame = sheet.frameGeometry();
+    const QImage image =
+        sheet.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
+}
 
 class EditorTabInputTest : public EditorViewFixture {
 protected:
@@ -338,6 +352,20 @@ TEST_F(EditorTabInputTest, TheExportSheetIsWorkedWithTheKeyboard)
         return QTest::qWaitFor(done, 3000);
     };
 
+    // The sheet keeps its width whatever its rows would ask for: the format
+    // and the frame rate share the row inside the padding.
+    const auto expectFullWidth = [&](const char* when) {
+        EXPECT_EQ(sheet.width(), 560) << when;
+        const QWidget* format = dropdownWith("MP4");
+        const QWidget* rate = dropdownWith("60 FPS");
+        ASSERT_TRUE(format && rate);
+        EXPECT_EQ(format->mapTo(&sheet, QPoint(0, 0)).x(), 25) << when;
+        EXPECT_EQ(rate->mapTo(&sheet, QPoint(rate->width(), 0)).x(), 535) << when;
+        EXPECT_NEAR(format->width(), rate->width(), 1) << when;
+    };
+    expectFullWidth("as it opens");
+    saveScreenOfSheet(sheet, "export-sheet-in-tab");
+
     ASSERT_EQ(QApplication::focusWidget(), buttonTitled("Export…")) << "the keyboard starts on Export…";
 
     ASSERT_EQ(tab(), dropdownWith("MP4")) << "Tab reaches the format";
@@ -366,6 +394,7 @@ TEST_F(EditorTabInputTest, TheExportSheetIsWorkedWithTheKeyboard)
 
     QTest::qWait(50);
     saveScreenshot(sheet, "export-sheet-keyboard");
+    expectFullWidth("after the choices changed its rows");
     ASSERT_EQ(tab(), buttonTitled("Cancel"));
     ASSERT_EQ(tab(), buttonTitled("Copy"));
     EXPECT_EQ(tab(), dropdownWith("MP4")) << "and round again";

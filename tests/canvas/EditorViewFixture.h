@@ -81,6 +81,10 @@ protected:
         view->show();
         view->setActive(true);
         EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
+        // The movie's size rebuilds the inspector's column late in the load;
+        // the new column shows on the next turn of the event loop, and a
+        // picture taken before it would show an empty panel.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->inspector()->columnContent()->isVisible(); }, 5000));
         expectNoLiveControlDimmed(*view);
         return view;
     }
