@@ -164,18 +164,39 @@ void AppDelegate::handOver(const QStringList& paths)
 
 bool AppDelegate::requestQuit()
 {
+    // The open question decides; a second request meanwhile (the tray while
+    // the question shows) neither asks again nor counts as agreed.
+    if (asking_)
+        return false;
     if (quitting_)
         return true;
-    quitting_ = true;
+    asking_ = true;
     const bool agreed = QuitGuard(services_).mayQuit();
+    asking_ = false;
     if (!agreed) {
-        quitting_ = false;
         if (!anyWindowVisible())
             services_.showEditorOrLauncher();
         return false;
     }
-    QApplication::quit();
+    quit();
     return true;
+}
+
+void AppDelegate::quit()
+{
+    quitting_ = true;
+    // The shell's windows refuse the toolkit's close (they only hide), and
+    // one refused close calls a quit off; the guard has agreed, so they
+    // close for real, the tray icon goes, and the event loop is told to
+    // end whatever any other window answers.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* hiding = qobject_cast<HidingWindow*>(window))
+            hiding->closeForGood();
+    }
+    if (tray_)
+        tray_->icon()->hide();
+    QApplication::closeAllWindows();
+    QCoreApplication::exit(0);
 }
 
 void AppDelegate::commitData(QSessionManager& manager)

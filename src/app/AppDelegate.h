@@ -33,7 +33,9 @@ public:
     // From a later launch: its files, or a reopen when it had none.
     void handOver(const QStringList& paths);
 
-    // Asks the quit guard; quits when it agrees. True when quitting.
+    // Asks the quit guard; quits when it agrees. True when quitting, false
+    // when the user kept the app (it then stays as it was, and the next
+    // request asks again).
     bool requestQuit();
     // The session manager wants to end the session.
     void commitData(QSessionManager& manager);
@@ -48,12 +50,16 @@ public:
 private:
     void deferredOpening();
     void windowClosed();
+    // Ends the app once the guard has agreed: every window closes, the tray
+    // icon goes and the event loop returns.
+    void quit();
     void install(HidingWindow* window);
 
     AppServices& services_;
     AppMenus* menus_ = nullptr;
     AppTray* tray_ = nullptr;
     bool openedFile_ = false;
+    bool asking_ = false;
     bool quitting_ = false;
 };
 

@@ -49,6 +49,9 @@ int runApplication(int argc, char** argv)
     AppServices::setShared(&services);
     AppDelegate delegate(services);
     QObject::connect(&instance, &SingleInstance::filesReceived, &delegate, &AppDelegate::handOver);
+    // From the moment the loop ends, a new launch (a relaunch among them)
+    // must not hand its files to this process.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::close);
     delegate.launch(files);
     const int code = QApplication::exec();
     AppServices::setShared(nullptr);

@@ -71,6 +71,11 @@ bool SingleInstance::listen()
     return server_.listen(socketPath_);
 }
 
+void SingleInstance::close()
+{
+    server_.close();
+}
+
 void SingleInstance::accept()
 {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {

@@ -25,6 +25,9 @@ public:
     // Becomes the running instance; a stale socket left by a crash is
     // replaced. False when the folder or the socket cannot be made.
     bool listen();
+    // Stops answering later launches (this instance is going away: a launch
+    // from now on becomes the running instance itself).
+    void close();
 
     static constexpr qint64 maximumMessageBytes = 1 << 20;
 

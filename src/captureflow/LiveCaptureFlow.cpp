@@ -15,11 +15,11 @@
 #include "captureflow/X11FullScreenGuard.h"
 #include "captureflow/X11StopKey.h"
 #include "platform/desktop/AppSettings.h"
+#include "platform/desktop/Relaunch.h"
 #include "platform/x11/CapturePermissions.h"
 #include "uikit/KitClock.h"
 
 #include <QApplication>
-#include <QProcess>
 
 
 namespace ostrel {
@@ -117,11 +117,9 @@ void LiveCaptureFlow::relaunch()
     // Unsaved editors are asked about first, as on every way out.
     if (!requestQuit || !requestQuit())
         return;
-    // The program's path goes to the shell as an argument, never into the
-    // command text, so no character of it can change what the shell runs.
-    QProcess::startDetached(QStringLiteral("/bin/sh"),
-                            {QStringLiteral("-c"), QStringLiteral("sleep 0.5; exec \"$0\""),
-                             QApplication::applicationFilePath()});
+    // The new process starts once this one has gone, so it becomes the
+    // only instance rather than handing over to this one.
+    Relaunch::afterExit(QApplication::applicationFilePath(), QCoreApplication::applicationPid());
 }
 
 } // namespace ostrel

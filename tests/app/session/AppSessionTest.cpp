@@ -3,6 +3,7 @@
 // see the first instance show it while the second exits; quit with Ctrl+Q
 // through the guard and find nothing left running.
 
+#include "OstrelSession.h"
 #include "common/TempDir.h"
 #include "xdisplay/XTestClient.h"
 
@@ -14,53 +15,15 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 namespace {
 
 using ostrel::test::TempDir;
 using ostrel::test::XTestClient;
-
-QString run(const QStringList& arguments)
-{
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-// Polls until a top-level window with exactly this title exists.
-bool waitForWindow(const QString& title, int timeoutMs = 30000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        if (!run({"search", "--onlyvisible", "--name", "^" + title + "$"}).isEmpty())
-            return true;
-        QThread::msleep(100);
-    }
-    return false;
-}
-
-// Ostrel processes started by this test that still run.
-int runningChildren()
-{
-    int count = 0;
-    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-        bool numeric = false;
-        entry.toInt(&numeric);
-        if (!numeric)
-            continue;
-        if (QFile::symLinkTarget("/proc/" + entry + "/exe") != QStringLiteral(OSTREL_EXECUTABLE))
-            continue;
-        QFile stat("/proc/" + entry + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = stat.readAll().split(' ');
-        if (fields.size() > 3 && fields[3].toInt() == ::getpid())
-            ++count;
-    }
-    return count;
-}
+using ostrel::test::runningOstrels;
+using ostrel::test::visibleWindows;
+using ostrel::test::waitForWindow;
+using ostrel::test::xdotool;
 
 TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
 {
@@ -87,7 +50,7 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
     first.setProcessChannelMode(QProcess::ForwardedChannels);
     first.start(OSTREL_EXECUTABLE, {});
     ASSERT_TRUE(first.waitForStarted());
-    EXPECT_TRUE(waitForWindow("Ostrel")) << "the launcher shows";
+    EXPECT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
 
     QProcess second;
     second.setProcessEnvironment(environment);
@@ -95,19 +58,19 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
     second.start(OSTREL_EXECUTABLE, {package});
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_TRUE(waitForWindow("Demo")) << "the first instance opened a tab for the project";
+    EXPECT_TRUE(waitForWindow("^Demo$")) << "the first instance opened a tab for the project";
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    const QString window = run({"search", "--onlyvisible", "--name", "^Demo$"}).split('\n').value(0);
-    run({"windowfocus", "--sync", window});
-    run({"key", "--clearmodifiers", "ctrl+q"});
+    const QString window = visibleWindows("^Demo$").value(0);
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "--clearmodifiers", "ctrl+q"});
     EXPECT_TRUE(first.waitForFinished(30000)) << "Ctrl+Q quits through the guard (nothing unsaved)";
     EXPECT_EQ(first.exitCode(), 0);
     if (first.state() != QProcess::NotRunning) {
         first.kill();
         first.waitForFinished();
     }
-    EXPECT_EQ(runningChildren(), 0);
+    EXPECT_EQ(runningOstrels(), 0);
 }
 
 // The main road: "New recording" from the launcher, the capture bar, a
@@ -138,17 +101,17 @@ TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
     app.setProcessChannelMode(QProcess::ForwardedChannels);
     app.start(OSTREL_EXECUTABLE, {});
     ASSERT_TRUE(app.waitForStarted());
-    ASSERT_TRUE(waitForWindow("Ostrel")) << "the launcher shows";
-    const QString launcher = run({"search", "--onlyvisible", "--name", "^Ostrel$"}).split('\n').value(0);
-    run({"windowfocus", "--sync", launcher});
-    run({"key", "--clearmodifiers", "ctrl+n"});
-    ASSERT_TRUE(waitForWindow("Ostrel capture bar")) << "the capture bar shows";
-    const QString bar = run({"search", "--onlyvisible", "--name", "^Ostrel capture bar$"}).split('\n').value(0);
-    run({"windowfocus", "--sync", bar});
-    run({"key", "--clearmodifiers", "ctrl+1"});
-    ASSERT_TRUE(waitForWindow("Ostrel selection")) << "the display overlay shows";
-    run({"mousemove", "--sync", "700", "500"});
-    run({"click", "1"});
+    ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
+    const QString launcher = visibleWindows("^Ostrel$").value(0);
+    xdotool({"windowfocus", "--sync", launcher});
+    xdotool({"key", "--clearmodifiers", "ctrl+n"});
+    ASSERT_TRUE(waitForWindow("^Ostrel capture bar$")) << "the capture bar shows";
+    const QString bar = visibleWindows("^Ostrel capture bar$").value(0);
+    xdotool({"windowfocus", "--sync", bar});
+    xdotool({"key", "--clearmodifiers", "ctrl+1"});
+    ASSERT_TRUE(waitForWindow("^Ostrel selection$")) << "the display overlay shows";
+    xdotool({"mousemove", "--sync", "700", "500"});
+    xdotool({"click", "1"});
     // Until the recording has taken the stop key, a press of it reaches the
     // window that has the keyboard: a small one of ours, out of the way.
     XTestClient driver;
@@ -161,7 +124,7 @@ TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
         taken = !driver.receivedKeyPress(typing, ostrel::test::xkey::Escape);
     }
     ASSERT_TRUE(taken) << "the recording takes the stop key";
-    EXPECT_TRUE(waitForWindow("Ostrel 20.*", 90000)) << "the recording opens in an editor tab";
+    EXPECT_TRUE(waitForWindow("^Ostrel 20.*$", 90000)) << "the recording opens in an editor tab";
 
     app.kill();
     app.waitForFinished();

@@ -1,0 +1,145 @@
+#include "OstrelSession.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace ostrel::test {
+
+QString xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start("xdotool", arguments);
+    process.waitForFinished(10000);
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QStringList visibleWindows(const QString& titlePattern)
+{
+    return xdotool({"search", "--onlyvisible", "--name", titlePattern}).split('\n', Qt::SkipEmptyParts);
+}
+
+bool waitForWindow(const QString& titlePattern, int timeoutMs)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(100)) {
+        if (!visibleWindows(titlePattern).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+bool waitForNoWindow(const QString& titlePattern, int timeoutMs)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(100)) {
+        if (visibleWindows(titlePattern).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+int runningOstrels()
+{
+    int count = 0;
+    for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
+        bool numeric = false;
+        entry.toInt(&numeric);
+        if (!numeric)
+            continue;
+        if (QFile::symLinkTarget("/proc/" + entry + "/exe") != QStringLiteral(OSTREL_EXECUTABLE))
+            continue;
+        QFile stat("/proc/" + entry + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // The process's state and parent follow its name, which may hold spaces.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[0] != "Z" && fields[1].toInt() == ::getpid())
+            ++count;
+    }
+    return count;
+}
+
+OstrelSession::OstrelSession()
+    : environment_(QProcessEnvironment::systemEnvironment())
+{
+    const QString runtime = dir.file("runtime");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(configHome());
+    QDir().mkpath(dataHome());
+    QDir().mkpath(dir.file("cache"));
+    environment_.insert("XDG_RUNTIME_DIR", runtime);
+    environment_.insert("XDG_CONFIG_HOME", configHome());
+    environment_.insert("XDG_DATA_HOME", dataHome());
+    environment_.insert("XDG_CACHE_HOME", dir.file("cache"));
+    environment_.remove("QT_QPA_PLATFORM");
+}
+
+OstrelSession::~OstrelSession()
+{
+    for (auto& process : processes_) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+}
+
+void OstrelSession::addSettings(const QStringList& lines)
+{
+    QDir().mkpath(configHome() + "/Ostrel");
+    QFile settings(configHome() + "/Ostrel/Ostrel.ini");
+    const bool fresh = !settings.exists();
+    if (!settings.open(QIODevice::Append))
+        return;
+    if (fresh)
+        settings.write("[General]\n");
+    for (const QString& line : lines)
+        settings.write(line.toUtf8() + "\n");
+}
+
+QProcess& OstrelSession::start(const QStringList& arguments)
+{
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment_);
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(OSTREL_EXECUTABLE, arguments);
+    process->waitForStarted();
+    processes_.push_back(std::move(process));
+    return *processes_.back();
+}
+
+bool OstrelSession::typeInto(const QString& titlePattern, const QString& keys)
+{
+    const QStringList windows = visibleWindows(titlePattern);
+    if (windows.isEmpty())
+        return false;
+    xdotool({"windowactivate", "--sync", windows.first()});
+    xdotool({"windowfocus", "--sync", windows.first()});
+    type(keys);
+    return true;
+}
+
+void OstrelSession::type(const QString& keys)
+{
+    xdotool({"key", "--clearmodifiers", keys});
+}
+
+bool waitForExit(QProcess& process, int timeoutMs)
+{
+    return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+}
+
+bool makeTestMovie(const QString& path)
+{
+    QProcess ffmpeg;
+    ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
+    ffmpeg.start("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
+                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov", path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
+} // namespace ostrel::test

@@ -1,0 +1,69 @@
+#pragma once
+// The built ostrel executable run as its own process on the test display,
+// as a person starts it: a home of its own (settings, data, the trash), a
+// runtime folder of its own (so no other Ostrel answers it), and the
+// display's windows looked up and typed into from outside through xdotool
+// (XTest underneath). Processes still running at the end are killed.
+
+#include "common/TempDir.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace ostrel::test {
+
+// Runs xdotool with arguments; its standard output, trimmed.
+QString xdotool(const QStringList& arguments);
+// Ids of the visible top-level windows whose title matches the pattern
+// (a regular expression, as xdotool takes it).
+QStringList visibleWindows(const QString& titlePattern);
+// Polls until a visible window matches (true) or the limit passes.
+bool waitForWindow(const QString& titlePattern, int timeoutMs = 30000);
+// Polls until no visible window matches.
+bool waitForNoWindow(const QString& titlePattern, int timeoutMs = 30000);
+// Ostrel processes started by this test program that still run.
+int runningOstrels();
+
+class OstrelSession {
+public:
+    OstrelSession();
+    ~OstrelSession();
+    OstrelSession(const OstrelSession&) = delete;
+    OstrelSession& operator=(const OstrelSession&) = delete;
+
+    TempDir dir;
+    QString configHome() const { return dir.file("config"); }
+    QString dataHome() const { return dir.file("data"); }
+    // Where the app keeps recordings nobody has saved yet.
+    QString unsavedFolder() const { return dataHome() + "/Ostrel/Unsaved"; }
+    QString trashFiles() const { return dataHome() + "/Trash/files"; }
+    // Appends lines to the app's settings file ("key=value").
+    void addSettings(const QStringList& lines);
+
+    // Starts ostrel with arguments; the process lives as long as the session.
+    QProcess& start(const QStringList& arguments = {});
+
+    // Focuses the first visible window matching the title, then types keys
+    // (xdotool's names, e.g. "ctrl+q").
+    bool typeInto(const QString& titlePattern, const QString& keys);
+    // Types keys into whatever window has the keyboard.
+    void type(const QString& keys);
+
+private:
+    QProcessEnvironment environment_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+// Whether the process ends within the limit (a failure limit only: the wait
+// ends as soon as it has).
+bool waitForExit(QProcess& process, int timeoutMs = 30000);
+
+// A short test movie (colour bars, 2 s) written by the ffmpeg command.
+bool makeTestMovie(const QString& path);
+
+} // namespace ostrel::test
