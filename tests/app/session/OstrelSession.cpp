@@ -117,7 +117,7 @@ bool OstrelSession::typeInto(const QString& titlePattern, const QString& keys)
     const QStringList windows = visibleWindows(titlePattern);
     if (windows.isEmpty())
         return false;
-    xdotool({"windowactivate", "--sync", windows.first()});
+    xdotool({"windowactivate", windows.first()});
     xdotool({"windowfocus", "--sync", windows.first()});
     type(keys);
     return true;
@@ -138,7 +138,8 @@ bool makeTestMovie(const QString& path)
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
     ffmpeg.start("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
-                            "-c:v", "libx264", "-pix_fmt", "yuv420p", "-f", "mov", path});
+                            "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt",
+                            "yuv420p", "-c:a", "aac", "-shortest", "-f", "mov", path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 

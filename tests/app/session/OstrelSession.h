@@ -63,7 +63,7 @@ private:
 // ends as soon as it has).
 bool waitForExit(QProcess& process, int timeoutMs = 30000);
 
-// A short test movie (colour bars, 2 s) written by the ffmpeg command.
+// A short test movie (colour bars and a tone, 2 s) written by the ffmpeg command.
 bool makeTestMovie(const QString& path);
 
 } // namespace ostrel::test

@@ -174,7 +174,7 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(session.typeInto(editor, "ctrl+q"));
         ASSERT_TRUE(waitForWindow(question)) << "round " << round << ": Ctrl+Q asks about the recording";
-        session.type("Escape");
+        session.typeInto(question, "Escape");
         EXPECT_TRUE(waitForNoWindow(question)) << "round " << round << ": Cancel closes the question";
         EXPECT_EQ(app.state(), QProcess::Running) << "round " << round << ": Cancel keeps the app running";
         EXPECT_FALSE(visibleWindows(editor).isEmpty()) << "round " << round << ": the tab is still shown";
@@ -185,7 +185,7 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
     ASSERT_TRUE(waitForWindow(question)) << "Ctrl+Q asks again after two cancels";
     // "Delete Recording": the buttons read Save…, Delete Recording, Cancel,
     // and the keyboard starts on Save….
-    session.type("Tab");
+    session.typeInto(question, "Tab");
     session.type("space");
     expectEnded(app, "Delete Recording");
     EXPECT_FALSE(QFile::exists(movie)) << "the recording left the unsaved folder";
@@ -258,6 +258,50 @@ TEST_P(QuitSession, TrayMenuQuitsWithAProjectOpen)
     ASSERT_TRUE(waitForWindow("^Demo$")) << "the project opens in a tab";
     ASSERT_TRUE(quitFromTray(app)) << "no tray icon, or its menu never opened";
     expectEnded(app, "the tray's Quit Ostrel");
+}
+
+// A running recording: the tray's Quit asks first; Cancel keeps it running
+// and recording, and "Quit anyway" ends the process with its capture
+// threads, display connections and audio streams, and drops the recording.
+TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
+{
+    if (!withTray())
+        GTEST_SKIP() << "while recording the windows are hidden: the tray is the way to quit";
+    session.addSettings({"permissionsPrimed=true"});
+    QProcess& app = session.start();
+    ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
+    ASSERT_TRUE(session.typeInto("^Ostrel$", "ctrl+n"));
+    ASSERT_TRUE(waitForWindow("^Ostrel capture bar$")) << "the capture bar shows";
+    ASSERT_TRUE(session.typeInto("^Ostrel capture bar$", "ctrl+1"));
+    ASSERT_TRUE(waitForWindow("^Ostrel selection$")) << "the display overlay shows";
+    XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    driver.click(QPoint(700, 500));
+    driver.sync();
+    // The recording runs once its movie is being written.
+    bool recording = false;
+    for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
+        recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
+    ASSERT_TRUE(recording) << "the recording never started";
+
+    const QString question = "^Ostrel$";
+    ASSERT_TRUE(quitFromTray(app)) << "no tray icon, or its menu never opened";
+    ASSERT_TRUE(waitForWindow(question)) << "quitting while recording asks first";
+    // "Cancel", where the keyboard starts (Escape belongs to the recording).
+    session.typeInto(question, "space");
+    EXPECT_TRUE(waitForNoWindow(question)) << "Cancel closes the question";
+    EXPECT_EQ(app.state(), QProcess::Running) << "Cancel keeps the app running";
+    EXPECT_FALSE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
+        << "Cancel keeps the recording";
+
+    ASSERT_TRUE(quitFromTray(app)) << "the tray's menu works after a cancelled quit";
+    ASSERT_TRUE(waitForWindow(question)) << "the second quit asks again";
+    // "Quit anyway", after "Cancel" where the keyboard starts.
+    session.typeInto(question, "Tab");
+    session.type("space");
+    expectEnded(app, "Quit anyway while recording");
+    EXPECT_TRUE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
+        << "the discarded recording is gone";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, QuitSession, ::testing::Bool(),
