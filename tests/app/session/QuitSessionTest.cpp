@@ -107,6 +107,20 @@ bool quitFromTray(const QProcess& app)
     return true;
 }
 
+// Types the answer into the question until it closes: a window manager may
+// hand the keyboard to the new window a moment after xdotool gave it, and
+// a key typed in between is lost (the answer is one that a second press
+// cannot make worse).
+bool answerUntilClosed(OstrelSession& session, const QString& question, const QString& keys)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        session.typeInto(question, keys);
+        if (waitForNoWindow(question, 3000))
+            return true;
+    }
+    return false;
+}
+
 class QuitSession : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -174,8 +188,8 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(session.typeInto(editor, "ctrl+q"));
         ASSERT_TRUE(waitForWindow(question)) << "round " << round << ": Ctrl+Q asks about the recording";
-        session.typeInto(question, "Escape");
-        EXPECT_TRUE(waitForNoWindow(question)) << "round " << round << ": Cancel closes the question";
+        EXPECT_TRUE(answerUntilClosed(session, question, "Escape"))
+            << "round " << round << ": Cancel closes the question";
         EXPECT_EQ(app.state(), QProcess::Running) << "round " << round << ": Cancel keeps the app running";
         EXPECT_FALSE(visibleWindows(editor).isEmpty()) << "round " << round << ": the tab is still shown";
         EXPECT_TRUE(QFile::exists(movie));
@@ -288,8 +302,7 @@ TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
     ASSERT_TRUE(quitFromTray(app)) << "no tray icon, or its menu never opened";
     ASSERT_TRUE(waitForWindow(question)) << "quitting while recording asks first";
     // "Cancel", where the keyboard starts (Escape belongs to the recording).
-    session.typeInto(question, "space");
-    EXPECT_TRUE(waitForNoWindow(question)) << "Cancel closes the question";
+    EXPECT_TRUE(answerUntilClosed(session, question, "space")) << "Cancel closes the question";
     EXPECT_EQ(app.state(), QProcess::Running) << "Cancel keeps the app running";
     EXPECT_FALSE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
         << "Cancel keeps the recording";
