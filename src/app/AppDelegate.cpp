@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QSessionManager>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 
 namespace ostrel {
@@ -196,7 +197,10 @@ void AppDelegate::quit()
     if (tray_)
         tray_->icon()->hide();
     QApplication::closeAllWindows();
-    QCoreApplication::exit(0);
+    // Only a running loop can be ended: outside one, exit() would instead
+    // make every later loop (a dialog's among them) return at once.
+    if (QThread::currentThread()->loopLevel() > 0)
+        QCoreApplication::exit(0);
 }
 
 void AppDelegate::commitData(QSessionManager& manager)
