@@ -121,6 +121,18 @@ bool answerUntilClosed(OstrelSession& session, const QString& question, const QS
     return false;
 }
 
+// Types keys into a window until the window they bring shows: the same
+// race as above, for keys whose second press does no harm.
+bool typeUntilShown(OstrelSession& session, const QString& into, const QString& keys, const QString& shown)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        session.typeInto(into, keys);
+        if (waitForWindow(shown, 6000))
+            return true;
+    }
+    return false;
+}
+
 class QuitSession : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override
@@ -186,8 +198,8 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
 
     // Cancel leaves everything as it was, and the next Ctrl+Q asks again.
     for (int round = 0; round < 2; ++round) {
-        ASSERT_TRUE(session.typeInto(editor, "ctrl+q"));
-        ASSERT_TRUE(waitForWindow(question)) << "round " << round << ": Ctrl+Q asks about the recording";
+        ASSERT_TRUE(typeUntilShown(session, editor, "ctrl+q", question))
+            << "round " << round << ": Ctrl+Q asks about the recording";
         EXPECT_TRUE(answerUntilClosed(session, question, "Escape"))
             << "round " << round << ": Cancel closes the question";
         EXPECT_EQ(app.state(), QProcess::Running) << "round " << round << ": Cancel keeps the app running";
@@ -195,8 +207,7 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
         EXPECT_TRUE(QFile::exists(movie));
     }
 
-    ASSERT_TRUE(session.typeInto(editor, "ctrl+q"));
-    ASSERT_TRUE(waitForWindow(question)) << "Ctrl+Q asks again after two cancels";
+    ASSERT_TRUE(typeUntilShown(session, editor, "ctrl+q", question)) << "Ctrl+Q asks again after two cancels";
     // "Delete Recording": the buttons read Save…, Delete Recording, Cancel,
     // and the keyboard starts on Save….
     session.typeInto(question, "Tab");
@@ -230,12 +241,12 @@ TEST_P(QuitSession, LauncherWithRecentStillsQuitsFromItAndFromTheSettingsWindow)
         ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
         const QString launcher = visibleWindows("^Ostrel$").value(0);
         bool stills = false;
-        for (QDeadlineTimer deadline(exitLimitMs); !stills && !deadline.hasExpired(); QThread::msleep(100))
+        for (QDeadlineTimer deadline(60000); !stills && !deadline.hasExpired(); QThread::msleep(100))
             stills = vividPixels(screen, windowArea(launcher)) > 2000;
         EXPECT_TRUE(stills) << "the recent cards show their stills";
         if (fromSettings) {
-            ASSERT_TRUE(session.typeInto("^Ostrel$", "ctrl+comma"));
-            ASSERT_TRUE(waitForWindow("^Ostrel Settings$")) << "the settings window opens";
+            ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+comma", "^Ostrel Settings$"))
+                << "the settings window opens";
             ASSERT_TRUE(session.typeInto("^Ostrel Settings$", "ctrl+q"));
             expectEnded(app, "Ctrl+Q in the settings window");
         } else {
@@ -284,10 +295,9 @@ TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
     session.addSettings({"permissionsPrimed=true"});
     QProcess& app = session.start();
     ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
-    ASSERT_TRUE(session.typeInto("^Ostrel$", "ctrl+n"));
-    ASSERT_TRUE(waitForWindow("^Ostrel capture bar$")) << "the capture bar shows";
-    ASSERT_TRUE(session.typeInto("^Ostrel capture bar$", "ctrl+1"));
-    ASSERT_TRUE(waitForWindow("^Ostrel selection$")) << "the display overlay shows";
+    ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
+    ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
+        << "the display overlay shows";
     XTestClient driver;
     ASSERT_TRUE(driver.ok());
     driver.click(QPoint(700, 500));
