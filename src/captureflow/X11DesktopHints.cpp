@@ -1,5 +1,7 @@
 #include "captureflow/X11DesktopHints.h"
 
+#include "uikit/QtXcb.h"
+
 #include "platform/x11/WindowList.h"
 #include "platform/x11/XConnection.h"
 
@@ -23,44 +25,11 @@ namespace {
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    ReplyPtr<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-xcb_window_t rootOf(xcb_connection_t* connection)
-{
-    const xcb_setup_t* setup = xcb_get_setup(connection);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(setup);
-    return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
-std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                xcb_atom_t type)
-{
-    ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32 || reply->type != type)
-        return {};
-    const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<uint32_t>(values, values + xcb_get_property_value_length(reply.get()) / 4);
-}
-
 // A window the user works in: not a dock, desktop, menu or splash.
 bool isNormalWindow(x11::XConnection& connection, xcb_window_t window)
 {
     const std::vector<uint32_t> types
-        = cardinals(connection.get(), window, connection.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
+        = qtxcb::cardinals(connection.get(), window, connection.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM);
     if (types.empty())
         return true;
     const xcb_atom_t normal = connection.atom("_NET_WM_WINDOW_TYPE_NORMAL");
@@ -72,20 +41,20 @@ bool isNormalWindow(x11::XConnection& connection, xcb_window_t window)
 
 void X11DesktopHints::stickBeforeShow(QWidget* window)
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection || !window || window->isVisible())
         return;
     const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t state = qtxcb::atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t sticky = qtxcb::atom(connection, "_NET_WM_STATE_STICKY");
     // Qt merges its own states into what the property already holds.
-    std::vector<uint32_t> states = cardinals(connection, id, state, XCB_ATOM_ATOM);
+    std::vector<uint32_t> states = qtxcb::cardinals(connection, id, state, XCB_ATOM_ATOM);
     if (std::find(states.begin(), states.end(), sticky) == states.end())
         states.push_back(sticky);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
                         states.data());
     const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_DESKTOP"),
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, qtxcb::atom(connection, "_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
 }
 
@@ -94,13 +63,13 @@ void X11DesktopHints::raiseNow(QWidget* window)
     if (!window || !window->isVisible())
         return;
     window->raise();
-    if (xcb_connection_t* connection = qtConnection())
+    if (xcb_connection_t* connection = qtxcb::connection())
         xcb_flush(connection);
 }
 
 void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection || !window || !over || !window->isVisible())
         return;
     const xcb_window_t parent = xcb_window_t(over->winId());
@@ -111,7 +80,7 @@ void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
 
 uint32_t X11DesktopHints::otherProgramWindow()
 {
-    if (!qtConnection())
+    if (!qtxcb::connection())
         return 0;
     std::string error;
     auto connection = x11::XConnection::open(&error);
@@ -124,7 +93,7 @@ uint32_t X11DesktopHints::otherProgramWindow()
             && isNormalWindow(*connection, window.id);
     };
     const std::vector<uint32_t> active
-        = cardinals(connection->get(), connection->root(), connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        = qtxcb::cardinals(connection->get(), connection->root(), connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (!active.empty() && active.front() != XCB_WINDOW_NONE) {
         for (const x11::WindowInfo& window : windows) {
             if (window.id == active.front() && isOther(window))
@@ -141,7 +110,7 @@ uint32_t X11DesktopHints::otherProgramWindow()
 
 void X11DesktopHints::raise(uint32_t window)
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection || !window)
         return;
     const uint32_t above = XCB_STACK_MODE_ABOVE;
@@ -151,7 +120,7 @@ void X11DesktopHints::raise(uint32_t window)
 
 void X11DesktopHints::activate(uint32_t window)
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection || !window)
         return;
     ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
@@ -159,8 +128,8 @@ void X11DesktopHints::activate(uint32_t window)
         &std::free);
     if (!attributes)
         return;
-    const xcb_window_t root = rootOf(connection);
-    if (cardinals(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty()) {
+    const xcb_window_t root = qtxcb::rootOf(connection);
+    if (qtxcb::cardinals(connection, root, qtxcb::atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty()) {
         // No window manager: nobody else moves the focus.
         if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
             xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
@@ -171,7 +140,7 @@ void X11DesktopHints::activate(uint32_t window)
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom(connection, "_NET_ACTIVE_WINDOW");
+    message.type = qtxcb::atom(connection, "_NET_ACTIVE_WINDOW");
     message.data.data32[0] = 2;  // from a pager-like source: honoured at once
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,

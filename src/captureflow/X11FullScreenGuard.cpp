@@ -1,5 +1,7 @@
 #include "captureflow/X11FullScreenGuard.h"
 
+#include "uikit/QtXcb.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -19,40 +21,9 @@ namespace {
 template <typename Reply>
 using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
 
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootOf(xcb_connection_t* connection)
-{
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    return screens.rem ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
-}
-
-xcb_atom_t atom(xcb_connection_t* connection, const char* name)
-{
-    ReplyPtr<xcb_intern_atom_reply_t> reply(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
-
-std::vector<uint32_t> values(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    ReplyPtr<xcb_get_property_reply_t> reply(
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 1024), nullptr),
-        &std::free);
-    if (!reply || reply->format != 32 || reply->type != type)
-        return {};
-    const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
-    return std::vector<uint32_t>(data, data + xcb_get_property_value_length(reply.get()) / 4);
-}
-
 uint32_t firstValue(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    const std::vector<uint32_t> list = values(connection, window, property, type);
+    const std::vector<uint32_t> list = qtxcb::cardinals(connection, window, property, type);
     return list.empty() ? 0 : list.front();
 }
 
@@ -74,13 +45,13 @@ void selectMore(xcb_connection_t* connection, xcb_window_t window, uint32_t even
 X11FullScreenGuard::X11FullScreenGuard(QWidget* window)
     : window_(window)
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection)
         return;
-    activeAtom_ = atom(connection, "_NET_ACTIVE_WINDOW");
-    stateAtom_ = atom(connection, "_NET_WM_STATE");
-    fullScreenAtom_ = atom(connection, "_NET_WM_STATE_FULLSCREEN");
-    selectMore(connection, rootOf(connection), XCB_EVENT_MASK_PROPERTY_CHANGE);
+    activeAtom_ = qtxcb::atom(connection, "_NET_ACTIVE_WINDOW");
+    stateAtom_ = qtxcb::atom(connection, "_NET_WM_STATE");
+    fullScreenAtom_ = qtxcb::atom(connection, "_NET_WM_STATE_FULLSCREEN");
+    selectMore(connection, qtxcb::rootOf(connection), XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(connection);
     QCoreApplication::instance()->installNativeEventFilter(this);
     if (window)
@@ -95,14 +66,14 @@ X11FullScreenGuard::~X11FullScreenGuard()
 
 void X11FullScreenGuard::update()
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection || !window_)
         return;
     if (!window_->isVisible()) {
         release();
         return;
     }
-    const xcb_window_t root = rootOf(connection);
+    const xcb_window_t root = qtxcb::rootOf(connection);
     const uint32_t active = firstValue(connection, root, activeAtom_, XCB_ATOM_WINDOW);
     watchState(active);
     // One of ours active (a click on the bar, the overlay): nothing changes.
@@ -110,7 +81,7 @@ void X11FullScreenGuard::update()
     // which the manager keeps in its layer until the focus moves again.
     if (active && QWidget::find(WId(active)))
         return;
-    const std::vector<uint32_t> states = active ? values(connection, active, stateAtom_, XCB_ATOM_ATOM)
+    const std::vector<uint32_t> states = active ? qtxcb::cardinals(connection, active, stateAtom_, XCB_ATOM_ATOM)
                                                 : std::vector<uint32_t>{};
     if (std::find(states.begin(), states.end(), fullScreenAtom_) != states.end())
         keepAbove(active);
@@ -120,7 +91,7 @@ void X11FullScreenGuard::update()
 
 void X11FullScreenGuard::keepAbove(uint32_t fullScreen)
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     const xcb_window_t own = xcb_window_t(window_->winId());
     const uint32_t named = firstValue(connection, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
     if (named != fullScreen) {
@@ -141,7 +112,7 @@ void X11FullScreenGuard::release()
         return;
     const uint32_t parent = parent_;
     parent_ = 0;
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection || !window_)
         return;
     const xcb_window_t own = xcb_window_t(window_->winId());
@@ -162,7 +133,7 @@ void X11FullScreenGuard::watchState(uint32_t window)
         return;
     watched_ = window;
     if (window && !QWidget::find(WId(window)))
-        selectMore(qtConnection(), window, XCB_EVENT_MASK_PROPERTY_CHANGE);
+        selectMore(qtxcb::connection(), window, XCB_EVENT_MASK_PROPERTY_CHANGE);
 }
 
 bool X11FullScreenGuard::eventFilter(QObject* watched, QEvent* event)
@@ -183,7 +154,7 @@ bool X11FullScreenGuard::nativeEventFilter(const QByteArray& eventType, void* me
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-    const bool activeChanged = property->atom == activeAtom_ && property->window == rootOf(qtConnection());
+    const bool activeChanged = property->atom == activeAtom_ && property->window == qtxcb::rootOf(qtxcb::connection());
     const bool stateChanged = property->atom == stateAtom_ && property->window == watched_ && watched_;
     if ((activeChanged || stateChanged) && window_->isVisible())
         update();

@@ -1,5 +1,7 @@
 #include "uikit/CompositorWatch.h"
 
+#include "uikit/QtXcb.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -13,12 +15,6 @@
 namespace ostrel {
 
 namespace {
-
-xcb_connection_t* qtConnection()
-{
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 template <typename T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -34,7 +30,7 @@ CompositorWatch& CompositorWatch::instance()
 
 CompositorWatch::CompositorWatch()
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection) {
         // Platforms other than X11 (offscreen, Wayland) always compose.
         running_ = QGuiApplication::platformName() != QLatin1String("xcb");
@@ -91,7 +87,7 @@ CompositorWatch::~CompositorWatch()
 
 bool CompositorWatch::ownerPresent() const
 {
-    xcb_connection_t* connection = qtConnection();
+    xcb_connection_t* connection = qtxcb::connection();
     if (!connection || !selection_)
         return false;
     Reply<xcb_get_selection_owner_reply_t> owner(
@@ -102,7 +98,7 @@ bool CompositorWatch::ownerPresent() const
 
 bool CompositorWatch::isRunningNow()
 {
-    if (qtConnection())
+    if (qtxcb::connection())
         recheck();
     return running_;
 }
