@@ -4,6 +4,9 @@
 // through the tab's export sheet and its tab closed, three times. Prints the
 // resident memory of the launcher at start, the peak of each round and what
 // stays resident after each close, and how far the last is from the start.
+// Also prints what holds the resident memory after each close. Sets the C
+// library up as the application does; with OSTREL_BENCH_DEFAULT_MALLOC=1 it
+// keeps the library's defaults, for comparison.
 // Needs an X display for GL (Xvfb) and ffmpeg; run it like the tests:
 //
 //   scripts/own-services.sh build/bench/shell/shell_memory_bench [seconds, default 10]
@@ -22,6 +25,7 @@
 #include "chrome/ExportRun.h"
 #include "chrome/ToolbarButton.h"
 #include "platform/desktop/AppSettings.h"
+#include "platform/memory/FreedMemory.h"
 #include "preview/GlDriverWarmup.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
@@ -99,6 +103,47 @@ Heap heap()
             double(info.arena + info.hblkhd) / (1024.0 * 1024.0)};
 }
 
+// This process's resident memory by what holds it, in MiB: the main heap,
+// other anonymous memory (the other threads' heaps and large blocks the C
+// library maps on their own, driver buffers), shared memory (images shared
+// with the X server) and mapped files (libraries).
+struct ResidentKinds {
+    double mainHeap = 0;
+    double anonymous = 0;
+    double shared = 0;
+    double files = 0;
+};
+ResidentKinds residentKinds()
+{
+    ResidentKinds kinds;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return kinds;
+    double* current = nullptr;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.front().contains('-') && !fields.front().endsWith(':')) {
+            const QByteArray name = fields.value(5);
+            if (name == "[heap]")
+                current = &kinds.mainHeap;
+            else if (name.isEmpty() || name.startsWith("[stack") || name == "[anon]")
+                current = &kinds.anonymous;
+            else if (name.startsWith("/SYSV") || name.startsWith("/dev/shm") || name.startsWith("/memfd")
+                     || name.startsWith("/dev/dri"))
+                current = &kinds.shared;
+            else if (name.startsWith("["))
+                current = nullptr;
+            else
+                current = &kinds.files;
+        } else if (line.startsWith("Rss:") && current) {
+            *current += line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024;
+        }
+    }
+    return kinds;
+}
+
 void resetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -131,6 +176,10 @@ void settle(int ms)
 
 int main(int argc, char** argv)
 {
+    // As the application sets the C library up (OSTREL_BENCH_DEFAULT_MALLOC
+    // keeps its defaults, for comparison).
+    if (!std::getenv("OSTREL_BENCH_DEFAULT_MALLOC"))
+        FreedMemory::returnLargeBlocksPromptly();
     // Settings, data and caches of a fresh user, never the caller's own.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ostrel-bench-XXXXXX"));
     const QByteArray root = home.path().toUtf8();
@@ -173,6 +222,10 @@ int main(int argc, char** argv)
     std::printf("shell memory: %d s 1920x1080 60 fps recording, open -> export MP4 1080p -> close, 3 times\n", seconds);
     std::printf("launcher at start: %.0f MiB resident (heap: %.0f MiB used, %.0f MiB held)\n", start, heap().used,
                 heap().held);
+
+    const ResidentKinds startKinds = residentKinds();
+    std::printf("         resident: main heap %.0f, other anonymous %.0f, shared %.0f, files %.0f MiB\n",
+                startKinds.mainHeap, startKinds.anonymous, startKinds.shared, startKinds.files);
 
     double afterClose = start;
     for (int round = 1; round <= 3; ++round) {
@@ -221,6 +274,9 @@ int main(int argc, char** argv)
         std::printf("round %d: export %.1f s, peak %.0f MiB, after closing every tab %.0f MiB (heap: %.0f MiB used, "
                     "%.0f MiB held)\n",
                     round, exportSeconds, peak, afterClose, heap().used, heap().held);
+        const ResidentKinds kinds = residentKinds();
+        std::printf("         resident: main heap %.0f, other anonymous %.0f, shared %.0f, files %.0f MiB\n",
+                    kinds.mainHeap, kinds.anonymous, kinds.shared, kinds.files);
         QFile::remove(delivery->target);
     }
     std::printf("after the last close: %+.0f MiB from the launcher at start\n", afterClose - start);

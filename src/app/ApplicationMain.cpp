@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/WidgetSaveDialogs.h"
 #include "platform/desktop/AppSettings.h"
+#include "platform/memory/FreedMemory.h"
 #include "preview/GlDriverWarmup.h"
 #include "storage/ProjectSaver.h"
 
@@ -20,6 +21,7 @@ namespace ostrel {
 
 int runApplication(int argc, char** argv)
 {
+    FreedMemory::returnLargeBlocksPromptly();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
