@@ -178,7 +178,7 @@ int main(int argc, char** argv)
 {
     // As the application sets the C library up (OSTREL_BENCH_DEFAULT_MALLOC
     // keeps its defaults, for comparison).
-    if (!std::getenv("OSTREL_BENCH_DEFAULT_MALLOC"))
+    if (qEnvironmentVariableIsEmpty("OSTREL_BENCH_DEFAULT_MALLOC"))
         FreedMemory::returnLargeBlocksPromptly();
     // Settings, data and caches of a fresh user, never the caller's own.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ostrel-bench-XXXXXX"));
