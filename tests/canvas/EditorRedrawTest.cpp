@@ -67,15 +67,7 @@ protected:
     // seconds and clicks at 1 s, so the picture has a cursor and a ripple.
     Recording recordingWithPointer()
     {
-        RecordingMetadata metadata;
-        metadata.displayWidth = 1920;
-        metadata.displayHeight = 1080;
-        metadata.displayPointWidth = 1920;
-        metadata.displayPointHeight = 1080;
-        for (int i = 0; i <= 4 * 60; ++i)
-            metadata.moves.push_back({i / 60.0, 0.2 + 0.1 * (i / 60), 0.3});
-        metadata.clicks.push_back({1.0, 0.3, 0.3, "left"});
-        EXPECT_TRUE(metadata.write(dir.path() + "/rec.json"));
+        writePointerMetadata(dir.path() + "/rec.json", {1.0});
         return Recording{movie, std::nullopt};
     }
 

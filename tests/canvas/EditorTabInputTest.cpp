@@ -65,14 +65,7 @@ protected:
     {
         const QString path = makeMovie(dir.path(), "long.mov", seconds);
         EXPECT_FALSE(path.isEmpty());
-        RecordingMetadata metadata;
-        metadata.displayWidth = 1920;
-        metadata.displayHeight = 1080;
-        metadata.displayPointWidth = 1920;
-        metadata.displayPointHeight = 1080;
-        for (int i = 0; i <= 4 * 60; ++i)
-            metadata.moves.push_back({i / 60.0, 0.5, 0.5});
-        EXPECT_TRUE(metadata.write(dir.path() + "/long.json"));
+        writePointerMetadata(dir.path() + "/long.json", {}, false);
         return Recording{path, std::nullopt};
     }
 

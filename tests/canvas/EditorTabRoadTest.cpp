@@ -56,16 +56,7 @@ protected:
     // movement with two clicks, as a screen recording made in the app has.
     Recording recordingWithPointer()
     {
-        RecordingMetadata metadata;
-        metadata.displayWidth = 1920;
-        metadata.displayHeight = 1080;
-        metadata.displayPointWidth = 1920;
-        metadata.displayPointHeight = 1080;
-        for (int i = 0; i <= 4 * 60; ++i)
-            metadata.moves.push_back({i / 60.0, 0.2 + 0.1 * (i / 60), 0.3});
-        for (const double t : {1.0, 2.5})
-            metadata.clicks.push_back({t, 0.3, 0.3, "left"});
-        EXPECT_TRUE(metadata.write(dir.path() + "/rec.json"));
+        writePointerMetadata(dir.path() + "/rec.json", {1.0, 2.5});
         return Recording{movie, std::nullopt};
     }
 

@@ -99,6 +99,24 @@ protected:
         }
     }
 
+    // A 1080p recording's metadata at `path`: four seconds of pointer
+    // movement (stepping right each second, or standing still) with a left
+    // click at each of `clicks`, as a screen recording made in the app has.
+    static void writePointerMetadata(const QString& path, const std::vector<double>& clicks = {},
+                                     bool stepping = true)
+    {
+        RecordingMetadata metadata;
+        metadata.displayWidth = 1920;
+        metadata.displayHeight = 1080;
+        metadata.displayPointWidth = 1920;
+        metadata.displayPointHeight = 1080;
+        for (int i = 0; i <= 4 * 60; ++i)
+            metadata.moves.push_back({i / 60.0, stepping ? 0.2 + 0.1 * (i / 60) : 0.5, stepping ? 0.3 : 0.5});
+        for (const double t : clicks)
+            metadata.clicks.push_back({t, 0.3, 0.3, "left"});
+        EXPECT_TRUE(metadata.write(path));
+    }
+
     // A saved package around the test movie: four seconds of pointer
     // movement and a stored project with these clips (and auto zoom, when given).
     QString storedPackage(const QString& name, const std::vector<std::pair<double, double>>& clipRanges,
