@@ -37,6 +37,9 @@ void touch(char* block, std::size_t bytes)
 // in use go back when released.
 TEST(FreedMemory, FreedFramesAndScatteredPagesGoBack)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
+#endif
     FreedMemory::returnLargeBlocksPromptly();
     std::thread worker([] {
         constexpr std::size_t frameBytes = 1920 * 1080 * 4;
