@@ -56,7 +56,10 @@ inline bool runChildThenKill(const QString& testFilter, const QString& variable,
     runEventsFor(milliseconds); // keeps the caller's event loop going
     if (options.killedAtMs)
         *options.killedAtMs = QDateTime::currentMSecsSinceEpoch();
-    ::kill(pid_t(child.processId()), SIGKILL);
+    // QProcess sends SIGKILL, and nothing once the child has ended by itself:
+    // a raw kill() with the id of an ended child (0) would kill our own
+    // process group, the test runner with it.
+    child.kill();
     child.waitForFinished();
     return true;
 }
