@@ -549,8 +549,8 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
         painter.emplace();
         ASSERT_TRUE(painter->ok());
         const xcb_window_t moving = painter->createWindow({0, 0, 200, 200}, kYellow);
-        int tick = 0;
-        QObject::connect(&changes, &QTimer::timeout, [&painter, moving, &tick] {
+        // The count lives in the slot: the timer outlasts this block.
+        QObject::connect(&changes, &QTimer::timeout, [&painter, moving, tick = 0]() mutable {
             ++tick;
             painter->move(moving, {(tick * 7) % 440, (tick * 5) % 280});
             painter->setColour(moving, uint32_t(tick * 0x2f1d3b) & 0xffffff);
