@@ -28,4 +28,9 @@ trap 'exit 130' INT
 
 # shellcheck source=services.sh
 source "$OSTREL_ROOT/scripts/services.sh" >&2 || exit 1
+# No session bus unless a test starts one: with none named, the D-Bus library
+# forks to launch one from whichever thread first asks (Qt's accessibility
+# bridge does), and a fork from a threaded program under AddressSanitizer can
+# hang in the child. A bus address where nothing listens fails at once.
+export DBUS_SESSION_BUS_ADDRESS="${DBUS_SESSION_BUS_ADDRESS:-unix:path=$OSTREL_SERVICES_DIR/no-session-bus}"
 "$@"
