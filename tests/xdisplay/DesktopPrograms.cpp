@@ -109,8 +109,17 @@ void DesktopPrograms::stop(const std::string& name)
         waitFor(&DesktopPrograms::compositorRunning, false);
     else if (name == "trayer")
         waitFor(&DesktopPrograms::trayRunning, false);
-    else if (name == "openbox")
+    else if (name == "openbox") {
         waitFor(&DesktopPrograms::windowManagerRunning, false);
+        // The manager's lists of clients stay on the root after it ends; a
+        // later test on this display would read windows it never listed.
+        if (connection_) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+            for (const char* list : {"_NET_CLIENT_LIST", "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW"})
+                xcb_delete_property(connection_, root, internAtom(connection_, list));
+            std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
+        }
+    }
 }
 
 bool DesktopPrograms::waitFor(bool (DesktopPrograms::*condition)() const, bool expected) const
