@@ -577,6 +577,11 @@ TEST(ScreenRecorderChild, RecordsUntilKilled)
 // last.
 TEST_F(ScreenRecorderTest, AKilledRecordingLosesAtMostItsLastTwoSeconds)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The bound is of the encoder's pace, which the sanitizer slows several
+    // times over; the plain build measures it.
+    GTEST_SKIP() << "the encoder's pace is not measured under AddressSanitizer";
+#endif
     struct Kill {
         bool changing;
         bool starved;

@@ -23,7 +23,9 @@ QString xdotool(const QStringList& arguments);
 // (a regular expression, as xdotool takes it).
 QStringList visibleWindows(const QString& titlePattern);
 // Polls until a visible window matches (true) or the limit passes.
-bool waitForWindow(const QString& titlePattern, int timeoutMs = 30000);
+// A failure limit only: generous, since a sanitized build on a busy machine
+// starts the program and opens its first tab many times slower.
+bool waitForWindow(const QString& titlePattern, int timeoutMs = 90000);
 // Polls until no visible window matches.
 bool waitForNoWindow(const QString& titlePattern, int timeoutMs = 30000);
 // Ostrel processes started by this test program that still run.

@@ -22,7 +22,7 @@
 namespace ostrel::test {
 namespace {
 
-constexpr int exitLimitMs = 30000;
+constexpr int exitLimitMs = 90000;
 
 // Where a window is on the screen, as xdotool reports it.
 QRect windowArea(const QString& window)
