@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,22 @@ int vividPixels(XTestClient& screen, QRect area)
         }
     }
     return count;
+}
+
+// Saves the screen as build/screenshots/app/<name>.png, for a reviewer and
+// for a failure to be looked at.
+void saveScreen(XTestClient& screen, const QString& name)
+{
+    const std::vector<uint32_t> pixels = screen.screenPixels();
+    const QSize size = screen.screenSize();
+    if (pixels.size() != size_t(size.width()) * size.height())
+        return;
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        std::copy_n(pixels.data() + size_t(y) * size.width(), size.width(),
+                    reinterpret_cast<uint32_t*>(image.scanLine(y)));
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    image.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
 }
 
 QStringList windowsOf(const QProcess& app)
@@ -240,10 +257,16 @@ TEST_P(QuitSession, LauncherWithRecentStillsQuitsFromItAndFromTheSettingsWindow)
         QProcess& app = session.start();
         ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
         const QString launcher = visibleWindows("^Ostrel$").value(0);
-        bool stills = false;
-        for (QDeadlineTimer deadline(60000); !stills && !deadline.hasExpired(); QThread::msleep(100))
-            stills = vividPixels(screen, windowArea(launcher)) > 2000;
-        EXPECT_TRUE(stills) << "the recent cards show their stills";
+        int vivid = 0;
+        for (QDeadlineTimer deadline(60000); vivid <= 2000 && !deadline.hasExpired(); QThread::msleep(100))
+            vivid = vividPixels(screen, windowArea(launcher));
+        const bool stills = vivid > 2000;
+        saveScreen(screen, QStringLiteral("session-launcher-stills-%1").arg(withTray() ? "tray" : "no-tray"));
+        EXPECT_TRUE(stills) << "the recent cards show their stills (" << vivid << " vivid pixels); the launcher "
+                            << launcher.toStdString() << " at " << windowArea(launcher).x() << ","
+                            << windowArea(launcher).y() << " " << windowArea(launcher).width() << "x"
+                            << windowArea(launcher).height() << ", windows shown: "
+                            << visibleWindows(".*").join(' ').toStdString();
         if (fromSettings) {
             ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+comma", "^Ostrel Settings$"))
                 << "the settings window opens";
