@@ -336,10 +336,16 @@ void XTestClient::waitUntilManaged(xcb_window_t window)
 
 std::vector<uint32_t> XTestClient::screenPixels()
 {
-    const QSize size = screenSize();
+    return windowPixels(root(), screenSize());
+}
+
+std::vector<uint32_t> XTestClient::windowPixels(xcb_window_t window, QSize size)
+{
     std::vector<uint32_t> pixels;
+    if (size.isEmpty())
+        return pixels;
     auto* reply = xcb_get_image_reply(connection_,
-                                      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root(), 0, 0,
+                                      xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
                                                     uint16_t(size.width()), uint16_t(size.height()), ~0u),
                                       nullptr);
     if (reply && xcb_get_image_data_length(reply) >= size.width() * size.height() * 4) {

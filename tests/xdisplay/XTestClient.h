@@ -102,6 +102,10 @@ public:
     // What the screen shows, 0xRRGGBB row by row (screenSize() wide); empty
     // when the server refuses.
     std::vector<uint32_t> screenPixels();
+    // What a window itself holds, 0xRRGGBB row by row (size wide): under a
+    // compositing manager, what its program drew whether or not the manager
+    // has put it on the screen yet; empty when the server refuses.
+    std::vector<uint32_t> windowPixels(xcb_window_t window, QSize size);
     // The screen once two looks in a row agree (a compositing manager paints
     // a moment after windows change) and ready(pixels) holds; what it showed
     // last when that does not happen within timeoutMs.

@@ -43,26 +43,31 @@ QRect windowArea(const QString& window)
     return area;
 }
 
-// Pixels of a strong colour in the area: the test movie's colour bars, where
-// the app's own surfaces are greys.
-int vividPixels(XTestClient& screen, QRect area)
+// Pixels of a strong colour: the test movie's colour bars, where the app's
+// own surfaces are greys.
+int vividPixels(const std::vector<uint32_t>& pixels)
 {
-    const std::vector<uint32_t> pixels = screen.screenPixels();
-    const QSize size = screen.screenSize();
-    if (pixels.size() != size_t(size.width()) * size.height())
-        return 0;
-    area = area.intersected(QRect(QPoint(0, 0), size));
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const uint32_t pixel = pixels[size_t(y) * size.width() + x];
-            const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
-            const int high = std::max({r, g, b}), low = std::min({r, g, b});
-            if (high > 120 && high - low > high * 5 / 8)
-                ++count;
+    return int(std::count_if(pixels.begin(), pixels.end(), [](uint32_t pixel) {
+        const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+        const int high = std::max({r, g, b}), low = std::min({r, g, b});
+        return high > 120 && high - low > high * 5 / 8;
+    }));
+}
+
+// The largest window shown under the title: Qt names a window without a
+// title of its own (a tooltip, a tray icon) after the application.
+QString largestWindow(const QString& title)
+{
+    QString largest;
+    int largestArea = 0;
+    for (const QString& window : visibleWindows(title)) {
+        const QRect area = windowArea(window);
+        if (area.width() * area.height() > largestArea) {
+            largestArea = area.width() * area.height();
+            largest = window;
         }
     }
-    return count;
+    return largest;
 }
 
 // Saves the screen as build/screenshots/app/<name>.png, for a reviewer and
@@ -256,16 +261,22 @@ TEST_P(QuitSession, LauncherWithRecentStillsQuitsFromItAndFromTheSettingsWindow)
     for (const bool fromSettings : {false, true}) {
         QProcess& app = session.start();
         ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
-        const QString launcher = visibleWindows("^Ostrel$").value(0);
+        // What the launcher itself holds: what the app drew, whenever the
+        // compositing manager gets to putting it on the screen.
+        QString launcher;
+        QRect area;
         int vivid = 0;
-        for (QDeadlineTimer deadline(60000); vivid <= 2000 && !deadline.hasExpired(); QThread::msleep(100))
-            vivid = vividPixels(screen, windowArea(launcher));
+        for (QDeadlineTimer deadline(60000); vivid <= 2000 && !deadline.hasExpired(); QThread::msleep(100)) {
+            launcher = largestWindow("^Ostrel$");
+            area = windowArea(launcher);
+            vivid = vividPixels(screen.windowPixels(launcher.toUInt(), area.size()));
+        }
         const bool stills = vivid > 2000;
         saveScreen(screen, QStringLiteral("session-launcher-stills-%1").arg(withTray() ? "tray" : "no-tray"));
         EXPECT_TRUE(stills) << "the recent cards show their stills (" << vivid << " vivid pixels); the launcher "
-                            << launcher.toStdString() << " at " << windowArea(launcher).x() << ","
-                            << windowArea(launcher).y() << " " << windowArea(launcher).width() << "x"
-                            << windowArea(launcher).height() << ", windows shown: "
+                            << launcher.toStdString() << " at " << area.x() << "," << area.y() << " "
+                            << area.width() << "x" << area.height() << ", on the screen "
+                            << vividPixels(screen.screenPixels()) << " vivid pixels, windows shown: "
                             << visibleWindows(".*").join(' ').toStdString();
         if (fromSettings) {
             ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+comma", "^Ostrel Settings$"))
