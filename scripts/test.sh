@@ -44,4 +44,14 @@ cd "$OSTREL_BUILD"
 # Test programs spend much of their time waiting on a display, an audio
 # server or a movie being written: twice as many as there are CPUs keep them
 # busy, and each has its own display and audio server.
-ctest --output-on-failure --parallel "$(( $(nproc) * 2 ))" "$@"
+if ! ctest --output-on-failure --parallel "$(( $(nproc) * 2 ))" "$@"; then
+  # The failed checks again at the very end, where a reader of a long log
+  # (or of only its tail) looks first.
+  log=Testing/Temporary/LastTest.log
+  if [ -f "$log" ]; then
+    echo "Failed checks:"
+    grep -h -A6 -E ": Failure$|ERROR: AddressSanitizer|runtime error:" "$log" | cut -c1-300 | head -150
+    grep -h -E "^\[  FAILED  \] [A-Za-z]|Timeout|\*\*\*Exception" "$log" | sort -u | head -50
+  fi
+  exit 1
+fi
