@@ -11,10 +11,19 @@ namespace ostrel::test {
 
 QString xdotool(const QStringList& arguments)
 {
-    QProcess process;
-    process.start("xdotool", arguments);
-    process.waitForFinished(10000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    // A window that goes while xdotool walks the window tree (the app makes
+    // and drops windows of its own as it starts) ends xdotool with an X
+    // error and no answer at all: a look is made again (never a key or a
+    // click, which may have been sent).
+    const bool look = arguments.value(0) == "search" || arguments.value(0) == "getwindowgeometry";
+    for (int attempt = 0;; ++attempt) {
+        QProcess process;
+        process.start("xdotool", arguments);
+        process.waitForFinished(10000);
+        const QByteArray output = process.readAllStandardOutput();
+        if (!look || attempt == 9 || !process.readAllStandardError().contains("X Error"))
+            return QString::fromUtf8(output).trimmed();
+    }
 }
 
 QStringList visibleWindows(const QString& titlePattern)
