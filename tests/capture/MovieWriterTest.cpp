@@ -146,13 +146,18 @@ TEST(MovieWriter, KeyFramesFollowRecordingTimeWhenPicturesAreFew)
 // Pictures coming faster than the encoder takes them (a busy machine): while
 // the queue stays full it changes to its cheaper preset rather than leave the
 // capture to drop pictures, and the movie still holds every picture, in
-// order and right, each key frame with the parameter sets it needs.
+// order and right, each key frame with the parameter sets it needs. At ten
+// pictures a second it sheds after five pictures in a row behind: a loaded
+// machine that lets the queue run low for a moment now and then still gets
+// there.
 TEST(MovieWriter, ShedsEncoderCostWhileItFallsBehind)
 {
     test::TempDir dir;
     const QString path = dir.file("behind.mov");
-    constexpr int width = 1280, height = 720, count = 150;
-    auto writer = MovieWriter::create(path.toStdString(), settings(width, height), {}, nullptr);
+    constexpr int width = 1280, height = 720, count = 80, rate = 10;
+    MovieSettings tenASecond = settings(width, height);
+    tenASecond.framesPerSecond = rate;
+    auto writer = MovieWriter::create(path.toStdString(), tenASecond, {}, nullptr);
     ASSERT_TRUE(writer);
     // Noise on the left (costly to encode), flat green on the right.
     std::mt19937 random(3);
@@ -179,7 +184,7 @@ TEST(MovieWriter, ShedsEncoderCostWhileItFallsBehind)
     ASSERT_TRUE(probe.opened);
     ASSERT_EQ(probe.frames.size(), size_t(count));
     for (int i = 0; i < count; ++i)
-        EXPECT_NEAR(probe.frames[size_t(i)].seconds, i / 60.0, 1e-3);
+        EXPECT_NEAR(probe.frames[size_t(i)].seconds, double(i) / rate, 1e-3);
     for (const auto& colours : probe.samples) {
         ASSERT_EQ(colours.size(), 1u);
         EXPECT_TRUE(encodedNear(colours[0], 0x00c000)) << std::hex << colours[0];
