@@ -134,7 +134,7 @@ TEST_F(MicrophoneRecorderTest, TheFirstSampleDateIsTrue)
     const double onset = test::onsetSeconds(*audio, 0.1f);
     ASSERT_GT(onset, 0.2);
     const double heardAtMs = double(recorder.recordStartDate()->msecsTo(toneDate)) - onset * 1000;
-    EXPECT_NEAR(heardAtMs, 0, 50);
+    EXPECT_NEAR(heardAtMs, 0, test::kToneSyncToleranceMs);
 }
 
 TEST_F(MicrophoneRecorderTest, StopsWithoutSamplesAndEdges)

@@ -117,7 +117,7 @@ TEST_F(ScreenRecorderSystemAudioTest, RecordsTheSpeakersBesideTheMovieOnItsClock
     ASSERT_GT(onset, 0.3);
     EXPECT_NEAR(test::frequencyHz(*audio, onset + 0.05, onset + 0.6), 1000, 15);
     // Offset 0 puts the file's start at the movie's start: the tone must sound there.
-    EXPECT_NEAR((onset - toneOnMovieSeconds) * 1000, 0, 50);
+    EXPECT_NEAR((onset - toneOnMovieSeconds) * 1000, 0, test::kToneSyncToleranceMs);
 
     QFile file(test::metadataPath(moviePath));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

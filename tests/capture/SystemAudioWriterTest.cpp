@@ -66,7 +66,7 @@ TEST(SystemAudioWriterTest, RecordsWhatTheSpeakersPlayAtItsTrueTime)
     EXPECT_NEAR(test::frequencyHz(*audio, onset + 0.05, onset + 0.4), 1000, 15);
     ASSERT_TRUE(writer.firstSampleNs());
     const double heardAtMs = (double(*writer.firstSampleNs()) + onset * 1e9 - double(*toneNs)) / 1e6;
-    EXPECT_NEAR(heardAtMs, 0, 50);
+    EXPECT_NEAR(heardAtMs, 0, test::kToneSyncToleranceMs);
 }
 
 TEST(SystemAudioWriterTest, TheFirstChunkWithAFormatDecidesTheFile)

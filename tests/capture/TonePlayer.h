@@ -14,4 +14,15 @@ namespace ostrel::test {
 std::optional<std::int64_t> playToneBurst(const QString& sink, double leadSeconds, double toneSeconds,
                                           double hz = 1000);
 
+// How far a recorded tone may sound from where it belongs: 50 ms, well
+// inside what a viewer notices. Under AddressSanitizer the slowed audio
+// threads of both the player and the recorder wake late on a loaded
+// machine, and the player's own report of when the tone began drifts with
+// them; the plain build holds the 50 ms.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kToneSyncToleranceMs = 100;
+#else
+constexpr double kToneSyncToleranceMs = 50;
+#endif
+
 } // namespace ostrel::test
