@@ -46,18 +46,13 @@ CompositorWatch::CompositorWatch()
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
         xcb_screen_next(&screens);
-    const xcb_window_t root = screens.data ? screens.data->root : XCB_WINDOW_NONE;
+    const xcb_window_t root = screens.data ? screens.data->root : xcb_window_t(XCB_WINDOW_NONE);
 
-    const std::string name = "_NET_WM_CM_S" + std::to_string(screenNumber);
-    Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.c_str()),
-                              nullptr),
-        &std::free);
-    if (!atom) {
+    selection_ = qtxcb::atom(connection, ("_NET_WM_CM_S" + std::to_string(screenNumber)).c_str());
+    if (selection_ == XCB_ATOM_NONE) {
         running_ = false;
         return;
     }
-    selection_ = atom->atom;
     running_ = ownerPresent();
 
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);

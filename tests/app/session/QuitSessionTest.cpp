@@ -54,18 +54,20 @@ int vividPixels(const std::vector<uint32_t>& pixels)
     }));
 }
 
-// The largest window shown under the title: Qt names a window without a
-// title of its own (a tooltip, a tray icon) after the application.
-QString largestWindow(const QString& title)
+// The largest window shown under the title, and where it is: Qt names a
+// window without a title of its own (a tooltip, a tray icon) after the
+// application.
+struct FoundWindow {
+    QString id;
+    QRect area;
+};
+FoundWindow largestWindow(const QString& title)
 {
-    QString largest;
-    int largestArea = 0;
+    FoundWindow largest;
     for (const QString& window : visibleWindows(title)) {
         const QRect area = windowArea(window);
-        if (area.width() * area.height() > largestArea) {
-            largestArea = area.width() * area.height();
-            largest = window;
-        }
+        if (area.width() * area.height() > largest.area.width() * largest.area.height())
+            largest = {window, area};
     }
     return largest;
 }
@@ -263,19 +265,17 @@ TEST_P(QuitSession, LauncherWithRecentStillsQuitsFromItAndFromTheSettingsWindow)
         ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
         // What the launcher itself holds: what the app drew, whenever the
         // compositing manager gets to putting it on the screen.
-        QString launcher;
-        QRect area;
+        FoundWindow launcher;
         int vivid = 0;
         for (QDeadlineTimer deadline(60000); vivid <= 2000 && !deadline.hasExpired(); QThread::msleep(100)) {
             launcher = largestWindow("^Ostrel$");
-            area = windowArea(launcher);
-            vivid = vividPixels(screen.windowPixels(launcher.toUInt(), area.size()));
+            vivid = vividPixels(screen.windowPixels(launcher.id.toUInt(), launcher.area.size()));
         }
         const bool stills = vivid > 2000;
         saveScreen(screen, QStringLiteral("session-launcher-stills-%1").arg(withTray() ? "tray" : "no-tray"));
         EXPECT_TRUE(stills) << "the recent cards show their stills (" << vivid << " vivid pixels); the launcher "
-                            << launcher.toStdString() << " at " << area.x() << "," << area.y() << " "
-                            << area.width() << "x" << area.height() << ", on the screen "
+                            << launcher.id.toStdString() << " at " << launcher.area.x() << "," << launcher.area.y()
+                            << " " << launcher.area.width() << "x" << launcher.area.height() << ", on the screen "
                             << vividPixels(screen.screenPixels()) << " vivid pixels, windows shown: "
                             << visibleWindows(".*").join(' ').toStdString();
         if (fromSettings) {
