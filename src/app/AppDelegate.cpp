@@ -12,7 +12,6 @@
 #include "app/ShellColors.h"
 #include "platform/desktop/AppNotifications.h"
 #include "storage/ProjectPackage.h"
-#include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
 #include "uikit/KitStyle.h"
 
@@ -94,16 +93,12 @@ void AppDelegate::launch(const QStringList& files)
 
 void AppDelegate::deferredOpening()
 {
-    const QList<Recording> unsaved = RecordingStore::unsavedRecordings();
-    for (const Recording& recording : unsaved) {
-        if (recording.projectPath)
-            RecentDocuments::add(*recording.projectPath);
-        services_.editorWindow().ensureWindow();
-        services_.editorWindow().tabsModel().openOrSelect(recording);
-        services_.launcher().hide();
-        bringForward(services_.editorWindow().window());
-    }
-    if (unsaved.isEmpty() && !openedFile_)
+    // Through the window's own opening, which turns away (with a word) what
+    // holds nothing to edit.
+    bool opened = false;
+    for (const Recording& recording : RecordingStore::unsavedRecordings())
+        opened = services_.editorWindow().open(recording) || opened;
+    if (!opened && !openedFile_)
         services_.launcher().show();
 }
 

@@ -7,7 +7,6 @@
 #include "app/ShellColors.h"
 #include "app/TabStrip.h"
 #include "editor/EditorModel.h"
-#include "platform/media/player/PlayerError.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 
@@ -48,18 +47,6 @@ void warnIfMovieCutShort(const EditorView& view)
                           .arg(reach, 0, 'f', 1));
 }
 
-// A recording killed before its first picture reached the disk opens as an
-// empty tab: the user hears why, not a movie of 0 s without a word.
-void warnIfMovieHoldsNoPictures(const EditorView& view)
-{
-    if (view.movieError() != player::PlayerError::noPictures)
-        return;
-    if (SaveDialogs* dialogs = ProjectSaver::dialogs())
-        dialogs->tell(QStringLiteral("The video of \u201C%1\u201D could not be opened")
-                          .arg(ProjectSaver::displayName(view.recording())),
-                      player::message(player::PlayerError::noPictures));
-}
-
 } // namespace
 
 EditorTabsRoot::EditorTabsRoot(EditorTabsModel& model, EditorRegistry& registry, RecordingStore& store,
@@ -86,7 +73,7 @@ EditorTabsRoot::EditorTabsRoot(EditorTabsModel& model, EditorRegistry& registry,
     strip_->onNewRecording = actions_.newRecording;
     stack_ = new QStackedWidget(this);
     startPage_ = new LauncherView(store_, actions_.newRecording, actions_.openProject,
-                                  [this](const Recording& recording) { model_.openOrSelect(recording); }, stack_);
+                                  actions_.openRecording, stack_);
     stack_->addWidget(startPage_);
     column->addWidget(plainBar_);
     column->addWidget(strip_);
@@ -120,16 +107,12 @@ void EditorTabsRoot::sync()
             registry_.registerEditor(view->recording(), view->model());
             // After the load's own turn: the warning is a modal message.
             connect(view, &EditorView::loaded, view, [view] {
-                QTimer::singleShot(0, view, [view] {
-                    warnIfMovieHoldsNoPictures(*view);
-                    warnIfMovieCutShort(*view);
-                });
+                QTimer::singleShot(0, view, [view] { warnIfMovieCutShort(*view); });
             });
             content = view;
             stack_->addWidget(content);
         } else if (!tab.recording && !content) {
-            content = new LauncherView(store_, actions_.newRecording, actions_.openProject,
-                                       [this](const Recording& recording) { model_.openOrSelect(recording); },
+            content = new LauncherView(store_, actions_.newRecording, actions_.openProject, actions_.openRecording,
                                        stack_);
             stack_->addWidget(content);
         } else if (view && view->recording() != *tab.recording) {

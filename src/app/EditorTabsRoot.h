@@ -5,6 +5,8 @@
 // editor view is entered in the registry once set up and removed when its
 // tab goes.
 
+#include "storage/Recording.h"
+
 #include <QHash>
 #include <QUuid>
 #include <QWidget>
@@ -29,6 +31,8 @@ public:
         std::function<void()> newRecording;
         std::function<void()> openProject;
         std::function<void(const QUuid&)> closeTab;
+        // A recording chosen on a start page shown in a tab.
+        std::function<void(const Recording&)> openRecording;
     };
 
     EditorTabsRoot(EditorTabsModel& model, EditorRegistry& registry, RecordingStore& store, Actions actions,

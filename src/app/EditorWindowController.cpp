@@ -8,6 +8,8 @@
 #include "app/HidingWindow.h"
 #include "app/LauncherWindowController.h"
 #include "app/ShellColors.h"
+#include "platform/media/EmptyStream.h"
+#include "platform/media/player/PlayerError.h"
 #include "platform/memory/FreedMemory.h"
 #include "editor/EditorModel.h"
 #include "storage/ProjectPackage.h"
@@ -72,7 +74,8 @@ void EditorWindowController::ensureWindow()
     AppServices* services = &services_;
     root_ = new EditorTabsRoot(*tabsModel_, services_.editorRegistry(), services_.store(),
                                {[services] { services->flow().begin(); }, [services] { services->openProjectPanel(); },
-                                [this](const QUuid& id) { requestClose(id); }},
+                                [this](const QUuid& id) { requestClose(id); },
+                                [this](const Recording& recording) { open(recording); }},
                                window);
     window->setCentralWidget(root_);
     window->setMinimumSize(1000, 640);
@@ -129,8 +132,18 @@ bool EditorWindowController::open(const Recording& recording)
             tellCannotOpen(*recording.projectPath, *problem);
             return false;
         }
-        RecentDocuments::add(*recording.projectPath);
     }
+    // A recording killed before its first picture reached the disk has
+    // nothing to edit: the user hears why, and its files stay as they are.
+    if (media::movieHoldsNoPictures(recording.moviePath)) {
+        if (SaveDialogs* dialogs = ProjectSaver::dialogs())
+            dialogs->tell(QStringLiteral("The video of \u201C%1\u201D could not be opened")
+                              .arg(ProjectSaver::displayName(recording)),
+                          player::message(player::PlayerError::noPictures));
+        return false;
+    }
+    if (recording.projectPath)
+        RecentDocuments::add(*recording.projectPath);
     ensureWindow();
     tabsModel_->openOrSelect(recording);
     services_.launcher().hide();

@@ -131,7 +131,7 @@ void TabItem::enterEvent(QEnterEvent*)
 void TabItem::leaveEvent(QEvent*)
 {
     setHovering(false);
-    TabPreviewController::shared().hide();
+    TabPreviewController::shared().pointerLeft();
 }
 
 // A press on a tab is the tab's: let through, the strip would take it for a
@@ -146,7 +146,7 @@ void TabItem::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
-    TabPreviewController::shared().hide();
+    TabPreviewController::shared().dismiss(QRect(mapToGlobal(QPoint(0, 0)), size()));
     emit selectRequested();
 }
 

@@ -36,8 +36,31 @@ bool TabPreviewController::isShown() const
     return panel_ && panel_->isVisible() && currentID_;
 }
 
+bool TabPreviewController::stillDismissed()
+{
+    if (dismissedAnchor_ && !dismissedAnchor_->contains(QCursor::pos()))
+        dismissedAnchor_.reset();
+    return dismissedAnchor_.has_value();
+}
+
+void TabPreviewController::dismiss(const QRect& anchor)
+{
+    hide();
+    dismissedAnchor_ = anchor;
+}
+
+void TabPreviewController::pointerLeft()
+{
+    hide();
+    // A tab rebuilt or hidden under the pointer leaves too, with the pointer
+    // still on it: only a pointer off the clicked tab ends the dismissal.
+    stillDismissed();
+}
+
 void TabPreviewController::schedule(const Recording& recording, const QRect& anchor)
 {
+    if (stillDismissed())
+        return;
     if (isShown() && currentID_ == recording.id()) {
         anchor_ = anchor;
         return;

@@ -24,10 +24,17 @@ public:
     static TabPreviewController& shared();
 
     // The pointer entered a tab whose rectangle in global coordinates is
-    // anchor. The card of the same recording stays as it is.
+    // anchor. The card of the same recording stays as it is; none shows
+    // while the pointer has not left a tab clicked since.
     void schedule(const Recording& recording, const QRect& anchor);
     void show(const Recording& recording, const QRect& anchor);
     void hide();
+    // A click on the tab at anchor: hides the card, which stays hidden until
+    // the pointer has left that tab and enters a tab again (clicking
+    // rebuilds the tabs under the pointer, which enters them anew).
+    void dismiss(const QRect& anchor);
+    // The pointer left a tab.
+    void pointerLeft();
 
     bool isShown() const;
     std::optional<QString> currentID() const { return currentID_; }
@@ -40,11 +47,14 @@ public:
 private:
     TabPreviewController();
     void tick();
+    // Whether the pointer still rests on the tab clicked last.
+    bool stillDismissed();
 
     QPointer<QWidget> panel_;
     QTimer watchdog_;
     QRect anchor_;
     std::optional<QString> currentID_;
+    std::optional<QRect> dismissedAnchor_;
 };
 
 } // namespace ostrel

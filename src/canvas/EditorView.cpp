@@ -49,6 +49,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <QUndoStack>
@@ -180,9 +181,9 @@ void EditorView::buildLayout()
     row->addWidget(buildInspector(body));
     column->addWidget(body, 1);
 
-    checkerboard_ = new Checkerboard(8, viewer_);
+    checkerboard_ = new Checkerboard(checkerSquare, viewer_);
     auto* faded = new QGraphicsOpacityEffect(checkerboard_);
-    faded->setOpacity(0.16);
+    faded->setOpacity(checkerOpacity);
     checkerboard_->setGraphicsEffect(faded);
     // A platform without OpenGL (a headless run) gets no preview widget: Qt
     // cannot compose a GL widget into such a window at all.
@@ -205,6 +206,13 @@ void EditorView::buildLayout()
                               return s;
                           }},
             viewer_);
+        // The GL view reaches an X11 window opaque: where a transparent
+        // background leaves the picture clear, it draws the checkerboard
+        // over the tab's own colour itself, as the widget behind it shows.
+        preview_->setBackdrop([this](QPainter& painter, const QRect& rect) {
+            painter.fillRect(rect, this->palette().color(QPalette::Window));
+            Checkerboard::paintFaded(painter, rect, checkerSquare, checkerOpacity);
+        });
     }
     overlay_ = new CanvasOverlay(*editing_, *state_, *model_, viewer_);
     toastHost_ = new ToastHost(body);

@@ -61,6 +61,9 @@ class EditorView : public QWidget {
 public:
     static constexpr int minimumViewerWidth = 480;
     static constexpr int minimumViewerHeight = 420;
+    // The checkerboard behind a transparent background's preview.
+    static constexpr int checkerSquare = 8;
+    static constexpr double checkerOpacity = 0.16;
 
     EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWidget* parent = nullptr);
     ~EditorView() override;

@@ -6,12 +6,10 @@ namespace ostrel {
 
 namespace {
 constexpr double kGridTolerance = 0.000001;
-// One tick of the 600-per-second media clock: frames closer than this would share a time.
-constexpr double kMinimumStep = 1.0 / 600;
 } // namespace
 
 ExportTimeline::ExportTimeline(const ExportLayout& layout, int fps, ExportFrameSink& sink, CancelToken cancel)
-    : layout_(layout), fps_(std::max(1, fps)), sink_(sink), cancel_(std::move(cancel))
+    : layout_(layout), fps_(std::max(1, fps)), gap_(1.0 / fps_ - 0.0005), sink_(sink), cancel_(std::move(cancel))
 {
 }
 
@@ -31,13 +29,21 @@ void ExportTimeline::write(const VideoImageRef& image, double absTime, double pt
     ++written_;
 }
 
+bool ExportTimeline::fitsBetween(double pts, std::optional<double> next) const
+{
+    const bool clearOfLast = lastWrittenPts_ < 0 || pts - lastWrittenPts_ >= gap_;
+    return clearOfLast && (!next || *next - pts >= gap_);
+}
+
 void ExportTimeline::writeHold(const VideoImageRef& image, double absTime, double startPts, double duration,
-                               bool fadeIn)
+                               bool fadeIn, std::optional<double> next)
 {
     const long long frames = holdFrameCount(fps_, duration);
     for (long long i = 0; i < frames; ++i) {
         const double progress = double(i + 1) / double(frames);
         const double pts = startPts + double(i) / fps_;
+        if (!fitsBetween(pts, next))
+            continue;
         if (fadeIn)
             write(image, absTime, pts, progress, std::nullopt);
         else
@@ -96,7 +102,6 @@ double ExportTimeline::outputTimeOf(double seconds) const
 
 long long ExportTimeline::runSamples(ExportFrameSource& source)
 {
-    const double gap = 1.0 / fps_ - 0.0005;
     const double enter = layout_.enterHold;
     std::size_t nextDwell = 0;
     double dwellWritten = 0;
@@ -115,27 +120,35 @@ long long ExportTimeline::runSamples(ExportFrameSource& source)
         const double u = clip.outputStart + (p - clip.start) / clip.speed;
         if (u < 0)
             continue;
-        if (lastWrittenPts_ >= 0 && (dwellWritten + u + enter) - lastWrittenPts_ < gap)
+        if (lastWrittenPts_ >= 0 && (dwellWritten + u + enter) - lastWrittenPts_ < gap_)
             continue;
         if (first) {
             first = false;
             if (enter > 0)
-                writeHold(sample->image, p, 0, enter, true);
+                writeHold(sample->image, p, 0, enter, true, enter + dwellWritten + u);
         }
         while (nextDwell < layout_.dwells.size() && layout_.dwells[nextDwell].time - kDueTolerance <= p) {
             const DwellPause& dwell = layout_.dwells[nextDwell++];
             const long long frames = holdFrameCount(fps_, dwell.duration);
             double begin = clip.outputStart + (dwell.time - clip.start) / clip.speed + enter + dwellWritten;
             // A dwell first reached in a later clip (its time lies before this
-            // clip) freezes this clip's first frame at the clip's own start,
-            // and never before a frame already written.
+            // clip) freezes this clip's first frame at the clip's own start.
             begin = std::max(begin, clip.outputStart + enter + dwellWritten);
-            if (lastWrittenPts_ >= 0)
-                begin = std::max(begin, lastWrittenPts_ + kMinimumStep);
-            begin = std::min(begin, enter + dwellWritten + u);
-            for (long long k = 0; k < frames; ++k)
-                write(sample->image, dwell.time, begin + double(k) / fps_, std::nullopt, std::nullopt);
+            const double samplePts = enter + dwellWritten + u;
+            begin = std::min(begin, samplePts);
+            // A dwell whose time lies between two pictures may start right
+            // after the frame before it: it starts a frame after that one
+            // instead (its own sample's place at the latest), in step with
+            // the frames around it.
+            if (lastWrittenPts_ >= 0 && begin - lastWrittenPts_ < gap_)
+                begin = std::min(lastWrittenPts_ + 1.0 / fps_, samplePts);
             dwellWritten += dwell.duration;
+            const double next = enter + dwellWritten + u;
+            for (long long k = 0; k < frames; ++k) {
+                const double pts = begin + double(k) / fps_;
+                if (fitsBetween(pts, next))
+                    write(sample->image, dwell.time, pts, std::nullopt, std::nullopt);
+            }
         }
         write(sample->image, p, enter + dwellWritten + u, std::nullopt, std::nullopt);
         lastImage = sample->image;
@@ -144,14 +157,15 @@ long long ExportTimeline::runSamples(ExportFrameSource& source)
     if (lastImage && layout_.exitHold <= 0 && pictureEnd_) {
         // One more frame of the last picture, a frame before the end, makes
         // the movie last to the end of the picture (its frames last until the
-        // next one starts); not when that is less than half a frame away.
+        // next one starts); not when that is less than a frame gap away.
         const double end = enter + dwellWritten + outputTimeOf(*pictureEnd_);
         const double held = end - 1.0 / fps_;
-        if (held - lastWrittenPts_ >= 0.5 / fps_)
+        if (fitsBetween(held, std::nullopt))
             write(lastImage, lastAbsTime, held, std::nullopt, std::nullopt);
     }
     if (lastImage && layout_.exitHold > 0)
-        writeHold(lastImage, lastAbsTime, enter + layout_.outputLength + dwellWritten, layout_.exitHold, false);
+        writeHold(lastImage, lastAbsTime, enter + layout_.outputLength + dwellWritten, layout_.exitHold, false,
+                  std::nullopt);
     return written_;
 }
 

@@ -7,7 +7,11 @@
 //    frame at the recording time that maps to it;
 //  - samples (otherwise): each decoded frame inside a kept clip becomes a
 //    frame at its own output time, thinned to one per frame interval, with
-//    the enter hold, the dwells and the exit hold inserted. A recording
+//    the enter hold, the dwells and the exit hold inserted. No two frames
+//    of it are closer than the frame gap (a frame interval less 0.5 ms),
+//    across holds and dwells too: a hold or dwell frame that would come
+//    closer to its neighbour is left out, and a dwell that starts right
+//    after a frame starts a frame later. A recording
 //    that writes a frame only when its screen changes may end with a long
 //    idle gap: its last frame is held to where its picture ends (the movie's
 //    length, or the last clip's end when sooner), so the movie is not cut
@@ -73,11 +77,17 @@ private:
     double outputTimeOf(double seconds) const;
     void write(const VideoImageRef& image, double absTime, double pts, std::optional<double> enter,
                std::optional<double> exit);
-    // The hold: frames with the card's enter (fadeIn) or exit animation played over one picture.
-    void writeHold(const VideoImageRef& image, double absTime, double startPts, double duration, bool fadeIn);
+    // Whether a hold or dwell frame at pts keeps the frame gap to the last
+    // written frame and to next, the frame that must follow it.
+    bool fitsBetween(double pts, std::optional<double> next) const;
+    // The hold: frames with the card's enter (fadeIn) or exit animation
+    // played over one picture, those that fit before next.
+    void writeHold(const VideoImageRef& image, double absTime, double startPts, double duration, bool fadeIn,
+                   std::optional<double> next);
 
     const ExportLayout& layout_;
     int fps_;
+    double gap_; // the least time between two frames of the sample schedule
     ExportFrameSink& sink_;
     CancelToken cancel_;
     std::optional<double> pictureEnd_;

@@ -4,6 +4,7 @@
 
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QPainter>
 #include <QSurfaceFormat>
 
 namespace ostrel {
@@ -68,6 +69,13 @@ void GlPreviewView::setEditor(PreviewEditor editor)
     if (coordinator_)
         coordinator_->setEditor(std::move(editor));
     inputChanged();
+}
+
+void GlPreviewView::setBackdrop(BackdropPainter backdrop)
+{
+    backdrop_ = std::move(backdrop);
+    backdropPicture_ = QImage();
+    update();
 }
 
 void GlPreviewView::attachCameraPlayer(player::MediaPlayer* cameraPlayer)
@@ -140,6 +148,7 @@ void GlPreviewView::changeEvent(QEvent* event)
 {
     // Palette, style, screen and the rest: the appearance may have changed.
     QOpenGLWidget::changeEvent(event);
+    backdropPicture_ = QImage();
     inputChanged();
 }
 
@@ -162,19 +171,48 @@ void GlPreviewView::initializeGL()
 
 void GlPreviewView::paintGL()
 {
+    const PreviewEditorState state = editorState();
+    const bool opaque = PreviewClearColor::layerOpaque(state.bgType);
+    // The backdrop goes in with a painter, which keeps its own idea of the
+    // GL state: the frame's own GL work runs as the painter's native
+    // painting, after which it takes nothing it set up before for granted.
+    std::optional<QPainter> painter;
+    if (backdrop_ && !opaque) {
+        painter.emplace(this);
+        painter->beginNativePainting();
+    }
     const RenderTarget target{defaultFramebufferObject(), targetSize()};
     if (coordinator_) {
         coordinator_->draw(target);
-        applyOpacity(coordinator_->layerOpaque());
-        return;
+    } else {
+        clearedFor_ = std::pair(target.size, state);
+        const QColor clear = PreviewClearColor::viewClear(state);
+        QOpenGLExtraFunctions* gl = context()->extraFunctions();
+        gl->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        gl->glClearColor(clear.redF(), clear.greenF(), clear.blueF(), clear.alphaF());
+        gl->glClear(GL_COLOR_BUFFER_BIT);
     }
-    const PreviewEditorState state = editorState();
-    clearedFor_ = std::pair(target.size, state);
-    const QColor clear = PreviewClearColor::viewClear(state);
-    QOpenGLExtraFunctions* gl = context()->extraFunctions();
-    gl->glClearColor(clear.redF(), clear.greenF(), clear.blueF(), clear.alphaF());
-    gl->glClear(GL_COLOR_BUFFER_BIT);
-    applyOpacity(PreviewClearColor::layerOpaque(state.bgType));
+    if (painter) {
+        painter->endNativePainting();
+        drawBackdrop(*painter);
+    }
+    applyOpacity(opaque || painter);
+}
+
+void GlPreviewView::drawBackdrop(QPainter& painter)
+{
+    const QSize pixels = targetSize();
+    if (backdropPicture_.size() != pixels) {
+        backdropPicture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        backdropPicture_.setDevicePixelRatio(devicePixelRatio());
+        backdropPicture_.fill(Qt::transparent);
+        QPainter picture(&backdropPicture_);
+        backdrop_(picture, rect());
+    }
+    // Behind what is there: the frame holds premultiplied colour, so the
+    // backdrop fills in exactly what the frame's alpha leaves.
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+    painter.drawImage(QPoint(0, 0), backdropPicture_);
 }
 
 void GlPreviewView::applyOpacity(bool opaque)

@@ -4,7 +4,8 @@
 // hands the widget's framebuffer to its GlPreviewCoordinator, which composes
 // the current frame of the players with the editor's look. With a transparent
 // background (none) the widget is not opaque and its cleared pixels show what
-// lies behind it.
+// lies behind it, unless it has a backdrop: then that shows there (a window
+// system that composes the widget as opaque would show black).
 //
 // A redraw costs the same whether the picture changed or not, which on a
 // software renderer is most of a core at 60 a second. So the view redraws
@@ -21,9 +22,11 @@
 // built, the view shows only the background's clear colour.
 #include "preview/GlPreviewCoordinator.h"
 
+#include <QImage>
 #include <QOpenGLWidget>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -39,8 +42,16 @@ public:
                      QWidget* parent = nullptr);
     ~GlPreviewView() override;
 
+    // Paints every pixel of rect (the view's own) opaque: what shows where
+    // the composed picture is transparent.
+    using BackdropPainter = std::function<void(QPainter& painter, const QRect& rect)>;
+
     // The tab's state, as the editor view updates it.
     void setEditor(PreviewEditor editor);
+    // Laid under every picture that is not opaque, which makes the view
+    // opaque; painted once per size and appearance. None: those pixels
+    // stay clear.
+    void setBackdrop(BackdropPainter backdrop);
     void attachCameraPlayer(player::MediaPlayer* cameraPlayer);
     void setActive(bool active);
     bool isActive() const { return active_; }
@@ -65,6 +76,8 @@ protected:
 private:
     void releaseGl();
     void applyOpacity(bool opaque);
+    // Lays the backdrop under what the frame holds.
+    void drawBackdrop(QPainter& painter);
     void watchPlayer(player::MediaPlayer* player);
     void tick();
     QSize targetSize() const;
@@ -78,6 +91,8 @@ private:
     QTimer timer_;
     bool active_ = true;
     bool layerOpaque_ = false;
+    BackdropPainter backdrop_;
+    QImage backdropPicture_; // the backdrop at the view's size
     // Without a coordinator: what the last clear showed.
     std::optional<std::pair<QSize, PreviewEditorState>> clearedFor_;
 };

@@ -1,5 +1,6 @@
 #include "uikit/Checkerboard.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include <cmath>
@@ -32,6 +33,24 @@ int Checkerboard::paint(QPainter& painter, const QRectF& rect, qreal square)
     }
     painter.restore();
     return drawn;
+}
+
+void Checkerboard::paintFaded(QPainter& painter, const QRect& rect, qreal square, qreal opacity)
+{
+    if (rect.isEmpty())
+        return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage layer((QSizeF(rect.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter checks(&layer);
+        paint(checks, QRectF(QPointF(0, 0), QSizeF(rect.size())), square);
+    }
+    painter.save();
+    painter.setOpacity(painter.opacity() * opacity);
+    painter.drawImage(rect.topLeft(), layer);
+    painter.restore();
 }
 
 void Checkerboard::paintEvent(QPaintEvent*)

@@ -22,6 +22,10 @@ public:
     // Fills `rect` (the pattern anchored at its top-left corner). Returns the
     // number of grey checks drawn.
     static int paint(QPainter& painter, const QRectF& rect, qreal square);
+    // The pattern laid over what `painter` holds at `opacity`, as this
+    // widget shows with an opacity effect: the checks are composed first,
+    // then faded as one picture.
+    static void paintFaded(QPainter& painter, const QRect& rect, qreal square, qreal opacity);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -695,6 +695,38 @@ TEST_F(ShellTest, ClickingATabSelectsItAndLeavesTheKeysToTheWindow)
     EXPECT_EQ(saves, 1);
 }
 
+// A click on a tab hides its card, and the tabs rebuilt under the pointer
+// do not bring it back: it shows again only once the pointer has left the
+// tab and entered it anew.
+TEST_F(ShellTest, AClickedTabKeepsItsCardHiddenUntilThePointerComesBack)
+{
+    const Recording a = project("First", true);
+    const Recording b = project("Second", true);
+    QMainWindow* window = openActive({a, b});
+    ASSERT_TRUE(window);
+    TabStrip* strip = editor().root()->strip();
+    TabPreviewController& preview = TabPreviewController::shared();
+    const QPoint onFirst = strip->items()[0]->mapTo(window, strip->items()[0]->rect().center());
+    const QPoint below = strip->mapTo(window, QPoint(strip->width() / 2, strip->height() + 200));
+
+    QTest::mouseMove(window, below);
+    QTest::mouseMove(window, onFirst);
+    WAIT_FOR(preview.isShown() && preview.currentID() == a.id());
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, onFirst);
+    ASSERT_EQ(tabs().selectedID(), tabOf(a));
+    // The new tab under the pointer has been entered; its card stays away,
+    // also as the pointer moves on the tab.
+    WAIT_FOR(!strip->items().isEmpty() && strip->items()[0]->isHovering());
+    QTest::mouseMove(window, onFirst + QPoint(3, 0));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(preview.isShown());
+
+    QTest::mouseMove(window, below);
+    QTest::mouseMove(window, onFirst);
+    WAIT_FOR(preview.isShown() && preview.currentID() == a.id());
+    preview.hide();
+}
+
 // A sheet over the editor leaves the menus' keys working: Ctrl+Q from the
 // open export sheet asks to quit (here the user cancels), and nothing else.
 TEST_F(ShellTest, MenuKeysWorkWhileASheetIsOpen)
@@ -995,26 +1027,37 @@ TEST_F(ShellTest, AProjectWhoseMovieIsShorterThanItsClipsWarns)
     EXPECT_EQ(dialogs->told.size(), 1);
 }
 
-// A recording killed before its first picture reached the disk opens with a
-// message that says so, not as a movie of 0 s without a word.
-TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoWhenOpened)
+// A recording killed before its first picture reached the disk has nothing
+// to edit: at launch, where the unsaved folder's recordings open, and when
+// chosen again, it is turned away with a message that names no time; no tab
+// opens on it and its files stay where they are.
+TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
 {
-    const Recording whole = unsavedRecording("Whole", true);
+    const Recording whole{dir.file("Whole.mov"), std::nullopt};
+    ASSERT_TRUE(test::makeMovie(whole.moviePath));
     const Recording killed{RecordingStore::unsavedDirectory() + "/Killed.mov", std::nullopt};
     test::killedBeforeItsFirstFragment(whole.moviePath, killed.moviePath);
-    editor().open(killed);
-    ASSERT_TRUE(loaded(killed));
+
+    AppDelegate delegate(*services);
+    delegate.launch({});
     WAIT_FOR(dialogs->told.size() == 1);
     EXPECT_EQ(dialogs->told[0], QString::fromUtf8("The video of \u201CKilled\u201D could not be opened"));
     EXPECT_EQ(dialogs->toldInformative[0],
-              "The movie holds no pictures: the recording was cut short before its first second.");
-    screenshot(editor().window(), "killed-recording-opened");
+              "The movie holds no pictures: the recording was cut short before a picture was saved.");
+    WAIT_FOR(services->launcher().window() && services->launcher().window()->isVisible());
+    EXPECT_TRUE(tabs().tabs().isEmpty());
+    screenshot(services->launcher().window(), "killed-recording-opened");
 
-    // The whole movie opens without a word.
-    editor().open(whole);
+    EXPECT_FALSE(editor().open(killed));
+    EXPECT_EQ(dialogs->told.size(), 2);
+    EXPECT_TRUE(tabs().tabs().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(killed.moviePath));
+
+    // A whole movie opens without a word.
+    EXPECT_TRUE(editor().open(whole));
     ASSERT_TRUE(loaded(whole));
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->told.size(), 2);
 }
 
 // "Hide Ostrel in the tray while recording": the icon leaves before the

@@ -41,28 +41,6 @@
 namespace ostrel::test {
 namespace {
 
-// The tab as the screen shows it, with whatever sheet lies over it; on a
-// platform without a screen to read, the tab alone.
-void screenshotOnScreen(QWidget& view, const QString& name, QWidget* sheet = nullptr)
-{
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas");
-    QDir().mkpath(folder);
-    if (sheet) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        sheet->repaint();
-    }
-    view.repaint();
-    QCoreApplication::processEvents();
-    QImage image;
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        const QRect frame = view.frameGeometry();
-        image = view.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
-    }
-    if (image.isNull())
-        image = view.grab().toImage();
-    EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
-}
-
 // Sheets stand centred over the preview area (the viewer), and the tab draws
 // their shadow around them.
 void expectSheetOverThePreview(EditorView& view, QWidget* sheet)

@@ -30,7 +30,10 @@
 #include "uikit/NumberEntryBox.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
@@ -471,6 +474,142 @@ TEST_F(EditorTabRoadTest, TimelineDoubleClicksKeepTheirModifiers)
     QTest::mouseDClick(&rows(*view), Qt::LeftButton, Qt::ShiftModifier, rowPoint(*view, TimelineRow::Track, 3.0));
     QTest::mouseRelease(&rows(*view), Qt::LeftButton, Qt::ShiftModifier, rowPoint(*view, TimelineRow::Track, 3.0));
     EXPECT_TRUE(view->state().selectedClipIDs.contains(clips[0].id));
+}
+
+// Runs ffmpeg or ffprobe with the arguments; what it wrote to its output
+// and to its error stream.
+std::pair<QByteArray, QByteArray> runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+        return {{}, "did not finish"};
+    return {tool.readAllStandardOutput(), tool.readAllStandardError()};
+}
+
+// A pause whose time lies between two pictures of a 60 fps recording, after
+// a trim and before a cut and a clip at twice the speed, exported at 60 fps
+// through the tab's sheet, as MP4 and as transparent MOV: every picture
+// comes at least a frame interval (less 0.5 ms) after the one before it, so
+// FFmpeg decodes the file without a word.
+TEST_F(EditorTabRoadTest, APauseBetweenTwoPicturesKeepsEveryPictureAFrameApart)
+{
+    const QString sixty = dir.path() + "/sixty.mov";
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=60:duration=6", "-c:v", "libx264",
+                           "-pix_fmt", "yuv420p", "-g", "30", sixty}));
+    auto delivery = std::make_shared<FakeExportDelivery>();
+    EditorView::installExportDelivery(delivery);
+    auto view = open(Recording{sixty, std::nullopt});
+    if (!view->preview())
+        GTEST_SKIP() << "exports compose with GL on the test display";
+    EditorModel& model = *view->model();
+    // The pause at 3.9515 s lies between the pictures at 3.95 and 3.9667.
+    model.setClips({Clip{QUuid::createUuid(), 1.97, 4.5, std::nullopt}, Clip{QUuid::createUuid(), 5.0, 6.0, 2.0}});
+    model.setDwells({Dwell{QUuid::createUuid(), 3.9515, 1.0}});
+
+    struct Case {
+        ExportContainer container;
+        BackgroundType background;
+    };
+    for (const Case& c : {Case{ExportContainer::Mp4, BackgroundType::Color}, Case{ExportContainer::Mov, BackgroundType::None}}) {
+        model.setBgType(c.background);
+        const QString target = dir.path() + "/paused." + ExportChoices::rawValue(c.container);
+        SCOPED_TRACE(target.toStdString());
+        delivery->target = target;
+        QTest::mouseClick(view->toolbar()->exportButton(), Qt::LeftButton);
+        ExportPanel* sheet = view->exportSheet();
+        ASSERT_TRUE(sheet);
+        sheet->chooseContainer(c.container);
+        sheet->chooseFps(60);
+        sheet->chooseResolution(720);
+        sheet->chooseQuality(ExportQuality::Low);
+        sheet->chooseIncludeAudio(false);
+        sheet->pressPrimary();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy() && !view->exportSheet(); }, 180000));
+        ASSERT_FALSE(view->exportRun().errorMessage()) << view->exportRun().errorMessage()->toStdString();
+        ASSERT_EQ(delivery->revealed.back(), target);
+
+        const auto [times, probeErrors] = runTool(
+            "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
+                        target});
+        ASSERT_TRUE(probeErrors.isEmpty()) << probeErrors.toStdString();
+        std::vector<double> pictures;
+        for (const QByteArray& line : times.split('\n'))
+            if (!line.trimmed().isEmpty())
+                pictures.push_back(line.trimmed().toDouble());
+        // 2.53 s of the first clip, 1 s of pause, 0.5 s of the second.
+        ASSERT_GE(pictures.size(), size_t(4.0 * 60));
+        for (std::size_t i = 1; i < pictures.size(); ++i)
+            EXPECT_GE(pictures[i] - pictures[i - 1], 1.0 / 60 - 0.0005 - 0.0001)
+                << "picture " << i << " at " << pictures[i] << " s, the one before at " << pictures[i - 1] << " s";
+
+        const auto [ignored, decodeWarnings] =
+            runTool("ffmpeg", {"-v", "warning", "-nostdin", "-i", target, "-f", "null", "-"});
+        EXPECT_TRUE(decodeWarnings.isEmpty()) << decodeWarnings.toStdString();
+    }
+}
+
+// With no background the preview shows, where the picture is transparent,
+// the tab's colour with the checkerboard of 8-pixel squares at 0.16 over it:
+// in the GL view's own picture, which a window system may well compose as
+// opaque (black where it is clear), and on the screen as the user sees it.
+TEST_F(EditorTabRoadTest, ATransparentBackgroundShowsTheCheckerboardBehindTheCard)
+{
+    auto view = open(Recording{movie, std::nullopt});
+    GlPreviewView* preview = view->preview();
+    if (!preview || QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    activate(*view);
+    EditorModel& model = *view->model();
+    model.setShadowOn(false);
+    model.setPaddingFraction(0.2);
+    model.setBgType(BackgroundType::None);
+    const QImage drawn = previewPicture(*view);
+    ASSERT_FALSE(drawn.isNull());
+    QCoreApplication::processEvents();
+    screenshotOnScreen(*view, "transparent-background");
+    const QRect area(preview->mapToGlobal(QPoint(0, 0)), preview->size());
+    const QImage shown = view->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    ASSERT_EQ(shown.size(), area.size());
+    ASSERT_EQ(drawn.size(), area.size());
+    shown.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas/transparent-background-preview.png"));
+
+    const QColor ground = view->palette().color(QPalette::Window);
+    const auto expected = [&](int x, int y) {
+        const int check = (x / 8 + y / 8) % 2 == 0 ? 191 : 255; // black at 64/255 over white, or white
+        const auto mix = [&](int channel) { return qRound(channel * (1 - 0.16) + check * 0.16); };
+        return QColor(mix(ground.red()), mix(ground.green()), mix(ground.blue()));
+    };
+    const auto distance = [](QColor a, QColor b) {
+        return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    };
+    // The padding's outer half is transparent: checks there, pixel for pixel.
+    const QRect card(area.width() / 10, area.height() / 10, area.width() * 8 / 10, area.height() * 8 / 10);
+    for (const auto& [name, picture] : {std::pair("the view's picture", drawn), std::pair("the screen", shown)}) {
+        const QImage opaque = picture.convertToFormat(QImage::Format_RGB32);
+        int compared = 0;
+        int wrong = 0;
+        std::string first;
+        for (int y = 0; y < opaque.height(); ++y) {
+            for (int x = 0; x < opaque.width(); ++x) {
+                if (card.contains(x, y))
+                    continue;
+                ++compared;
+                if (distance(opaque.pixelColor(x, y), expected(x, y)) > 1 && ++wrong == 1)
+                    first = QStringLiteral("%1,%2: %3, not %4")
+                                .arg(x)
+                                .arg(y)
+                                .arg(opaque.pixelColor(x, y).name(), expected(x, y).name())
+                                .toStdString();
+            }
+        }
+        EXPECT_GT(compared, 10000) << name;
+        EXPECT_EQ(wrong, 0) << name << ", first at " << first;
+        // The card itself shows the recording, not the checks.
+        const QPoint middle = opaque.rect().center();
+        EXPECT_GT(distance(opaque.pixelColor(middle), expected(middle.x(), middle.y())), 20) << name;
+    }
+    EXPECT_TRUE(preview->isLayerOpaque());
 }
 
 } // namespace

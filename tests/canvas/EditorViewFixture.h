@@ -18,7 +18,10 @@
 #include "timeline/TimelineController.h"
 #include "timeline/TimelineView.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGraphicsOpacityEffect>
 #include <QProcess>
 #include <QTest>
@@ -50,6 +53,28 @@ inline void saveScreenshot(QWidget& widget, const QString& name)
     const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas");
     QDir().mkpath(folder);
     widget.grab().save(folder + "/" + name + ".png");
+}
+
+// The tab as the screen shows it, with whatever sheet lies over it; on a
+// platform without a screen to read, the tab alone.
+inline void screenshotOnScreen(QWidget& view, const QString& name, QWidget* sheet = nullptr)
+{
+    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas");
+    QDir().mkpath(folder);
+    if (sheet) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        sheet->repaint();
+    }
+    view.repaint();
+    QCoreApplication::processEvents();
+    QImage image;
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QRect frame = view.frameGeometry();
+        image = view.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    }
+    if (image.isNull())
+        image = view.grab().toImage();
+    EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
 }
 
 // A point of the timeline's rows at a source time, in the rows' widget.

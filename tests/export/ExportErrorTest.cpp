@@ -10,7 +10,7 @@ TEST(ExportErrorTest, Messages)
     using Code = ExportError::Code;
     const std::pair<Code, const char*> cases[] = {
         {Code::NoVideoTrack, "The file has no video track."},
-        {Code::NoPictures, "The movie holds no pictures: the recording was cut short before its first second."},
+        {Code::NoPictures, "The movie holds no pictures: the recording was cut short before a picture was saved."},
         {Code::EmptyTrim, "The clip range is empty."},
         {Code::WriterFailed, "Couldn't write the export file."},
         {Code::ReaderFailed, "Could not read the recording."},

@@ -218,7 +218,7 @@ TEST_F(ExportPipelineTest, ARecordingWithoutAPictureSaysSo)
         recording = test::killedBeforeItsFirstFragment(original, dir.file(QStringLiteral("killed-%1.mov").arg(keepFragmentIndex)),
                                                        keepFragmentIndex);
         EXPECT_EQ(failureOf(output),
-                  "The movie holds no pictures: the recording was cut short before its first second.");
+                  "The movie holds no pictures: the recording was cut short before a picture was saved.");
         EXPECT_EQ(test::readAll(output), "previous export");
     }
 }

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 namespace ostrel {
@@ -176,12 +178,78 @@ TEST(ExportTimelineTest, DwellsDueTogetherAreWrittenInOrder)
     FakeSource source = makeSource(0, 5, 1.0 / 30);
     RecordingSink sink;
     ExportTimeline(layout, 30, sink, {}).run(source);
-    // Sample 121 (P ≈ 4.0333) carries both: 15 frames from 4.01, then 30 from 4.02 + 0.5.
+    // Sample 121 (P ≈ 4.0333) carries both: 15 frames of 4.01, then 30 of
+    // 4.02. Each would start less than a frame after the frame before it
+    // (4.01 after 4.0, 4.52 after 4.5), so each starts a frame after it.
     EXPECT_DOUBLE_EQ(sink.frames[121].absTime, 4.01);
-    EXPECT_NEAR(sink.frames[121].pts, 4.01, 1e-9);
+    EXPECT_NEAR(sink.frames[121].pts, 121.0 / 30, 1e-9);
     EXPECT_DOUBLE_EQ(sink.frames[136].absTime, 4.02);
-    EXPECT_NEAR(sink.frames[136].pts, 4.52, 1e-9);
+    EXPECT_NEAR(sink.frames[136].pts, 121.0 / 30 + 0.5, 1e-9);
     EXPECT_NEAR(sink.frames[166].pts, 121.0 / 30 + 1.5, 1e-9);
+    EXPECT_DOUBLE_EQ(sink.frames[166].absTime, 121.0 / 30);
+}
+
+// However the frames come about (samples, dwells, holds, speeds, cuts), no
+// two are closer than a frame interval less 0.5 ms: a player or muxer at
+// the export's rate would give both the same time.
+TEST(ExportTimelineTest, NoTwoFramesAreCloserThanTheFrameGap)
+{
+    struct Case {
+        const char* name;
+        std::vector<ClipRange> clips;
+        std::vector<DwellPause> dwells;
+        double enter;
+        double exit;
+        double sourceInterval;
+        int fps;
+    };
+    const std::vector<Case> cases{
+        {"a pause between two pictures, a cut and a clip at 2x", {{1.97, 4.5, std::nullopt}, {5.0, 6.0, 2.0}},
+         {{3.9515, 1.0}}, 0, 0, 1.0 / 60, 60},
+        {"a pause of no whole number of frames", {{0, 3, std::nullopt}}, {{1.0, 1.01}, {2.0, 0.01}}, 0, 0,
+         1.0 / 60, 60},
+        {"holds of no whole number of frames, a clip ending between pictures", {{0, 2.99, std::nullopt}}, {}, 1.01,
+         0.5, 1.0 / 60, 60},
+        {"a pause between pictures of a slower recording", {{0, 2, std::nullopt}}, {{0.01, 0.5}, {1.02, 0.25}}, 0.3,
+         0, 1.0 / 30, 60},
+        {"a pause in the gap between clips, at 2x", {{0, 1.01, 2.0}, {1.5, 3, std::nullopt}}, {{1.2, 0.5}}, 0, 0.3,
+         1.0 / 60, 30},
+    };
+    for (const Case& c : cases) {
+        const ExportLayout layout = layoutOf(c.clips, c.dwells, c.enter, c.exit);
+        FakeSource source = makeSource(0, 7, c.sourceInterval);
+        RecordingSink sink;
+        ExportTimeline timeline(layout, c.fps, sink, {});
+        timeline.setPictureEnd(7);
+        timeline.run(source);
+        ASSERT_GT(sink.frames.size(), 10u) << c.name;
+        const double gap = 1.0 / c.fps - 0.0005;
+        for (std::size_t i = 1; i < sink.frames.size(); ++i)
+            ASSERT_GE(sink.frames[i].pts - sink.frames[i - 1].pts, gap - 1e-9)
+                << c.name << ": frame " << i << " at " << sink.frames[i].pts << " s";
+        // Leaving frames out keeps the length: the last one is still within a
+        // frame of the end.
+        EXPECT_NEAR(sink.frames.back().pts, layout.writtenDuration() - 1.0 / c.fps, 1.0 / c.fps) << c.name;
+    }
+
+    // The first case in detail: the pause at 3.9515 s lies between the
+    // pictures at 3.95 (written at 1.98 s) and 3.9667; its second of frozen
+    // frames starts a frame after 1.98 s, and the picture after it a frame
+    // after its last frame.
+    const ExportLayout layout = layoutOf(cases[0].clips, cases[0].dwells, 0, 0);
+    FakeSource source = makeSource(0, 7, 1.0 / 60);
+    RecordingSink sink;
+    ExportTimeline(layout, 60, sink, {}).run(source);
+    const auto firstDwell = std::find_if(sink.frames.begin(), sink.frames.end(),
+                                         [](const OutputFrame& frame) { return frame.absTime == 3.9515; });
+    ASSERT_NE(firstDwell, sink.frames.end());
+    ASSERT_NE(firstDwell, sink.frames.begin());
+    EXPECT_NEAR(std::prev(firstDwell)->pts, 3.95 - 1.97, 1e-9);
+    EXPECT_NEAR(firstDwell->pts, 3.95 - 1.97 + 1.0 / 60, 1e-9);
+    const auto afterDwell = firstDwell + 60;
+    EXPECT_DOUBLE_EQ(std::prev(afterDwell)->absTime, 3.9515);
+    EXPECT_NEAR(afterDwell->pts, 3.95 - 1.97 + 1.0 / 60 + 1.0, 1e-9);
+    EXPECT_NEAR(source.timeOf(afterDwell->image), 3.95 + 1.0 / 60, 1e-9);
 }
 
 TEST(ExportTimelineTest, EnterAndExitHolds)
@@ -236,7 +304,7 @@ TEST(ExportTimelineTest, AnIdleEndHoldsTheLastFrameToThePictureEnd)
         {"held to the clip's end", 2.0, 2.0, 2.5 - frame},
         {"a movie longer than the clip holds to the clip", 2.0, 9.0, 2.5 - frame},
         {"a movie cut short holds only to its own end", 2.0, 1.8, 2.3 - frame},
-        {"an end less than half a frame away adds nothing", 1.6 + 1.4 * frame, 9.0, std::nullopt},
+        {"an end less than a frame gap away adds nothing", 1.6 + 1.9 * frame, 9.0, std::nullopt},
         {"no known end adds nothing", 2.0, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -42,9 +42,20 @@ bool holdsNoSamples(AVFormatContext* format, AVStream* stream)
     return !readsAPacketOf(format->url, stream->index);
 }
 
+bool movieHoldsNoPictures(const QString& path)
+{
+    AVFormatContext* raw = nullptr;
+    const QByteArray url = path.toUtf8();
+    if (avformat_open_input(&raw, url.constData(), nullptr, nullptr) < 0)
+        return false;
+    InputContextPtr format(raw);
+    const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    return video >= 0 && holdsNoSamples(raw, raw->streams[video]);
+}
+
 QString noPicturesText()
 {
-    return QStringLiteral("The movie holds no pictures: the recording was cut short before its first second.");
+    return QStringLiteral("The movie holds no pictures: the recording was cut short before a picture was saved.");
 }
 
 }  // namespace ostrel::media

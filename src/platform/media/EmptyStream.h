@@ -18,6 +18,11 @@ namespace ostrel::media {
 // caller's reading position stays where it is.
 bool holdsNoSamples(AVFormatContext* format, AVStream* stream);
 
+// True when the movie at path opens and names a picture stream that holds
+// no sample. A file that does not open, or has no picture stream, is not
+// such a movie: whoever reads it tells of that.
+bool movieHoldsNoPictures(const QString& path);
+
 // How the player and the export tell of a movie whose picture stream holds
 // no sample.
 QString noPicturesText();

@@ -74,7 +74,7 @@ TEST(MediaItem, AMovieWithoutAPictureSaysSo)
         EXPECT_EQ(std::get<PlayerError>(opened), PlayerError::noPictures);
     }
     EXPECT_EQ(message(PlayerError::noPictures),
-              "The movie holds no pictures: the recording was cut short before its first second.");
+              "The movie holds no pictures: the recording was cut short before a picture was saved.");
 }
 
 // Every seek lands on the frame that covers the time, whichever way the
