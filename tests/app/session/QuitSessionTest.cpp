@@ -261,12 +261,11 @@ protected:
         return folder;
     }
 
-    // A movie long enough that its export still runs while the quit is
-    // asked and answered (made once, copied for each use).
-    QString longMovie(const QString& path)
+    // A 720p movie of that length at path (made once, copied for each use).
+    QString longMovie(const QString& path, int seconds)
     {
-        const QString made = session.dir.file("long source.mov");
-        if (!QFileInfo::exists(made) && !makeTestMovie(made, 15, "1280x720"))
+        const QString made = session.dir.file(QStringLiteral("%1 s source.mov").arg(seconds));
+        if (!QFileInfo::exists(made) && !makeTestMovie(made, seconds, "1280x720"))
             return {};
         QFile::remove(path);
         return QFile::copy(made, path) ? path : QString();
@@ -317,6 +316,26 @@ protected:
     {
         session.typeIntoWindow(question, "Tab");
         session.type("space");
+    }
+
+    // Starts the app and a recording of the display from its launcher, as
+    // a person does; sets app once the recording's movie is being written.
+    void startRecording(QProcess*& app)
+    {
+        session.addSettings({"permissionsPrimed=true"});
+        app = &session.start();
+        ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
+        ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
+        ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
+            << "the display overlay shows";
+        XTestClient driver;
+        ASSERT_TRUE(driver.ok());
+        driver.click(QPoint(700, 500));
+        driver.sync();
+        bool recording = false;
+        for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
+            recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
+        ASSERT_TRUE(recording) << "the recording never started";
     }
 
     // The process ended by itself, normally, and left nothing running.
@@ -468,23 +487,12 @@ TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
 {
     if (!withTray())
         GTEST_SKIP() << "while recording the windows are hidden: the tray is the way to quit";
-    session.addSettings({"permissionsPrimed=true"});
-    QProcess& app = session.start();
-    ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
-    ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
-    ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
-        << "the display overlay shows";
-    XTestClient driver;
-    ASSERT_TRUE(driver.ok());
-    driver.click(QPoint(700, 500));
-    driver.sync();
-    // The recording runs once its movie is being written.
-    bool recording = false;
-    for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
-        recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
-    ASSERT_TRUE(recording) << "the recording never started";
+    QProcess* started = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRecording(started));
+    QProcess& app = *started;
 
-    const QStringList before = windowsOf(app); // the capture bar and the tray icon
+    QStringList before = windowsOf(app); // the capture bar and the tray icon
+    before.sort();
     ASSERT_TRUE(quitFromTray(app)) << "no tray icon, or its menu never opened";
     QString question = waitForNewWindow(app, before);
     ASSERT_FALSE(question.isEmpty()) << "quitting while recording asks first";
@@ -496,8 +504,11 @@ TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
     ASSERT_TRUE(openTrayMenu(app)) << "the tray's menu opens after a cancelled quit";
     xdotool({"key", "Escape"});
     bool sameWindows = false;
-    for (QDeadlineTimer deadline(30000); !sameWindows && !deadline.hasExpired(); QThread::msleep(100))
-        sameWindows = windowsOf(app) == before;
+    for (QDeadlineTimer deadline(30000); !sameWindows && !deadline.hasExpired(); QThread::msleep(100)) {
+        QStringList now = windowsOf(app);
+        now.sort();
+        sameWindows = now == before;
+    }
     EXPECT_TRUE(sameWindows) << "windows shown after the cancelled quit: "
                              << windowsOf(app).join(' ').toStdString() << ", before: " << before.join(' ').toStdString();
     EXPECT_FALSE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
@@ -532,19 +543,19 @@ class QuitDuringExport : public DesktopSession, public ::testing::WithParamInter
 protected:
     bool withTray() const override { return true; }
 
-    // Opens the input (a long movie) in the app; the editor's title pattern
-    // once its tab shows, else empty.
-    QString openInput(QProcess*& app)
+    // Starts the app with the input (a movie of that length) and sets app;
+    // the editor's title pattern once its tab shows, else empty.
+    QString openInput(int seconds)
     {
         exportFolder();
         if (unsaved()) {
             QDir().mkpath(session.unsavedFolder());
-            if (longMovie(movie()).isEmpty())
+            if (longMovie(movie(), seconds).isEmpty())
                 return {};
             app = &session.start();
         } else {
             const QString package = session.dir.file("Demo.ostrel");
-            const QString source = longMovie(session.dir.file("Demo source.mov"));
+            const QString source = longMovie(session.dir.file("Demo source.mov"), seconds);
             if (source.isEmpty())
                 return {};
             ProjectPackage::create(package, source, std::nullopt, ProjectState{});
@@ -574,6 +585,17 @@ protected:
         session.type("space");
     }
 
+    // The input open in the app, its export writing: sets app and sheet.
+    // A minute's export outlasts any question asked and answered meanwhile;
+    // a shorter one is waited for.
+    void startExporting(int seconds = 60)
+    {
+        const QString editor = openInput(seconds);
+        ASSERT_FALSE(editor.isEmpty()) << "the input opens in a tab";
+        sheet = startExport(*app, editor);
+        ASSERT_FALSE(sheet.isEmpty()) << "the export never started writing";
+    }
+
     void expectTrashed()
     {
         if (!unsaved())
@@ -581,15 +603,14 @@ protected:
         EXPECT_FALSE(QFile::exists(movie())) << "the recording left the unsaved folder";
         EXPECT_TRUE(QFile::exists(session.trashFiles() + "/Ostrel 2026-12-15 10.00.00.mov"));
     }
+
+    QProcess* app = nullptr;
+    QString sheet; // the export sheet's window
 };
 
 TEST_P(QuitDuringExport, CancelThenQuitAnywayStopsTheExportAndEndsCleanly)
 {
-    QProcess* app = nullptr;
-    const QString editor = openInput(app);
-    ASSERT_FALSE(editor.isEmpty()) << "the input opens in a tab";
-    const QString sheet = startExport(*app, editor);
-    ASSERT_FALSE(sheet.isEmpty()) << "the export never started writing";
+    ASSERT_NO_FATAL_FAILURE(startExporting());
 
     QString question = askToQuit(*app, sheet);
     ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q during an export asks first";
@@ -612,11 +633,7 @@ TEST_P(QuitDuringExport, CancelThenQuitAnywayStopsTheExportAndEndsCleanly)
 
 TEST_P(QuitDuringExport, AQuestionLeftOpenUntilTheExportEndsIsStillAnswered)
 {
-    QProcess* app = nullptr;
-    const QString editor = openInput(app);
-    ASSERT_FALSE(editor.isEmpty()) << "the input opens in a tab";
-    const QString sheet = startExport(*app, editor);
-    ASSERT_FALSE(sheet.isEmpty()) << "the export never started writing";
+    ASSERT_NO_FATAL_FAILURE(startExporting(30));
     const QString question = askToQuit(*app, sheet);
     ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q during an export asks first";
 
@@ -644,16 +661,28 @@ TEST_P(QuitDuringExport, AQuestionLeftOpenUntilTheExportEndsIsStillAnswered)
 // returns 0.
 TEST_P(QuitDuringExport, SigtermStopsTheExportAndEndsCleanly)
 {
-    QProcess* app = nullptr;
-    const QString editor = openInput(app);
-    ASSERT_FALSE(editor.isEmpty()) << "the input opens in a tab";
-    ASSERT_FALSE(startExport(*app, editor).isEmpty()) << "the export never started writing";
+    ASSERT_NO_FATAL_FAILURE(startExporting());
     ::kill(pid_t(app->processId()), SIGTERM);
     expectEnded(*app, "SIGTERM during an export");
     EXPECT_EQ(moviesIn(exportFolder()), QStringList()) << "the stopped export left a movie";
     if (unsaved()) {
         EXPECT_TRUE(QFile::exists(movie())) << "the unsaved recording stays for the next start";
     }
+}
+
+// Told to end by SIGTERM while recording, the app ends normally and keeps
+// what was recorded: it comes back as an unsaved recording at the next start.
+TEST_P(QuitSession, SigtermWhileRecordingEndsNormallyAndKeepsTheRecording)
+{
+    QProcess* app = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRecording(app));
+    ::kill(pid_t(app->processId()), SIGTERM);
+    expectEnded(*app, "SIGTERM while recording");
+    const QStringList movies = QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files);
+    ASSERT_EQ(movies.size(), 1) << "the recording is kept";
+    session.start();
+    EXPECT_TRUE(waitForWindow("^" + QFileInfo(movies[0]).completeBaseName().replace(".", "\\.") + "$"))
+        << "the recording opens in a tab at the next start";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, QuitSession, ::testing::Bool(),
