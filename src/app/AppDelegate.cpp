@@ -10,6 +10,7 @@
 #include "app/LauncherWindowController.h"
 #include "app/QuitGuard.h"
 #include "app/ShellColors.h"
+#include "export/RunningExports.h"
 #include "platform/desktop/AppNotifications.h"
 #include "storage/ProjectPackage.h"
 #include "storage/RecordingStore.h"
@@ -169,13 +170,33 @@ bool AppDelegate::requestQuit()
     asking_ = true;
     const bool agreed = QuitGuard(services_).mayQuit();
     asking_ = false;
+    if (quitting_)
+        return true; // ended from outside while asking
     if (!agreed) {
-        if (!anyWindowVisible())
+        // The app stays reachable: a window comes back when none is shown,
+        // except during a capture, where the windows are hidden on purpose
+        // and the capture bar and the tray are the way back.
+        if (!anyWindowVisible() && !capturing())
             services_.showEditorOrLauncher();
         return false;
     }
     quit();
     return true;
+}
+
+void AppDelegate::terminate()
+{
+    if (quitting_)
+        return;
+    // Nobody can be asked. Exports stop, and their unfinished files go with
+    // them; unsaved recordings stay in their folder for the next start.
+    RunningExports::cancelAndWait();
+    quit();
+}
+
+bool AppDelegate::capturing() const
+{
+    return services_.hasFlow() && services_.flow().isActive();
 }
 
 void AppDelegate::quit()
@@ -213,7 +234,7 @@ void AppDelegate::windowClosed()
     // With a tray Ostrel stays reachable; without one the last closed
     // window is the way to quit. During a capture the windows are hidden on
     // purpose and the capture bar is what is left.
-    if (tray_ || anyWindowVisible() || (services_.hasFlow() && services_.flow().isActive()))
+    if (tray_ || anyWindowVisible() || capturing())
         return;
     requestQuit();
 }

@@ -34,11 +34,14 @@ public:
     void handOver(const QStringList& paths);
 
     // Asks the quit guard; quits when it agrees. True when quitting, false
-    // when the user kept the app (it then stays as it was, and the next
-    // request asks again).
+    // when the user kept the app (it then stays as it was, its windows
+    // hidden during a capture, and the next request asks again).
     bool requestQuit();
     // The session manager wants to end the session.
     void commitData(QSessionManager& manager);
+    // Told to end from outside (a termination signal): quits without
+    // asking, once every export has stopped and removed its unfinished file.
+    void terminate();
 
     bool openedFile() const { return openedFile_; }
     AppMenus& menus() const { return *menus_; }
@@ -50,6 +53,8 @@ public:
 private:
     void deferredOpening();
     void windowClosed();
+    // The capture bar is up or a recording runs.
+    bool capturing() const;
     // Ends the app once the guard has agreed: every window closes, the tray
     // icon goes and the event loop returns.
     void quit();

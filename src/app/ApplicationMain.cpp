@@ -6,7 +6,9 @@
 #include "app/ShellButtons.h"
 #include "app/SingleInstance.h"
 #include "app/WidgetSaveDialogs.h"
+#include "export/RunningExports.h"
 #include "platform/desktop/AppSettings.h"
+#include "platform/desktop/TerminationSignals.h"
 #include "platform/memory/FreedMemory.h"
 #include "preview/GlDriverWarmup.h"
 #include "storage/ProjectSaver.h"
@@ -54,8 +56,13 @@ int runApplication(int argc, char** argv)
     // From the moment the loop ends, a new launch (a relaunch among them)
     // must not hand its files to this process.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &instance, &SingleInstance::close);
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &delegate, &AppDelegate::terminate);
     delegate.launch(files);
     const int code = QApplication::exec();
+    // However the loop ended (a session's end among the ways), no export
+    // may still compose or write while the process goes.
+    RunningExports::cancelAndWait();
     AppServices::setShared(nullptr);
     return code;
 }

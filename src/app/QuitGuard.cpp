@@ -5,6 +5,7 @@
 #include "app/EditorRegistry.h"
 #include "app/EditorWindowController.h"
 #include "editor/EditorModel.h"
+#include "export/RunningExports.h"
 #include "storage/ProjectSaver.h"
 
 namespace ostrel {
@@ -18,20 +19,34 @@ bool QuitGuard::mayQuit()
 {
     if (services_.flow().isRecording() && !askAboutRecording())
         return false;
+    if (RunningExports::count() > 0 && !askAboutExports())
+        return false;
     return askAboutEditors();
+}
+
+bool QuitGuard::askToQuitAnyway(const QString& message, const QString& informative)
+{
+    SaveDialogs* dialogs = ProjectSaver::dialogs();
+    return dialogs && dialogs->ask({message, informative, {QStringLiteral("Cancel"), QStringLiteral("Quit anyway")}}) == 1;
 }
 
 bool QuitGuard::askAboutRecording()
 {
-    SaveDialogs* dialogs = ProjectSaver::dialogs();
-    const int answer = dialogs ? dialogs->ask({QStringLiteral("A recording is in progress"),
-                                               QStringLiteral("Quitting now discards the recording. Stop it first "
-                                                              "if you want to keep it."),
-                                               {QStringLiteral("Cancel"), QStringLiteral("Quit anyway")}})
-                               : 0;
-    if (answer != 1)
+    if (!askToQuitAnyway(QStringLiteral("A recording is in progress"),
+                         QStringLiteral("Quitting now discards the recording. Stop it first if you want to keep it.")))
         return false;
     services_.flow().discardRecording();
+    return true;
+}
+
+bool QuitGuard::askAboutExports()
+{
+    // An export that ends while the question is open has nothing left to
+    // cancel; its file stays.
+    if (!askToQuitAnyway(QStringLiteral("An export is in progress"),
+                         QStringLiteral("Quitting now cancels it and removes its unfinished file.")))
+        return false;
+    RunningExports::cancelAndWait();
     return true;
 }
 

@@ -43,8 +43,13 @@ TabStrip::TabStrip(EditorTabsModel& model, QWidget* parent)
 
 void TabStrip::rebuild()
 {
-    for (TabItem* item : std::as_const(items_))
+    // An item may be what asked for this (a click on it), so it goes
+    // later; it leaves the strip now, as a question's loop may run before
+    // it goes and the strip must not show the old tabs under the new.
+    for (TabItem* item : std::as_const(items_)) {
+        item->hide();
         item->deleteLater();
+    }
     items_.clear();
     while (QLayoutItem* item = row_->takeAt(0))
         delete item;

@@ -13,10 +13,26 @@
 #include <QPushButton>
 
 namespace ostrel {
+namespace {
+
+// What a modal dialog of these stands over: the active window, or when that
+// is a sheet or dialog, the window it belongs to. A sheet may close and go
+// while the dialog is open (an export that ends closes its sheet), and it
+// would take a dialog it parents with it.
+QWidget* dialogParent()
+{
+    QWidget* window = QApplication::activeWindow();
+    while (window && window->parentWidget()
+           && (window->windowType() == Qt::Dialog || window->windowType() == Qt::Sheet))
+        window = window->parentWidget()->window();
+    return window;
+}
+
+} // namespace
 
 int WidgetSaveDialogs::ask(const Question& question)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(dialogParent());
     box.setWindowTitle(QStringLiteral("Ostrel"));
     box.setText(question.message);
     box.setInformativeText(question.informative);
@@ -36,7 +52,7 @@ int WidgetSaveDialogs::ask(const Question& question)
 
 void WidgetSaveDialogs::tell(const QString& message, const QString& informative)
 {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(dialogParent());
     box.setWindowTitle(QStringLiteral("Ostrel"));
     box.setText(message);
     box.setInformativeText(informative);
@@ -46,7 +62,7 @@ void WidgetSaveDialogs::tell(const QString& message, const QString& informative)
 
 std::optional<QString> WidgetSaveDialogs::choosePackagePath(const QString& suggestedName, const QString& folder)
 {
-    PackageSavePanel panel(QApplication::activeWindow(), suggestedName, folder);
+    PackageSavePanel panel(dialogParent(), suggestedName, folder);
     if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return std::nullopt;
     return panel.chosenPath();
@@ -54,7 +70,7 @@ std::optional<QString> WidgetSaveDialogs::choosePackagePath(const QString& sugge
 
 std::optional<QString> WidgetSaveDialogs::chooseProjectPackage()
 {
-    QFileDialog dialog(QApplication::activeWindow(), QStringLiteral("Open Project"));
+    QFileDialog dialog(dialogParent(), QStringLiteral("Open Project"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setDirectory(ProjectSaver::panelFolder({}));
@@ -69,7 +85,7 @@ std::optional<QString> WidgetSaveDialogs::chooseProjectPackage()
             return package;
         }
     } while (dir.cdUp());
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(dialogParent());
     box.setWindowTitle(QStringLiteral("Ostrel"));
     box.setText(QStringLiteral("\u201C%1\u201D is not an Ostrel project.")
                     .arg(QFileInfo(dialog.selectedFiles().first()).fileName()));
@@ -80,7 +96,7 @@ std::optional<QString> WidgetSaveDialogs::chooseProjectPackage()
 
 QStringList WidgetSaveDialogs::choosePresetFiles()
 {
-    return QFileDialog::getOpenFileNames(QApplication::activeWindow(), QStringLiteral("Import Preset"), QString(),
+    return QFileDialog::getOpenFileNames(dialogParent(), QStringLiteral("Import Preset"), QString(),
                                          QStringLiteral("Ostrel presets (*.ostrelpreset)"));
 }
 

@@ -6,6 +6,7 @@
 #include "export/GifEncoder.h"
 #include "export/GpuFrameRenderer.h"
 #include "export/PlainSceneBuilder.h"
+#include "export/RunningExports.h"
 #include "platform/desktop/PrivateFolder.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,7 @@ void VideoExporter::startMovie(const QString& input, const QString& output, cons
     });
     *factoryHolder = rendererSetup_ ? rendererSetup_(settings, worker) : gpuRenderers(settings, worker);
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    RunningExports::add(worker, cancel);
     worker->start();
 }
 
@@ -201,6 +203,7 @@ void VideoExporter::startGif(const QString& movie, const QString& output, int fp
             Qt::QueuedConnection);
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    RunningExports::add(worker, cancel);
     worker->start();
 }
 

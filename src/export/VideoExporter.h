@@ -10,7 +10,9 @@
 // of its own (which also owns the export's GL context); progress and results
 // come back by queued calls. A second export while one runs replaces the
 // handles of the first, as the sheet never starts two; destroying the
-// exporter leaves a running export to finish on its own.
+// exporter leaves a running export to finish on its own. Every worker is
+// entered in RunningExports, which the application cancels and waits for
+// before it ends.
 
 #include "export/CancelToken.h"
 #include "export/ExportFrameRenderer.h"

@@ -11,6 +11,7 @@
 #include "canvas/EditorModelProject.h"
 #include "canvas/EditorView.h"
 #include "chrome/ExportPanel.h"
+#include "chrome/ExportRun.h"
 #include "app/EditorWindowController.h"
 #include "app/LauncherView.h"
 #include "app/LauncherWindowController.h"
@@ -27,6 +28,8 @@
 #include "app/AppTray.h"
 #include "app/WidgetSaveDialogs.h"
 #include "editor/EditorModel.h"
+#include "export/CancelToken.h"
+#include "export/RunningExports.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/desktop/AppSettings.h"
@@ -57,12 +60,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +252,153 @@ TEST_F(ShellTest, QuitGuardAsksAboutTheRecordingThenEveryEditor)
     dialogs->asked.clear();
     EXPECT_TRUE(QuitGuard(*services).mayQuit());
     EXPECT_TRUE(dialogs->asked.isEmpty());
+}
+
+// An export worker entered as the exporter enters its own: it keeps its
+// unfinished file until cancelled, then removes it on its way out.
+struct FakeExportWorker {
+    explicit FakeExportWorker(const QString& partial)
+    {
+        QFile file(partial);
+        file.open(QIODevice::WriteOnly);
+        file.write("unfinished");
+        file.close();
+        const CancelToken token = cancel;
+        thread = QThread::create([token, partial] {
+            while (!token.isCancelled())
+                QThread::msleep(2);
+            QFile::remove(partial);
+        });
+        RunningExports::add(thread, cancel);
+        thread->start();
+    }
+    ~FakeExportWorker()
+    {
+        cancel.cancel();
+        thread->wait();
+        delete thread;
+    }
+    CancelToken cancel;
+    QThread* thread = nullptr;
+};
+
+// A running export is asked about after the recording and before the
+// editors; only "Quit anyway" stops it, and the guard returns once its
+// thread has ended and its unfinished file is gone.
+TEST_F(ShellTest, QuitGuardAsksAboutARunningExportAndStopsItOnlyOnQuitAnyway)
+{
+    const Recording dirty = project("Dirty", true);
+    editor().open(dirty);
+    ASSERT_TRUE(loaded(dirty));
+    change(model(dirty));
+    const QString partial = dir.file("5A0C.mp4");
+    FakeExportWorker worker(partial);
+    const SaveDialogs::Question exportQuestion{"An export is in progress",
+                                               "Quitting now cancels it and removes its unfinished file.",
+                                               {"Cancel", "Quit anyway"}};
+
+    flow->recording = true;
+    dialogs->answers = {1, 0}; // Quit anyway for the recording, Cancel for the export
+    EXPECT_FALSE(QuitGuard(*services).mayQuit());
+    ASSERT_EQ(dialogs->asked.size(), 2);
+    EXPECT_EQ(dialogs->asked[0].message, "A recording is in progress");
+    EXPECT_EQ(dialogs->asked[1], exportQuestion);
+    EXPECT_TRUE(worker.thread->isRunning()) << "Cancel leaves the export running";
+    EXPECT_TRUE(QFileInfo::exists(partial));
+    EXPECT_EQ(RunningExports::count(), 1);
+
+    dialogs->asked.clear();
+    dialogs->answers = {1, 1}; // Quit anyway, then Cancel for the editor
+    EXPECT_FALSE(QuitGuard(*services).mayQuit());
+    ASSERT_EQ(dialogs->asked.size(), 2);
+    EXPECT_EQ(dialogs->asked[0], exportQuestion);
+    EXPECT_EQ(dialogs->asked[1].message, "Do you want to save the changes to \u201cDirty\u201d?");
+    EXPECT_TRUE(worker.thread->isFinished()) << "the guard waits for the export's thread";
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_EQ(RunningExports::count(), 0);
+
+    dialogs->asked.clear();
+    dialogs->answers = {2}; // Don't Save
+    EXPECT_TRUE(QuitGuard(*services).mayQuit());
+    ASSERT_EQ(dialogs->asked.size(), 1) << "no export is asked about once none runs";
+}
+
+// The quit questions as the app shows them, from the open export sheet of
+// one tab while another has unsaved changes. The export ends while its
+// question is open, which closes the sheet: the question stays and takes
+// its answer. The next question selects the other tab, and the strip then
+// shows that tab set alone, not the old one under it.
+TEST_F(ShellTest, AnExportEndingUnderTheQuitQuestionTakesNothingWithIt)
+{
+    AppDelegate delegate(*services);
+    const Recording dirty = project("First", true);
+    const Recording exporting = project("Second", true);
+    QMainWindow* window = openActive({dirty, exporting});
+    ASSERT_TRUE(window);
+    change(model(dirty));
+    QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+    EditorView* view = editor().root()->editorView(tabOf(exporting));
+    QPointer<QDialog> sheet = view->exportSheet();
+    ASSERT_TRUE(sheet) << "Ctrl+E opened no export sheet";
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    const QString partial = dir.file("7B1D.mp4");
+    auto worker = std::make_unique<FakeExportWorker>(partial);
+    ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());
+
+    QStringList asked;
+    int tabsShown = -1;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        auto click = [box](const QString& text) {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text().remove('&') == text)
+                    button->click();
+        };
+        if (box->text() == "An export is in progress") {
+            if (asked.isEmpty()) {
+                asked.append(box->text());
+                screenshot(box, "quit-question-export");
+                emit view->exportRun().succeeded(dir.file("Second export.mp4")); // the sheet closes
+            } else if (!sheet) {
+                click("Quit anyway");
+            }
+            return;
+        }
+        asked.append(box->text());
+        tabsShown = 0;
+        for (TabItem* item : editor().root()->strip()->findChildren<TabItem*>())
+            tabsShown += item->isVisibleTo(window) ? 1 : 0;
+        screenshot(window, "quit-question-strip");
+        click("Cancel");
+    });
+    answering.start();
+    QTest::keyClick(sheet->windowHandle(), Qt::Key_Q, Qt::ControlModifier);
+    answering.stop();
+
+    EXPECT_EQ(asked, QStringList({"An export is in progress", "Do you want to save the changes to \u201cFirst\u201d?"}));
+    EXPECT_FALSE(sheet) << "the ended export closed its sheet";
+    EXPECT_EQ(tabsShown, 2) << "the strip showed old and new tabs at once";
+    EXPECT_EQ(tabs().selectedID(), tabOf(dirty));
+    EXPECT_TRUE(worker->thread->isFinished());
+    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_TRUE(window->isVisible()) << "Cancel keeps the app";
+}
+
+// During a capture the windows are hidden on purpose: a quit cancelled
+// then leaves them hidden (the capture bar and the tray are the way back).
+TEST_F(ShellTest, ACancelledQuitDuringARecordingShowsNoWindow)
+{
+    AppDelegate delegate(*services);
+    flow->recording = true;
+    ASSERT_FALSE(AppDelegate::anyWindowVisible());
+    dialogs->answers = {0}; // Cancel
+    EXPECT_FALSE(delegate.requestQuit());
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_FALSE(AppDelegate::anyWindowVisible());
 }
 
 TEST_F(ShellTest, LaunchOpensUnsavedRecordingsOrTheLauncher)

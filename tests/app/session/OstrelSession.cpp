@@ -126,10 +126,15 @@ bool OstrelSession::typeInto(const QString& titlePattern, const QString& keys)
     const QStringList windows = visibleWindows(titlePattern);
     if (windows.isEmpty())
         return false;
-    xdotool({"windowactivate", windows.first()});
-    xdotool({"windowfocus", "--sync", windows.first()});
-    type(keys);
+    typeIntoWindow(windows.first(), keys);
     return true;
+}
+
+void OstrelSession::typeIntoWindow(const QString& window, const QString& keys)
+{
+    xdotool({"windowactivate", window});
+    xdotool({"windowfocus", "--sync", window});
+    type(keys);
 }
 
 void OstrelSession::type(const QString& keys)
@@ -142,13 +147,15 @@ bool waitForExit(QProcess& process, int timeoutMs)
     return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
 }
 
-bool makeTestMovie(const QString& path)
+bool makeTestMovie(const QString& path, int seconds, const QString& size)
 {
+    const QString duration = QString::number(seconds);
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-    ffmpeg.start("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=2",
-                            "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:v", "libx264", "-pix_fmt",
-                            "yuv420p", "-c:a", "aac", "-shortest", "-f", "mov", path});
+    ffmpeg.start("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
+                            "testsrc2=size=" + size + ":rate=30:duration=" + duration, "-f", "lavfi", "-i",
+                            "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
+                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mov", path});
     return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 

@@ -53,6 +53,8 @@ public:
     // Focuses the first visible window matching the title, then types keys
     // (xdotool's names, e.g. "ctrl+q").
     bool typeInto(const QString& titlePattern, const QString& keys);
+    // Focuses the window (an id as xdotool gives it), then types keys.
+    void typeIntoWindow(const QString& window, const QString& keys);
     // Types keys into whatever window has the keyboard.
     void type(const QString& keys);
 
@@ -65,7 +67,8 @@ private:
 // ends as soon as it has).
 bool waitForExit(QProcess& process, int timeoutMs = 30000);
 
-// A short test movie (colour bars and a tone, 2 s) written by the ffmpeg command.
-bool makeTestMovie(const QString& path);
+// A test movie (colour bars and a tone, 2 s at 320×180 unless asked
+// otherwise) written by the ffmpeg command.
+bool makeTestMovie(const QString& path, int seconds = 2, const QString& size = QStringLiteral("320x180"));
 
 } // namespace ostrel::test

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 namespace ostrel::test {
 namespace {
 
@@ -106,8 +108,9 @@ QString trayIcon(const QProcess& app)
     return {};
 }
 
-// Right-clicks the tray icon and picks the last item of its menu, "Quit Ostrel".
-bool quitFromTray(const QProcess& app)
+// Right-clicks the tray icon; true once its menu shows (it then has the
+// keyboard).
+bool openTrayMenu(const QProcess& app)
 {
     QString icon;
     for (QDeadlineTimer deadline(exitLimitMs); icon.isEmpty() && !deadline.hasExpired(); QThread::msleep(100))
@@ -123,9 +126,15 @@ bool quitFromTray(const QProcess& app)
         for (const QString& window : windowsOf(app))
             menuShown = menuShown || !before.contains(window);
     }
-    if (!menuShown)
+    return menuShown;
+}
+
+// Picks the last item of the tray icon's menu, "Quit Ostrel".
+bool quitFromTray(const QProcess& app)
+{
+    if (!openTrayMenu(app))
         return false;
-    // The menu has the keyboard; Up from nothing selected wraps to the last item.
+    // Up from nothing selected wraps to the last item.
     xdotool({"key", "Up"});
     xdotool({"key", "Return"});
     return true;
@@ -157,8 +166,68 @@ bool typeUntilShown(OstrelSession& session, const QString& into, const QString& 
     return false;
 }
 
-class QuitSession : public ::testing::TestWithParam<bool> {
+// A window of the app that is not yet in known, once one shows: a window
+// the app opened (not a tooltip or a toast, which are smaller); its id, or
+// empty when none came within the limit.
+QString waitForNewWindow(const QProcess& app, const QStringList& known, int timeoutMs = exitLimitMs)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(100)) {
+        for (const QString& window : windowsOf(app)) {
+            const QRect area = windowArea(window);
+            if (!known.contains(window) && area.width() >= 150 && area.height() >= 80)
+                return window;
+        }
+    }
+    return {};
+}
+
+bool waitForWindowGone(const QProcess& app, const QString& window, int timeoutMs = 30000)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(100)) {
+        if (!windowsOf(app).contains(window))
+            return true;
+    }
+    return false;
+}
+
+// Types the answer into a question of the app until it closes (see
+// answerUntilClosed).
+bool answerWindow(OstrelSession& session, const QProcess& app, const QString& question, const QString& keys)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        session.typeIntoWindow(question, keys);
+        if (waitForWindowGone(app, question, 3000))
+            return true;
+    }
+    return false;
+}
+
+// Types keys into a window of the app until the window it brings shows
+// (its id), for keys whose second press does no harm.
+QString typeUntilNewWindow(OstrelSession& session, const QProcess& app, const QString& into, const QString& keys)
+{
+    const QStringList known = windowsOf(app);
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        session.typeIntoWindow(into, keys);
+        const QString shown = waitForNewWindow(app, known, 6000);
+        if (!shown.isEmpty())
+            return shown;
+    }
+    return {};
+}
+
+// The movies in a folder, finished or not (an export writes its unfinished
+// movie under a name of its own beside the destination).
+QStringList moviesIn(const QString& folder)
+{
+    return QDir(folder).entryList({"*.mp4"}, QDir::Files);
+}
+
+// The app's session on the test desktop, with or without the tray.
+class DesktopSession : public ::testing::Test {
 protected:
+    virtual bool withTray() const = 0;
+
     void SetUp() override
     {
         if (qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -169,8 +238,6 @@ protected:
         ASSERT_EQ(desktop->trayRunning(), withTray());
     }
 
-    static bool withTray() { return GetParam(); }
-
     // A saved project of the test movie, as the app writes one.
     QString savedProject(const QString& name)
     {
@@ -180,6 +247,95 @@ protected:
         const QString package = session.dir.file(name + ".ostrel");
         ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
         return package;
+    }
+
+    // Where exports go: a folder of the test's own, the export panel's
+    // starting folder.
+    QString exportFolder()
+    {
+        const QString folder = session.dir.file("exports");
+        if (!QFileInfo::exists(folder)) {
+            QDir().mkpath(folder);
+            session.addSettings({"exportDirectory=" + folder});
+        }
+        return folder;
+    }
+
+    // A 720p movie of that length at path (made once, copied for each use).
+    QString longMovie(const QString& path, int seconds)
+    {
+        const QString made = session.dir.file(QStringLiteral("%1 s source.mov").arg(seconds));
+        if (!QFileInfo::exists(made) && !makeTestMovie(made, seconds, "1280x720"))
+            return {};
+        QFile::remove(path);
+        return QFile::copy(made, path) ? path : QString();
+    }
+
+    // Exports the editor's tab as MP4, as a person does: Ctrl+E, then
+    // Return on the sheet's Export button and Return in the file panel.
+    // The sheet's window once the export is writing its movie, else empty.
+    QString startExport(const QProcess& app, const QString& editor)
+    {
+        const QStringList windows = visibleWindows(editor);
+        if (windows.isEmpty())
+            return {};
+        const QString sheet = typeUntilNewWindow(session, app, windows.first(), "ctrl+e");
+        if (sheet.isEmpty())
+            return {};
+        bool panelShown = false;
+        for (int attempt = 0; !panelShown && attempt < 5; ++attempt) {
+            session.typeIntoWindow(sheet, "Return");
+            panelShown = waitForWindow("^Export$", 6000);
+        }
+        if (!panelShown)
+            return {};
+        for (int attempt = 0; attempt < 5 && !visibleWindows("^Export$").isEmpty(); ++attempt) {
+            session.typeInto("^Export$", "Return");
+            waitForNoWindow("^Export$", 3000);
+        }
+        for (QDeadlineTimer deadline(exitLimitMs); !deadline.hasExpired(); QThread::msleep(50)) {
+            if (!moviesIn(exportFolder()).isEmpty())
+                return sheet;
+        }
+        return {};
+    }
+
+    // Ctrl+Q typed into the window; the question it brings.
+    QString askToQuit(const QProcess& app, const QString& from)
+    {
+        const QString question = typeUntilNewWindow(session, app, from, "ctrl+q");
+        if (!question.isEmpty()) {
+            XTestClient screen;
+            saveScreen(screen, QStringLiteral("session-quit-during-export"));
+        }
+        return question;
+    }
+
+    // "Quit anyway", after "Cancel" where the keyboard starts.
+    void quitAnyway(const QString& question)
+    {
+        session.typeIntoWindow(question, "Tab");
+        session.type("space");
+    }
+
+    // Starts the app and a recording of the display from its launcher, as
+    // a person does; sets app once the recording's movie is being written.
+    void startRecording(QProcess*& app)
+    {
+        session.addSettings({"permissionsPrimed=true"});
+        app = &session.start();
+        ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
+        ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
+        ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
+            << "the display overlay shows";
+        XTestClient driver;
+        ASSERT_TRUE(driver.ok());
+        driver.click(QPoint(700, 500));
+        driver.sync();
+        bool recording = false;
+        for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
+            recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
+        ASSERT_TRUE(recording) << "the recording never started";
     }
 
     // The process ended by itself, normally, and left nothing running.
@@ -195,6 +351,11 @@ protected:
 
     std::unique_ptr<DesktopPrograms> desktop;
     OstrelSession session;
+};
+
+class QuitSession : public DesktopSession, public ::testing::WithParamInterface<bool> {
+protected:
+    bool withTray() const override { return GetParam(); }
 };
 
 TEST_P(QuitSession, CtrlQWithASavedProjectOpenEndsTheProcess)
@@ -326,45 +487,213 @@ TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
 {
     if (!withTray())
         GTEST_SKIP() << "while recording the windows are hidden: the tray is the way to quit";
-    session.addSettings({"permissionsPrimed=true"});
-    QProcess& app = session.start();
-    ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
-    ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
-    ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
-        << "the display overlay shows";
-    XTestClient driver;
-    ASSERT_TRUE(driver.ok());
-    driver.click(QPoint(700, 500));
-    driver.sync();
-    // The recording runs once its movie is being written.
-    bool recording = false;
-    for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
-        recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
-    ASSERT_TRUE(recording) << "the recording never started";
+    QProcess* started = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRecording(started));
+    QProcess& app = *started;
 
-    const QString question = "^Ostrel$";
+    QStringList before = windowsOf(app); // the capture bar and the tray icon
+    before.sort();
     ASSERT_TRUE(quitFromTray(app)) << "no tray icon, or its menu never opened";
-    ASSERT_TRUE(waitForWindow(question)) << "quitting while recording asks first";
+    QString question = waitForNewWindow(app, before);
+    ASSERT_FALSE(question.isEmpty()) << "quitting while recording asks first";
     // "Cancel", where the keyboard starts (Escape belongs to the recording).
-    EXPECT_TRUE(answerUntilClosed(session, question, "space")) << "Cancel closes the question";
+    EXPECT_TRUE(answerWindow(session, app, question, "space")) << "Cancel closes the question";
     EXPECT_EQ(app.state(), QProcess::Running) << "Cancel keeps the app running";
+    // The screen being recorded stays uncovered: once the app has gone on
+    // to open and close the tray's menu, it shows what it showed before.
+    ASSERT_TRUE(openTrayMenu(app)) << "the tray's menu opens after a cancelled quit";
+    xdotool({"key", "Escape"});
+    bool sameWindows = false;
+    for (QDeadlineTimer deadline(30000); !sameWindows && !deadline.hasExpired(); QThread::msleep(100)) {
+        QStringList now = windowsOf(app);
+        now.sort();
+        sameWindows = now == before;
+    }
+    EXPECT_TRUE(sameWindows) << "windows shown after the cancelled quit: "
+                             << windowsOf(app).join(' ').toStdString() << ", before: " << before.join(' ').toStdString();
     EXPECT_FALSE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
         << "Cancel keeps the recording";
 
     ASSERT_TRUE(quitFromTray(app)) << "the tray's menu works after a cancelled quit";
-    ASSERT_TRUE(waitForWindow(question)) << "the second quit asks again";
+    question = waitForNewWindow(app, before);
+    ASSERT_FALSE(question.isEmpty()) << "the second quit asks again";
     // "Quit anyway", after "Cancel" where the keyboard starts.
-    session.typeInto(question, "Tab");
+    session.typeIntoWindow(question, "Tab");
     session.type("space");
     expectEnded(app, "Quit anyway while recording");
     EXPECT_TRUE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
         << "the discarded recording is gone";
 }
 
+
+// Quitting while an export runs asks first, in the run of questions of any
+// quit: Cancel keeps the app and the export; "Quit anyway" stops the export
+// and waits for it, so the process ends normally (it used to die in the GL
+// driver) and leaves no unfinished movie. An unsaved recording is asked
+// about next, and "Delete Recording" still puts it in the trash. Left open
+// until the export has finished, the question stays (the sheet that closed
+// under it used to take it along and abort the process) and its answers
+// are taken.
+struct ExportQuitCase {
+    const char* name;
+    bool unsavedRecording;
+};
+
+class QuitDuringExport : public DesktopSession, public ::testing::WithParamInterface<ExportQuitCase> {
+protected:
+    bool withTray() const override { return true; }
+
+    // Starts the app with the input (a movie of that length) and sets app;
+    // the editor's title pattern once its tab shows, else empty.
+    QString openInput(int seconds)
+    {
+        exportFolder();
+        if (unsaved()) {
+            QDir().mkpath(session.unsavedFolder());
+            if (longMovie(movie(), seconds).isEmpty())
+                return {};
+            app = &session.start();
+        } else {
+            const QString package = session.dir.file("Demo.ostrel");
+            const QString source = longMovie(session.dir.file("Demo source.mov"), seconds);
+            if (source.isEmpty())
+                return {};
+            ProjectPackage::create(package, source, std::nullopt, ProjectState{});
+            app = &session.start({package});
+        }
+        const QString editor = unsaved() ? "^Ostrel 2026-12-15 10\\.00\\.00$" : "^Demo$";
+        return waitForWindow(editor) ? editor : QString();
+    }
+
+    bool unsaved() const { return GetParam().unsavedRecording; }
+    QString movie() const { return session.unsavedFolder() + "/Ostrel 2026-12-15 10.00.00.mov"; }
+    QString exportedName() const
+    {
+        return unsaved() ? "Ostrel 2026-12-15 10.00.00 export.mp4" : "Demo export.mp4";
+    }
+
+    // After "Quit anyway": the unsaved recording's own question, answered
+    // "Delete Recording" (Save…, Delete Recording, Cancel; the keyboard
+    // starts on Save…).
+    void deleteRecording(const QProcess& app, const QStringList& known)
+    {
+        if (!unsaved())
+            return;
+        const QString question = waitForNewWindow(app, known);
+        ASSERT_FALSE(question.isEmpty()) << "the unsaved recording is asked about after the export";
+        session.typeIntoWindow(question, "Tab");
+        session.type("space");
+    }
+
+    // The input open in the app, its export writing: sets app and sheet.
+    // A minute's export outlasts any question asked and answered meanwhile;
+    // a shorter one is waited for.
+    void startExporting(int seconds = 60)
+    {
+        const QString editor = openInput(seconds);
+        ASSERT_FALSE(editor.isEmpty()) << "the input opens in a tab";
+        sheet = startExport(*app, editor);
+        ASSERT_FALSE(sheet.isEmpty()) << "the export never started writing";
+    }
+
+    void expectTrashed()
+    {
+        if (!unsaved())
+            return;
+        EXPECT_FALSE(QFile::exists(movie())) << "the recording left the unsaved folder";
+        EXPECT_TRUE(QFile::exists(session.trashFiles() + "/Ostrel 2026-12-15 10.00.00.mov"));
+    }
+
+    QProcess* app = nullptr;
+    QString sheet; // the export sheet's window
+};
+
+TEST_P(QuitDuringExport, CancelThenQuitAnywayStopsTheExportAndEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(startExporting());
+
+    QString question = askToQuit(*app, sheet);
+    ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q during an export asks first";
+    // Cancel, where the keyboard starts.
+    ASSERT_TRUE(answerWindow(session, *app, question, "space")) << "Cancel closes the question";
+    EXPECT_EQ(app->state(), QProcess::Running) << "Cancel keeps the app running";
+    EXPECT_FALSE(moviesIn(exportFolder()).contains(exportedName()))
+        << "the export is still under way (a longer movie is needed)";
+    EXPECT_FALSE(moviesIn(exportFolder()).isEmpty()) << "Cancel keeps the export writing";
+
+    question = askToQuit(*app, sheet);
+    ASSERT_FALSE(question.isEmpty()) << "the next Ctrl+Q asks again";
+    const QStringList known = windowsOf(*app);
+    quitAnyway(question);
+    deleteRecording(*app, known);
+    expectEnded(*app, "Quit anyway during an export");
+    EXPECT_EQ(moviesIn(exportFolder()), QStringList()) << "the cancelled export left a movie";
+    expectTrashed();
+}
+
+TEST_P(QuitDuringExport, AQuestionLeftOpenUntilTheExportEndsIsStillAnswered)
+{
+    ASSERT_NO_FATAL_FAILURE(startExporting(30));
+    const QString question = askToQuit(*app, sheet);
+    ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q during an export asks first";
+
+    // The export finishes under the open question: its movie takes its
+    // name, and its sheet closes.
+    bool finished = false;
+    for (QDeadlineTimer deadline(600000); !finished && !deadline.hasExpired(); QThread::msleep(100))
+        finished = moviesIn(exportFolder()) == QStringList{exportedName()};
+    ASSERT_TRUE(finished) << "the export never finished";
+    ASSERT_TRUE(waitForWindowGone(*app, sheet)) << "the finished export's sheet closes";
+    ASSERT_EQ(app->state(), QProcess::Running) << "the app died under the open question";
+    EXPECT_TRUE(windowsOf(*app).contains(question)) << "the question is still open";
+
+    const QStringList known = windowsOf(*app);
+    quitAnyway(question);
+    deleteRecording(*app, known);
+    expectEnded(*app, "Quit anyway once the export had finished");
+    EXPECT_EQ(moviesIn(exportFolder()), QStringList{exportedName()})
+        << "the finished export stays, alone";
+    expectTrashed();
+}
+
+// Told to end by SIGTERM during an export, the app ends as its own quit
+// does: the export stops and removes its unfinished movie, and the process
+// returns 0.
+TEST_P(QuitDuringExport, SigtermStopsTheExportAndEndsCleanly)
+{
+    ASSERT_NO_FATAL_FAILURE(startExporting());
+    ::kill(pid_t(app->processId()), SIGTERM);
+    expectEnded(*app, "SIGTERM during an export");
+    EXPECT_EQ(moviesIn(exportFolder()), QStringList()) << "the stopped export left a movie";
+    if (unsaved()) {
+        EXPECT_TRUE(QFile::exists(movie())) << "the unsaved recording stays for the next start";
+    }
+}
+
+// Told to end by SIGTERM while recording, the app ends normally and keeps
+// what was recorded: it comes back as an unsaved recording at the next start.
+TEST_P(QuitSession, SigtermWhileRecordingEndsNormallyAndKeepsTheRecording)
+{
+    QProcess* app = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRecording(app));
+    ::kill(pid_t(app->processId()), SIGTERM);
+    expectEnded(*app, "SIGTERM while recording");
+    const QStringList movies = QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files);
+    ASSERT_EQ(movies.size(), 1) << "the recording is kept";
+    session.start();
+    EXPECT_TRUE(waitForWindow("^" + QFileInfo(movies[0]).completeBaseName().replace(".", "\\.") + "$"))
+        << "the recording opens in a tab at the next start";
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, QuitSession, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "WithTray" : "WithoutTray";
                          });
+
+INSTANTIATE_TEST_SUITE_P(WithTray, QuitDuringExport,
+                         ::testing::Values(ExportQuitCase{"SavedProject", false},
+                                           ExportQuitCase{"UnsavedRecording", true}),
+                         [](const ::testing::TestParamInfo<ExportQuitCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace ostrel::test
