@@ -589,15 +589,26 @@ void CaptureBar::updateHover()
 {
     // The close button straddles the capsule's corner: moving onto it leaves
     // the capsule's widget but not the capsule as the user sees it.
+    // A hidden bar is hovered nowhere (its leave comes as it hides, with
+    // the pointer still where it was).
     const QPoint pointer = mapFromGlobal(QCursor::pos());
-    const bool hovering = capsule_->geometry().contains(pointer)
-        || (close_->isVisible() && close_->geometry().contains(pointer));
+    const bool hovering = isVisible()
+        && (capsule_->geometry().contains(pointer) || (close_->isVisible() && close_->geometry().contains(pointer)));
     if (hovering == hovering_)
         return;
     hovering_ = hovering;
     setVisibleDroppingFocus(close_, !flow_.isRecording() && hovering_);
     placeClose();
     emit contentSizeChanged();
+}
+
+void CaptureBar::hideEvent(QHideEvent* event)
+{
+    // Hidden under the pointer (its × clicked), the bar opens again without
+    // a close button until it is hovered.
+    hovering_ = false;
+    setVisibleDroppingFocus(close_, false);
+    QWidget::hideEvent(event);
 }
 
 void CaptureBar::focusFirstControl(bool forward)

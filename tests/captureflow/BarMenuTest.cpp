@@ -18,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -86,6 +87,13 @@ TEST(CaptureBarMenus, SettingsMenuHoldsEveryLabelWholeInsideItsPadding)
         GTEST_SKIP() << "needs the test display";
     test::XTestClient driver;
     ASSERT_TRUE(driver.ok());
+    // The application's dark look, which the bar's menus take on.
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(QPalette(QColor(44, 44, 46), QColor(30, 30, 32)));
+    struct RestorePalette {
+        QPalette palette;
+        ~RestorePalette() { QApplication::setPalette(palette); }
+    } restore{before};
     LiveCaptureFlow flow(nullptr);
     flow.controller().begin();
     ASSERT_TRUE(waitUntil([&] {

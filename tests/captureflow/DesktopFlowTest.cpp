@@ -99,31 +99,6 @@ xcb_window_t activeWindow(XTestClient& client)
     return active.empty() ? xcb_window_t(XCB_WINDOW_NONE) : active.front();
 }
 
-bool isViewable(XTestClient& client, xcb_window_t window)
-{
-    auto* reply = xcb_get_window_attributes_reply(client.connection(),
-                                                  xcb_get_window_attributes(client.connection(), window), nullptr);
-    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return viewable;
-}
-
-// Asks the window manager, as a pager would.
-void sendRootMessage(XTestClient& client, xcb_window_t window, const char* type, uint32_t first)
-{
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = client.atom(type);
-    message.data.data32[0] = first;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(client.connection(), 0, client.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    client.sync();
-}
-
 // Where a window really is on the screen, whatever Qt believes.
 QRect onScreen(XTestClient& client, const QWidget* window)
 {
@@ -245,7 +220,7 @@ protected:
         controller().begin();
         ASSERT_TRUE(waitUntil([&] {
             return flow->panel().isVisible() && !flow->panel().isEntering() && bar().modeButton(0)->isVisible()
-                && isViewable(driver, panelWindow());
+                && driver.isViewable(panelWindow());
         }));
     }
 
@@ -255,7 +230,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             const auto& views = flow->selection().views();
             return !views.empty() && views.front()->isVisible() && flow->selection().model().mode == expected
-                && isViewable(driver, xcb_window_t(views.front()->winId()));
+                && driver.isViewable(xcb_window_t(views.front()->winId()));
         })) << "no overlay after the click";
     }
 
@@ -309,15 +284,15 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
         const auto states = property(driver, panelWindow(), "_NET_WM_STATE", XCB_ATOM_ATOM);
         EXPECT_NE(std::find(states.begin(), states.end(), sticky), states.end());
     }
-    sendRootMessage(driver, driver.root(), "_NET_CURRENT_DESKTOP", 1);
+    driver.askWindowManager(driver.root(), "_NET_CURRENT_DESKTOP", 1);
     ASSERT_TRUE(waitUntil([&] {
         return property(driver, driver.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{1};
     }));
     test::runEventsFor(100);
-    EXPECT_TRUE(isViewable(driver, panelWindow())) << "the bar left with the workspace";
-    EXPECT_FALSE(isViewable(driver, other));
-    sendRootMessage(driver, driver.root(), "_NET_CURRENT_DESKTOP", 0);
-    ASSERT_TRUE(waitUntil([&] { return isViewable(driver, other); }));
+    EXPECT_TRUE(driver.isViewable(panelWindow())) << "the bar left with the workspace";
+    EXPECT_FALSE(driver.isViewable(other));
+    driver.askWindowManager(driver.root(), "_NET_CURRENT_DESKTOP", 0);
+    ASSERT_TRUE(waitUntil([&] { return driver.isViewable(other); }));
 }
 
 // The close button shows while the pointer is over the capsule, stays when
@@ -466,7 +441,7 @@ TEST_F(DesktopFlowTest, FocusReturnsToThePreviousProgramWhenADisplayRecordingSta
 {
     const bool managed = hasWindowManager(driver);
     if (managed)
-        sendRootMessage(driver, other, "_NET_ACTIVE_WINDOW", 2);
+        driver.askWindowManager(other, "_NET_ACTIVE_WINDOW", 2);
     else
         driver.focus(other);
     ASSERT_TRUE(waitUntil([&] { return driver.focused() == other; }));
@@ -492,11 +467,11 @@ TEST_F(DesktopFlowTest, MinimizedProgramStaysMinimizedWhenADisplayRecordingStart
         GTEST_SKIP() << "needs the window manager";
     for (const bool whileBarIsUp : {false, true}) {
         SCOPED_TRACE(whileBarIsUp ? "minimized while the bar is up" : "minimized before the bar opened");
-        sendRootMessage(driver, other, "_NET_ACTIVE_WINDOW", 2);
-        ASSERT_TRUE(waitUntil([&] { return isViewable(driver, other) && driver.focused() == other; }));
+        driver.askWindowManager(other, "_NET_ACTIVE_WINDOW", 2);
+        ASSERT_TRUE(waitUntil([&] { return driver.isViewable(other) && driver.focused() == other; }));
         auto minimize = [&] {
-            sendRootMessage(driver, other, "WM_CHANGE_STATE", 3);  // IconicState, as its minimize button asks
-            ASSERT_TRUE(waitUntil([&] { return !isViewable(driver, other); })) << "never minimized";
+            driver.askWindowManager(other, "WM_CHANGE_STATE", 3);  // IconicState, as its minimize button asks
+            ASSERT_TRUE(waitUntil([&] { return !driver.isViewable(other); })) << "never minimized";
         };
         if (!whileBarIsUp)
             minimize();
@@ -509,7 +484,7 @@ TEST_F(DesktopFlowTest, MinimizedProgramStaysMinimizedWhenADisplayRecordingStart
             << flow->screenRecorder().lastError().value_or(QString()).toStdString();
         // The focus was handed on before the recorder started; a manager
         // restores a window it is asked to activate at once.
-        EXPECT_FALSE(waitUntil([&] { return isViewable(driver, other); }, 2000))
+        EXPECT_FALSE(waitUntil([&] { return driver.isViewable(other); }, 2000))
             << "the minimized window came back into the recording";
         stopRecording();
         handedOff.clear();
@@ -540,12 +515,18 @@ TEST_F(DesktopFlowTest, BarReopensWholeAfterDeviceModeWasClosed)
             armWithClick(1, SelectionMode::Window);
             armWithClick(2, SelectionMode::Region);
             driver.click(middleOnScreen(bar().modeButton(3)));
-            ASSERT_TRUE(waitUntil([&] { return bar().row() == CaptureBar::Row::Device && bar().backButton()->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] {
+                return bar().row() == CaptureBar::Row::Device && bar().backButton()->isVisible()
+                    && onScreen(driver, &panel) == panel.geometry();
+            }));
             driver.moveTo(middleOnScreen(bar().capsule()));
-            ASSERT_TRUE(waitUntil([&] { return bar().closeButton()->isVisible(); }));
+            ASSERT_TRUE(waitUntil([&] {
+                return bar().closeButton()->isVisible() && onScreen(driver, &panel) == panel.geometry();
+            }));
             driver.click(middleOnScreen(bar().closeButton()));
             ASSERT_TRUE(waitUntil([&] { return !panel.isVisible(); })) << "the × did not close the bar";
             driver.moveTo(QPoint(5, 5));
+            driver.sync();
 
             // As the tray's "New recording" does.
             controller().begin();
@@ -557,6 +538,8 @@ TEST_F(DesktopFlowTest, BarReopensWholeAfterDeviceModeWasClosed)
                 << " around a bar " << bar().width() << " wide";
             EXPECT_EQ(bar().row(), CaptureBar::Row::Setup);
             EXPECT_TRUE(waitUntil([&] { return driver.focused() == panelWindow(); })) << "the bar has no keyboard";
+            // Nothing of the last time's pointer: no × and no hovered control.
+            EXPECT_FALSE(bar().closeButton()->isVisible()) << "the × shows with the pointer away";
             const QRect capsule(bar().capsule()->mapToGlobal(QPoint(0, 0)), bar().capsule()->size());
             std::vector<BarButton*> controls{bar().cameraButton(), bar().microphoneButton(), bar().systemAudioButton(),
                                              bar().settingsButton()};
@@ -566,6 +549,7 @@ TEST_F(DesktopFlowTest, BarReopensWholeAfterDeviceModeWasClosed)
                 const QRect where(control->mapToGlobal(QPoint(0, 0)), control->size());
                 EXPECT_TRUE(control->isVisible() && capsule.contains(where))
                     << control->symbol().toStdString() << " missing from the capsule";
+                EXPECT_FALSE(control->isHovered()) << control->symbol().toStdString() << " looks hovered";
             }
             if (compositing && round == 0)
                 saveScreen(QStringLiteral("desktop-bar-reopened-after-device"));
@@ -761,7 +745,7 @@ TEST_F(DesktopFlowTest, BarStaysAboveAFocusedFullScreenWindow)
         const xcb_window_t full = driver.createWindow(QRect(200, 150, 500, 400), red,
                                                       {.title = "Full-screen program", .receivesInput = true});
         makeFullScreen(driver, full);
-        sendRootMessage(driver, full, "_NET_ACTIVE_WINDOW", 2);
+        driver.askWindowManager(full, "_NET_ACTIVE_WINDOW", 2);
         ASSERT_TRUE(waitUntil([&] {
             const auto states = property(driver, full, "_NET_WM_STATE", XCB_ATOM_ATOM);
             return driver.focused() == full
@@ -799,7 +783,7 @@ TEST_F(DesktopFlowTest, BarStaysAboveAFocusedFullScreenWindow)
 
         // A display recording gives the focus back to the program; its Stop stays in reach.
         if (driver.focused() != full) {
-            sendRootMessage(driver, full, "_NET_ACTIVE_WINDOW", 2);
+            driver.askWindowManager(full, "_NET_ACTIVE_WINDOW", 2);
             ASSERT_TRUE(waitUntil([&] { return driver.focused() == full; }));
         }
         ASSERT_TRUE(waitUntil(barShows, 5000));

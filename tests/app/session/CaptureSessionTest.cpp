@@ -13,37 +13,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 
 namespace ostrel::test {
 namespace {
-
-bool isViewable(XTestClient& client, xcb_window_t window)
-{
-    auto* reply = xcb_get_window_attributes_reply(client.connection(),
-                                                  xcb_get_window_attributes(client.connection(), window), nullptr);
-    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return viewable;
-}
-
-// Asks the window manager about a window, as a pager or the window's own
-// title bar button would (ICCCM and EWMH client messages to the root).
-void askManager(XTestClient& client, xcb_window_t window, const char* type, uint32_t first)
-{
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = client.atom(type);
-    message.data.data32[0] = first;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(client.connection(), 0, client.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    client.sync();
-}
 
 bool pollUntil(const std::function<bool()>& condition, int timeoutMs)
 {
@@ -52,18 +25,6 @@ bool pollUntil(const std::function<bool()>& condition, int timeoutMs)
             return true;
     }
     return condition();
-}
-
-// Types keys into a window until the window they bring shows (a window
-// manager may hand the keyboard over a moment after xdotool gave it).
-bool typeUntilShown(OstrelSession& session, const QString& into, const QString& keys, const QString& shown)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        session.typeInto(into, keys);
-        if (waitForWindow(shown, 6000))
-            return true;
-    }
-    return false;
 }
 
 class CaptureSession : public ::testing::TestWithParam<bool> {
@@ -95,10 +56,10 @@ TEST_P(CaptureSession, ProgramMinimizedWhileTheBarIsUpStaysMinimizedAsADisplayRe
     ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
 
     // Back to the terminal, then away with it.
-    askManager(driver, terminal, "_NET_ACTIVE_WINDOW", 2);
+    driver.askWindowManager(terminal, "_NET_ACTIVE_WINDOW", 2);
     ASSERT_TRUE(pollUntil([&] { return driver.focused() == terminal; }, 10000)) << "the terminal never took the focus";
-    askManager(driver, terminal, "WM_CHANGE_STATE", 3);  // IconicState: its minimize button
-    ASSERT_TRUE(pollUntil([&] { return !isViewable(driver, terminal); }, 10000)) << "the terminal never minimized";
+    driver.askWindowManager(terminal, "WM_CHANGE_STATE", 3);  // IconicState: its minimize button
+    ASSERT_TRUE(pollUntil([&] { return !driver.isViewable(terminal); }, 10000)) << "the terminal never minimized";
 
     ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
         << "the display overlay shows";
@@ -111,7 +72,7 @@ TEST_P(CaptureSession, ProgramMinimizedWhileTheBarIsUpStaysMinimizedAsADisplayRe
 
     // The focus was handed on before the recorder started; a manager that
     // restores the window does so at once, well within this.
-    EXPECT_FALSE(pollUntil([&] { return isViewable(driver, terminal); }, 3000))
+    EXPECT_FALSE(pollUntil([&] { return driver.isViewable(terminal); }, 3000))
         << "the minimized terminal came back into the recording";
     driver.destroy(terminal);
 }
