@@ -74,6 +74,14 @@ void BarButton::leaveEvent(QEvent* event)
     QAbstractButton::leaveEvent(event);
 }
 
+void BarButton::hideEvent(QHideEvent* event)
+{
+    // No leave comes when the bar goes away under the pointer: shown again,
+    // it would still look hovered wherever the pointer is then.
+    hovered_ = false;
+    QAbstractButton::hideEvent(event);
+}
+
 void BarButton::focusInEvent(QFocusEvent* event)
 {
     // Focus a window hands out as it activates is not shown: only the

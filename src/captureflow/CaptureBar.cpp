@@ -23,9 +23,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -34,6 +36,13 @@ namespace ostrel {
 namespace {
 
 const QColor recordingRed(229, 72, 77);
+
+// The bar's menus: their width, the padding inside their edges, and how far
+// a section's title and a segmented control sit in from that padding.
+constexpr int menuWidth = 240;
+constexpr int menuPadding = 12;
+constexpr int sectionLabelPadding = 10;
+constexpr int segmentedPadding = 4;
 
 QColor white(double opacity)
 {
@@ -580,15 +589,26 @@ void CaptureBar::updateHover()
 {
     // The close button straddles the capsule's corner: moving onto it leaves
     // the capsule's widget but not the capsule as the user sees it.
+    // A hidden bar is hovered nowhere (its leave comes as it hides, with
+    // the pointer still where it was).
     const QPoint pointer = mapFromGlobal(QCursor::pos());
-    const bool hovering = capsule_->geometry().contains(pointer)
-        || (close_->isVisible() && close_->geometry().contains(pointer));
+    const bool hovering = isVisible()
+        && (capsule_->geometry().contains(pointer) || (close_->isVisible() && close_->geometry().contains(pointer)));
     if (hovering == hovering_)
         return;
     hovering_ = hovering;
     setVisibleDroppingFocus(close_, !flow_.isRecording() && hovering_);
     placeClose();
     emit contentSizeChanged();
+}
+
+void CaptureBar::hideEvent(QHideEvent* event)
+{
+    // Hidden under the pointer (its × clicked), the bar opens again without
+    // a close button until it is hovered.
+    hovering_ = false;
+    setVisibleDroppingFocus(close_, false);
+    QWidget::hideEvent(event);
 }
 
 void CaptureBar::focusFirstControl(bool forward)
@@ -618,6 +638,18 @@ void CaptureBar::keyPressEvent(QKeyEvent* event)
             record_->click();
         else if (row_ == Row::Setup)
             flow_.confirmSelection();
+        return;
+    }
+    // Escape does what the close button's tooltip says ("Cancel  Esc") in
+    // every row that has the button; in the countdown it ends the countdown
+    // only, as its own Cancel does.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && row_ != Row::Recording) {
+        if (flow_.escapeEndedCountdown(uint32_t(event->timestamp())))
+            return;
+        if (row_ == Row::Countdown)
+            flow_.cancelCountdown();
+        else
+            flow_.cancel();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -712,16 +744,34 @@ void CaptureBar::showSettingsMenu()
     // Several settings are set in a row: a toggle leaves the menu open.
     keepMenuOpenOn(zoom);
     menu.addSeparator();
-    menu.addSection(QStringLiteral("Recording countdown"));
-    auto* holder = new QWidgetAction(&menu);
+    // The countdown's title and choice sit inside the menu's padding, like
+    // its rows: the control clear of the menu's edges, every label whole.
+    // The menu's own frame already holds part of that padding.
+    const int frame = menu.style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &menu)
+        + menu.style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, &menu);
+    const int inset = std::max(0, menuPadding - frame);
+    auto* countdown = new QWidget(&menu);
+    auto* column = new QVBoxLayout(countdown);
+    column->setContentsMargins(inset + segmentedPadding, 0, inset + segmentedPadding, inset);
+    column->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("Recording countdown"), countdown);
+    title->setFont(Theme::fieldLabel());
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, Theme::secondaryText());
+    title->setPalette(palette);
+    title->setContentsMargins(sectionLabelPadding - segmentedPadding, 4, 0, 2);
+    column->addWidget(title);
     const int current = AppSettings::value(QStringLiteral("recordingCountdown")).toInt();
     auto* segmented = new FSegmented({{0, QStringLiteral("Off")}, {3, QStringLiteral("3s")}, {5, QStringLiteral("5s")},
                                       {10, QStringLiteral("10s")}},
-                                     current, {}, true);
+                                     current, {}, true, countdown);
     connect(segmented, &FSegmented::selectionChanged, this,
             [](const QVariant& value) { AppSettings::setValue(QStringLiteral("recordingCountdown"), value.toInt()); });
-    holder->setDefaultWidget(segmented);
+    column->addWidget(segmented);
+    auto* holder = new QWidgetAction(&menu);
+    holder->setDefaultWidget(countdown);
     menu.addAction(holder);
+    menu.setMinimumWidth(menuWidth);
     menu.popup(settings_->mapToGlobal(QPoint(0, settings_->height())));
 }
 

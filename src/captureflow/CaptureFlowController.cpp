@@ -257,9 +257,11 @@ void CaptureFlowController::start(const CaptureTarget& target)
     countdownTotal_ = seconds;
     countdownRemaining_ = seconds;
     QPointer<CaptureFlowController> self(this);
-    parts_.escapeWatch->watch([self] {
-        if (self && self->countdownTarget_)
+    parts_.escapeWatch->watch([self](uint32_t pressTime) {
+        if (self && self->countdownTarget_) {
+            self->countdownEscapeTime_ = pressTime;
             self->cancelCountdown();
+        }
     });
     countdownTimer_ = parts_.clock->every(1000, [self] {
         if (self)

@@ -52,7 +52,8 @@ public:
         std::function<int()> countdownSeconds;     // "recordingCountdown"
         std::function<void(uint32_t windowID)> raiseWindow;
         // The window of the program the user is in (0: none), read when the
-        // bar opens; a display recording gives it the focus back.
+        // bar opens; a display recording gives it the focus back, unless the
+        // user has minimized it since.
         std::function<uint32_t()> frontProgram;
         std::function<void(uint32_t windowID)> activateProgram;
         std::function<void()> refreshDisplays;
@@ -104,6 +105,13 @@ public:
     void teardownCountdown();
     // Escape during the countdown: back to setup with nothing armed.
     void cancelCountdown();
+    // Whether the Escape press of that server time ended a countdown already:
+    // the watch may see a press before the focused window's key event of it
+    // arrives, which must then not be taken a second time.
+    bool escapeEndedCountdown(uint32_t pressTime) const
+    {
+        return countdownEscapeTime_ && *countdownEscapeTime_ == pressTime;
+    }
     void stop();
     void restart();
     // Stops a running recording without keeping anything: every file of it
@@ -165,6 +173,7 @@ private:
     // cancel finds a newer generation and opens nothing.
     uint64_t armGeneration_ = 0;
     uint32_t previousProgram_ = 0;
+    std::optional<uint32_t> countdownEscapeTime_;
 };
 
 } // namespace ostrel

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QScreen>
+#include <QTimer>
 
 #include <cmath>
 
@@ -191,6 +192,17 @@ void FloatingPanel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     translucency_->reshape();
+    // The panel is always its content's size. A size it did not ask for
+    // (the window system answering an older request late, seen as the bar
+    // opened again at the width of the row it last showed) is put right on
+    // the next turn, by the placement rules.
+    if (!fitting_ && !refitQueued_ && content_ && size() != content_->size()) {
+        refitQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            refitQueued_ = false;
+            fitContent();
+        });
+    }
 }
 
 void FloatingPanel::paintEvent(QPaintEvent*)

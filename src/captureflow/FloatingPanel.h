@@ -72,6 +72,7 @@ private:
     bool entering_ = false;
     TranslucencyFallback* translucency_;
     bool fitting_ = false;
+    bool refitQueued_ = false;
     std::optional<QPoint> dragOffset_;
 };
 

@@ -106,11 +106,12 @@ public:
 };
 
 // Watches Escape everywhere during the countdown, without taking the key
-// from the window that has the focus.
+// from the window that has the focus. onEscape gets the server's time of the
+// press, which the focused window's own key event of it carries too.
 class EscapeWatchPort {
 public:
     virtual ~EscapeWatchPort() = default;
-    virtual void watch(std::function<void()> onEscape) = 0;
+    virtual void watch(std::function<void(uint32_t pressTime)> onEscape) = 0;
     virtual void stop() = 0;
 };
 

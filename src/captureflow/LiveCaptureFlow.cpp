@@ -66,7 +66,7 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     parts.countdownSeconds = [] { return AppSettings::value(QStringLiteral("recordingCountdown")).toInt(); };
     parts.raiseWindow = raiseWindow;
     parts.frontProgram = &X11DesktopHints::otherProgramWindow;
-    parts.activateProgram = &X11DesktopHints::activate;
+    parts.activateProgram = &X11DesktopHints::returnFocus;
     ScreenRecorder* screen = screen_.get();
     parts.refreshDisplays = [screen] { screen->refreshDisplays(); };
     controller_ = std::make_unique<CaptureFlowController>(parts);

@@ -1,6 +1,7 @@
 #include "captureflow/SelectionView.h"
 
 #include "captureflow/CaptureSelectionController.h"
+#include "captureflow/ScreenBackdrop.h"
 #include "captureflow/SelectionModel.h"
 #include "captureflow/WindowResizer.h"
 #include "captureflow/RegionPanel.h"
@@ -81,7 +82,7 @@ SelectionView::SelectionView(QScreen* screen, uint32_t displayID, SelectionMode 
     if (composited_)
         setAttribute(Qt::WA_TranslucentBackground);
     else if (screen)
-        backdrop_ = screen->grabWindow(0);
+        backdrop_ = screenWithoutOurWindows(screen);
     setScreen(screen);
     setGeometry(geometry);
     setCursor(mode_ == SelectionMode::Region ? Qt::CrossCursor : Qt::ArrowCursor);

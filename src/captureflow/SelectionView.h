@@ -5,8 +5,8 @@
 // lock; in window mode it follows and picks the window under the pointer; in
 // display mode the whole screen is the item. The screen is dimmed with the
 // pick cut out; without a compositing manager a picture of the screen taken
-// before the overlay opened is painted under the dimming so the screen stays
-// visible. In recording mode the window ignores input and, without
+// as the overlay opened, without our own windows, is painted under the
+// dimming so the screen stays visible. In recording mode the window ignores input and, without
 // compositing, shows only a frame around the recorded area so the live screen
 // stays in view.
 //

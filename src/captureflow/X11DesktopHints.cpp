@@ -90,7 +90,7 @@ uint32_t X11DesktopHints::otherProgramWindow()
     const std::vector<x11::WindowInfo> windows = x11::listWindows(*connection);
     auto isOther = [&](const x11::WindowInfo& window) {
         return !window.isDesktop && !window.overrideRedirect && !(window.pid && *window.pid == ownPid)
-            && isNormalWindow(*connection, window.id);
+            && isNormalWindow(*connection, window.id) && isShown(connection->get(), window.id);
     };
     const std::vector<uint32_t> active
         = qtxcb::cardinals(connection->get(), connection->root(), connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
@@ -116,6 +116,30 @@ void X11DesktopHints::raise(uint32_t window)
     const uint32_t above = XCB_STACK_MODE_ABOVE;
     xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
     xcb_flush(connection);
+}
+
+bool X11DesktopHints::isShown(xcb_connection_t* connection, uint32_t window)
+{
+    if (!connection || !window)
+        return false;
+    // A manager unmaps a minimized client (ICCCM's iconic state) and one on
+    // another workspace; the hidden state is asked as well, for managers
+    // that keep a minimized window mapped.
+    ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+        xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, window), nullptr),
+        &std::free);
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
+        return false;
+    const std::vector<uint32_t> states
+        = qtxcb::cardinals(connection, window, qtxcb::atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const xcb_atom_t hidden = qtxcb::atom(connection, "_NET_WM_STATE_HIDDEN");
+    return std::find(states.begin(), states.end(), hidden) == states.end();
+}
+
+void X11DesktopHints::returnFocus(uint32_t window)
+{
+    if (isShown(qtxcb::connection(), window))
+        activate(window);
 }
 
 void X11DesktopHints::activate(uint32_t window)

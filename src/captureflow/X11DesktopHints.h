@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include <xcb/xcb.h>
+
 class QWidget;
 
 namespace ostrel {
@@ -35,14 +37,26 @@ public:
     static void keepAbove(QWidget* window, QWidget* over);
 
     // The program the user is in: the active window when it is not ours,
-    // else the topmost normal window of another program; 0 when none.
+    // else the topmost normal window of another program; 0 when none. A
+    // window the user has put away (minimized, on another workspace) is
+    // never the one.
     static uint32_t otherProgramWindow();
     // Stacks another program's window over the others (as a click on it
     // would, when no window manager does that).
     static void raise(uint32_t window);
     // Gives the focus to that window (through _NET_ACTIVE_WINDOW, as a
-    // pager would, which managers honour at once). Nothing when it is gone.
+    // pager would, which managers honour at once). A manager restores a
+    // minimized window to do so: this is for the window the user picked.
+    // Nothing when it is gone.
     static void activate(uint32_t window);
+    // Hands the focus back to the program the user came from, as activate()
+    // does, unless the user has put that window away meanwhile (minimized,
+    // or on another workspace): then nothing, since activating it would
+    // bring it back on screen, into the recording.
+    static void returnFocus(uint32_t window);
+    // Whether the window is on screen: mapped and viewable, and not in the
+    // manager's hidden (minimized) state.
+    static bool isShown(xcb_connection_t* connection, uint32_t window);
 };
 
 } // namespace ostrel

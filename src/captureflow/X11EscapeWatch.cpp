@@ -5,6 +5,8 @@
 
 #include <QSocketNotifier>
 
+#include <optional>
+
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 namespace ostrel {
@@ -16,7 +18,7 @@ X11EscapeWatch::~X11EscapeWatch()
     stop();
 }
 
-void X11EscapeWatch::watch(std::function<void()> onEscape)
+void X11EscapeWatch::watch(std::function<void(uint32_t pressTime)> onEscape)
 {
     stop();
     std::string error;
@@ -28,11 +30,11 @@ void X11EscapeWatch::watch(std::function<void()> onEscape)
     onEscape_ = std::move(onEscape);
     notifier_ = std::make_unique<QSocketNotifier>(monitor_->fileDescriptor(), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
-        bool escape = false;
+        std::optional<uint32_t> escape;
         x11::InputMonitor::Handlers handlers;
         handlers.key = [&escape](const x11::KeyEvent& key) {
             if (key.keysym == XKB_KEY_Escape)
-                escape = true;
+                escape = key.time;
         };
         if (!monitor_->dispatch(handlers)) {
             notifier_->setEnabled(false);
@@ -40,7 +42,7 @@ void X11EscapeWatch::watch(std::function<void()> onEscape)
         }
         if (escape && onEscape_) {
             auto handler = onEscape_;  // may stop this watch
-            handler();
+            handler(*escape);
         }
     });
 }

@@ -23,13 +23,13 @@ public:
     X11EscapeWatch();
     ~X11EscapeWatch() override;
 
-    void watch(std::function<void()> onEscape) override;
+    void watch(std::function<void(uint32_t pressTime)> onEscape) override;
     void stop() override;
 
 private:
     std::unique_ptr<x11::InputMonitor> monitor_;
     std::unique_ptr<QSocketNotifier> notifier_;
-    std::function<void()> onEscape_;
+    std::function<void(uint32_t pressTime)> onEscape_;
 };
 
 } // namespace ostrel

@@ -67,10 +67,14 @@ TEST(CaptureFlowController, CountdownShowsEachSecondAndEscapeReturnsToSetup)
     EXPECT_EQ(h.flow->countdownTotal(), 3);
     EXPECT_TRUE(h.escape.watching);
 
-    h.escape.press();
+    h.escape.press(4711);
     EXPECT_EQ(h.state(), FlowState::Setup);
     EXPECT_FALSE(h.selection.openMode) << "the area overlay goes with the countdown";
     EXPECT_FALSE(h.escape.watching);
+    // The focused bar's own key event of that press comes after: it is
+    // known as taken, a later press is not.
+    EXPECT_TRUE(h.flow->escapeEndedCountdown(4711));
+    EXPECT_FALSE(h.flow->escapeEndedCountdown(4712));
     h.clock.advance(5000);
     EXPECT_EQ(h.screen.starts, 0);
     EXPECT_EQ(h.flow->countdownTotal(), 3);

@@ -3,8 +3,9 @@
 // above the overlays and on every workspace, its close button, Return in the
 // region panel, menus that stay open for their toggles, no window that
 // flickers as a recording starts, the focus handed back after a display
-// recording starts, and the bar's place. Screenshots of each state go under
-// build/screenshots/captureflow/.
+// recording starts, a minimized program left minimized, Escape on the bar,
+// and the bar's place, also when it opens again. Screenshots of each state
+// go under build/screenshots/captureflow/.
 
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
@@ -22,6 +23,7 @@
 #include "platform/desktop/AppSettings.h"
 #include "storage/RecordingStore.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -34,6 +36,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -94,31 +97,6 @@ xcb_window_t activeWindow(XTestClient& client)
 {
     const auto active = property(client, client.root(), "_NET_ACTIVE_WINDOW", XCB_ATOM_WINDOW);
     return active.empty() ? xcb_window_t(XCB_WINDOW_NONE) : active.front();
-}
-
-bool isViewable(XTestClient& client, xcb_window_t window)
-{
-    auto* reply = xcb_get_window_attributes_reply(client.connection(),
-                                                  xcb_get_window_attributes(client.connection(), window), nullptr);
-    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    std::free(reply);
-    return viewable;
-}
-
-// Asks the window manager, as a pager would.
-void sendRootMessage(XTestClient& client, xcb_window_t window, const char* type, uint32_t first)
-{
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = client.atom(type);
-    message.data.data32[0] = first;
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(client.connection(), 0, client.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
-    client.sync();
 }
 
 // Where a window really is on the screen, whatever Qt believes.
@@ -242,7 +220,7 @@ protected:
         controller().begin();
         ASSERT_TRUE(waitUntil([&] {
             return flow->panel().isVisible() && !flow->panel().isEntering() && bar().modeButton(0)->isVisible()
-                && isViewable(driver, panelWindow());
+                && driver.isViewable(panelWindow());
         }));
     }
 
@@ -252,7 +230,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             const auto& views = flow->selection().views();
             return !views.empty() && views.front()->isVisible() && flow->selection().model().mode == expected
-                && isViewable(driver, xcb_window_t(views.front()->winId()));
+                && driver.isViewable(xcb_window_t(views.front()->winId()));
         })) << "no overlay after the click";
     }
 
@@ -306,15 +284,15 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
         const auto states = property(driver, panelWindow(), "_NET_WM_STATE", XCB_ATOM_ATOM);
         EXPECT_NE(std::find(states.begin(), states.end(), sticky), states.end());
     }
-    sendRootMessage(driver, driver.root(), "_NET_CURRENT_DESKTOP", 1);
+    driver.askWindowManager(driver.root(), "_NET_CURRENT_DESKTOP", 1);
     ASSERT_TRUE(waitUntil([&] {
         return property(driver, driver.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{1};
     }));
     test::runEventsFor(100);
-    EXPECT_TRUE(isViewable(driver, panelWindow())) << "the bar left with the workspace";
-    EXPECT_FALSE(isViewable(driver, other));
-    sendRootMessage(driver, driver.root(), "_NET_CURRENT_DESKTOP", 0);
-    ASSERT_TRUE(waitUntil([&] { return isViewable(driver, other); }));
+    EXPECT_TRUE(driver.isViewable(panelWindow())) << "the bar left with the workspace";
+    EXPECT_FALSE(driver.isViewable(other));
+    driver.askWindowManager(driver.root(), "_NET_CURRENT_DESKTOP", 0);
+    ASSERT_TRUE(waitUntil([&] { return driver.isViewable(other); }));
 }
 
 // The close button shows while the pointer is over the capsule, stays when
@@ -463,7 +441,7 @@ TEST_F(DesktopFlowTest, FocusReturnsToThePreviousProgramWhenADisplayRecordingSta
 {
     const bool managed = hasWindowManager(driver);
     if (managed)
-        sendRootMessage(driver, other, "_NET_ACTIVE_WINDOW", 2);
+        driver.askWindowManager(other, "_NET_ACTIVE_WINDOW", 2);
     else
         driver.focus(other);
     ASSERT_TRUE(waitUntil([&] { return driver.focused() == other; }));
@@ -478,6 +456,166 @@ TEST_F(DesktopFlowTest, FocusReturnsToThePreviousProgramWhenADisplayRecordingSta
         EXPECT_EQ(activeWindow(driver), other);
     }
     stopRecording();
+}
+
+// A program the user minimized is not brought back by a display recording,
+// whether it was minimized before the bar opened (it is then not the one
+// the focus goes back to) or while the bar was up.
+TEST_F(DesktopFlowTest, MinimizedProgramStaysMinimizedWhenADisplayRecordingStarts)
+{
+    if (!hasWindowManager(driver))
+        GTEST_SKIP() << "needs the window manager";
+    for (const bool whileBarIsUp : {false, true}) {
+        SCOPED_TRACE(whileBarIsUp ? "minimized while the bar is up" : "minimized before the bar opened");
+        driver.askWindowManager(other, "_NET_ACTIVE_WINDOW", 2);
+        ASSERT_TRUE(waitUntil([&] { return driver.isViewable(other) && driver.focused() == other; }));
+        auto minimize = [&] {
+            driver.askWindowManager(other, "WM_CHANGE_STATE", 3);  // IconicState, as its minimize button asks
+            ASSERT_TRUE(waitUntil([&] { return !driver.isViewable(other); })) << "never minimized";
+        };
+        if (!whileBarIsUp)
+            minimize();
+        openBar();
+        if (whileBarIsUp)
+            minimize();
+        armWithClick(0, SelectionMode::Display);
+        driver.click(QPoint(900, 700));
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+        // The focus was handed on before the recorder started; a manager
+        // restores a window it is asked to activate at once.
+        EXPECT_FALSE(waitUntil([&] { return driver.isViewable(other); }, 2000))
+            << "the minimized window came back into the recording";
+        stopRecording();
+        handedOff.clear();
+    }
+}
+
+// However the bar was left (here in device mode, after every mode had been
+// tried, closed with its ×), the next "New recording" opens it whole: the
+// setup row at its own size, centred, with every control, with and without
+// a compositing manager.
+TEST_F(DesktopFlowTest, BarReopensWholeAfterDeviceModeWasClosed)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositing manager" : "without a compositing manager");
+        ASSERT_TRUE(desktop->setCompositor(compositing)) << desktop->problem();
+        driver.moveTo(QPoint(5, 5));
+        openBar();
+        FloatingPanel& panel = flow->panel();
+        ASSERT_TRUE(waitUntil([&] { return onScreen(driver, &panel) == panel.geometry(); }));
+        const QRect whole = panel.geometry();
+        EXPECT_NEAR(doubleCentre(whole), doubleCentre(area), 2);
+        // The window manager's late answer to the hidden bar (its last size)
+        // raced the bar opening again: it came in some rounds only.
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            armWithClick(0, SelectionMode::Display);
+            armWithClick(1, SelectionMode::Window);
+            armWithClick(2, SelectionMode::Region);
+            driver.click(middleOnScreen(bar().modeButton(3)));
+            ASSERT_TRUE(waitUntil([&] {
+                return bar().row() == CaptureBar::Row::Device && bar().backButton()->isVisible()
+                    && onScreen(driver, &panel) == panel.geometry();
+            }));
+            driver.moveTo(middleOnScreen(bar().capsule()));
+            ASSERT_TRUE(waitUntil([&] {
+                return bar().closeButton()->isVisible() && onScreen(driver, &panel) == panel.geometry();
+            }));
+            driver.click(middleOnScreen(bar().closeButton()));
+            ASSERT_TRUE(waitUntil([&] { return !panel.isVisible(); })) << "the × did not close the bar";
+            driver.moveTo(QPoint(5, 5));
+            driver.sync();
+
+            // As the tray's "New recording" does.
+            controller().begin();
+            ASSERT_TRUE(waitUntil([&] {
+                return panel.isVisible() && !panel.isEntering() && onScreen(driver, &panel) == panel.geometry();
+            }));
+            EXPECT_TRUE(waitUntil([&] { return panel.geometry() == whole && onScreen(driver, &panel) == whole; }, 5000))
+                << "reopened at " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height()
+                << " around a bar " << bar().width() << " wide";
+            EXPECT_EQ(bar().row(), CaptureBar::Row::Setup);
+            EXPECT_TRUE(waitUntil([&] { return driver.focused() == panelWindow(); })) << "the bar has no keyboard";
+            // Nothing of the last time's pointer: no × and no hovered control.
+            EXPECT_FALSE(bar().closeButton()->isVisible()) << "the × shows with the pointer away";
+            const QRect capsule(bar().capsule()->mapToGlobal(QPoint(0, 0)), bar().capsule()->size());
+            std::vector<BarButton*> controls{bar().cameraButton(), bar().microphoneButton(), bar().systemAudioButton(),
+                                             bar().settingsButton()};
+            for (int i = 0; i < 4; ++i)
+                controls.push_back(bar().modeButton(i));
+            for (BarButton* control : controls) {
+                const QRect where(control->mapToGlobal(QPoint(0, 0)), control->size());
+                EXPECT_TRUE(control->isVisible() && capsule.contains(where))
+                    << control->symbol().toStdString() << " missing from the capsule";
+                EXPECT_FALSE(control->isHovered()) << control->symbol().toStdString() << " looks hovered";
+            }
+            if (compositing && round == 0)
+                saveScreen(QStringLiteral("desktop-bar-reopened-after-device"));
+        }
+        controller().cancel();
+    }
+    ASSERT_TRUE(desktop->setCompositor(true)) << desktop->problem();
+}
+
+// Escape with the keyboard on the bar does what its close button's tooltip
+// ("Cancel  Esc") says, with no mode chosen, in area mode (reached with Tab
+// from the overlay) and in device mode; during a countdown it ends only the
+// countdown, once, whether the countdown's own watch or the bar takes the
+// press first.
+TEST_F(DesktopFlowTest, EscapeOnTheBarCancelsAsItsCloseButtonSays)
+{
+    const struct {
+        const char* name;
+        std::optional<uint8_t> digit;
+    } cases[] = {{"area", key3}, {"device", key4}, {"no mode", std::nullopt}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        driver.moveTo(QPoint(300, 250));
+        openBar();
+        // The keyboard is the bar's (X's focus on it), also when it opens again.
+        ASSERT_TRUE(waitUntil([&] { return driver.focused() == panelWindow(); })) << "the bar takes the keyboard";
+        if (each.digit)
+            tapWithControl(driver, *each.digit);
+        if (each.digit == key3) {
+            ASSERT_TRUE(waitUntil([&] {
+                const auto& views = flow->selection().views();
+                return !views.empty() && views.front()->isActiveWindow();
+            }));
+            // Through the area's fields, on to the bar.
+            for (int i = 0; i < 8 && !(flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus()); ++i) {
+                driver.tap(keyTab);
+                waitUntil([&] { return flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus(); }, 500);
+            }
+            ASSERT_TRUE(flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus()) << "Tab never reached the bar";
+        } else if (each.digit == key4) {
+            ASSERT_TRUE(waitUntil([&] { return bar().row() == CaptureBar::Row::Device && driver.focused() == panelWindow(); }));
+        }
+        driver.tap(xkey::Escape);
+        ASSERT_TRUE(waitUntil([&] { return !flow->panel().isVisible(); })) << "Escape did not cancel";
+        EXPECT_FALSE(controller().armedMode());
+        EXPECT_TRUE(flow->selection().views().empty()) << "the overlay stayed";
+    }
+
+    SCOPED_TRACE("countdown");
+    AppSettings::setValue(QStringLiteral("recordingCountdown"), 10);
+    openBar();
+    tapWithControl(driver, key3);
+    ASSERT_TRUE(waitUntil([&] { return !flow->selection().views().empty() && flow->selection().views().front()->isActiveWindow(); }));
+    for (int i = 0; i < 8 && !(flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus()); ++i) {
+        driver.tap(keyTab);
+        waitUntil([&] { return flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus(); }, 500);
+    }
+    ASSERT_TRUE(flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus()) << "Tab never reached the bar";
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] { return bar().row() == CaptureBar::Row::Countdown; }));
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return bar().row() == CaptureBar::Row::Setup; }));
+    EXPECT_FALSE(waitUntil([&] { return !flow->panel().isVisible(); }, 1000)) << "one Escape closed the whole bar";
+    EXPECT_FALSE(controller().countdownRemaining());
+    AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
+    controller().cancel();
 }
 
 // The bar rises into its place, centred above the bottom of the screen's
@@ -607,7 +745,7 @@ TEST_F(DesktopFlowTest, BarStaysAboveAFocusedFullScreenWindow)
         const xcb_window_t full = driver.createWindow(QRect(200, 150, 500, 400), red,
                                                       {.title = "Full-screen program", .receivesInput = true});
         makeFullScreen(driver, full);
-        sendRootMessage(driver, full, "_NET_ACTIVE_WINDOW", 2);
+        driver.askWindowManager(full, "_NET_ACTIVE_WINDOW", 2);
         ASSERT_TRUE(waitUntil([&] {
             const auto states = property(driver, full, "_NET_WM_STATE", XCB_ATOM_ATOM);
             return driver.focused() == full
@@ -645,7 +783,7 @@ TEST_F(DesktopFlowTest, BarStaysAboveAFocusedFullScreenWindow)
 
         // A display recording gives the focus back to the program; its Stop stays in reach.
         if (driver.focused() != full) {
-            sendRootMessage(driver, full, "_NET_ACTIVE_WINDOW", 2);
+            driver.askWindowManager(full, "_NET_ACTIVE_WINDOW", 2);
             ASSERT_TRUE(waitUntil([&] { return driver.focused() == full; }));
         }
         ASSERT_TRUE(waitUntil(barShows, 5000));

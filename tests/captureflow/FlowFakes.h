@@ -180,18 +180,18 @@ struct FakeKey : GlobalKeyPort {
 };
 
 struct FakeEscape : EscapeWatchPort {
-    std::function<void()> onEscape;
+    std::function<void(uint32_t)> onEscape;
     bool watching = false;
-    void watch(std::function<void()> handler) override
+    void watch(std::function<void(uint32_t)> handler) override
     {
         onEscape = std::move(handler);
         watching = true;
     }
     void stop() override { watching = false; }
-    void press()
+    void press(uint32_t time = 1)
     {
         if (watching && onEscape)
-            onEscape();
+            onEscape(time);
     }
 };
 

@@ -32,6 +32,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ostrel {
 namespace {
 
@@ -554,6 +556,64 @@ TEST_P(LiveFlowOnDesktopTest, BarAndTooltipShowOnlyTheirCapsulesWhetherOrNotACom
     EXPECT_EQ(flow->panel().mask().isEmpty(), GetParam());
     EXPECT_EQ(TooltipController::instance().panel()->mask().isEmpty(), GetParam());
     driver.moveTo(QPoint(10, 10));
+}
+
+// A tooltip and the bar's close button that were up as the overlay opened
+// leave nothing on it once they close. Without a compositing manager the
+// overlay paints a picture of the screen under its dimming, which must not
+// hold them; with one the live screen shows through.
+TEST_P(LiveFlowOnDesktopTest, ClosedTooltipAndCloseButtonLeaveNothingOnTheOverlay)
+{
+    if (GetParam())
+        GTEST_SKIP() << "the overlay shows the live screen, and where these were the bar's own shadow";
+    openBar();
+    driver.moveTo(centreOf(flow->bar().modeButton(0)));
+    ASSERT_TRUE(waitUntil([&] {
+        return TooltipController::instance().isShown() && flow->bar().closeButton()->isVisible();
+    })) << "no tooltip and close button over the bar";
+    const QRect tip = TooltipController::instance().panel()->geometry();
+    const BarButton* close = flow->bar().closeButton();
+    const QRect closeArea(close->mapToGlobal(QPoint(0, 0)), close->size());
+    driver.click();
+    ASSERT_TRUE(waitUntil([&] {
+        return !flow->selection().views().empty() && flow->selection().views().front()->isActiveWindow();
+    }));
+    driver.moveTo(QPoint(300, 250));
+    ASSERT_TRUE(waitUntil([&] {
+        return !TooltipController::instance().isShown() && !flow->bar().closeButton()->isVisible();
+    }));
+
+    // Where they were, outside the capsule that stays, the overlay shows what
+    // it shows on the bare desktop beside them.
+    const QRect capsule(flow->bar().capsule()->mapToGlobal(QPoint(0, 0)), flow->bar().capsule()->size());
+    const QPoint bare(std::min(tip.left(), capsule.left()) - 40, tip.center().y());
+    ASSERT_TRUE(isNear(shownBefore(bare), shownBefore(tip.center()))) << "the desktop beside them is not bare";
+    std::vector<QPoint> points;
+    for (const QRect& gone : {tip, closeArea}) {
+        for (int y = gone.top(); y <= gone.bottom(); ++y)
+            for (int x = gone.left(); x <= gone.right(); ++x)
+                if (!capsule.adjusted(-1, -1, 1, 1).contains(x, y))
+                    points.emplace_back(x, y);
+    }
+    ASSERT_FALSE(points.empty());
+    const int width = driver.screenSize().width();
+    auto wrongAt = [&](const std::vector<uint32_t>& pixels) {
+        const uint32_t expected = pixels[size_t(bare.y()) * width + bare.x()];
+        std::vector<QPoint> wrong;
+        for (const QPoint& point : points)
+            if (!isNear(pixels[size_t(point.y()) * width + point.x()], expected))
+                wrong.push_back(point);
+        return wrong;
+    };
+    const auto pixels = driver.settledScreen([&](const auto& shown) { return wrongAt(shown).empty(); }, 5000);
+    ASSERT_FALSE(pixels.empty());
+    const std::vector<QPoint> wrong = wrongAt(pixels);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << points.size() << " pixels still show them, at "
+                               << wrong.front().x() << "," << wrong.front().y() << ": " << std::hex
+                               << pixels[size_t(wrong.front().y()) * width + wrong.front().x()] << " beside "
+                               << pixels[size_t(bare.y()) * width + bare.x()];
+    saveScreen("overlay-after-tooltip-closed-without-compositor");
+    controller().cancel();
 }
 
 // The first picture of a recording is made as the bar changes to its

@@ -189,6 +189,28 @@ xcb_window_t XTestClient::focused()
     return window;
 }
 
+bool XTestClient::isViewable(xcb_window_t window)
+{
+    auto* reply = xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr);
+    const bool viewable = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(reply);
+    return viewable;
+}
+
+void XTestClient::askWindowManager(xcb_window_t window, const char* type, uint32_t first)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(type);
+    message.data.data32[0] = first;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection_, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    sync();
+}
+
 void XTestClient::fakeInput(uint8_t type, uint8_t detail, QPoint at)
 {
     const xcb_window_t relativeTo = type == XCB_MOTION_NOTIFY ? root() : xcb_window_t(XCB_NONE);

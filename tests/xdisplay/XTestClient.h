@@ -77,6 +77,13 @@ public:
     void setCursor(xcb_window_t window, uint16_t glyph);
     void focus(xcb_window_t window);
     xcb_window_t focused();
+    // Mapped, with every ancestor mapped (a minimized window is not).
+    bool isViewable(xcb_window_t window);
+    // Asks the window manager about a window, as a pager or the window's
+    // own title bar would: a client message of that type to the root with
+    // `first` as its first value and the current time as its second
+    // (_NET_ACTIVE_WINDOW 2 activates it, WM_CHANGE_STATE 3 minimizes it).
+    void askWindowManager(xcb_window_t window, const char* type, uint32_t first);
 
     void moveTo(QPoint point);
     // Presses and releases button where the pointer is, or at point.

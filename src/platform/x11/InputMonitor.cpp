@@ -112,11 +112,11 @@ void InputMonitor::handleGeneric(const xcb_generic_event_t* event, const Handler
             handlers.click(raw->detail == 3 ? MouseButton::Right : MouseButton::Left);
     } else if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS || generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
         const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event);
-        handleKey(raw->detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS, handlers);
+        handleKey(raw->detail, generic->event_type == XCB_INPUT_RAW_KEY_PRESS, raw->time, handlers);
     }
 }
 
-void InputMonitor::handleKey(uint32_t keycode, bool pressed, const Handlers& handlers)
+void InputMonitor::handleKey(uint32_t keycode, bool pressed, uint32_t time, const Handlers& handlers)
 {
     if (!pressed) {
         heldKeys_.erase(keycode);
@@ -127,6 +127,7 @@ void InputMonitor::handleKey(uint32_t keycode, bool pressed, const Handlers& han
     if (!heldKeys_.insert(keycode).second)
         return;  // autorepeat of a held key
     KeyEvent key;
+    key.time = time;
     if (state_) {
         // Modifiers before this key counts: a modifier alone reports itself plain.
         const std::pair<const char*, ModifierFlag> names[] = {{XKB_MOD_NAME_SHIFT, ShiftModifier},

@@ -40,6 +40,7 @@ struct KeyEvent {
     uint32_t keysym = 0;       // with Shift applied, other modifiers ignored
     QString characters;        // the keysym's text; empty when it has none
     uint32_t modifiers = 0;    // ModifierFlag bits held at the press
+    uint32_t time = 0;         // the server's time of the press, as the focused window's key event has it
 };
 
 struct CursorImage {
@@ -79,7 +80,7 @@ public:
 private:
     InputMonitor() = default;
     void handleGeneric(const xcb_generic_event_t* event, const Handlers& handlers);
-    void handleKey(uint32_t keycode, bool pressed, const Handlers& handlers);
+    void handleKey(uint32_t keycode, bool pressed, uint32_t time, const Handlers& handlers);
     bool windowBelongsTo(xcb_window_t window, uint32_t pid);
 
     std::unique_ptr<XConnection> connection_;

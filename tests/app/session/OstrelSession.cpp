@@ -142,6 +142,16 @@ void OstrelSession::type(const QString& keys)
     xdotool({"key", "--clearmodifiers", keys});
 }
 
+bool typeUntilShown(OstrelSession& session, const QString& into, const QString& keys, const QString& shown)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        session.typeInto(into, keys);
+        if (waitForWindow(shown, 6000))
+            return true;
+    }
+    return false;
+}
+
 bool waitForExit(QProcess& process, int timeoutMs)
 {
     return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);

@@ -63,6 +63,12 @@ private:
     std::vector<std::unique_ptr<QProcess>> processes_;
 };
 
+// Types keys into a window until the window they bring shows: a window
+// manager may hand the keyboard to the new window a moment after xdotool
+// gave it, and a key typed in between is lost (for keys whose second press
+// does no harm).
+bool typeUntilShown(OstrelSession& session, const QString& into, const QString& keys, const QString& shown);
+
 // Whether the process ends within the limit (a failure limit only: the wait
 // ends as soon as it has).
 bool waitForExit(QProcess& process, int timeoutMs = 30000);

@@ -154,18 +154,6 @@ bool answerUntilClosed(OstrelSession& session, const QString& question, const QS
     return false;
 }
 
-// Types keys into a window until the window they bring shows: the same
-// race as above, for keys whose second press does no harm.
-bool typeUntilShown(OstrelSession& session, const QString& into, const QString& keys, const QString& shown)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        session.typeInto(into, keys);
-        if (waitForWindow(shown, 6000))
-            return true;
-    }
-    return false;
-}
-
 // A window of the app that is not yet in known, once one shows: a window
 // the app opened (not a tooltip or a toast, which are smaller); its id, or
 // empty when none came within the limit.
