@@ -25,11 +25,11 @@
 #include "chrome/ExportRun.h"
 #include "chrome/ToolbarButton.h"
 #include "platform/desktop/AppSettings.h"
-#include "platform/memory/FreedMemory.h"
 #include "preview/GlDriverWarmup.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 #include "storage/RecordingStore.h"
+#include "common/AppStartup.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -176,10 +176,7 @@ void settle(int ms)
 
 int main(int argc, char** argv)
 {
-    // As the application sets the C library up (OSTREL_BENCH_DEFAULT_MALLOC
-    // keeps its defaults, for comparison).
-    if (qEnvironmentVariableIsEmpty("OSTREL_BENCH_DEFAULT_MALLOC"))
-        FreedMemory::returnLargeBlocksPromptly();
+    bench::startAsTheApplication();
     // Settings, data and caches of a fresh user, never the caller's own.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ostrel-bench-XXXXXX"));
     const QByteArray root = home.path().toUtf8();
