@@ -12,8 +12,7 @@
 //
 // (the ostrel of this build by default; another build's, for comparison).
 
-#include "model/ProjectState.h"
-#include "storage/ProjectPackage.h"
+#include "common/GeneratedProject.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -105,20 +104,10 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ostrel-bench-XXXXXX"));
-    const QString movie = home.filePath(QStringLiteral("Screen.mov"));
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                  QStringLiteral("testsrc2=size=1400x560:rate=60:duration=%1").arg(playingSeconds + 20), "-c:v",
-                  "libx264", "-preset", "ultrafast", "-g", "60", "-pix_fmt", "yuv420p", "-f", "mov", movie});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg could not make the recording\n");
+    const QString package = bench::makeGeneratedProject(QDir(home.path()), QSize(1400, 560), playingSeconds + 20,
+                                                        {"-preset", "ultrafast", "-g", "60"});
+    if (package.isEmpty())
         return 1;
-    }
-    const QString package = home.filePath(QStringLiteral("Bench.ostrel"));
-    ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
-    QFile::remove(movie);
 
     // Settings, data and caches of a fresh user, and a runtime folder of its
     // own so that no other Ostrel takes the project over.
