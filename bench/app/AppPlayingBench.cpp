@@ -11,6 +11,8 @@
 //   scripts/own-services.sh build/bench/app/app_playing_bench [seconds playing, default 10] [ostrel to run]
 //
 // (the ostrel of this build by default; another build's, for comparison).
+// The program sets its allocator up itself, as its main does; this one only
+// drives it.
 
 #include "common/GeneratedProject.h"
 
@@ -154,7 +156,10 @@ int main(int argc, char** argv)
     xdotool({"windowfocus", "--sync", window});
     xdotool({"key", "--clearmodifiers", "space"});
     QThread::msleep(1000);
-    print("playing", measure(pid, playingSeconds * 1000));
+    const Span playing = measure(pid, playingSeconds * 1000);
+    print("playing", playing);
+    if (playing.userCores + playing.systemCores < 0.2)
+        std::printf("  (hardly any CPU: the space key may not have started playback)\n");
     xdotool({"key", "--clearmodifiers", "space"});
     QThread::msleep(1000);
     print("paused again", measure(pid, 5000));
