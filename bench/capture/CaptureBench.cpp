@@ -21,6 +21,8 @@
 
 #include "capture/ScreenRecorder.h"
 #include "common/PictureTiming.h"
+#include "common/AppStartup.h"
+#include "common/PageFaults.h"
 #include "platform/media/Yuv420Converter.h"
 
 extern "C" {
@@ -166,14 +168,17 @@ int recordWithScreenRecorder(int argc, char** argv)
     });
     waitFor(recorder.refreshDisplays());
     waitFor(recorder.start(ostrel::CaptureTarget{ostrel::CaptureTarget::FullScreen{*recorder.selectedDisplayID()}}));
+    const long long faultsAtStart = ostrel::bench::minorPageFaults();
     QEventLoop loop;
     QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
+    const long long faults = ostrel::bench::minorPageFaults() - faultsAtStart;
     const std::string threads = cpuByThreadName();
     waitFor(recorder.stop(false));
     const auto statistics = recorder.statistics();
     std::printf("captured %lld dropped %lld (late ticks %lld)\n", (long long)statistics.framesCaptured,
                 (long long)statistics.framesDropped, (long long)statistics.ticksMissed);
+    std::printf("page faults while recording: %lld\n", faults);
     std::printf("threads:%s\n", threads.c_str());
     return 0;
 }
@@ -267,6 +272,7 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--scene")
         return ostrel::bench::runMovingScene();
+    ostrel::bench::startAsTheApplication();
     if (argc > 1 && std::string(argv[1]) == "--record")
         return recordWithScreenRecorder(argc, argv);
 
@@ -300,6 +306,9 @@ int main(int argc, char** argv)
                     lastNumberAfter(recorder.output, "captured"), ourDrops,
                     recorder.cpuSeconds, recorder.wallSeconds, recorder.peakKilobytes);
         std::printf("%35s late ticks of the capture thread: %lld\n", "", lastNumberAfter(recorder.output, "ticks"));
+        std::printf("%35s minor page faults a captured picture: %.0f\n", "",
+                    double(lastNumberAfter(recorder.output, "page faults while recording:"))
+                        / double(std::max(1LL, lastNumberAfter(recorder.output, "captured"))));
         if (const auto at = recorder.output.find("threads:"); at != std::string::npos)
             std::printf("%35s cpu s by thread before stopping:%s", "",
                         recorder.output.substr(at + 8, recorder.output.find('\n', at) - at - 7).c_str());

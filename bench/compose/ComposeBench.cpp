@@ -17,6 +17,7 @@
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
 #include "common/PeakMemory.h"
+#include "common/AppStartup.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -214,6 +215,7 @@ Difference pictureDifference(const QImage& picture, const QImage& reference)
 
 int main(int argc, char** argv)
 {
+    ostrel::bench::startAsTheApplication();
     QGuiApplication app(argc, argv);
     QString saveFolder;
     QString compareFolder;

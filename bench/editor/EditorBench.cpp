@@ -29,6 +29,8 @@
 #include "timeline/TimelineController.h"
 #include "timeline/TimelineView.h"
 #include "common/PeakMemory.h"
+#include "common/AppStartup.h"
+#include "common/PageFaults.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -157,6 +159,7 @@ struct Span {
     double cores = 0;     // CPU seconds of all threads per second
     double mainCores = 0; // of the main thread
     double redraws = 0;   // composed frames per second
+    double faults = 0;    // minor page faults per second
 };
 
 Span measureSpan(EditorView& view, int ms)
@@ -164,6 +167,7 @@ Span measureSpan(EditorView& view, int ms)
     const double cpu = processCpuSeconds();
     const double mainCpu = threadCpuSeconds();
     const long long frames = view.preview()->coordinator()->frameCount();
+    const long long faults = bench::minorPageFaults();
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
@@ -174,6 +178,7 @@ Span measureSpan(EditorView& view, int ms)
     span.cores = (processCpuSeconds() - cpu) / span.seconds;
     span.mainCores = (threadCpuSeconds() - mainCpu) / span.seconds;
     span.redraws = (view.preview()->coordinator()->frameCount() - frames) / span.seconds;
+    span.faults = (bench::minorPageFaults() - faults) / span.seconds;
     return span;
 }
 
@@ -195,8 +200,8 @@ void measureAtRest(EditorView& view)
     const Span playing = measureSpan(view, 10000);
     view.togglePlay();
     std::printf("open tab, playing, over %.1f s: CPU %.0f %% of one core (main thread %.0f %%), "
-                "%.1f redraws a second (target 60)\n",
-                playing.seconds, 100 * playing.cores, 100 * playing.mainCores, playing.redraws);
+                "%.1f redraws a second (target 60), %.0f minor page faults a second\n",
+                playing.seconds, 100 * playing.cores, 100 * playing.mainCores, playing.redraws, playing.faults);
 }
 
 double percentile(std::vector<double> values, double p)
@@ -209,6 +214,7 @@ double percentile(std::vector<double> values, double p)
 
 int main(int argc, char** argv)
 {
+    ostrel::bench::startAsTheApplication();
     QApplication app(argc, argv);
     int seconds = static_cast<int>(bench::kRecordingSeconds);
     const QStringList arguments = app.arguments();
@@ -334,6 +340,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> scrubs;
+    const long long faultsBeforeScrubs = bench::minorPageFaults();
     for (int i = 0; i < 200; ++i) {
         const double fraction = 0.05 + 0.9 * ((i * 37) % 200) / 200.0;
         const double target = fraction * view.duration();
@@ -356,18 +363,23 @@ int main(int argc, char** argv)
         scrubs.push_back(drawn ? move.nsecsElapsed() / 1e6 : 5000);
     }
     std::printf("scrub move to new frame drawn (200 moves): median %.1f ms, 90th percentile %.1f ms "
-                "(target median under 50 ms)\n",
-                percentile(scrubs, 0.5), percentile(scrubs, 0.9));
+                "(target median under 50 ms), %.0f minor page faults a move\n",
+                percentile(scrubs, 0.5), percentile(scrubs, 0.9),
+                double(bench::minorPageFaults() - faultsBeforeScrubs) / double(scrubs.size()));
 
     view.seek(view.duration() * 0.1);
     view.togglePlay();
     spinUntil([] { return false; }, 500);
     const long long start = view.preview()->coordinator()->frameCount();
+    const long long faultsAtStart = bench::minorPageFaults();
     QElapsedTimer wall;
     wall.start();
     spinUntil([] { return false; }, 5000);
-    const double rate = (view.preview()->coordinator()->frameCount() - start) / (wall.nsecsElapsed() / 1e9);
-    std::printf("redraws a second while playing, inspector and timeline shown: %.1f (target 60)\n", rate);
+    const long long redraws = view.preview()->coordinator()->frameCount() - start;
+    const double rate = redraws / (wall.nsecsElapsed() / 1e9);
+    std::printf("redraws a second while playing, inspector and timeline shown: %.1f (target 60), "
+                "%.0f minor page faults a redraw\n",
+                rate, double(bench::minorPageFaults() - faultsAtStart) / double(std::max(1LL, redraws)));
     view.togglePlay();
     measureAtRest(view);
     std::printf("load average after: %s\n", loadAverage().constData());

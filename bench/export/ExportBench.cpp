@@ -17,6 +17,8 @@
 #include "export/PlainSceneBuilder.h"
 #include "common/PeakMemory.h"
 #include "common/PictureTiming.h"
+#include "common/AppStartup.h"
+#include "common/PageFaults.h"
 #include "platform/media/YuvToRgbaConverter.h"
 
 #include <QCoreApplication>
@@ -75,6 +77,7 @@ bool ffmpeg(const QStringList& arguments, double* seconds = nullptr)
 struct Run {
     double seconds = 0;
     double cpu = 0;
+    long long faults = 0; // minor page faults
     ExportPipeline::Statistics statistics;
     QString error;
 };
@@ -114,11 +117,13 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
     device->moveToThread(worker);
     timer.start();
     const double cpuBefore = cpuSeconds(RUSAGE_SELF);
+    const long long faultsBefore = bench::minorPageFaults();
     worker->start();
     while (!worker->wait(20))
         QCoreApplication::processEvents();
     run.seconds = timer.elapsed() / 1000.0;
     run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    run.faults = bench::minorPageFaults() - faultsBefore;
     delete worker;
     return run;
 }
@@ -165,7 +170,8 @@ void printRun(const char* name, const Run& run, double floor, const QString& out
     if (floor > 0 && floorCpu > 0)
         std::printf(" (%.2f× the floor's %.2f s)", run.cpu / floorCpu, floorCpu);
     if (s.writtenFrames > 0)
-        std::printf(", %.1f ms a frame", run.cpu * 1000 / s.writtenFrames);
+        std::printf(", %.1f ms a frame; %.0f minor page faults a frame", run.cpu * 1000 / s.writtenFrames,
+                    double(run.faults) / double(s.writtenFrames));
     std::printf("\n  frames: %lld decoded, %lld written, %lld passed as decoded planes\n", s.decodedFrames,
                 s.writtenFrames, s.passedFrames);
     std::printf("  stage fps: decode %.1f, compose %.1f, encode %.1f; sound %.2f s\n",
@@ -274,6 +280,7 @@ void timeRgbaConversions()
 
 int main(int argc, char** argv)
 {
+    ostrel::bench::startAsTheApplication();
     QGuiApplication app(argc, argv);
     av_log_set_level(AV_LOG_ERROR);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;

@@ -9,6 +9,7 @@
 #include "editor/EditorModel.h"
 #include "OneHourRecording.h"
 #include "common/PeakMemory.h"
+#include "common/AppStartup.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -118,6 +119,7 @@ QPointF wholeVideo(QPointF uv)
 
 int main()
 {
+    ostrel::bench::startAsTheApplication();
     const std::string text = metadataFileText();
     std::printf("metadata file: %.1f MB\n", static_cast<double>(text.size()) / 1e6);
     std::ifstream loadAverage("/proc/loadavg");

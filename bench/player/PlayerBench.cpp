@@ -5,6 +5,7 @@
 #include "platform/media/player/MediaPlayer.h"
 #include "platform/media/player/StreamDecoder.h"
 #include "common/PeakMemory.h"
+#include "common/AppStartup.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -192,6 +193,7 @@ void measurePlayback(MediaPlayer& player, float rate)
 
 int main(int argc, char** argv)
 {
+    ostrel::bench::startAsTheApplication();
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     std::printf("generating a %.0f s 1080p60 movie with a keyframe every second...\n", movieSeconds);

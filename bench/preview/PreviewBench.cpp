@@ -9,6 +9,7 @@
 #include "preview/GlPreviewView.h"
 #include "preview/VideoFrameTexture.h"
 #include "common/PeakMemory.h"
+#include "common/AppStartup.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -184,6 +185,7 @@ void measureUpload(const player::VideoFrame& frame)
 
 int main(int argc, char** argv)
 {
+    ostrel::bench::startAsTheApplication();
     QApplication app(argc, argv);
     int seconds = 5;
     const QStringList args = app.arguments();

@@ -25,11 +25,12 @@
 #include "chrome/ExportRun.h"
 #include "chrome/ToolbarButton.h"
 #include "platform/desktop/AppSettings.h"
-#include "platform/memory/FreedMemory.h"
 #include "preview/GlDriverWarmup.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 #include "storage/RecordingStore.h"
+#include "common/AppStartup.h"
+#include "common/GeneratedProject.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -37,7 +38,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -176,10 +176,7 @@ void settle(int ms)
 
 int main(int argc, char** argv)
 {
-    // As the application sets the C library up (OSTREL_BENCH_DEFAULT_MALLOC
-    // keeps its defaults, for comparison).
-    if (qEnvironmentVariableIsEmpty("OSTREL_BENCH_DEFAULT_MALLOC"))
-        FreedMemory::returnLargeBlocksPromptly();
+    bench::startAsTheApplication();
     // Settings, data and caches of a fresh user, never the caller's own.
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/ostrel-bench-XXXXXX"));
     const QByteArray root = home.path().toUtf8();
@@ -194,20 +191,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
-    const QString movie = home.filePath(QStringLiteral("Screen.mov"));
-    QProcess ffmpeg;
-    ffmpeg.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-y", "-v", "error", "-nostdin", "-f", "lavfi", "-i",
-                  QStringLiteral("testsrc2=size=1920x1080:rate=60:duration=%1").arg(seconds), "-c:v", "libx264",
-                  "-preset", "veryfast", "-pix_fmt", "yuv420p", "-f", "mov", movie});
-    if (!ffmpeg.waitForFinished(-1) || ffmpeg.exitCode() != 0) {
-        std::fprintf(stderr, "ffmpeg could not make the recording\n");
+    const QString package =
+        bench::makeGeneratedProject(QDir(home.path()), QSize(1920, 1080), seconds, {"-preset", "veryfast"});
+    if (package.isEmpty())
         return 1;
-    }
-    const QString package = home.filePath(QStringLiteral("Bench.ostrel"));
-    ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
-    QFile::remove(movie);
 
     GlDriverWarmup::start();
     AppSettings::registerDefaults();

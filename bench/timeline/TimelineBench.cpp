@@ -9,6 +9,7 @@
 #include "timeline/TimelinePainter.h"
 #include "timeline/TimelineRows.h"
 #include "timeline/TimelineState.h"
+#include "common/AppStartup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -113,6 +114,7 @@ double paintMs(const TimelineController& controller, double zoom, int runs)
 
 int main(int argc, char** argv)
 {
+    ostrel::bench::startAsTheApplication();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);

@@ -23,7 +23,7 @@ namespace ostrel {
 
 int runApplication(int argc, char** argv)
 {
-    FreedMemory::returnLargeBlocksPromptly();
+    FreedMemory::setUpAllocator();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ostrel"));
     QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));

@@ -1,6 +1,10 @@
 // Shared test main. Before Qt starts, HOME and the XDG folders point into a
 // fresh private folder, so settings, data and caches never touch the user's
-// own and every test process starts from nothing.
+// own and every test process starts from nothing. The C library's allocator
+// is set up as the application's main sets it up, so what a test sees of
+// memory and redraws is what the application does.
+
+#include "platform/memory/FreedMemory.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -13,6 +17,7 @@
 
 int main(int argc, char** argv)
 {
+    ostrel::FreedMemory::setUpAllocator();
     QTemporaryDir home(QDir::tempPath() + "/ostrel-test-XXXXXX");
     const QByteArray root = home.path().toUtf8();
     for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {

@@ -11,10 +11,6 @@ namespace ostrel {
 
 namespace {
 
-// A 1080p frame of any pixel format is larger, a line or an audio packet
-// far smaller.
-constexpr int mappedBlockBytes = 1 << 20;
-constexpr int keptHeapTopBytes = 4 << 20;
 // Enough for the main thread and a few busy workers to rarely wait on each
 // other; the decoder, compositor and encoder threads spend their time in
 // codec and GL code, not in malloc.
@@ -22,12 +18,15 @@ constexpr int heapCount = 4;
 
 } // namespace
 
-void FreedMemory::returnLargeBlocksPromptly()
+void FreedMemory::setUpAllocator()
 {
 #if defined(__GLIBC__)
-    // Setting either threshold also keeps the C library from moving them.
-    mallopt(M_MMAP_THRESHOLD, mappedBlockBytes);
-    mallopt(M_TRIM_THRESHOLD, keptHeapTopBytes);
+    // No threshold is set: setting either the mapping or the trimming one
+    // also stops the C library from raising them to the sizes of the blocks
+    // the program frees. Fixed at a size below a picture's, every picture
+    // made while playing was a fresh mapping, tens of thousands of page
+    // faults a second and a quarter fewer preview redraws (bench/editor,
+    // bench/app).
     mallopt(M_ARENA_MAX, heapCount);
 #endif
 }

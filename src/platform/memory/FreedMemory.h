@@ -11,19 +11,21 @@ class FreedMemory {
 public:
     FreedMemory() = delete;
 
-    // Sets the C library to give large blocks back as they are freed; call
-    // first thing in main, before any thread starts. By default, freeing a
-    // mapped block of a video frame's size raises the size from which blocks
-    // are mapped, so later frames come from the heaps, and each thread that
-    // allocates at once gets a heap of its own (up to eight per core) whose
-    // free top, up to 64 MiB, stays resident; decoders, compositors and
-    // encoders of a few exports leave hundreds of megabytes so. Here blocks
-    // of 1 MiB or more are mapped on their own and unmapped when freed, a
-    // heap's free top beyond 4 MiB goes back at once, and threads share a
-    // few heaps.
-    static void returnLargeBlocksPromptly();
+    // Sets the C library's allocator up for the application; call first
+    // thing in main, before any thread starts (benchmarks and test programs
+    // call it too, so that they measure what the application does). By
+    // default each thread that allocates at once gets a heap of its own (up
+    // to eight per core); here threads share a few heaps, so that fewer
+    // heaps hold free memory between tabs. Where blocks are mapped on their
+    // own is left to the C library: it maps a large block afresh only until
+    // one of that size has been freed, and from then on takes blocks of that
+    // size from the heaps. Pictures made and freed for every frame played
+    // (the window's copies of the preview among them, which Qt makes) thus
+    // reuse the memory of the frame before, where mapping each one afresh
+    // would have the kernel hand over and zero every page of it again.
+    static void setUpAllocator();
 
-    // Returns the free whole pages of every arena to the system (a few
+    // Returns the free whole pages of every heap to the system (a few
     // milliseconds per gigabyte); does nothing where the C library cannot.
     // Any thread.
     static void release();

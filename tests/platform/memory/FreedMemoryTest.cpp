@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -29,18 +30,61 @@ void touch(char* block, std::size_t bytes)
         block[i] = char(i);
 }
 
+// This thread's minor page faults so far: pages the kernel handed over,
+// zeroed, on first touch.
+long threadMinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
 } // namespace
 
-// Blocks of a frame's size freed by a worker go back to the system at once,
-// also after one of them was freed before (which by default makes the next
-// ones come from the heap and stay there); free pages between blocks still
-// in use go back when released.
+// A worker that makes and frees pictures one after another, as a decoder,
+// a conversion or an upload does for every frame played: once the first
+// ones have been freed, the next ones take their memory again instead of
+// memory mapped afresh (which the kernel hands over zeroed, page by page:
+// thousands of faults a picture).
+TEST(FreedMemory, PicturesMadeOneAfterAnotherReuseTheirMemory)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
+#endif
+    FreedMemory::setUpAllocator();
+    std::thread worker([] {
+        // A 1080p picture in RGBA and in 4:2:0, and a 1400x560 one in RGBA.
+        const std::vector<std::size_t> pictureBytes = {1920 * 1080 * 4, 1920 * 1080 * 3 / 2, 1400 * 560 * 4};
+        const auto playFrames = [&pictureBytes](int count) {
+            for (int frame = 0; frame < count; ++frame) {
+                std::vector<char*> pictures;
+                for (const std::size_t bytes : pictureBytes) {
+                    pictures.push_back(static_cast<char*>(std::malloc(bytes)));
+                    touch(pictures.back(), bytes);
+                }
+                for (char* picture : pictures)
+                    std::free(picture);
+            }
+        };
+        playFrames(2);
+        const long before = threadMinorFaults();
+        constexpr int frames = 30;
+        playFrames(frames);
+        // One picture mapped afresh would be 2,025 faults.
+        EXPECT_LT(threadMinorFaults() - before, 200) << "pictures were mapped afresh frame after frame";
+    });
+    worker.join();
+}
+
+// Blocks of a frame's size freed by a worker, and free pages between blocks
+// still in use, go back to the system once released (as the application
+// does when its last tab closes).
 TEST(FreedMemory, FreedFramesAndScatteredPagesGoBack)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
 #endif
-    FreedMemory::returnLargeBlocksPromptly();
+    FreedMemory::setUpAllocator();
     std::thread worker([] {
         constexpr std::size_t frameBytes = 1920 * 1080 * 4;
         char* first = static_cast<char*>(std::malloc(frameBytes));
@@ -57,6 +101,7 @@ TEST(FreedMemory, FreedFramesAndScatteredPagesGoBack)
         }
         for (char* frame : frames)
             std::free(frame);
+        FreedMemory::release();
         EXPECT_LT(residentMib() - before, 8.0) << "freed frames stayed resident";
 
         // Lines of 64 KiB, one in sixteen kept: the free runs between them
