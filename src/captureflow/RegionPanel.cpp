@@ -125,6 +125,15 @@ RegionPanel::RegionPanel(SelectionModel& model, CaptureSelectionController& cont
     adjustSize();
 }
 
+RegionPanel::~RegionPanel()
+{
+    // QWidget's destructor takes the focus from a field that still has it,
+    // which finishes its editing; by then this is no longer a RegionPanel and
+    // the selection it would commit to may be gone, so nothing is committed.
+    for (QLineEdit* edit : fields_)
+        disconnect(edit, nullptr, this, nullptr);
+}
+
 QLineEdit* RegionPanel::field(selection::RectField which) const
 {
     return fields_[int(which)];

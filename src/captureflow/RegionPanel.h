@@ -23,6 +23,7 @@ class RegionPanel : public QWidget {
     Q_OBJECT
 public:
     RegionPanel(SelectionModel& model, CaptureSelectionController& controller, QWidget* parent = nullptr);
+    ~RegionPanel() override;
 
     // A typed pixel value: a finite, non-negative decimal number with spaces
     // or tabs around it allowed; anything else is none.
