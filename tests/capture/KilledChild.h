@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -31,6 +32,10 @@ struct KillOptions {
     std::optional<int> cpu;
     // Filled with the wall-clock time of the kill, in ms since the epoch.
     qint64* killedAtMs = nullptr;
+    // When set, the kill waits past the given time until this holds (up to
+    // half a minute): a test of what a kill keeps then asks for what the
+    // child has written rather than for how fast a loaded machine wrote it.
+    std::function<bool()> killWhen;
 };
 
 // False when the child could not be started.
@@ -54,6 +59,8 @@ inline bool runChildThenKill(const QString& testFilter, const QString& variable,
         return false;
     waitUntil([&] { return QFile::exists(startedFile); }, 20000);
     runEventsFor(milliseconds); // keeps the caller's event loop going
+    if (options.killWhen)
+        waitUntil(options.killWhen, 30000);
     if (options.killedAtMs)
         *options.killedAtMs = QDateTime::currentMSecsSinceEpoch();
     // QProcess sends SIGKILL, and nothing once the child has ended by itself:

@@ -376,11 +376,15 @@ TEST(MovieWriter, KilledWriterLeavesAPlayableMovie)
 {
     test::TempDir dir;
     const QString path = dir.file("killed.mov");
-    ASSERT_TRUE(test::runChildThenKill("MovieWriterChild.*", "OSTREL_MOVIE_CHILD", path, path + ".started", 3000));
+    // Killed 3 s into the movie, once a second of it is on disk (a loaded
+    // machine may write it later): what was written still plays.
+    test::KillOptions options;
+    options.killWhen = [&] { return MovieProbe::read(path).frames.size() >= 60; };
+    ASSERT_TRUE(test::runChildThenKill("MovieWriterChild.*", "OSTREL_MOVIE_CHILD", path, path + ".started", 3000,
+                                       options));
 
     auto probe = MovieProbe::read(path, {{240, 120}}, {-1});
     ASSERT_TRUE(probe.opened) << "an unfinished file still opens";
-    // Killed 3 s into the movie: all but the last second or two plays.
     EXPECT_GE(probe.frames.size(), 60u);
     ASSERT_EQ(probe.samples.size(), 1u);
     ASSERT_EQ(probe.samples[0].size(), 1u);

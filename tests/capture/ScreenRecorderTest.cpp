@@ -646,14 +646,25 @@ TEST_F(ScreenRecorderTest, AKilledRecordingStaysPlayable)
 {
     const QString folder = QDir::tempPath() + "/killed-recording";
     QDir().mkpath(folder);
-    ASSERT_TRUE(test::runChildThenKill("ScreenRecorderChild.*", "OSTREL_RECORDER_CHILD", folder, folder + "/started",
-                                       3000));
     const QDir unsaved(folder + "/Ostrel/Unsaved");
-    const QStringList movies = unsaved.entryList({"*.mov"}, QDir::Files);
-    ASSERT_EQ(movies.size(), 1);
-    auto probe = MovieProbe::read(unsaved.filePath(movies.front()), {{120, 110}}, {-1});
+    const auto moviePath = [&] {
+        const QStringList movies = unsaved.entryList({"*.mov"}, QDir::Files);
+        return movies.size() == 1 ? unsaved.filePath(movies.front()) : QString();
+    };
+    // Killed 3 s in, once a second of pictures is on disk: how much a kill
+    // loses on a loaded machine is AKilledRecordingLosesAtMostItsLastTwoSeconds'
+    // to measure; this one checks that what was written still plays.
+    test::KillOptions options;
+    options.killWhen = [&] {
+        const QString path = moviePath();
+        return !path.isEmpty() && MovieProbe::read(path).frames.size() >= 60;
+    };
+    ASSERT_TRUE(test::runChildThenKill("ScreenRecorderChild.*", "OSTREL_RECORDER_CHILD", folder, folder + "/started",
+                                       3000, options));
+    ASSERT_FALSE(moviePath().isEmpty());
+    auto probe = MovieProbe::read(moviePath(), {{120, 110}}, {-1});
     ASSERT_TRUE(probe.opened);
-    EXPECT_GE(probe.frames.size(), 60u) << "killed 3 s in: playable up to a second or two before";
+    EXPECT_GE(probe.frames.size(), 60u) << "a second written before the kill still plays after it";
     EXPECT_TRUE(shownNear(probe.samples.at(0).at(0), kBlue));
     QDir(folder).removeRecursively();
 }
