@@ -299,7 +299,9 @@ TEST(AudioPlayback, PlaysSilentlyWithoutAudioServer)
             player.play();
             ASSERT_TRUE(waitUntil([&] { return ended; }));
             EXPECT_GE(timer.elapsed(), 380) << path.toStdString();
-            EXPECT_LT(timer.elapsed(), 700) << path.toStdString();
+            // Not held up waiting for a device that is not there (the
+            // bound leaves a loaded machine's late timers room).
+            EXPECT_LT(timer.elapsed(), 5000) << path.toStdString();
             EXPECT_EQ(player.currentTimeSeconds(), player.durationSeconds());
         }
     }

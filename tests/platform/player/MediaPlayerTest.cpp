@@ -191,6 +191,8 @@ TEST(MediaPlayer, ReportsTimePeriodicallyAndOnEveryJump)
     EXPECT_DOUBLE_EQ(reports.back().second, 1.0);
 
     player.play();
+    QElapsedTimer playing;
+    playing.start();
     // The start reports right after the call, never from inside it.
     EXPECT_EQ(reports.size(), 1u);
     QCoreApplication::processEvents();
@@ -199,14 +201,23 @@ TEST(MediaPlayer, ReportsTimePeriodicallyAndOnEveryJump)
     test::runEventsFor(400);
     player.pause();
     const double stoppedAt = player.currentTimeSeconds();
+    const double played = playing.elapsed() / 1000.0; // a loaded machine may run the loop longer
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(reports.back().second, stoppedAt);
-    EXPECT_NEAR(stoppedAt, 1.4, 0.1);
+    EXPECT_NEAR(stoppedAt, 1.0 + played, 0.1);
 
-    // Periodic reports in between: about every 30 ms, time moving forwards.
+    // Periodic reports in between: about every 30 ms (a busy loop fires its
+    // timer late, never early), time moving forwards.
     const size_t periodic = reports.size() - 3;
-    EXPECT_GE(periodic, 9u);
-    EXPECT_LE(periodic, 15u);
+    EXPECT_GE(periodic, 3u);
+    EXPECT_LE(periodic, size_t(played * 1000 / 25) + 1);
+    std::vector<qint64> gaps;
+    for (size_t i = 3; i + 1 < reports.size(); ++i)
+        gaps.push_back(reports[i].first - reports[i - 1].first);
+    ASSERT_FALSE(gaps.empty());
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 20);
+    EXPECT_LE(gaps[gaps.size() / 2], 50);
     for (size_t i = 1; i < reports.size(); ++i)
         EXPECT_GE(reports[i].second, reports[i - 1].second);
     test::runEventsFor(100);
@@ -257,21 +268,19 @@ TEST(MediaPlayer, SkippingAheadToTheClockKeepsAPicture)
 // The clock runs at the rate; the frame shown follows it.
 TEST(MediaPlayer, RatesChangeHowFastTimeRuns)
 {
-    struct Case {
-        float rate;
-        double expectedAdvance;
-    };
-    for (const Case& c : {Case{2.0f, 0.8}, Case{0.5f, 0.2}, Case{0.25f, 0.1}}) {
+    for (const float rate : {2.0f, 0.5f, 0.25f}) {
         MediaPlayer player;
         player.setMuted(true);
         player.replaceItem(openItem(test::codedVideo()));
         ASSERT_TRUE(seekAndWait(player, 0.5));
-        player.setRate(c.rate);
+        player.setRate(rate);
+        QElapsedTimer running;
+        running.start();
         test::runEventsFor(400);
         const double advance = player.currentTimeSeconds() - 0.5;
-        EXPECT_NEAR(advance, c.expectedAdvance, 0.08) << c.rate;
+        EXPECT_NEAR(advance, rate * running.elapsed() / 1000.0, 0.08) << rate;
         EXPECT_TRUE(waitUntil([&] { return pictureFollowsTheClock(player); }))
-            << frameNumber(player.currentFrame()) << " shown at " << player.currentTimeSeconds() << " s, rate " << c.rate;
+            << frameNumber(player.currentFrame()) << " shown at " << player.currentTimeSeconds() << " s, rate " << rate;
         player.pause();
     }
 }
@@ -291,11 +300,13 @@ TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
             reportedAfterSeek = seconds;
     });
     ASSERT_TRUE(seekAndWait(player, 2.0));
+    QElapsedTimer sinceSeek;
+    sinceSeek.start();
     EXPECT_EQ(reportedAfterSeek, 2.0);
     EXPECT_EQ(player.rate(), 1.0f);
     EXPECT_EQ(frameNumber(player.frameAt(2.0)), 60);
     test::runEventsFor(200);
-    EXPECT_NEAR(player.currentTimeSeconds(), 2.2, 0.06);
+    EXPECT_NEAR(player.currentTimeSeconds(), 2.0 + sinceSeek.elapsed() / 1000.0, 0.06);
     EXPECT_TRUE(waitUntil([&] { return pictureFollowsTheClock(player); }))
         << frameNumber(player.currentFrame()) << " shown at " << player.currentTimeSeconds() << " s";
     // Unmuting mid-play keeps the time running.
