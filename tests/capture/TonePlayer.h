@@ -16,11 +16,13 @@ std::optional<std::int64_t> playToneBurst(const QString& sink, double leadSecond
 
 // How far a recorded tone may sound from where it belongs: 50 ms, well
 // inside what a viewer notices. Under AddressSanitizer the slowed audio
-// threads of both the player and the recorder wake late on a loaded
-// machine, and the player's own report of when the tone began drifts with
-// them; the plain build holds the 50 ms.
+// threads of the player, the recorder and the test's own audio server wake
+// late on a loaded machine (125 ms seen with a build running beside the
+// suite), and the player's own report of when the tone began drifts with
+// them; the plain build holds the 50 ms, the sanitized one still catches a
+// sound placed a lead or a tone's length away.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kToneSyncToleranceMs = 100;
+constexpr double kToneSyncToleranceMs = 200;
 #else
 constexpr double kToneSyncToleranceMs = 50;
 #endif
