@@ -118,6 +118,14 @@ struct ShellTest : ::testing::Test, AppFixture {
         QApplication::setActiveWindow(window);
         return QTest::qWaitForWindowActive(window) ? window : nullptr;
     }
+    // Ctrl+E in the window, as the user opens the selected tab's export
+    // sheet; the sheet once active, else null.
+    QDialog* openExportSheet(QMainWindow* window, const Recording& selected)
+    {
+        QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
+        QDialog* sheet = editor().root()->editorView(tabOf(selected))->exportSheet();
+        return sheet && QTest::qWaitForWindowActive(sheet) ? sheet : nullptr;
+    }
 };
 
 // The application's own message boxes with only the save panel scripted,
@@ -336,11 +344,9 @@ TEST_F(ShellTest, AnExportEndingUnderTheQuitQuestionTakesNothingWithIt)
     QMainWindow* window = openActive({dirty, exporting});
     ASSERT_TRUE(window);
     change(model(dirty));
-    QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
-    EditorView* view = editor().root()->editorView(tabOf(exporting));
-    QPointer<QDialog> sheet = view->exportSheet();
+    QPointer<QDialog> sheet = openExportSheet(window, exporting);
     ASSERT_TRUE(sheet) << "Ctrl+E opened no export sheet";
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EditorView* view = editor().root()->editorView(tabOf(exporting));
     const QString partial = dir.file("7B1D.mp4");
     auto worker = std::make_unique<FakeExportWorker>(partial);
     ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());
@@ -890,11 +896,9 @@ TEST_F(ShellTest, MenuKeysWorkWhileASheetIsOpen)
     ASSERT_TRUE(window);
     change(model(b));
 
-    QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
-    EditorView* view = editor().root()->editorView(tabOf(b));
-    QDialog* sheet = view->exportSheet();
+    QDialog* sheet = openExportSheet(window, b);
     ASSERT_TRUE(sheet) << "Ctrl+E opened no export sheet";
-    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    EditorView* view = editor().root()->editorView(tabOf(b));
 
     dialogs->answers = {1}; // Cancel
     QTest::keyClick(sheet->windowHandle(), Qt::Key_Q, Qt::ControlModifier);

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -59,8 +60,13 @@ inline bool runChildThenKill(const QString& testFilter, const QString& variable,
         return false;
     waitUntil([&] { return QFile::exists(startedFile); }, 20000);
     runEventsFor(milliseconds); // keeps the caller's event loop going
-    if (options.killWhen)
-        waitUntil(options.killWhen, 30000);
+    if (options.killWhen) {
+        // Each check may read the movie back: a few a second, not a busy
+        // loop beside the child it waits for.
+        QDeadlineTimer deadline(30000);
+        while (!options.killWhen() && !deadline.hasExpired())
+            runEventsFor(200);
+    }
     if (options.killedAtMs)
         *options.killedAtMs = QDateTime::currentMSecsSinceEpoch();
     // QProcess sends SIGKILL, and nothing once the child has ended by itself:
