@@ -57,7 +57,7 @@ AppMenus::AppMenus(AppServices& services, AppDelegate& delegate, QObject* parent
     connect(quit, &QAction::triggered, this, [this] { delegate_.requestQuit(); });
 
     connect(qApp, &QApplication::focusWindowChanged, this, &AppMenus::validate);
-    connect(qApp, &QApplication::focusWindowChanged, this, &AppMenus::reachActiveSheet);
+    connect(qApp, &QApplication::focusWindowChanged, this, &AppMenus::reachActiveWindow);
     connect(&services_.editorWindow().tabsModel(), &EditorTabsModel::tabsChanged, this, &AppMenus::validate);
     validate();
 }
@@ -135,19 +135,26 @@ void AppMenus::validate()
     close->setEnabled(QApplication::activeWindow() != nullptr);
 }
 
-void AppMenus::reachActiveSheet()
+void AppMenus::reachActiveWindow()
 {
     // Qt matches a window's shortcuts only while that window is active, and
     // a sheet over it is a window of its own that takes the keys. The sheet
     // belongs to the window it stands over, so its menus' keys go on
-    // working from it; question boxes, modal to the whole application, do
-    // not get them.
-    auto* sheet = qobject_cast<QDialog*>(QApplication::activeWindow());
-    if (!sheet || sheet->windowModality() != Qt::WindowModal || !sheet->parentWidget()
-        || !sheet->parentWidget()->window()->property("ostrelMenus").toBool())
+    // working from it. Any other window of ours without the menus (the
+    // capture bar, the selection overlay) gets the one key that belongs to
+    // the whole application, Quit. Question boxes, modal to the whole
+    // application, get none.
+    QWidget* window = QApplication::activeWindow();
+    if (!window || window->property("ostrelMenus").toBool() || window->windowModality() == Qt::ApplicationModal)
         return;
-    if (!sheet->actions().contains(actions_.first()))
-        sheet->addActions(actions_);
+    auto* sheet = qobject_cast<QDialog*>(window);
+    const bool overMenus = sheet && sheet->windowModality() == Qt::WindowModal && sheet->parentWidget()
+        && sheet->parentWidget()->window()->property("ostrelMenus").toBool();
+    const QList<QAction*> keys = overMenus ? actions_ : QList<QAction*>{action(QStringLiteral("quit"))};
+    for (QAction* key : keys) {
+        if (!window->actions().contains(key))
+            window->addAction(key);
+    }
 }
 
 QStringList AppMenus::recentProjects()

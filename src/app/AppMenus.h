@@ -29,8 +29,9 @@ public:
     // Enables, disables and retitles the commands for the current state.
     void validate();
     // Gives the commands' keys to the active window when it is a sheet over
-    // a window with these menus.
-    void reachActiveSheet();
+    // a window with these menus, and the Quit key to any other window of
+    // ours without them.
+    void reachActiveWindow();
     // Fills an "Open recent" menu: up to 10 existing project packages, then
     // "Clear menu"; or "No recent projects".
     void populateRecent(QMenu* menu);

@@ -514,6 +514,27 @@ TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
 }
 
 
+// The capture bar is a window of the app like the others: Ctrl+Q pressed
+// there during a recording asks the same question, and "Quit anyway" ends
+// the process normally with the recording discarded.
+TEST_P(QuitSession, CtrlQOnTheCaptureBarWhileRecordingAsksAndEnds)
+{
+    QProcess* started = nullptr;
+    ASSERT_NO_FATAL_FAILURE(startRecording(started));
+    QProcess& app = *started;
+
+    const QStringList before = windowsOf(app);
+    ASSERT_TRUE(session.typeInto("^Ostrel capture bar$", "ctrl+q"));
+    const QString question = waitForNewWindow(app, before);
+    ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q on the capture bar asks first";
+    // "Quit anyway", after "Cancel" where the keyboard starts.
+    session.typeIntoWindow(question, "Tab");
+    session.type("space");
+    expectEnded(app, "Ctrl+Q on the capture bar, then Quit anyway");
+    EXPECT_TRUE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
+        << "the discarded recording is gone";
+}
+
 // Quitting while an export runs asks first, in the run of questions of any
 // quit: Cancel keeps the app and the export; "Quit anyway" stops the export
 // and waits for it, so the process ends normally (it used to die in the GL
