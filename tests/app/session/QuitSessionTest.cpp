@@ -344,6 +344,18 @@ protected:
 class QuitSession : public DesktopSession, public ::testing::WithParamInterface<bool> {
 protected:
     bool withTray() const override { return GetParam(); }
+
+    // Answers the recording's quit question with "Quit anyway" (after
+    // "Cancel", where the keyboard starts): the process ends normally and
+    // the recording is discarded.
+    void quitAnywayDiscardingTheRecording(QProcess& app, const QString& question, const char* how)
+    {
+        session.typeIntoWindow(question, "Tab");
+        session.type("space");
+        expectEnded(app, how);
+        EXPECT_TRUE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
+            << how << ": the discarded recording is gone";
+    }
 };
 
 TEST_P(QuitSession, CtrlQWithASavedProjectOpenEndsTheProcess)
@@ -505,14 +517,8 @@ TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
     ASSERT_TRUE(quitFromTray(app)) << "the tray's menu works after a cancelled quit";
     question = waitForNewWindow(app, before);
     ASSERT_FALSE(question.isEmpty()) << "the second quit asks again";
-    // "Quit anyway", after "Cancel" where the keyboard starts.
-    session.typeIntoWindow(question, "Tab");
-    session.type("space");
-    expectEnded(app, "Quit anyway while recording");
-    EXPECT_TRUE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
-        << "the discarded recording is gone";
+    quitAnywayDiscardingTheRecording(app, question, "Quit anyway while recording");
 }
-
 
 // The capture bar is a window of the app like the others: Ctrl+Q pressed
 // there during a recording asks the same question, and "Quit anyway" ends
@@ -527,12 +533,7 @@ TEST_P(QuitSession, CtrlQOnTheCaptureBarWhileRecordingAsksAndEnds)
     ASSERT_TRUE(session.typeInto("^Ostrel capture bar$", "ctrl+q"));
     const QString question = waitForNewWindow(app, before);
     ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q on the capture bar asks first";
-    // "Quit anyway", after "Cancel" where the keyboard starts.
-    session.typeIntoWindow(question, "Tab");
-    session.type("space");
-    expectEnded(app, "Ctrl+Q on the capture bar, then Quit anyway");
-    EXPECT_TRUE(QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
-        << "the discarded recording is gone";
+    quitAnywayDiscardingTheRecording(app, question, "Ctrl+Q on the capture bar, then Quit anyway");
 }
 
 // Quitting while an export runs asks first, in the run of questions of any
