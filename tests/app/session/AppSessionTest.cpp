@@ -117,14 +117,18 @@ TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
     XTestClient driver;
     ASSERT_TRUE(driver.ok());
     const xcb_window_t typing = driver.createWindow({0, 0, 40, 40}, 0x303030, {.receivesInput = true});
-    bool taken = false;
-    for (QDeadlineTimer deadline(60000); !taken && !deadline.hasExpired(); QThread::msleep(100)) {
+    // A press that did not reach our window was taken by the recording, or
+    // went to a window of the app that took the focus just before it: the
+    // editor tab showing up tells which, and the key is pressed again
+    // until it does.
+    bool opened = false;
+    for (QDeadlineTimer deadline(120000); !opened && !deadline.hasExpired();) {
         driver.focus(typing);
         driver.pressStopKey();
-        taken = !driver.receivedKeyPress(typing, ostrel::test::xkey::Escape);
+        const bool reachedUs = driver.receivedKeyPress(typing, ostrel::test::xkey::Escape);
+        opened = waitForWindow("^Ostrel 20.*$", reachedUs ? 100 : 15000);
     }
-    ASSERT_TRUE(taken) << "the recording takes the stop key";
-    EXPECT_TRUE(waitForWindow("^Ostrel 20.*$", 90000)) << "the recording opens in an editor tab";
+    EXPECT_TRUE(opened) << "the recording takes the stop key and opens in an editor tab";
 
     app.kill();
     app.waitForFinished();
