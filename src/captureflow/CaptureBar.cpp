@@ -685,8 +685,11 @@ bool CaptureBar::eventFilter(QObject* watched, QEvent* event)
     if (watched == capsule_ || watched == close_) {
         if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
             updateHover();
-        else if (watched == capsule_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        else if (watched == capsule_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
             placeClose();
+            // Its shadows follow it across the margin.
+            update();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -405,13 +405,12 @@ TEST_F(DesktopFlowTest, CapsuleCastsItsShadowsOnlyWithACompositor)
             return !shown.empty() && !isNearColour(at(shown, capsule.center()), light);
         });
         ASSERT_FALSE(pixels.empty());
-        if (compositing) {
-            QImage shot(window.size(), QImage::Format_RGB32);
-            for (int y = 0; y < window.height(); ++y)
-                for (int col = 0; col < window.width(); ++col)
-                    shot.setPixel(col, y, at(pixels, window.topLeft() + QPoint(col, y)));
-            saveImage(shot, QStringLiteral("desktop-bar-shadows"));
-        }
+        QImage shot(window.size(), QImage::Format_RGB32);
+        for (int y = 0; y < window.height(); ++y)
+            for (int col = 0; col < window.width(); ++col)
+                shot.setPixel(col, y, at(pixels, window.topLeft() + QPoint(col, y)));
+        saveImage(shot, compositing ? QStringLiteral("desktop-bar-shadows")
+                                    : QStringLiteral("desktop-bar-no-compositor-no-shadow"));
         // Below the capsule: as dark as the two shadows make the light
         // backdrop there (within a few levels), fading to nothing by the
         // panel's edge; beside the panel: the backdrop.
