@@ -1,11 +1,12 @@
 // The capture flow as a user meets it on a desktop with a window manager,
-// a compositor and a tray (the test desktop), driven through XTest: the bar
-// above the overlays and on every workspace, its close button, Return in the
-// region panel, menus that stay open for their toggles, no window that
-// flickers as a recording starts, the focus handed back after a display
-// recording starts, a minimized program left minimized, Escape on the bar,
-// and the bar's place, also when it opens again. Screenshots of each state
-// go under build/screenshots/captureflow/.
+// a compositor and a tray (the test desktop), driven through XTest: the
+// capsule's shadows only with a compositor, the bar above the overlays and
+// on every workspace, its close button, Return in the region panel, menus
+// that stay open for their toggles, no window that flickers as a recording
+// starts, the focus handed back after a display recording starts, a
+// minimized program left minimized, Escape on the bar, and the bar's place,
+// also when it opens again. Screenshots of each state go under
+// build/screenshots/captureflow/.
 
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
