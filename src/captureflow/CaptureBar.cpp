@@ -6,9 +6,10 @@
 #include "capture/ScreenRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureFlowController.h"
-#include "captureflow/MenuToggleKeepsOpen.h"
+#include "captureflow/DeviceMenu.h"
 #include "captureflow/X11StopKey.h"
 #include "platform/desktop/AppSettings.h"
+#include "uikit/CompositorWatch.h"
 #include "uikit/FSegmented.h"
 #include "uikit/Theme.h"
 #include "uikit/Tooltip.h"
@@ -19,13 +20,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 #include <algorithm>
 #include <functional>
@@ -37,11 +35,7 @@ namespace {
 
 const QColor recordingRed(229, 72, 77);
 
-// The bar's menus: their width, the padding inside their edges, and how far
-// a section's title and a segmented control sit in from that padding.
-constexpr int menuWidth = 240;
-constexpr int menuPadding = 12;
-constexpr int sectionLabelPadding = 10;
+// How far the countdown's segmented control sits in from the menu's padding.
 constexpr int segmentedPadding = 4;
 
 QColor white(double opacity)
@@ -117,10 +111,34 @@ QWidget* divider(QWidget* parent)
 BarButton::Look iconLook(bool on)
 {
     BarButton::Look look;
+    // The hover fill is laid over the fill: an "on" button keeps its own.
     look.fill = on ? white(0.12) : Qt::transparent;
-    look.hoverFill = white(0.08);
+    look.hoverFill = on ? QColor(Qt::transparent) : white(0.08);
     look.tint = on ? Theme::primaryText() : Theme::secondaryText();
     look.hoverTint = Theme::primaryText();
+    return look;
+}
+
+// The camera and microphone buttons: the fill marks the open menu, the
+// symbol's colour whether a device is in use (dimmed further when none is).
+BarButton::Look deviceIconLook(bool on, bool menuOpen)
+{
+    BarButton::Look look;
+    look.fill = menuOpen ? white(0.12) : Qt::transparent;
+    look.hoverFill = menuOpen ? QColor(Qt::transparent) : white(0.08);
+    QColor off = Theme::secondaryText();
+    off.setAlphaF(off.alphaF() * 0.65f);
+    look.tint = on ? Theme::primaryText() : off;
+    look.hoverTint = look.tint;
+    return look;
+}
+
+// The device picker: a name and a glyph, filled only while its menu is open.
+BarButton::Look devicePickerLook(bool menuOpen)
+{
+    BarButton::Look look;
+    look.fill = menuOpen ? white(0.12) : Qt::transparent;
+    look.tint = Theme::primaryText();
     return look;
 }
 
@@ -144,18 +162,6 @@ const char* modeTooltip(CaptureMode mode)
     case CaptureMode::Device: return "Device";
     }
     return "";
-}
-
-// A source's devices as checkable choices, the one in use checked; picking
-// one hands its id to choose.
-void addCaptureDeviceChoices(QMenu& menu, const media::DeviceList& devices, const std::optional<QString>& selected,
-                             const std::function<void(const QString&)>& choose)
-{
-    for (const media::DeviceInfo& device : devices) {
-        QAction* action = menu.addAction(device.name, [choose, id = device.uniqueID] { choose(id); });
-        action->setCheckable(true);
-        action->setChecked(selected == device.uniqueID);
-    }
 }
 
 } // namespace
@@ -212,6 +218,7 @@ CaptureBar::CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* pa
     connect(close_, &QAbstractButton::clicked, &flow_, [this] { flow_.cancel(); });
     close_->hide();
 
+    connect(&CompositorWatch::instance(), &CompositorWatch::runningChanged, this, [this] { update(); });
     connect(&flow_, &CaptureFlowController::changed, this, &CaptureBar::refresh);
     if (sources_.screen)
         connect(sources_.screen, &ScreenRecorder::lastErrorChanged, this, &CaptureBar::refresh);
@@ -523,14 +530,16 @@ void CaptureBar::refresh()
                                                                            : QStringLiteral("No microphone");
     for (BarButton* button : {camera_, deviceCamera_}) {
         button->setSymbol(cameraOn ? QStringLiteral("video.fill") : QStringLiteral("video.slash.fill"));
-        button->setLook(iconLook(cameraOn));
+        button->setLook(deviceIconLook(cameraOn, openMenu_ && menuAnchor_ == button));
         tooltip(button, cameraName, std::nullopt, 4, 0);
     }
     for (BarButton* button : {microphone_, deviceMicrophone_}) {
         button->setSymbol(micOn ? QStringLiteral("mic.fill") : QStringLiteral("mic.slash.fill"));
-        button->setLook(iconLook(micOn));
+        button->setLook(deviceIconLook(micOn, openMenu_ && menuAnchor_ == button));
         tooltip(button, micName, std::nullopt, 4, 0);
     }
+    settings_->setLook(iconLook(openMenu_ && menuAnchor_ == settings_));
+    devicePicker_->setLook(devicePickerLook(openMenu_ && menuAnchor_ == devicePicker_));
     const bool systemAudio = flow_.systemAudioEnabled();
     systemAudio_->setSymbol(systemAudio ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash.fill"));
     systemAudio_->setLook(iconLook(systemAudio));
@@ -602,12 +611,28 @@ void CaptureBar::updateHover()
     emit contentSizeChanged();
 }
 
+void CaptureBar::paintEvent(QPaintEvent*)
+{
+    // Without a compositing manager the panel is cut to the capsule's
+    // outline: a shadow would not show (and nothing shows through).
+    if (!CompositorWatch::instance().isRunning() || !capsule_->isVisible())
+        return;
+    QPainter painter(this);
+    const QRectF capsule(capsule_->geometry());
+    const double radius = capsule.height() / 2;
+    wideShadow_.paint(painter, capsule, radius);
+    tightShadow_.paint(painter, capsule, radius);
+}
+
 void CaptureBar::hideEvent(QHideEvent* event)
 {
     // Hidden under the pointer (its × clicked), the bar opens again without
     // a close button until it is hovered.
     hovering_ = false;
     setVisibleDroppingFocus(close_, false);
+    // A menu of a bar that went away has nothing left to act on.
+    if (openMenu_)
+        openMenu_->close();
     QWidget::hideEvent(event);
 }
 
@@ -660,119 +685,122 @@ bool CaptureBar::eventFilter(QObject* watched, QEvent* event)
     if (watched == capsule_ || watched == close_) {
         if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
             updateHover();
-        else if (watched == capsule_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        else if (watched == capsule_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
             placeClose();
+            // Its shadows follow it across the margin.
+            update();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-QMenu* CaptureBar::newMenu()
+DeviceMenu* CaptureBar::newMenu(BarButton* anchor)
 {
+    if (openMenu_)
+        openMenu_->close();
     // Not modal: the bar and the flow keep running while a menu is open.
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    auto* menu = new DeviceMenu(this);
     openMenu_ = menu;
+    menuAnchor_ = anchor;
+    connect(menu, &DeviceMenu::closed, this, [this, menu] {
+        if (openMenu_ == menu) {
+            openMenu_ = nullptr;
+            menuAnchor_ = nullptr;
+        }
+        refresh();
+    });
+    refresh();
     return menu;
 }
 
 void CaptureBar::showCameraMenu()
 {
-    QMenu& menu = *newMenu();
-    if (sources_.camera) {
-        CameraRecorder* camera = sources_.camera;
-        addCaptureDeviceChoices(menu, camera->devices(), camera->selectedDeviceID(),
-                                [camera](const QString& id) { camera->select(id); });
-        if (camera->devices().empty())
-            menu.addAction(QStringLiteral("No cameras found"))->setEnabled(false);
-        menu.addSeparator();
-        QAction* preview = menu.addAction(QStringLiteral("Show preview"),
-                                          [camera] { camera->setShowPreview(!camera->showPreview()); });
-        preview->setCheckable(true);
-        preview->setChecked(camera->showPreview());
-        keepMenuOpenOn(preview);
-        menu.addSeparator();
-        QAction* none = menu.addAction(QStringLiteral("Don't record camera"), [camera] { camera->select(std::nullopt); });
-        none->setCheckable(true);
-        none->setChecked(!camera->selectedDeviceID());
-    } else {
-        menu.addAction(QStringLiteral("No cameras found"))->setEnabled(false);
-    }
-    QWidget* anchor = row_ == Row::Device ? deviceCamera_ : camera_;
-    menu.popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    BarButton* anchor = row_ == Row::Device ? deviceCamera_ : camera_;
+    DeviceMenu& menu = *newMenu(anchor);
+    CameraRecorder* camera = sources_.camera;
+    const media::DeviceList devices = camera ? camera->devices() : media::DeviceList{};
+    const std::optional<QString> selected = camera ? camera->selectedDeviceID() : std::nullopt;
+    for (const media::DeviceInfo& device : devices)
+        menu.addRow({.glyph = QStringLiteral("video"), .label = device.name, .selected = selected == device.uniqueID,
+                     .highlight = true, .action = [camera, id = device.uniqueID] { camera->select(id); }});
+    if (devices.empty())
+        menu.addRow({.label = QStringLiteral("No cameras found"), .highlight = true, .enabled = false});
+    menu.addDivider();
+    menu.addRow({.glyph = QStringLiteral("eye"), .label = QStringLiteral("Show preview"),
+                 .selected = camera && camera->showPreview(), .enabled = camera != nullptr, .keepsOpen = true,
+                 .action = [camera] { camera->setShowPreview(!camera->showPreview()); },
+                 .selectedNow = [camera] { return camera->showPreview(); }});
+    menu.addDivider();
+    menu.addRow({.glyph = QStringLiteral("video.slash"), .label = QStringLiteral("Don't record camera"),
+                 .selected = !selected, .highlight = true, .enabled = camera != nullptr,
+                 .action = [camera] { camera->select(std::nullopt); }});
+    menu.popup(anchor);
 }
 
 void CaptureBar::showMicrophoneMenu()
 {
-    QMenu& menu = *newMenu();
-    if (sources_.microphone) {
-        MicrophoneRecorder* microphone = sources_.microphone;
-        addCaptureDeviceChoices(menu, microphone->devices(), microphone->selectedDeviceID(),
-                                [microphone](const QString& id) { microphone->select(id); });
-        if (microphone->devices().empty())
-            menu.addAction(QStringLiteral("No microphones found"))->setEnabled(false);
-        menu.addSeparator();
-        QAction* none = menu.addAction(QStringLiteral("Don't record audio"),
-                                       [microphone] { microphone->select(std::nullopt); });
-        none->setCheckable(true);
-        none->setChecked(!microphone->selectedDeviceID());
-    } else {
-        menu.addAction(QStringLiteral("No microphones found"))->setEnabled(false);
-    }
-    QWidget* anchor = row_ == Row::Device ? deviceMicrophone_ : microphone_;
-    menu.popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    BarButton* anchor = row_ == Row::Device ? deviceMicrophone_ : microphone_;
+    DeviceMenu& menu = *newMenu(anchor);
+    MicrophoneRecorder* microphone = sources_.microphone;
+    const media::DeviceList devices = microphone ? microphone->devices() : media::DeviceList{};
+    const std::optional<QString> selected = microphone ? microphone->selectedDeviceID() : std::nullopt;
+    for (const media::DeviceInfo& device : devices)
+        menu.addRow({.glyph = QStringLiteral("mic"), .label = device.name, .selected = selected == device.uniqueID,
+                     .highlight = true, .action = [microphone, id = device.uniqueID] { microphone->select(id); }});
+    if (devices.empty())
+        menu.addRow({.label = QStringLiteral("No microphones found"), .highlight = true, .enabled = false});
+    menu.addDivider();
+    menu.addRow({.glyph = QStringLiteral("mic.slash"), .label = QStringLiteral("Don't record audio"),
+                 .selected = !selected, .highlight = true, .enabled = microphone != nullptr,
+                 .action = [microphone] { microphone->select(std::nullopt); }});
+    menu.popup(anchor);
 }
 
 void CaptureBar::showDeviceMenu()
 {
     if (!sources_.device)
         return;
-    QMenu& menu = *newMenu();
+    DeviceMenu& menu = *newMenu(devicePicker_);
     DeviceRecorder* recorder = sources_.device;
-    addCaptureDeviceChoices(menu, recorder->devices(), recorder->selectedDeviceID(),
-                            [recorder](const QString& id) { recorder->setSelectedDeviceID(id); });
-    menu.popup(devicePicker_->mapToGlobal(QPoint(0, devicePicker_->height())));
+    for (const media::DeviceInfo& device : recorder->devices())
+        menu.addRow({.glyph = QStringLiteral("iphone"), .label = device.name,
+                     .selected = recorder->selectedDeviceID() == device.uniqueID, .highlight = true,
+                     .action = [recorder, id = device.uniqueID] { recorder->setSelectedDeviceID(id); }});
+    menu.popup(devicePicker_);
 }
 
 void CaptureBar::showSettingsMenu()
 {
-    QMenu& menu = *newMenu();
-    QAction* zoom = menu.addAction(QStringLiteral("Auto-zoom"));
-    zoom->setCheckable(true);
-    zoom->setChecked(AppSettings::contains(QStringLiteral("autoZoomDefault"))
-                         ? AppSettings::boolValue(QStringLiteral("autoZoomDefault")) : true);
-    connect(zoom, &QAction::toggled, this, [](bool on) { AppSettings::setValue(QStringLiteral("autoZoomDefault"), on); });
-    // Several settings are set in a row: a toggle leaves the menu open.
-    keepMenuOpenOn(zoom);
-    menu.addSeparator();
-    // The countdown's title and choice sit inside the menu's padding, like
-    // its rows: the control clear of the menu's edges, every label whole.
-    // The menu's own frame already holds part of that padding.
-    const int frame = menu.style()->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &menu)
-        + menu.style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, &menu);
-    const int inset = std::max(0, menuPadding - frame);
+    DeviceMenu& menu = *newMenu(settings_);
+    auto autoZoom = [] {
+        return AppSettings::contains(QStringLiteral("autoZoomDefault"))
+            ? AppSettings::boolValue(QStringLiteral("autoZoomDefault")) : true;
+    };
+    // Several settings are set in a row: the toggle leaves the menu open.
+    menu.addRow({.glyph = QStringLiteral("plus.magnifyingglass"), .label = QStringLiteral("Auto-zoom"),
+                 .selected = autoZoom(), .keepsOpen = true,
+                 .action = [autoZoom] { AppSettings::setValue(QStringLiteral("autoZoomDefault"), !autoZoom()); },
+                 .selectedNow = autoZoom});
+    menu.addDivider();
     auto* countdown = new QWidget(&menu);
     auto* column = new QVBoxLayout(countdown);
-    column->setContentsMargins(inset + segmentedPadding, 0, inset + segmentedPadding, inset);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto* title = new QLabel(QStringLiteral("Recording countdown"), countdown);
-    title->setFont(Theme::fieldLabel());
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondaryText());
-    title->setPalette(palette);
-    title->setContentsMargins(sectionLabelPadding - segmentedPadding, 4, 0, 2);
-    column->addWidget(title);
+    column->addWidget(DeviceMenu::sectionLabel(QStringLiteral("Recording countdown"), countdown));
     const int current = AppSettings::value(QStringLiteral("recordingCountdown")).toInt();
     auto* segmented = new FSegmented({{0, QStringLiteral("Off")}, {3, QStringLiteral("3s")}, {5, QStringLiteral("5s")},
                                       {10, QStringLiteral("10s")}},
                                      current, {}, true, countdown);
+    // Reached from the keyboard like a row: the arrow keys then choose.
+    segmented->setFocusPolicy(Qt::TabFocus);
     connect(segmented, &FSegmented::selectionChanged, this,
             [](const QVariant& value) { AppSettings::setValue(QStringLiteral("recordingCountdown"), value.toInt()); });
-    column->addWidget(segmented);
-    auto* holder = new QWidgetAction(&menu);
-    holder->setDefaultWidget(countdown);
-    menu.addAction(holder);
-    menu.setMinimumWidth(menuWidth);
-    menu.popup(settings_->mapToGlobal(QPoint(0, settings_->height())));
+    auto* inset = new QHBoxLayout;
+    inset->setContentsMargins(segmentedPadding, 0, segmentedPadding, 0);
+    inset->addWidget(segmented);
+    column->addLayout(inset);
+    menu.addWidget(countdown);
+    menu.popup(settings_);
 }
 
 } // namespace ostrel

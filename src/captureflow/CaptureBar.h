@@ -8,7 +8,9 @@
 //
 // Main thread only.
 
-#include <QMenu>
+#include "captureflow/DeviceMenu.h"
+#include "uikit/SoftShadow.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -60,8 +62,8 @@ public:
     QLabel* countdownLabel() const { return countdownLabel_; }
     QLabel* elapsedLabel() const { return elapsedLabel_; }
     QWidget* capsule() const { return capsule_; }
-    // The device or settings menu while it is open.
-    QMenu* openMenu() const { return openMenu_; }
+    // The camera, microphone, device or settings menu while it is open.
+    DeviceMenu* openMenu() const { return openMenu_; }
 
     void refresh();
     // The capsule and the warning box, rounded, in the bar's coordinates.
@@ -77,6 +79,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // The capsule's two shadows, in the margin kept around it for them,
+    // while a compositing manager shows what lies beneath.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Warning {
@@ -90,7 +95,7 @@ private:
     void buildCountdownRow(QWidget* row);
     void buildRecordingRow(QWidget* row);
     void refreshWarnings();
-    QMenu* newMenu();
+    DeviceMenu* newMenu(BarButton* anchor);
     void showCameraMenu();
     void showMicrophoneMenu();
     void showDeviceMenu();
@@ -125,7 +130,10 @@ private:
     QVBoxLayout* warningLayout_ = nullptr;
     QStringList shownWarnings_;
     bool hovering_ = false;
-    QPointer<QMenu> openMenu_;
+    QPointer<DeviceMenu> openMenu_;
+    QPointer<BarButton> menuAnchor_;
+    SoftShadow wideShadow_{QColor(0, 0, 0, 87), 24, QPointF(0, 10)};
+    SoftShadow tightShadow_{QColor(0, 0, 0, 46), 4, QPointF(0, 1)};
 };
 
 } // namespace ostrel

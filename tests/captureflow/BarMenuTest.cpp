@@ -1,32 +1,43 @@
 // The capture bar's menus on the test display, clicked through XTest as a
-// person would: every click on a button with a menu opens it, and the
-// settings menu holds its labels whole.
+// person would: every click on a button with a menu opens it, each menu's
+// rows measured from its rendering (width, row height, glyph indent, check
+// mark at the right edge, the selected device on the accent colour, hover,
+// half-opacity disabled rows, long names cut), the rows that close the menu
+// and those that keep it open, the keyboard, and the settings menu with its
+// labels whole. Screenshots of each menu under build/screenshots/captureflow/.
 
+#include "FlowHarness.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
+#include "capture/CameraRecorder.h"
+#include "capture/DeviceRecorder.h"
+#include "capture/MicrophoneRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
 #include "captureflow/CaptureFlowController.h"
+#include "captureflow/DeviceMenu.h"
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
+#include "platform/desktop/AppSettings.h"
 #include "uikit/FSegmented.h"
 #include "uikit/Theme.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QPalette>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace ostrel {
 namespace {
 
 using test::waitUntil;
+namespace xkey = test::xkey;
 
 BarButton* barButton(const CaptureBar& bar, const QString& symbolPrefix)
 {
@@ -35,6 +46,158 @@ BarButton* barButton(const CaptureBar& bar, const QString& symbolPrefix)
             return button;
     return nullptr;
 }
+
+void saveMenu(DeviceMenu& menu, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    menu.grab().save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+}
+
+bool isNear(QRgb actual, QColor expected, int tolerance = 6)
+{
+    return std::abs(qRed(actual) - expected.red()) <= tolerance && std::abs(qGreen(actual) - expected.green()) <= tolerance
+        && std::abs(qBlue(actual) - expected.blue()) <= tolerance;
+}
+
+int brightness(QRgb pixel)
+{
+    return std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)});
+}
+
+// The columns of a row, in the menu's coordinates, that hold ink: anything
+// unlike the row's own fill (read at its left edge).
+std::vector<int> inkColumns(const QImage& shot, const QRect& row)
+{
+    const QRgb fill = shot.pixel(row.left() + 3, row.center().y());
+    std::vector<int> columns;
+    for (int x = row.left() + 3; x <= row.right() - 3; ++x) {
+        for (int y = row.top() + 4; y <= row.bottom() - 4; ++y) {
+            const QRgb pixel = shot.pixel(x, y);
+            if (std::abs(qRed(pixel) - qRed(fill)) + std::abs(qGreen(pixel) - qGreen(fill))
+                    + std::abs(qBlue(pixel) - qBlue(fill)) > 60) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+bool inkIn(const std::vector<int>& columns, int from, int to)
+{
+    return std::any_of(columns.begin(), columns.end(), [&](int x) { return x >= from && x <= to; });
+}
+
+// Every row as drawn: 32 high across the 216 points inside the padding, the
+// accent fill only for a selected highlighted row (32 rows of it), the check
+// mark in its 12-point frame at the right edge only when selected, and the
+// text after the glyph's 18-point frame and 9 points of spacing, or at the
+// row's padding without a glyph.
+void expectRowsAsDesigned(DeviceMenu& menu, const std::string& name)
+{
+    const QImage shot = menu.grab().toImage();
+    EXPECT_EQ(shot.width(), DeviceMenu::menuWidth) << name;
+    EXPECT_EQ(qAlpha(shot.pixel(1, shot.height() / 2)), 255) << name << ": the menu's left edge is not drawn";
+    EXPECT_EQ(qAlpha(shot.pixel(shot.width() - 2, shot.height() / 2)), 255) << name << ": nor its right edge";
+    for (int i = 0; i < menu.rowCount(); ++i) {
+        const DeviceMenu::Row& row = menu.row(i);
+        SCOPED_TRACE(name + ", row \"" + row.label.toStdString() + "\"");
+        const QRect rect = menu.rowRect(i);
+        EXPECT_EQ(rect.height(), 32);
+        EXPECT_EQ(rect.left(), 12);
+        EXPECT_EQ(rect.width(), 216);
+        const bool accent = row.selected && row.highlight;
+        EXPECT_EQ(isNear(shot.pixel(rect.left() + 3, rect.center().y()), Theme::accent()), accent);
+        if (accent) {
+            int filled = 0;
+            for (int y = rect.top() - 2; y <= rect.bottom() + 2; ++y)
+                filled += isNear(shot.pixel(rect.left() + 12, y), Theme::accent(), 10) ? 1 : 0;
+            EXPECT_NEAR(filled, 32, 1) << "the accent fill is not the row's height";
+        }
+        const std::vector<int> ink = inkColumns(shot, rect);
+        const int checkLeft = rect.right() + 1 - 10 - 12;
+        EXPECT_EQ(inkIn(ink, checkLeft, checkLeft + 11), row.selected) << "check mark";
+        EXPECT_FALSE(inkIn(ink, checkLeft + 12, rect.right())) << "ink right of the check mark's frame";
+        // Between the text and the check mark's frame: the spacing on both
+        // sides of the spacer, at least 4 points of it.
+        EXPECT_FALSE(inkIn(ink, checkLeft - 9, checkLeft - 1)) << "the text runs into the check mark";
+        if (row.glyph.isEmpty()) {
+            ASSERT_FALSE(ink.empty());
+            EXPECT_GE(ink.front(), rect.left() + 10);
+            EXPECT_LE(ink.front(), rect.left() + 13) << "the text does not start at the padding";
+        } else {
+            EXPECT_TRUE(inkIn(ink, rect.left() + 10, rect.left() + 27)) << "no glyph";
+            EXPECT_FALSE(inkIn(ink, rect.left() + 29, rect.left() + 36)) << "the text is not after the glyph's frame";
+            EXPECT_TRUE(inkIn(ink, rect.left() + 37, rect.left() + 40)) << "the text does not start after the glyph";
+        }
+    }
+}
+
+// A capture bar on fake recorders in its floating panel on the test
+// display: two cameras (the one in use with a name too long for a row), no
+// microphone, two capture cards.
+struct MenuBench {
+    // Before the recorders, which read the choices as they are made.
+    struct Choices {
+        Choices()
+        {
+            AppSettings::setValue(QStringLiteral("cameraDeviceID"), QStringLiteral("cam2"));
+            AppSettings::remove(QStringLiteral("audioDeviceID"));
+            AppSettings::setValue(QStringLiteral("cameraPreview"), true);
+            AppSettings::setValue(QStringLiteral("autoZoomDefault"), true);
+        }
+        ~Choices()
+        {
+            for (const char* key : {"cameraDeviceID", "audioDeviceID", "cameraPreview", "autoZoomDefault"})
+                AppSettings::remove(QString::fromLatin1(key));
+        }
+    };
+
+    MenuBench()
+    {
+        camera.refreshDevices();
+        microphone.refreshDevices();
+        CaptureBar::Sources sources;
+        sources.camera = &camera;
+        sources.microphone = &microphone;
+        sources.device = &device;
+        bar = new CaptureBar(*h.flow, sources);
+        panel = std::make_unique<FloatingPanel>(bar);
+        h.flow->begin();
+        panel->show(true);
+    }
+    ~MenuBench() { panel.reset(); }
+
+    static CompanionRecorder::Backend backendOf(const media::DeviceList& list)
+    {
+        CompanionRecorder::Backend backend;
+        backend.listDevices = [list] { return list; };
+        backend.permission = [](const media::DeviceInfo&) { return PermissionStatus::Authorized; };
+        return backend;
+    }
+    static DeviceRecorder::Backend cardsBackend()
+    {
+        DeviceRecorder::Backend backend;
+        backend.listDevices = [] {
+            return media::DeviceList{
+                media::DeviceInfo{QStringLiteral("card1"), QStringLiteral("Capture Card"), media::DeviceKind::External},
+                media::DeviceInfo{QStringLiteral("card2"), QStringLiteral("Second Card"), media::DeviceKind::External}};
+        };
+        backend.watchDevices = false;
+        return backend;
+    }
+
+    Choices choices;
+    const std::pair<QString, QString> longName{
+        QStringLiteral("cam2"), QStringLiteral("Studio Camera With A Name Much Too Long For One Row Of The Menu (USB 3.1)")};
+    CameraRecorder camera{backendOf({media::DeviceInfo{QStringLiteral("cam1"), QStringLiteral("Desk Camera")},
+                                     media::DeviceInfo{longName.first, longName.second}})};
+    MicrophoneRecorder microphone{backendOf({})};
+    DeviceRecorder device{cardsBackend()};
+    test::FlowHarness h;
+    CaptureBar* bar = nullptr;
+    std::unique_ptr<FloatingPanel> panel;
+};
 
 TEST(CaptureBarMenus, EachClickOnADeviceButtonOpensItsMenu)
 {
@@ -53,13 +216,12 @@ TEST(CaptureBarMenus, EachClickOnADeviceButtonOpensItsMenu)
     int opened = 0;
     QTimer watcher;
     QObject::connect(&watcher, &QTimer::timeout, [&] {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        if (auto* menu = qobject_cast<DeviceMenu*>(QApplication::activePopupWidget())) {
             ++opened;
             // The first menu picks its first device, so that the rest run
             // with a device armed, as a person's do.
-            QAction* first = menu->actions().value(0);
-            if (opened == 1 && first && first->isEnabled())
-                first->trigger();
+            if (opened == 1 && menu->rowCount() > 0 && menu->row(0).enabled)
+                menu->choose(0);
             menu->close();
         }
     });
@@ -102,7 +264,7 @@ TEST(CaptureBarMenus, SettingsMenuHoldsEveryLabelWholeInsideItsPadding)
     BarButton* settings = flow.bar().settingsButton();
     driver.click(settings->mapToGlobal(settings->rect().center()));
     ASSERT_TRUE(waitUntil([&] { return flow.bar().openMenu() && flow.bar().openMenu()->isVisible(); }));
-    QMenu* menu = flow.bar().openMenu();
+    DeviceMenu* menu = flow.bar().openMenu();
     auto* segmented = menu->findChild<FSegmented*>();
     ASSERT_NE(segmented, nullptr);
     ASSERT_TRUE(waitUntil([&] { return segmented->isVisible(); }));
@@ -128,14 +290,167 @@ TEST(CaptureBarMenus, SettingsMenuHoldsEveryLabelWholeInsideItsPadding)
     const QPoint titleAt = title->mapTo(menu, QPoint(0, 0));
     EXPECT_GE(titleAt.x() + title->contentsMargins().left(), 22) << "the title is not inside the padding";
     EXPECT_GE(title->width(), title->sizeHint().width()) << "the title is cut";
-    for (QAction* action : menu->actions()) {
-        if (action->text().isEmpty())
-            continue;
-        EXPECT_GE(menu->actionGeometry(action).width(), menu->fontMetrics().horizontalAdvance(action->text()) + 24)
-            << action->text().toStdString();
+    for (int i = 0; i < menu->rowCount(); ++i) {
+        EXPECT_GE(menu->rowRect(i).width(), menu->fontMetrics().horizontalAdvance(menu->row(i).label) + 24)
+            << menu->row(i).label.toStdString();
     }
     menu->close();
     flow.controller().cancel();
+}
+
+// The camera, microphone, device and settings menus as they open from the
+// bar's buttons, measured from their rendering; then what their rows do.
+TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    test::XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    MenuBench bench;
+    CaptureBar& bar = *bench.bar;
+    ASSERT_TRUE(waitUntil([&] {
+        return bench.panel->isVisible() && !bench.panel->isEntering() && driver.isViewable(xcb_window_t(bench.panel->winId()));
+    }));
+    auto open = [&](BarButton* button) -> DeviceMenu* {
+        driver.click(button->mapToGlobal(button->rect().center()));
+        const bool opened = waitUntil([&] {
+            return bar.openMenu() && bar.openMenu()->isVisible() && driver.isViewable(xcb_window_t(bar.openMenu()->winId()));
+        });
+        return opened ? bar.openMenu() : nullptr;
+    };
+    auto clickRow = [&](DeviceMenu* menu, int row) {
+        driver.click(menu->mapToGlobal(menu->rowRect(row).center()));
+    };
+
+    // Camera: both cameras, the one in use on the accent colour with its
+    // long name cut short of the check mark; "Show preview" checked on the
+    // plain background.
+    DeviceMenu* menu = open(bar.cameraButton());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NEAR(bar.cameraButton()->look().fill.alphaF(), 0.12, 0.01) << "the open menu's button is not marked";
+    ASSERT_EQ(menu->rowCount(), 4);
+    EXPECT_EQ(menu->row(1).label, bench.longName.second);
+    EXPECT_TRUE(menu->row(1).selected && menu->row(1).highlight);
+    saveMenu(*menu, QStringLiteral("bar-menu-camera"));
+    expectRowsAsDesigned(*menu, "camera menu");
+    {
+        const QImage shot = menu->grab().toImage();
+        const std::vector<int> ink = inkColumns(shot, menu->rowRect(1));
+        EXPECT_TRUE(inkIn(ink, menu->rowRect(1).right() - 60, menu->rowRect(1).right() - 32))
+            << "the long name is cut well short of the check mark";
+        int text = 0;
+        const QRect desk = menu->rowRect(0);
+        for (int x = desk.left() + 37; x < desk.left() + 120; ++x)
+            text = std::max(text, brightness(shot.pixel(x, desk.center().y())));
+        EXPECT_GE(text, 200) << "an enabled row's text is not at full strength";
+    }
+
+    // A hovered row: white at 0.07 over the menu.
+    const QRgb plain = menu->grab().toImage().pixel(menu->rowRect(0).left() + 3, menu->rowRect(0).center().y());
+    driver.moveTo(menu->mapToGlobal(menu->rowRect(0).center()));
+    ASSERT_TRUE(waitUntil([&] { return menu->currentRow() == 0; }));
+    const QRgb hovered = menu->grab().toImage().pixel(menu->rowRect(0).left() + 3, menu->rowRect(0).center().y());
+    EXPECT_NEAR(qGreen(hovered) - qGreen(plain), 0.07 * (255 - qGreen(plain)), 3);
+
+    // "Show preview" toggles and keeps the menu open, its mark following.
+    clickRow(menu, 2);
+    ASSERT_TRUE(waitUntil([&] { return !bench.camera.showPreview(); }));
+    test::runEventsFor(150);
+    ASSERT_EQ(bar.openMenu(), menu) << "\"Show preview\" closed the menu";
+    EXPECT_FALSE(menu->row(2).selected);
+    const int checkLeft = menu->rowRect(2).right() + 1 - 10 - 12;
+    EXPECT_FALSE(inkIn(inkColumns(menu->grab().toImage(), menu->rowRect(2)), checkLeft, checkLeft + 11))
+        << "the mark stayed";
+    // A camera closes it.
+    clickRow(menu, 0);
+    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); })) << "choosing a camera left the menu open";
+    EXPECT_EQ(bench.camera.selectedDeviceID(), QStringLiteral("cam1"));
+    EXPECT_EQ(bar.cameraButton()->look().fill.alpha(), 0) << "the closed menu's button stays marked";
+
+    // From the keyboard: the arrows walk the rows, Return chooses, Escape
+    // closes.
+    menu = open(bar.cameraButton());
+    ASSERT_NE(menu, nullptr);
+    driver.tap(xkey::Down);
+    ASSERT_TRUE(waitUntil([&] { return menu->currentRow() == 0; }));
+    driver.tap(xkey::Down);
+    ASSERT_TRUE(waitUntil([&] { return menu->currentRow() == 1; }));
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
+    EXPECT_EQ(bench.camera.selectedDeviceID(), bench.longName.first);
+    menu = open(bar.cameraButton());
+    ASSERT_NE(menu, nullptr);
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); })) << "Escape left the menu open";
+    // A click on the button of the open menu closes it, and only that.
+    menu = open(bar.cameraButton());
+    ASSERT_NE(menu, nullptr);
+    driver.click(bar.cameraButton()->mapToGlobal(bar.cameraButton()->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
+    test::runEventsFor(200);
+    EXPECT_FALSE(bar.openMenu()) << "the click that closed the menu opened it again";
+
+    // Microphone, none connected: the disabled row at half opacity, its
+    // text at the padding, doing nothing when clicked.
+    menu = open(bar.microphoneButton());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->rowCount(), 2);
+    EXPECT_EQ(menu->row(0).label, QStringLiteral("No microphones found"));
+    EXPECT_FALSE(menu->row(0).enabled);
+    saveMenu(*menu, QStringLiteral("bar-menu-microphone"));
+    expectRowsAsDesigned(*menu, "microphone menu");
+    {
+        const QImage shot = menu->grab().toImage();
+        const QRect none = menu->rowRect(0);
+        int text = 0;
+        for (int x = none.left() + 10; x < none.left() + 120; ++x)
+            for (int y = none.top() + 8; y <= none.bottom() - 8; ++y)
+                text = std::max(text, brightness(shot.pixel(x, y)));
+        EXPECT_LE(text, 160) << "the disabled row is not at half opacity";
+        EXPECT_GE(text, 100);
+    }
+    clickRow(menu, 0);
+    test::runEventsFor(150);
+    EXPECT_EQ(bar.openMenu(), menu) << "the disabled row closed the menu";
+    driver.tap(xkey::Down);
+    ASSERT_TRUE(waitUntil([&] { return menu->currentRow() == 1; })) << "the keyboard stopped on the disabled row";
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
+
+    // Settings: "Auto-zoom" checked on the plain background.
+    menu = open(bar.settingsButton());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu->findChild<FSegmented*>() && menu->findChild<FSegmented*>()->isVisible(); }));
+    saveMenu(*menu, QStringLiteral("bar-menu-settings"));
+    expectRowsAsDesigned(*menu, "settings menu");
+    // Down from the row reaches the countdown's choice, whose arrows choose.
+    const int countdown = AppSettings::value(QStringLiteral("recordingCountdown")).toInt();
+    driver.tap(xkey::Down);
+    driver.tap(xkey::Down);
+    ASSERT_TRUE(waitUntil([&] { return menu->findChild<FSegmented*>()->hasFocus(); }));
+    driver.tap(countdown == 10 ? xkey::Left : xkey::Right);
+    ASSERT_TRUE(waitUntil([&] { return AppSettings::value(QStringLiteral("recordingCountdown")).toInt() != countdown; }));
+    AppSettings::setValue(QStringLiteral("recordingCountdown"), countdown);
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
+
+    // Device mode: the cards, the one chosen on the accent colour.
+    bench.h.flow->toggleMode(CaptureMode::Device);
+    ASSERT_TRUE(waitUntil([&] { return barButton(bar, QStringLiteral("iphone")) && bar.row() == CaptureBar::Row::Device; }));
+    menu = open(barButton(bar, QStringLiteral("iphone")));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->rowCount(), 2);
+    clickRow(menu, 1);
+    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); })) << "choosing a device left the menu open";
+    EXPECT_EQ(bench.device.selectedDeviceID(), QStringLiteral("card2"));
+    menu = open(barButton(bar, QStringLiteral("iphone")));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->row(1).selected);
+    saveMenu(*menu, QStringLiteral("bar-menu-device"));
+    expectRowsAsDesigned(*menu, "device menu");
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
+    bench.h.flow->cancel();
 }
 
 } // namespace

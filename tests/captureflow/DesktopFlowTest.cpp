@@ -1,11 +1,12 @@
 // The capture flow as a user meets it on a desktop with a window manager,
-// a compositor and a tray (the test desktop), driven through XTest: the bar
-// above the overlays and on every workspace, its close button, Return in the
-// region panel, menus that stay open for their toggles, no window that
-// flickers as a recording starts, the focus handed back after a display
-// recording starts, a minimized program left minimized, Escape on the bar,
-// and the bar's place, also when it opens again. Screenshots of each state
-// go under build/screenshots/captureflow/.
+// a compositor and a tray (the test desktop), driven through XTest: the
+// capsule's shadows only with a compositor, the bar above the overlays and
+// on every workspace, its close button, Return in the region panel, menus
+// that stay open for their toggles, no window that flickers as a recording
+// starts, the focus handed back after a display recording starts, a
+// minimized program left minimized, Escape on the bar, and the bar's place,
+// also when it opens again. Screenshots of each state go under
+// build/screenshots/captureflow/.
 
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
@@ -15,6 +16,7 @@
 #include "captureflow/CaptureBar.h"
 #include "captureflow/CaptureFlowController.h"
 #include "captureflow/CaptureSelectionController.h"
+#include "captureflow/DeviceMenu.h"
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
 #include "captureflow/RegionField.h"
@@ -27,7 +29,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
-#include <QMenu>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -372,6 +373,76 @@ TEST_F(DesktopFlowTest, ReturnInARegionFieldCommitsThatFieldOnly)
     controller().cancel();
 }
 
+// With a compositing manager the capsule casts its two shadows (black 0.34
+// blurred 24 and 10 below it, black 0.18 blurred 4 and 1 below it) on what
+// lies beneath, inside the panel's margin; without one the panel is cut to
+// the capsule's outline and what lies beneath shows unchanged around it.
+TEST_F(DesktopFlowTest, CapsuleCastsItsShadowsOnlyWithACompositor)
+{
+    const QSize screen = driver.screenSize();
+    constexpr uint32_t light = 0xe6e6e6;
+    const xcb_window_t backdrop = driver.createWindow(QRect(0, screen.height() - 320, screen.width(), 320), light,
+                                                      {.title = "Light backdrop", .takesFocus = false});
+    driver.moveTo(QPoint(5, 5));
+    for (const bool compositing : {true, false}) {
+        SCOPED_TRACE(compositing ? "with a compositing manager" : "without a compositing manager");
+        ASSERT_TRUE(desktop->setCompositor(compositing)) << desktop->problem();
+        openBar();
+        FloatingPanel& panel = flow->panel();
+        ASSERT_TRUE(waitUntil([&] { return onScreen(driver, &panel) == panel.geometry(); }));
+        const QRect capsule(bar().capsule()->mapToGlobal(QPoint(0, 0)), bar().capsule()->size());
+        const QRect window = panel.geometry();
+        ASSERT_GE(window.bottom() - capsule.bottom(), 40) << "no margin below the capsule for its shadow";
+        // Well inside the capsule's straight stretch, and beside where a
+        // warning box (at most 360 wide, centred) would hang below it.
+        const int x = capsule.left() + 60;
+        ASSERT_LT(x, capsule.center().x() - 180);
+        auto at = [&](const std::vector<uint32_t>& pixels, QPoint p) {
+            return pixels[std::size_t(p.y()) * std::size_t(screen.width()) + std::size_t(p.x())] & 0xffffff;
+        };
+        auto grey = [](uint32_t pixel) { return int((pixel >> 8) & 0xff); };
+        // Settled: the capsule itself is on the screen.
+        const std::vector<uint32_t> pixels = driver.settledScreen([&](const std::vector<uint32_t>& shown) {
+            return !shown.empty() && !isNearColour(at(shown, capsule.center()), light);
+        });
+        ASSERT_FALSE(pixels.empty());
+        QImage shot(window.size(), QImage::Format_RGB32);
+        for (int y = 0; y < window.height(); ++y)
+            for (int col = 0; col < window.width(); ++col)
+                shot.setPixel(col, y, at(pixels, window.topLeft() + QPoint(col, y)));
+        saveImage(shot, compositing ? QStringLiteral("desktop-bar-shadows")
+                                    : QStringLiteral("desktop-bar-no-compositor-no-shadow"));
+        // Below the capsule: as dark as the two shadows make the light
+        // backdrop there (within a few levels), fading to nothing by the
+        // panel's edge; beside the panel: the backdrop.
+        const int plain = grey(light);
+        const int justBelow = grey(at(pixels, QPoint(x, capsule.bottom() + 3)));
+        const int lower = grey(at(pixels, QPoint(x, capsule.bottom() + 20)));
+        const int edge = grey(at(pixels, QPoint(x, window.bottom() - 1)));
+        EXPECT_TRUE(isNearColour(at(pixels, QPoint(window.left() - 10, capsule.bottom() + 3)), light));
+        if (compositing) {
+            EXPECT_LE(justBelow, plain - 40) << "no shadow just below the capsule";
+            EXPECT_GE(justBelow, plain - 110) << "the shadow is darker than its two layers";
+            EXPECT_LT(justBelow, lower) << "the shadow does not fade downwards";
+            EXPECT_LE(lower, plain - 8) << "the wide shadow does not reach 20 points below";
+            EXPECT_GE(edge, plain - 6) << "the shadow is cut at the panel's edge";
+            // Above the capsule the shadow, cast downwards, is faint.
+            const int above = grey(at(pixels, QPoint(x, capsule.top() - 3)));
+            EXPECT_GT(above, justBelow + 25);
+        } else {
+            EXPECT_NEAR(justBelow, plain, 3) << "a shadow without a compositing manager";
+            EXPECT_NEAR(lower, plain, 3);
+            const QRect local = bar().capsule()->geometry().translated(bar().pos());
+            EXPECT_TRUE(panel.mask().contains(local.center())) << "the panel is not cut to the capsule";
+            EXPECT_FALSE(panel.mask().contains(QPoint(local.left() + 60, local.bottom() + 3)));
+        }
+        controller().cancel();
+        ASSERT_TRUE(waitUntil([&] { return !panel.isVisible(); }));
+    }
+    ASSERT_TRUE(desktop->setCompositor(true)) << desktop->problem();
+    driver.destroy(backdrop);
+}
+
 // "Auto-zoom" in the settings menu toggles with the menu left open, twice
 // in a row ("Show preview" in the camera menu is kept open the same way).
 TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
@@ -390,19 +461,19 @@ TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
     for (const Toggle& toggle : toggles) {
         driver.click(middleOnScreen(toggle.button));
         ASSERT_TRUE(waitUntil([&] { return bar().openMenu() && bar().openMenu()->isVisible(); })) << toggle.label;
-        QMenu* menu = bar().openMenu();
-        QAction* action = nullptr;
-        for (QAction* candidate : menu->actions())
-            action = candidate->text() == QLatin1String(toggle.label) ? candidate : action;
-        ASSERT_NE(action, nullptr);
+        DeviceMenu* menu = bar().openMenu();
+        int row = -1;
+        for (int i = 0; i < menu->rowCount(); ++i)
+            row = menu->row(i).label == QLatin1String(toggle.label) ? i : row;
+        ASSERT_GE(row, 0);
         const bool before = toggle.value();
-        EXPECT_EQ(action->isChecked(), before);
-        driver.click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+        EXPECT_EQ(menu->row(row).selected, before);
+        driver.click(menu->mapToGlobal(menu->rowRect(row).center()));
         ASSERT_TRUE(waitUntil([&] { return toggle.value() != before; })) << toggle.label;
         test::runEventsFor(200);
         ASSERT_TRUE(bar().openMenu() && menu->isVisible()) << toggle.label << " closed its menu";
-        EXPECT_EQ(action->isChecked(), !before);
-        driver.click(menu->mapToGlobal(menu->actionGeometry(action).center()));
+        EXPECT_EQ(menu->row(row).selected, !before);
+        driver.click(menu->mapToGlobal(menu->rowRect(row).center()));
         ASSERT_TRUE(waitUntil([&] { return toggle.value() == before; })) << "a second toggle in a row";
         driver.tap(xkey::Escape);
         ASSERT_TRUE(waitUntil([&] { return !bar().openMenu(); }));
