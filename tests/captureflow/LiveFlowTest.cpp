@@ -317,7 +317,7 @@ TEST_F(LiveFlowTest, EscapeOnTheOverlayCancelsAndTheWindowOverlayPicksAWindow)
 }
 
 // Escape during the countdown cancels it even while another program has the
-// focus, and that program still gets the key.
+// focus, and is the countdown's alone: that program does not get it.
 TEST_F(LiveFlowTest, EscapeInAnotherProgramCancelsTheCountdown)
 {
     AppSettings::setValue(QStringLiteral("recordingCountdown"), 10);
@@ -334,7 +334,7 @@ TEST_F(LiveFlowTest, EscapeInAnotherProgramCancelsTheCountdown)
     EXPECT_FALSE(controller().isRecording());
     EXPECT_FALSE(controller().isStarting());
     EXPECT_EQ(flow->bar().row(), CaptureBar::Row::Setup);
-    EXPECT_TRUE(driver.receivedKeyPress(other)) << "observe-only: the focused program got Escape";
+    EXPECT_FALSE(driver.receivedKeyPress(other, xkey::Escape)) << "the focused program got Escape too";
 }
 
 // Each of our windows over the screen at once: none is in the picture.
