@@ -233,7 +233,7 @@ TEST_F(OverlayOnDesktopTest, CoveredWindowsButtonIsReachedAndRecordsThatWindow)
     // What the user sees under the pointer before the click: A's button.
     const int width = driver.screenSize().width();
     driver.settledScreen([&](const std::vector<uint32_t>& pixels) {
-        const uint32_t shown = pixels[std::size_t(target.y()) * width + target.x() - 40];
+        const uint32_t shown = pixels[std::size_t(target.y() + 14) * width + target.x()];  // below the title
         return (shown & 0xff) > ((shown >> 16) & 0xff) + 60;
     }, 5000);
     saveScreen("overlay-covered-window-button-reached");
