@@ -77,7 +77,9 @@ public:
     }
 };
 
-class OverlayOnDesktopTest : public ::testing::Test {
+// With and without a compositing manager (the parameter): without one the
+// overlay paints a picture of the screen under its dimming.
+class OverlayOnDesktopTest : public ::testing::TestWithParam<bool> {
 protected:
     static void SetUpTestSuite()
     {
@@ -93,6 +95,7 @@ protected:
             GTEST_SKIP() << "needs the test display";
         ASSERT_TRUE(driver.ok());
         ASSERT_TRUE(desktop && desktop->ok()) << (desktop ? desktop->problem() : std::string());
+        ASSERT_TRUE(desktop->setCompositor(GetParam())) << desktop->problem();
         AppSettings::setValue(QStringLiteral("recordingCountdown"), 0);
         flow = std::make_unique<LiveCaptureFlow>(nullptr);
         flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
@@ -206,7 +209,7 @@ protected:
 // onto A's visible part and travels to the start button A shows: the
 // highlight stays on A all the way and the click records A, not B. A click
 // on B's body still records B.
-TEST_F(OverlayOnDesktopTest, CoveredWindowsButtonIsReachedAndRecordsThatWindow)
+TEST_P(OverlayOnDesktopTest, CoveredWindowsButtonIsReachedAndRecordsThatWindow)
 {
     constexpr uint32_t colourA = 0xe0e0e0;
     constexpr uint32_t colourB = 0x2040a0;
@@ -236,7 +239,8 @@ TEST_F(OverlayOnDesktopTest, CoveredWindowsButtonIsReachedAndRecordsThatWindow)
         const uint32_t shown = pixels[std::size_t(target.y() + 14) * width + target.x()];  // below the title
         return (shown & 0xff) > ((shown >> 16) & 0xff) + 60;
     }, 5000);
-    saveScreen("overlay-covered-window-button-reached");
+    saveScreen(GetParam() ? "overlay-covered-window-button-reached"
+                          : "overlay-covered-window-button-reached-without-compositor");
     driver.click();
     const Recorded first = recordBriefly();
     EXPECT_TRUE(isNear(first.middle, colourA)) << "recorded " << std::hex << first.middle;
@@ -256,7 +260,7 @@ TEST_F(OverlayOnDesktopTest, CoveredWindowsButtonIsReachedAndRecordsThatWindow)
 // The window size readout in white over a light window sits on its dark,
 // blurred shadow: in the readout's box some pixels come out darker than
 // the window's tint.
-TEST_F(OverlayOnDesktopTest, WindowSizeReadoutHasItsShadowOverALightWindow)
+TEST_P(OverlayOnDesktopTest, WindowSizeReadoutHasItsShadowOverALightWindow)
 {
     const xcb_window_t white = makeWindow(QRect(700, 200, 546, 341), 0xffffff, "Light window");
     ASSERT_TRUE(waitUntil([&] { return driver.isViewable(white); }));
@@ -285,7 +289,8 @@ TEST_F(OverlayOnDesktopTest, WindowSizeReadoutHasItsShadowOverALightWindow)
         return green(at(shown, plain)) < 250 && darkest(shown) + 30 <= green(at(shown, plain));
     }, 5000);
     ASSERT_FALSE(pixels.empty());
-    saveScreen("overlay-window-readout-over-light-window");
+    saveScreen(GetParam() ? "overlay-window-readout-over-light-window"
+                          : "overlay-window-readout-over-light-window-without-compositor");
     const uint32_t tint = at(pixels, plain);
     EXPECT_LT(green(tint), 250u) << "the window is not tinted: " << std::hex << tint;
     EXPECT_LE(darkest(pixels) + 30, green(tint))
@@ -295,7 +300,7 @@ TEST_F(OverlayOnDesktopTest, WindowSizeReadoutHasItsShadowOverALightWindow)
 
 // An area dragged into each corner of the screen: the region panel lies
 // beside it, clear of the area, its handles and its size label.
-TEST_F(OverlayOnDesktopTest, RegionPanelKeepsClearOfTheAreaAndItsLabelInEveryCorner)
+TEST_P(OverlayOnDesktopTest, RegionPanelKeepsClearOfTheAreaAndItsLabelInEveryCorner)
 {
     makeWindow(QRect(0, 0, 1920, 1080), 0xf4f4f4, "Light desktop");
     openBar();
@@ -333,7 +338,8 @@ TEST_F(OverlayOnDesktopTest, RegionPanelKeepsClearOfTheAreaAndItsLabelInEveryCor
             << " covers the label at " << label.x() << "," << label.y();
         EXPECT_TRUE(QRectF(view->rect()).contains(placed)) << "the panel left the screen";
         if (std::string(corner.name) == "bottom-right")
-            saveScreen("overlay-area-bottom-right-over-light-window");
+            saveScreen(GetParam() ? "overlay-area-bottom-right-over-light-window"
+                                  : "overlay-area-bottom-right-over-light-window-without-compositor");
     }
     controller().cancel();
 }
@@ -341,7 +347,7 @@ TEST_F(OverlayOnDesktopTest, RegionPanelKeepsClearOfTheAreaAndItsLabelInEveryCor
 // Escape ends a countdown while another program has the keyboard: that
 // program never gets the key. The bar then has the keyboard again, so a
 // second Escape closes it, as its close button's "Cancel  Esc" says.
-TEST_F(OverlayOnDesktopTest, EscapeEndingACountdownReachesNoOtherProgramAndASecondClosesTheBar)
+TEST_P(OverlayOnDesktopTest, EscapeEndingACountdownReachesNoOtherProgramAndASecondClosesTheBar)
 {
     const xcb_window_t terminal = makeWindow(QRect(200, 150, 600, 400), 0x202020, "Terminal");
     ASSERT_TRUE(waitUntil([&] { return driver.isViewable(terminal); }));
@@ -370,6 +376,9 @@ TEST_F(OverlayOnDesktopTest, EscapeEndingACountdownReachesNoOtherProgramAndASeco
     ASSERT_TRUE(waitUntil([&] { return !flow->panel().isVisible(); })) << "the second Escape did not close the bar";
     EXPECT_FALSE(driver.receivedKeyPress(terminal, xkey::Escape));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, OverlayOnDesktopTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Compositing" : "NotCompositing"; });
 
 } // namespace
 } // namespace ostrel
