@@ -633,12 +633,13 @@ void SelectionView::paintEvent(QPaintEvent*)
             const double x0 = layout.size.right() - 13;
             const double yc = layout.size.center().y();
             on.setPen(QPen(colour, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-            on.drawPolyline(QPolygonF({QPointF(x0, yc - 2.275), QPointF(x0 + 6.5, yc + 3.575), QPointF(x0 + 13, yc - 2.275)}));
+            on.drawPolyline(QPolygonF(
+                {QPointF(x0, yc - 2.275), QPointF(x0 + 6.5, yc + 3.575), QPointF(x0 + 13, yc - 2.275)}));
         }
     };
     // White digits over a light window stay legible on their own shadow.
     drawBlurredShadow(painter, layout.size, 12, QColor(0, 0, 0, 166),
-                      [&](QPainter& on) { drawReadout(on, Qt::white); });
+                      [&](QPainter& on) { drawReadout(on, readout); });
     drawReadout(painter, readout);
 }
 

@@ -382,7 +382,8 @@ TEST_F(LiveFlowTest, CountdownEscapeIsHeldWithEveryLockAndLetGo)
     watch.watch([](uint32_t) {});
     EXPECT_TRUE(watch.isGrabbed());
     for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
-        EXPECT_FALSE(driver.grabKey(xkey::Escape, uint16_t(locks))) << "another program could take Escape with locks " << locks;
+        EXPECT_FALSE(driver.grabKey(xkey::Escape, uint16_t(locks)))
+            << "another program could take Escape with locks " << locks;
     watch.stop();
     EXPECT_TRUE(driver.grabKey(xkey::Escape, XCB_MOD_MASK_2)) << "Escape stayed held after the countdown";
     driver.ungrabKey(xkey::Escape, XCB_MOD_MASK_2);

@@ -170,8 +170,8 @@ protected:
         return nullptr;
     }
 
-    // A short recording that is stopped from the bar; the movie's colour in
-    // its middle and its size.
+    // A short recording that is stopped with the stop key; the movie's
+    // colour in its middle and its size.
     struct Recorded {
         uint32_t middle = 0;
         QSize size;
@@ -182,7 +182,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return controller().isRecording() && bar().stopButton()->isVisible(); }))
             << flow->screenRecorder().lastError().value_or(QString()).toStdString();
         const std::size_t before = handedOff.size();
-        driver.click(centreOf(bar().stopButton()));
+        driver.pressStopKey();
         EXPECT_TRUE(waitUntil([&] { return handedOff.size() > before && !controller().isStopping(); }, 30000));
         if (handedOff.size() <= before)
             return recorded;
