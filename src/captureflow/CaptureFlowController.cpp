@@ -276,6 +276,10 @@ void CaptureFlowController::cancelCountdown()
     parts_.selection->cleanup();
     armedMode_.reset();
     ++armGeneration_;
+    // Back in set-up the bar has the keyboard as when it opened, so the next
+    // Escape reaches its close button; the recorded window had taken it.
+    if (bar_ && bar_->isShown())
+        bar_->show(true);
     emit changed();
 }
 

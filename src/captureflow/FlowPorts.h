@@ -105,9 +105,9 @@ public:
     virtual void release() = 0;
 };
 
-// Watches Escape everywhere during the countdown, without taking the key
-// from the window that has the focus. onEscape gets the server's time of the
-// press, which the focused window's own key event of it carries too.
+// Takes Escape everywhere during the countdown, away from the window that
+// has the focus where the platform allows. onEscape gets the server's time
+// of the press, which a window of ours that saw the same press carries too.
 class EscapeWatchPort {
 public:
     virtual ~EscapeWatchPort() = default;

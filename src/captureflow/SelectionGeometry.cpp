@@ -1,5 +1,7 @@
 #include "captureflow/SelectionGeometry.h"
 
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 
@@ -248,19 +250,90 @@ HoverLayout hoverLayout(const QRectF& r, QSizeF text, bool resizable, double but
     return layout;
 }
 
-QPointF panelOrigin(QSizeF panel, const QRectF& s, QSizeF b)
+QSizeF hoverBlockSize(QSizeF text, double buttonWidth)
+{
+    return {std::max(std::ceil(text.width()) + 22, std::ceil(buttonWidth) + 40), std::ceil(text.height()) + 14 + 38};
+}
+
+QRectF hoverAnchor(const QRectF& rect, const std::vector<QRectF>& inFront, QSizeF bounds, QSizeF block)
+{
+    const QRect onScreen = rect.toAlignedRect().intersected(QRect(QPoint(0, 0), bounds.toSize()));
+    QRegion seen(onScreen);
+    std::vector<QRect> covering;
+    for (const QRectF& front : inFront) {
+        const QRect r = front.toAlignedRect();
+        if (r.intersects(onScreen)) {
+            seen -= r;
+            covering.push_back(r);
+        }
+    }
+    const auto holds = [&seen](const QRect& r) { return QRegion(r).subtracted(seen).isEmpty(); };
+    const QRectF centred(rect.center() - QPointF(block.width() / 2, block.height() / 2), block);
+    if (seen.isEmpty() || holds(centred.toAlignedRect()))
+        return rect;
+    // The largest seen rectangles have their sides on the window's sides or
+    // on those of the windows in front.
+    std::vector<int> xs{onScreen.left(), onScreen.left() + onScreen.width()};
+    std::vector<int> ys{onScreen.top(), onScreen.top() + onScreen.height()};
+    for (const QRect& r : covering) {
+        xs.push_back(std::clamp(r.left(), xs[0], xs[1]));
+        xs.push_back(std::clamp(r.left() + r.width(), xs[0], xs[1]));
+        ys.push_back(std::clamp(r.top(), ys[0], ys[1]));
+        ys.push_back(std::clamp(r.top() + r.height(), ys[0], ys[1]));
+    }
+    for (std::vector<int>* edges : {&xs, &ys}) {
+        std::sort(edges->begin(), edges->end());
+        edges->erase(std::unique(edges->begin(), edges->end()), edges->end());
+    }
+    QRect best;
+    bool bestHoldsBlock = false;
+    long long bestArea = 0;
+    for (std::size_t x0 = 0; x0 < xs.size(); ++x0) {
+        for (std::size_t x1 = x0 + 1; x1 < xs.size(); ++x1) {
+            for (std::size_t y0 = 0; y0 < ys.size(); ++y0) {
+                for (std::size_t y1 = y0 + 1; y1 < ys.size(); ++y1) {
+                    const QRect candidate(xs[x0], ys[y0], xs[x1] - xs[x0], ys[y1] - ys[y0]);
+                    const bool holdsBlock = candidate.width() >= block.width() && candidate.height() >= block.height();
+                    const long long area = (long long)candidate.width() * candidate.height();
+                    if (holdsBlock < bestHoldsBlock || (holdsBlock == bestHoldsBlock && area <= bestArea))
+                        continue;
+                    if (!holds(candidate))
+                        continue;
+                    best = candidate;
+                    bestHoldsBlock = holdsBlock;
+                    bestArea = area;
+                }
+            }
+        }
+    }
+    return best.isEmpty() ? rect : QRectF(best);
+}
+
+QRectF labelPill(const QRectF& area, QSizeF text)
+{
+    double y = area.top() - text.height() - 12 - 2;
+    if (y < 0)
+        y = area.top() + 4;
+    return {area.left(), y, text.width() + 12, text.height() + 6};
+}
+
+QPointF panelOrigin(QSizeF panel, const QRectF& s, QSizeF b, const QRectF& label)
 {
     const double pw = panel.width();
     const double ph = panel.height();
     const double margin = 16;
     const double barZone = 130;
+    const double handleRadius = 5;
+    const QRectF handles = s.adjusted(-handleRadius, -handleRadius, handleRadius, handleRadius);
     const double xc = b.width() - margin - pw < margin
         ? margin : std::min(b.width() - margin - pw, std::max(margin, s.center().x() - pw / 2));
     const double yc = b.height() - barZone - ph < margin
         ? margin : std::min(b.height() - barZone - ph, std::max(margin, s.center().y() - ph / 2));
     auto fits = [&](QPointF c) {
+        const QRectF placed(c, panel);
         return c.x() >= margin && c.x() + pw <= b.width() - margin && c.y() >= margin
-            && c.y() + ph <= b.height() - barZone;
+            && c.y() + ph <= b.height() - barZone && !placed.intersects(handles)
+            && !(label.isValid() && placed.intersects(label));
     };
     const QPointF right(s.right() + margin, yc);
     if (fits(right))
@@ -269,7 +342,9 @@ QPointF panelOrigin(QSizeF panel, const QRectF& s, QSizeF b)
         const QPointF below(xc, s.bottom() + margin);
         if (fits(below))
             return below;
-        const QPointF above(xc, s.top() - margin - ph);
+        // Above the label where it sits above the area.
+        const double top = label.isValid() && label.bottom() <= s.top() ? std::min(s.top(), label.top()) : s.top();
+        const QPointF above(xc, top - margin - ph);
         if (fits(above))
             return above;
     }

@@ -13,6 +13,7 @@
 #include <QSizeF>
 
 #include <optional>
+#include <vector>
 
 namespace ostrel::selection {
 
@@ -54,9 +55,24 @@ struct HoverLayout {
     QRectF start;  // the "Start recording" button
 };
 HoverLayout hoverLayout(const QRectF& rect, QSizeF textSize, bool resizable, double buttonWidth);
+// The size of the readout and button together, as hoverLayout stacks them,
+// the readout with room for its chevron.
+QSizeF hoverBlockSize(QSizeF textSize, double buttonWidth);
+// The rectangle the readout and button of a window are centred on so that
+// the pointer can reach them without crossing another window: the window
+// itself when the block at its centre lies wholly in the part of it that is
+// seen (its rectangle on the screen less the windows in front), else the
+// largest rectangle seen of it, preferring one that holds the block.
+QRectF hoverAnchor(const QRectF& rect, const std::vector<QRectF>& inFront, QSizeF bounds, QSizeF block);
 
-// Where the region panel goes: right of the area, below, above, left, else
-// inside near its bottom edge; the bottom 130 points stay free for the bar.
-QPointF panelOrigin(QSizeF panel, const QRectF& area, QSizeF bounds);
+// The pill of the area's size label: 8 points above the area, or inside its
+// top edge when the screen has no room above.
+QRectF labelPill(const QRectF& area, QSizeF textSize);
+
+// Where the region panel goes: right of the area, below, above (and above
+// its label), left, else inside near its bottom edge; the bottom 130 points
+// stay free for the bar. A place outside the area never covers the area, its
+// handles or its label.
+QPointF panelOrigin(QSizeF panel, const QRectF& area, QSizeF bounds, const QRectF& label = QRectF());
 
 } // namespace ostrel::selection

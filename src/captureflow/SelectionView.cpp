@@ -5,6 +5,7 @@
 #include "captureflow/SelectionModel.h"
 #include "captureflow/WindowResizer.h"
 #include "captureflow/RegionPanel.h"
+#include "uikit/BlurredShadow.h"
 #include "uikit/WindowFlagsInPlace.h"
 
 #include <QDialog>
@@ -205,7 +206,7 @@ void SelectionView::layoutPanel()
     if (size.width() < 1)
         size = panel_->size();
     const QRectF area = selection_.value_or(selection::defaultRect(boundsSize(), lockRatio()));
-    const QPointF origin = selection::panelOrigin(size, area, boundsSize());
+    const QPointF origin = selection::panelOrigin(size, area, boundsSize(), labelRect());
     panel_->setGeometry(QRectF(origin, size).toRect());
 }
 
@@ -214,14 +215,48 @@ QString SelectionView::sizeText(const Item& item) const
     return QStringLiteral("%1 × %2").arg(nearest(item.global.width())).arg(nearest(item.global.height()));
 }
 
-selection::HoverLayout SelectionView::layoutFor(const Item& item) const
+QRectF SelectionView::anchorOf(const Item& item) const
+{
+    const std::size_t index = std::size_t(&item - items_.data());
+    if (mode_ != SelectionMode::Window || index >= items_.size())
+        return item.rect;
+    anchors_.resize(items_.size());
+    if (!anchors_[index]) {
+        std::vector<QRectF> inFront;
+        for (std::size_t i = 0; i < index; ++i)
+            inFront.push_back(items_[i].rect);
+        const QFontMetricsF sizeMetrics(sizeFont());
+        const QString text = sizeText(item);
+        const QSizeF block = selection::hoverBlockSize(
+            QSizeF(sizeMetrics.horizontalAdvance(text), sizeMetrics.height()),
+            QFontMetricsF(buttonFont()).horizontalAdvance(startTitle));
+        anchors_[index] = selection::hoverAnchor(item.rect, inFront, boundsSize(), block);
+    }
+    return *anchors_[index];
+}
+
+selection::HoverLayout SelectionView::hoverLayoutOf(const Item& item) const
 {
     const QFontMetricsF sizeMetrics(sizeFont());
     const QFontMetricsF buttonMetrics(buttonFont());
     const QString text = sizeText(item);
-    return selection::hoverLayout(item.rect, QSizeF(sizeMetrics.horizontalAdvance(text), sizeMetrics.height()),
+    return selection::hoverLayout(anchorOf(item), QSizeF(sizeMetrics.horizontalAdvance(text), sizeMetrics.height()),
                                   resizableHover_ && mode_ == SelectionMode::Window,
                                   buttonMetrics.horizontalAdvance(startTitle));
+}
+
+QString SelectionView::labelText(const QRectF& area) const
+{
+    return QStringLiteral("%1 × %2").arg(nearest(area.width() * scale_)).arg(nearest(area.height() * scale_));
+}
+
+QRectF SelectionView::labelRect() const
+{
+    if (mode_ != SelectionMode::Region || !selection_)
+        return {};
+    const QFontMetricsF metrics(labelFont());
+    const QString label = labelText(*selection_);
+    return selection::labelPill(*selection_, QSizeF(metrics.horizontalAdvance(label), metrics.height()));
 }
 
 Qt::CursorShape SelectionView::cursorFor(const std::optional<selection::Grip>& grip) const
@@ -237,17 +272,23 @@ Qt::CursorShape SelectionView::cursorFor(const std::optional<selection::Grip>& g
 
 bool SelectionView::onReadout(const Item& item, QPointF p) const
 {
-    return resizableHover_ && layoutFor(item).size.adjusted(-10, -8, 10, 8).contains(p);
+    return resizableHover_ && hoverLayoutOf(item).size.adjusted(-10, -8, 10, 8).contains(p);
 }
 
 void SelectionView::updateHover(QPointF p)
 {
     const std::optional<uint32_t> previous = hovered_ ? std::optional<uint32_t>(items_[*hovered_].id) : std::nullopt;
-    hovered_.reset();
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].rect.contains(p)) {
-            hovered_ = i;
-            break;
+    // The pointer on the hovered window's button or readout stays with that
+    // window: what is drawn under the pointer is what a click picks.
+    const bool onControls = hovered_
+        && (hoverLayoutOf(items_[*hovered_]).start.contains(p) || onReadout(items_[*hovered_], p));
+    if (!onControls) {
+        hovered_.reset();
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].rect.contains(p)) {
+                hovered_ = i;
+                break;
+            }
         }
     }
     if (hovered_ && previous != items_[*hovered_].id)
@@ -255,7 +296,7 @@ void SelectionView::updateHover(QPointF p)
             && canResize(items_[*hovered_].id);
     else if (!hovered_)
         resizableHover_ = false;
-    hoveredButton_ = hovered_ && layoutFor(items_[*hovered_]).start.contains(p);
+    hoveredButton_ = hovered_ && hoverLayoutOf(items_[*hovered_]).start.contains(p);
     hoveredResize_ = hovered_ && onReadout(items_[*hovered_], p);
     setCursor(hoveredButton_ || hoveredResize_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     model_.canConfirm = hovered_.has_value();
@@ -300,6 +341,18 @@ void SelectionView::mousePressEvent(QMouseEvent* event)
     const QPointF p = event->position();
     controller_.setActive(this);
     if (mode_ == SelectionMode::Window) {
+        if (hovered_) {
+            const Item& item = items_[*hovered_];
+            if (onReadout(item, p)) {
+                openResizeMenu(item, event->position().toPoint());
+                return;
+            }
+            // The button picks the window it belongs to, wherever it lies.
+            if (hoverLayoutOf(item).start.contains(p)) {
+                controller_.finish(CaptureTarget{CaptureTarget::Window{item.id}});
+                return;
+            }
+        }
         for (const Item& item : items_) {
             if (item.rect.contains(p)) {
                 if (onReadout(item, p)) {
@@ -450,6 +503,8 @@ void SelectionView::applyResize(uint32_t windowID, QSize size)
                                resized->height());
             self->hovered_ = i;
         }
+        // Windows behind the resized one may show more or less of themselves.
+        self->anchors_.clear();
         self->update();
     });
 }
@@ -539,15 +594,9 @@ void SelectionView::paintEvent(QPaintEvent*)
             {s.right(), s.center().y()}, s.bottomLeft(), {s.center().x(), s.bottom()}, s.bottomRight()};
         for (const QPointF& centre : handles)
             painter.drawEllipse(QRectF(centre.x() - 5, centre.y() - 5, 10, 10));
-        const QString label = QStringLiteral("%1 × %2").arg(nearest(s.width() * scale_)).arg(nearest(s.height() * scale_));
+        const QString label = labelText(s);
         painter.setFont(labelFont());
-        const QFontMetricsF metrics(labelFont());
-        const double tw = metrics.horizontalAdvance(label);
-        const double th = metrics.height();
-        double y = s.top() - th - 12 - 2;
-        if (y < 0)
-            y = s.top() + 4;
-        const QRectF pill(s.left(), y, tw + 12, th + 6);
+        const QRectF pill = labelRect();
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0, 0, 0, 153));
         painter.drawRoundedRect(pill, 5, 5);
@@ -565,25 +614,33 @@ void SelectionView::paintEvent(QPaintEvent*)
     painter.setPen(QPen(accent, 2));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(item.rect.adjusted(1, 1, -1, -1));
-    const selection::HoverLayout layout = layoutFor(item);
+    const selection::HoverLayout layout = hoverLayoutOf(item);
     painter.setPen(Qt::NoPen);
     painter.setBrush(hoveredButton_ ? accent.lighter(114) : accent);
     painter.drawRoundedRect(layout.start, layout.start.height() / 2, layout.start.height() / 2);
     painter.setPen(Qt::white);
     painter.setFont(buttonFont());
     painter.drawText(layout.start, Qt::AlignCenter, startTitle);
-    painter.setFont(sizeFont());
-    QColor readout(255, 255, 255, hoveredResize_ ? 199 : 255);
-    painter.setPen(readout);
+    const QColor readout(255, 255, 255, hoveredResize_ ? 199 : 255);
     const QRectF textArea = resizableHover_ ? layout.size.adjusted(0, 0, -22, 0) : layout.size;
-    painter.drawText(textArea, Qt::AlignCenter, sizeText(item));
-    if (resizableHover_) {
-        const double x0 = layout.size.right() - 13;
-        const double yc = layout.size.center().y();
-        QPen chevron(readout, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        painter.setPen(chevron);
-        painter.drawPolyline(QPolygonF({QPointF(x0, yc - 2.275), QPointF(x0 + 6.5, yc + 3.575), QPointF(x0 + 13, yc - 2.275)}));
-    }
+    const QString text = sizeText(item);
+    const bool chevron = resizableHover_;
+    const auto drawReadout = [&](QPainter& on, const QColor& colour) {
+        on.setFont(sizeFont());
+        on.setPen(colour);
+        on.drawText(textArea, Qt::AlignCenter, text);
+        if (chevron) {
+            const double x0 = layout.size.right() - 13;
+            const double yc = layout.size.center().y();
+            on.setPen(QPen(colour, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            on.drawPolyline(QPolygonF(
+                {QPointF(x0, yc - 2.275), QPointF(x0 + 6.5, yc + 3.575), QPointF(x0 + 13, yc - 2.275)}));
+        }
+    };
+    // White digits over a light window stay legible on their own shadow.
+    drawBlurredShadow(painter, layout.size, 12, QColor(0, 0, 0, 166),
+                      [&](QPainter& on) { drawReadout(on, readout); });
+    drawReadout(painter, readout);
 }
 
 } // namespace ostrel

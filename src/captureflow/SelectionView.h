@@ -58,6 +58,11 @@ public:
         return items_[*hovered_].id;
     }
     QSizeF boundsSize() const { return QSizeF(width(), height()); }
+    // Where the size readout and the start button of an item are drawn and
+    // looked for: inside the part of the window that is seen.
+    selection::HoverLayout hoverLayoutOf(const Item& item) const;
+    // Area mode: the size label's pill of the area, null without one.
+    QRectF labelRect() const;
 
     bool restoreSelection(const QRectF& rect);
     void setDefaultSelection();
@@ -92,7 +97,8 @@ private:
     bool onReadout(const Item& item, QPointF p) const;
     std::optional<double> lockRatio() const;
     QString sizeText(const Item& item) const;
-    selection::HoverLayout layoutFor(const Item& item) const;
+    QRectF anchorOf(const Item& item) const;
+    QString labelText(const QRectF& area) const;
     Qt::CursorShape cursorFor(const std::optional<selection::Grip>& grip) const;
 
     uint32_t displayID_;
@@ -103,6 +109,9 @@ private:
     bool composited_;
     QPixmap backdrop_;
     std::vector<Item> items_;
+    // Per item, the rectangle its readout and button are centred on, found
+    // once it is first hovered (windows in front may hide its centre).
+    mutable std::vector<std::optional<QRectF>> anchors_;
     std::optional<QRectF> selection_;
     std::optional<QRectF> preCreateSelection_;
     bool recordingMode_ = false;

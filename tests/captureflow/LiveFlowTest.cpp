@@ -14,6 +14,7 @@
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
 #include "captureflow/SelectionView.h"
+#include "captureflow/X11EscapeWatch.h"
 #include "captureflow/X11StopKey.h"
 #include "model/RecordingMetadata.h"
 #include "platform/desktop/AppSettings.h"
@@ -317,7 +318,7 @@ TEST_F(LiveFlowTest, EscapeOnTheOverlayCancelsAndTheWindowOverlayPicksAWindow)
 }
 
 // Escape during the countdown cancels it even while another program has the
-// focus, and that program still gets the key.
+// focus, and is the countdown's alone: that program does not get it.
 TEST_F(LiveFlowTest, EscapeInAnotherProgramCancelsTheCountdown)
 {
     AppSettings::setValue(QStringLiteral("recordingCountdown"), 10);
@@ -334,7 +335,7 @@ TEST_F(LiveFlowTest, EscapeInAnotherProgramCancelsTheCountdown)
     EXPECT_FALSE(controller().isRecording());
     EXPECT_FALSE(controller().isStarting());
     EXPECT_EQ(flow->bar().row(), CaptureBar::Row::Setup);
-    EXPECT_TRUE(driver.receivedKeyPress(other)) << "observe-only: the focused program got Escape";
+    EXPECT_FALSE(driver.receivedKeyPress(other, xkey::Escape)) << "the focused program got Escape too";
 }
 
 // Each of our windows over the screen at once: none is in the picture.
@@ -371,6 +372,21 @@ TEST_F(LiveFlowTest, StopKeyTakenByAnotherProgramIsDetected)
     key.release();
     EXPECT_TRUE(driver.grabKey(xkey::Escape, ctrlSuper | XCB_MOD_MASK_2));
     driver.ungrabKey(xkey::Escape, ctrlSuper | XCB_MOD_MASK_2);
+}
+
+// The countdown's Escape is held with every lock combination while the
+// countdown runs, and let go as it ends.
+TEST_F(LiveFlowTest, CountdownEscapeIsHeldWithEveryLockAndLetGo)
+{
+    X11EscapeWatch watch;
+    watch.watch([](uint32_t) {});
+    EXPECT_TRUE(watch.isGrabbed());
+    for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2), int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
+        EXPECT_FALSE(driver.grabKey(xkey::Escape, uint16_t(locks)))
+            << "another program could take Escape with locks " << locks;
+    watch.stop();
+    EXPECT_TRUE(driver.grabKey(xkey::Escape, XCB_MOD_MASK_2)) << "Escape stayed held after the countdown";
+    driver.ungrabKey(xkey::Escape, XCB_MOD_MASK_2);
 }
 
 // On a desktop like a user's (window manager, tray, with and without a

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace ostrel::selection {
 namespace {
 
@@ -134,6 +136,57 @@ TEST(SelectionGeometry, PanelPlacement)
         const QPointF p = panelOrigin(panel, c.area, screen);
         EXPECT_NEAR(p.x(), c.expected.x(), 0.01) << c.what;
         EXPECT_NEAR(p.y(), c.expected.y(), 0.01) << c.what;
+    }
+}
+
+// The size label above the area is kept clear as well as the area.
+TEST(SelectionGeometry, PanelPlacementKeepsClearOfTheLabel)
+{
+    struct Case {
+        const char* what;
+        QSizeF panel;
+        QRectF area;
+        QPointF expected;
+    };
+    const std::vector<Case> cases = {
+        {"above the label near the bottom-right corner", {200, 100}, {1600, 800, 280, 150}, {1640, 655}},
+        {"below when the label reaches past a narrow area", {200, 300}, {100, 200, 30, 100}, {16, 316}},
+    };
+    for (const Case& c : cases) {
+        const QRectF label = labelPill(c.area, {90, 15});
+        const QPointF p = panelOrigin(c.panel, c.area, screen, label);
+        EXPECT_NEAR(p.x(), c.expected.x(), 0.01) << c.what;
+        EXPECT_NEAR(p.y(), c.expected.y(), 0.01) << c.what;
+        EXPECT_FALSE(QRectF(p, c.panel).intersects(label)) << c.what;
+    }
+}
+
+// The readout and button of a window are centred where the window is seen.
+TEST(SelectionGeometry, HoverAnchorLiesInTheSeenPartOfTheWindow)
+{
+    const QSizeF block(160, 90);
+    struct Case {
+        const char* what;
+        QRectF window;
+        std::vector<QRectF> inFront;
+        QRectF expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing in front", {100, 100, 700, 500}, {{900, 100, 300, 300}}, {100, 100, 700, 500}},
+        {"a corner hidden, the middle seen", {100, 100, 700, 500}, {{600, 450, 400, 400}}, {100, 100, 700, 500}},
+        {"the middle hidden", {0, 0, 700, 500}, {{300, 200, 700, 500}}, {0, 0, 300, 500}},
+        {"half off the screen", {-400, 100, 700, 500}, {}, {0, 100, 300, 500}},
+        {"hidden whole", {100, 100, 300, 300}, {{0, 0, 600, 600}}, {100, 100, 300, 300}},
+    };
+    for (const Case& c : cases) {
+        const QRectF anchor = hoverAnchor(c.window, c.inFront, screen, block);
+        expectRect(anchor, c.expected, c.what);
+        const QRectF placed(anchor.center() - QPointF(block.width() / 2, block.height() / 2), block);
+        if (c.inFront.size() == 1 && c.inFront.front().contains(c.window))
+            continue;  // nowhere to go: the window is still named by its middle
+        for (const QRectF& front : c.inFront)
+            EXPECT_FALSE(placed.intersects(front)) << c.what;
+        EXPECT_TRUE(QRectF(QPointF(0, 0), screen).contains(placed)) << c.what;
     }
 }
 
