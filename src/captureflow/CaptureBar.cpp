@@ -38,13 +38,6 @@ const QColor recordingRed(229, 72, 77);
 // How far the countdown's segmented control sits in from the menu's padding.
 constexpr int segmentedPadding = 4;
 
-QColor white(double opacity)
-{
-    QColor color(Qt::white);
-    color.setAlphaF(opacity);
-    return color;
-}
-
 QColor barFill()
 {
     return QColor(58, 58, 60, int(255 * 0.55));
@@ -103,7 +96,7 @@ QWidget* divider(QWidget* parent)
     line->setFixedSize(1, 24);
     line->setAutoFillBackground(true);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, white(0.16));
+    palette.setColor(QPalette::Window, Theme::white(0.16));
     line->setPalette(palette);
     return line;
 }
@@ -112,8 +105,8 @@ BarButton::Look iconLook(bool on)
 {
     BarButton::Look look;
     // The hover fill is laid over the fill: an "on" button keeps its own.
-    look.fill = on ? white(0.12) : Qt::transparent;
-    look.hoverFill = on ? QColor(Qt::transparent) : white(0.08);
+    look.fill = on ? Theme::white(0.12) : Qt::transparent;
+    look.hoverFill = on ? QColor(Qt::transparent) : Theme::white(0.08);
     look.tint = on ? Theme::primaryText() : Theme::secondaryText();
     look.hoverTint = Theme::primaryText();
     return look;
@@ -124,8 +117,8 @@ BarButton::Look iconLook(bool on)
 BarButton::Look deviceIconLook(bool on, bool menuOpen)
 {
     BarButton::Look look;
-    look.fill = menuOpen ? white(0.12) : Qt::transparent;
-    look.hoverFill = menuOpen ? QColor(Qt::transparent) : white(0.08);
+    look.fill = menuOpen ? Theme::white(0.12) : Qt::transparent;
+    look.hoverFill = menuOpen ? QColor(Qt::transparent) : Theme::white(0.08);
     QColor off = Theme::secondaryText();
     off.setAlphaF(off.alphaF() * 0.65f);
     look.tint = on ? Theme::primaryText() : off;
@@ -137,7 +130,7 @@ BarButton::Look deviceIconLook(bool on, bool menuOpen)
 BarButton::Look devicePickerLook(bool menuOpen)
 {
     BarButton::Look look;
-    look.fill = menuOpen ? white(0.12) : Qt::transparent;
+    look.fill = menuOpen ? Theme::white(0.12) : Qt::transparent;
     look.tint = Theme::primaryText();
     return look;
 }
@@ -307,7 +300,7 @@ void CaptureBar::buildDeviceRow(QWidget* row)
     record_ = new BarButton(QString(), QStringLiteral("Record"), QSize(60, 42), row);
     BarButton::Look red;
     red.fill = recordingRed;
-    red.hoverFill = white(0.09);
+    red.hoverFill = Theme::white(0.09);
     record_->setLook(red);
     connect(record_, &QAbstractButton::clicked, &flow_, [this] {
         if (!sources_.device || !sources_.device->selectedDeviceID())
@@ -329,8 +322,8 @@ void CaptureBar::buildCountdownRow(QWidget* row)
     layout->addWidget(countdownLabel_);
     countdownCancel_ = new BarButton(QString(), QStringLiteral("Cancel"), QSize(60, 42), row);
     BarButton::Look look;
-    look.fill = white(0.08);
-    look.hoverFill = white(0.06);
+    look.fill = Theme::white(0.08);
+    look.hoverFill = Theme::white(0.06);
     look.tint = Theme::primaryText();
     countdownCancel_->setLook(look);
     tooltip(countdownCancel_, QStringLiteral("Cancel"), QStringLiteral("Esc"), 4, 0);
@@ -363,7 +356,7 @@ void CaptureBar::buildRecordingRow(QWidget* row)
     restart_ = new BarButton(QStringLiteral("arrow.counterclockwise"), QString(), QSize(42, 42), row);
     BarButton::Look round;
     round.circle = true;
-    round.hoverFill = white(0.08);
+    round.hoverFill = Theme::white(0.08);
     round.tint = Theme::secondaryText();
     round.hoverTint = Theme::primaryText();
     round.iconPoints = 12;
@@ -374,7 +367,7 @@ void CaptureBar::buildRecordingRow(QWidget* row)
     stop_ = new BarButton(QStringLiteral("stop.fill"), QStringLiteral("Stop"), QSize(60, 42), row);
     BarButton::Look red;
     red.fill = recordingRed;
-    red.hoverFill = white(0.09);
+    red.hoverFill = Theme::white(0.09);
     red.iconPoints = 12;
     stop_->setLook(red);
     tooltip(stop_, X11StopKey::keyText(), std::nullopt, 4, 0);
@@ -516,7 +509,7 @@ void CaptureBar::refresh()
         const bool active = armed == allCaptureModes[i];
         BarButton::Look look;
         look.fill = active ? Theme::accent() : Qt::transparent;
-        look.hoverFill = active ? Qt::transparent : white(0.08);
+        look.hoverFill = active ? Qt::transparent : Theme::white(0.08);
         look.tint = (active || !armed) ? QColor(Qt::white) : Theme::secondaryText();
         look.hoverTint = (active || !armed) ? QColor(Qt::white) : Theme::primaryText();
         modeButtons_[i]->setLook(look);

@@ -31,15 +31,8 @@ constexpr int checkPoints = 11;
 constexpr int gapToAnchor = 6;
 
 // The menu is dark in both appearances: its text takes the dark colours.
-QColor white(double opacity)
-{
-    QColor colour(Qt::white);
-    colour.setAlphaF(float(opacity));
-    return colour;
-}
-
-const QColor primaryText = white(0.92);
-const QColor secondaryText = white(0.52);
+const QColor primaryText = Theme::white(0.92);
+const QColor secondaryText = Theme::white(0.52);
 const QColor menuFill(38, 38, 41);
 
 class Divider : public QWidget {
@@ -54,7 +47,7 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.fillRect(QRect(0, 5, width(), 1), white(0.12));
+        painter.fillRect(QRect(0, 5, width(), 1), Theme::white(0.12));
     }
 };
 
@@ -87,7 +80,7 @@ protected:
         if (filled)
             painter.fillPath(shape, Theme::accent());
         else if (menu_->current_ == index_)
-            painter.fillPath(shape, white(0.07));
+            painter.fillPath(shape, Theme::white(0.07));
         const QColor ink = filled ? QColor(Qt::white) : primaryText;
         int x = DeviceMenu::rowPadding;
         const int checkLeft = width() - DeviceMenu::rowPadding - DeviceMenu::checkFrame;
@@ -373,7 +366,7 @@ void DeviceMenu::paintEvent(QPaintEvent*)
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), menuCornerRadius, menuCornerRadius);
     painter.fillPath(path, menuFill);
-    painter.setPen(QPen(white(0.1), 1));
+    painter.setPen(QPen(Theme::white(0.1), 1));
     painter.drawPath(path);
 }
 

@@ -14,13 +14,6 @@ namespace ostrel {
 
 namespace {
 
-QColor white(double alpha)
-{
-    QColor color(Qt::white);
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 // A rectangle rounded on its right corners only.
 QPainterPath trailingRounded(const QRectF& rect, double radius)
 {
@@ -62,7 +55,7 @@ void TimelineCardStyle::paint(QPainter& painter, const QAbstractButton& button, 
     if (shape_ == Shape::TrailingText) {
         const QPainterPath face = trailingRounded(rect, 8);
         painter.fillPath(face, Theme::pick(0xF0F0F0, 0x232323));
-        painter.fillPath(face, white(0.05 * hover));
+        painter.fillPath(face, Theme::white(0.05 * hover));
         painter.setOpacity(enabled ? 1.0 : 0.3);
         painter.setFont(Theme::label());
         painter.setPen(Theme::primaryText());
@@ -71,7 +64,7 @@ void TimelineCardStyle::paint(QPainter& painter, const QAbstractButton& button, 
     }
     painter.setBrush(Theme::pick(0xF0F0F0, 0x232323));
     painter.drawRoundedRect(rect, 8, 8);
-    painter.setBrush(white(0.05 * hover));
+    painter.setBrush(Theme::white(0.05 * hover));
     painter.drawRoundedRect(rect, 8, 8);
     if (shape_ == Shape::Card && active) {
         painter.setBrush(Qt::NoBrush);

@@ -63,25 +63,26 @@ void blurAlpha(QImage& mask, double sigma)
 
 } // namespace
 
-void drawBlurredShadow(QPainter& painter, const QRectF& area, double blur, const QColor& colour,
-                       const std::function<void(QPainter&)>& shape)
+QImage blurredShadowImage(const QRectF& area, double blur, const QColor& colour, double pixelRatio,
+                          QPainter::RenderHints hints, const std::function<void(QPainter&)>& shape,
+                          QPointF& topLeft)
 {
-    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const double reach = std::ceil(blur * 1.5);
     const QRectF grown = area.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+    topLeft = grown.topLeft();
     if (grown.isEmpty())
-        return;
-    const QSize pixels = (grown.size() * ratio).toSize();
+        return {};
+    const QSize pixels = (grown.size() * pixelRatio).toSize();
     QImage mask(pixels, QImage::Format_Alpha8);
     mask.fill(0);
     {
         QPainter onMask(&mask);
-        onMask.setRenderHints(painter.renderHints());
-        onMask.scale(ratio, ratio);
+        onMask.setRenderHints(hints);
+        onMask.scale(pixelRatio, pixelRatio);
         onMask.translate(-grown.topLeft());
         shape(onMask);
     }
-    blurAlpha(mask, blur / 2 * ratio);
+    blurAlpha(mask, blur / 2 * pixelRatio);
     QImage shadow(pixels, QImage::Format_ARGB32_Premultiplied);
     shadow.fill(Qt::transparent);
     {
@@ -90,8 +91,18 @@ void drawBlurredShadow(QPainter& painter, const QRectF& area, double blur, const
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(shadow.rect(), colour);
     }
-    shadow.setDevicePixelRatio(ratio);
-    painter.drawImage(grown.topLeft(), shadow);
+    shadow.setDevicePixelRatio(pixelRatio);
+    return shadow;
+}
+
+void drawBlurredShadow(QPainter& painter, const QRectF& area, double blur, const QColor& colour,
+                       const std::function<void(QPainter&)>& shape)
+{
+    const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QPointF topLeft;
+    const QImage shadow = blurredShadowImage(area, blur, colour, ratio, painter.renderHints(), shape, topLeft);
+    if (!shadow.isNull())
+        painter.drawImage(topLeft, shadow);
 }
 
 } // namespace ostrel

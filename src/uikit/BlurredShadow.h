@@ -7,11 +7,11 @@
 // Any thread that owns the painter.
 
 #include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QRectF>
 
 #include <functional>
-
-class QPainter;
 
 namespace ostrel {
 
@@ -19,5 +19,13 @@ namespace ostrel {
 // spreads beyond it by the blur's reach.
 void drawBlurredShadow(QPainter& painter, const QRectF& area, double blur, const QColor& colour,
                        const std::function<void(QPainter&)>& shape);
+
+// The same shadow as a picture at `pixelRatio`, for callers that keep it
+// while what casts it stays alike. It covers `area` grown by the blur's reach
+// on each side; its top-left corner in the painter's coordinates is returned
+// through `topLeft`.
+QImage blurredShadowImage(const QRectF& area, double blur, const QColor& colour, double pixelRatio,
+                          QPainter::RenderHints hints, const std::function<void(QPainter&)>& shape,
+                          QPointF& topLeft);
 
 } // namespace ostrel

@@ -30,11 +30,6 @@ QSize paddedLabelSize(const QAbstractButton& button)
     return {metrics.horizontalAdvance(button.text()) + 24, metrics.height() + 12};
 }
 
-QColor white(qreal opacity)
-{
-    return QColor::fromRgbF(1, 1, 1, float(opacity));
-}
-
 void fillFace(QPainter& painter, const QRectF& rect, qreal radius, const QColor& colour)
 {
     QPainterPath path;
@@ -69,7 +64,7 @@ void FPrimaryButtonStyle::paint(QPainter& painter, const QAbstractButton& button
     fillFace(painter, button.rect(), faceRadius, tint_);
     painter.setFont(buttonFont());
     drawLabel(painter, button, Qt::white);
-    fillFace(painter, button.rect(), faceRadius, white(0.09 * look.hover));
+    fillFace(painter, button.rect(), faceRadius, Theme::white(0.09 * look.hover));
 }
 
 QSize FSecondaryButtonStyle::sizeFor(const QAbstractButton& button) const
@@ -81,7 +76,7 @@ void FSecondaryButtonStyle::paint(QPainter& painter, const QAbstractButton& butt
 {
     painter.setOpacity(look.down ? 0.8 : 1.0);
     fillFace(painter, button.rect(), faceRadius, Theme::fieldFill());
-    fillFace(painter, button.rect(), faceRadius, white(0.06 * look.hover));
+    fillFace(painter, button.rect(), faceRadius, Theme::white(0.06 * look.hover));
     painter.setFont(buttonFont());
     drawLabel(painter, button, Theme::primaryText());
 }
@@ -90,7 +85,7 @@ void FAccessoryButtonStyle::paint(QPainter& painter, const QAbstractButton& butt
 {
     // Pressed wins over hovered; the press fades in and out over 0.1 s.
     const double hovered = 0.08 * look.hover;
-    fillFace(painter, button.rect(), 5, white(hovered + (0.16 - hovered) * look.pressed));
+    fillFace(painter, button.rect(), 5, Theme::white(hovered + (0.16 - hovered) * look.pressed));
     const QColor ink = look.hovering || look.down ? Theme::primaryText()
                                                   : FHover::mix(Theme::secondaryText(), Theme::primaryText(), look.hover);
     painter.setFont(button.font());

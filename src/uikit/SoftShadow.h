@@ -23,15 +23,13 @@ public:
     // The shadow of `shape`, a rectangle with corners of cornerRadius, in the
     // painter's coordinates.
     void paint(QPainter& painter, const QRectF& shape, qreal cornerRadius);
-    // How far the shadow reaches beyond the shape, on each side, before the
-    // offset.
-    int reach() const;
 
 private:
     QColor colour_;
     qreal radius_;
     QPointF offset_;
     QImage cache_;
+    QPointF cacheOrigin_;
     QSizeF cachedSize_;
     qreal cachedCorner_ = -1;
     qreal cachedScale_ = 0;

@@ -80,6 +80,11 @@ QColor Theme::pick(std::uint32_t light, std::uint32_t dark)
 
 QColor Theme::accent() { return QColor::fromRgb(0x3D, 0x7D, 0xFF); }
 
+QColor Theme::white(qreal opacity)
+{
+    return QColor::fromRgbF(1, 1, 1, float(opacity));
+}
+
 QColor Theme::contrast(qreal opacity)
 {
     QColor color = isDark() ? QColor(Qt::white) : QColor(Qt::black);

@@ -42,6 +42,8 @@ public:
     // White in the dark appearance, black in the light one, at `opacity`:
     // hover fills, strokes and shadows.
     static QColor contrast(qreal opacity);
+    // White at `opacity` in either appearance: for surfaces that stay dark.
+    static QColor white(qreal opacity);
 
     // The four surface pairs, the only ones in use.
     static QColor windowBackground();

@@ -23,6 +23,7 @@
 #include "uikit/TooltipPanel.h"
 #include "capture/CameraPreviewPanel.h"
 #include "capture/DeviceSession.h"
+#include "ScreenPixels.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,6 +42,12 @@ namespace {
 using test::XTestClient;
 namespace xkey = test::xkey;
 using test::waitUntil;
+using test::centreOf;
+using test::isNear;
+using test::saveScreen;
+using test::red;
+using test::green;
+using test::blue;
 
 QString metadataPath(const QString& moviePath)
 {
@@ -62,32 +69,9 @@ test::MovieProbe probeWhenReady(const QString& movie, const std::vector<std::pai
     return probe;
 }
 
-void saveScreen(const char* name)
-{
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
-}
-
 bool onX11()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb");
-}
-
-QPoint centreOf(const QWidget* widget)
-{
-    return widget->mapToGlobal(widget->rect().center());
-}
-
-uint32_t red(uint32_t rgb) { return (rgb >> 16) & 0xff; }
-uint32_t green(uint32_t rgb) { return (rgb >> 8) & 0xff; }
-uint32_t blue(uint32_t rgb) { return rgb & 0xff; }
-
-bool isNear(uint32_t actual, uint32_t expected)
-{
-    auto close = [](uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) <= 24; };
-    return close(red(actual), red(expected)) && close(green(actual), green(expected))
-        && close(blue(actual), blue(expected));
 }
 
 class LiveFlowTest : public ::testing::Test {

@@ -23,6 +23,7 @@
 #include "captureflow/SelectionView.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/RecordingStore.h"
+#include "ScreenPixels.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -42,28 +43,14 @@ namespace {
 
 using test::XTestClient;
 using test::waitUntil;
+using test::centreOf;
+using test::isNear;
+using test::saveScreen;
+using test::red;
+using test::green;
+using test::blue;
 namespace xkey = test::xkey;
 
-uint32_t green(uint32_t rgb) { return (rgb >> 8) & 0xff; }
-
-bool isNear(uint32_t actual, uint32_t expected)
-{
-    auto close = [](uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) <= 24; };
-    return close(actual >> 16 & 0xff, expected >> 16 & 0xff) && close(actual >> 8 & 0xff, expected >> 8 & 0xff)
-        && close(actual & 0xff, expected & 0xff);
-}
-
-QPoint centreOf(const QWidget* widget)
-{
-    return widget->mapToGlobal(widget->rect().center());
-}
-
-void saveScreen(const char* name)
-{
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
-}
 
 // The last pointer position a widget was told of, in global coordinates.
 class MotionSeen : public QObject {

@@ -1,0 +1,40 @@
+#pragma once
+// What the live capture-flow tests read off the screen: pixel channels, a
+// near-enough colour match, a widget's centre on screen, and a screenshot of
+// the whole display for a person to look at.
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace ostrel::test {
+
+inline uint32_t red(uint32_t rgb) { return (rgb >> 16) & 0xff; }
+inline uint32_t green(uint32_t rgb) { return (rgb >> 8) & 0xff; }
+inline uint32_t blue(uint32_t rgb) { return rgb & 0xff; }
+
+// Each channel within 24 levels: what compositing and dithering leave of a
+// colour drawn at full strength.
+inline bool isNear(uint32_t actual, uint32_t expected)
+{
+    auto close = [](uint32_t a, uint32_t b) { return (a > b ? a - b : b - a) <= 24; };
+    return close(red(actual), red(expected)) && close(green(actual), green(expected))
+        && close(blue(actual), blue(expected));
+}
+
+inline QPoint centreOf(const QWidget* widget)
+{
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+inline void saveScreen(const char* name)
+{
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        screen->grabWindow(0).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
+}
+
+} // namespace ostrel::test
