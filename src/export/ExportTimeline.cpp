@@ -126,6 +126,13 @@ ExportTimeline::Picture ExportTimeline::pictureAt(const Shown& shown, double sec
     return {};
 }
 
+double ExportTimeline::contentTimeAt(double pts) const
+{
+    const double output = pts - layout_.enterHold - dwellWritten_;
+    // Frames a dwell's rounding leaves before the content resumes stay at the dwell's time.
+    return output < resumeOutput_ ? resumeAbsTime_ : recordingTimeOf(output);
+}
+
 void ExportTimeline::fillUntil(double until, const Shown& shown)
 {
     const double enter = layout_.enterHold;
@@ -133,9 +140,7 @@ void ExportTimeline::fillUntil(double until, const Shown& shown)
         const double pts = lastWrittenPts_ >= 0 ? lastWrittenPts_ + 1.0 / fps_ : enter;
         if (pts > until - gap_ + kGridTolerance)
             return;
-        const double output = pts - enter - dwellWritten_;
-        // Frames a dwell's rounding leaves before the content resumes stay at the dwell's time.
-        const double absTime = output < resumeOutput_ ? resumeAbsTime_ : recordingTimeOf(output);
+        const double absTime = contentTimeAt(pts);
         const Picture picture = pictureAt(shown, absTime);
         if (!picture.image)
             return;
@@ -185,18 +190,19 @@ long long ExportTimeline::runSamples(ExportFrameSource& source)
         const Picture picture{sample->image, sample->pts};
         const double p = sample->pts;
         const std::optional<std::size_t> index = clipForSample(p);
-        const double u = index ? layout_.clips[*index].outputStart + (p - layout_.clips[*index].start) /
-                                                                          layout_.clips[*index].speed
-                               : -1;
-        if (!index || u < 0) {
+        const KeptClip* clip = index ? &layout_.clips[*index] : nullptr;
+        const double u = clip ? clip->outputStart + (p - clip->start) / clip->speed : -1;
+        if (!clip || u < 0) {
             shown.newest = picture;
             continue;
         }
         shown.current = picture;
         if (first) {
             first = false;
+            // The picture on screen where the first clip starts, which the
+            // frames up to this one show too.
             if (enter > 0)
-                writeHold(picture.image, p, 0, enter, true, enter + u);
+                writeHold(pictureAt(shown, layout_.clips.front().start).image, p, 0, enter, true, enter + u);
         }
         while (nextDwell < layout_.dwells.size() && layout_.dwells[nextDwell].time - kDueTolerance <= p) {
             const DwellPause& dwell = layout_.dwells[nextDwell++];
@@ -233,8 +239,7 @@ long long ExportTimeline::runSamples(ExportFrameSource& source)
             const double held = end - 1.0 / fps_;
             fillUntil(held, shown);
             if (fitsBetween(held, std::nullopt)) {
-                const double output = held - enter - dwellWritten_;
-                const double absTime = output < resumeOutput_ ? resumeAbsTime_ : recordingTimeOf(output);
+                const double absTime = contentTimeAt(held);
                 write(pictureAt(shown, absTime).image, absTime, held, std::nullopt, std::nullopt);
             }
         }

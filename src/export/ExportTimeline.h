@@ -95,6 +95,8 @@ private:
     double outputTimeOf(double seconds) const;
     // Recording time of an output time (before holds and dwells), as the grid maps it.
     double recordingTimeOf(double outputSeconds) const;
+    // The recording time a sample-schedule frame at `pts` is composed at.
+    double contentTimeAt(double pts) const;
     // The picture on screen at a recording time: the last one at or before it
     // (within the rounding of stored times); the earliest known before any.
     static Picture pictureAt(const Shown& shown, double seconds);

@@ -443,6 +443,26 @@ TEST(ExportTimelineTest, PausesHoldThePictureOnScreenAndGapsAreFilled)
     }
 }
 
+// A clip that starts where pictures were dropped opens on the picture on
+// screen then: the enter hold and the frames up to the next picture show it.
+TEST(ExportTimelineTest, AClipStartingInAGapOpensOnThePictureOnScreen)
+{
+    const ExportLayout layout = layoutOf({{2.2, 3.5, std::nullopt}}, {}, 0.5, 0);
+    GappedSource source(120, {{62, 90}});
+    RecordingSink sink;
+    ExportTimeline timeline(layout, 30, sink, {});
+    timeline.setPictureEnd(4.0);
+    timeline.run(source);
+    ASSERT_EQ(sink.frames.size(), 15u + 39u);
+    for (std::size_t i = 0; i < sink.frames.size(); ++i) {
+        EXPECT_NEAR(sink.frames[i].pts, i / 30.0, 1e-9) << i;
+        EXPECT_EQ(source.numberOf(sink.frames[i].image), sink.frames[i].pts < 1.3 - 1e-6 ? 61 : 90 + int(i) - 39)
+            << "frame " << i;
+    }
+    EXPECT_TRUE(sink.frames[14].enterOverride);
+    EXPECT_NEAR(sink.frames[16].absTime, 2.2 + 1.0 / 30, 1e-9);
+}
+
 TEST(ExportTimelineTest, NothingInsideTheClipsWritesNothing)
 {
     const ExportLayout layout = layoutOf({{0, 2, std::nullopt}}, {{1, 1}}, 1.0, 1.0);
