@@ -6,6 +6,7 @@
 
 extern "C" {
 #include <libavutil/channel_layout.h>
+#include <libavutil/samplefmt.h>
 }
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace ostrel {
 namespace {
 
 constexpr const char* kSpeedStep = "Audio speed";
+// Silence after a stretched piece, in seconds of output.
+constexpr double kStretchPaddingSeconds = 0.1;
 
 AVChannelLayout stereoLayout()
 {
@@ -132,6 +135,7 @@ void AudioTrackRenderer::startPiece(const Placement& piece)
     avcodec_flush_buffers(decoder_.get());
     swr_init(resampler_.get());
     decodedSample_ = -1;
+    stretchedUntil_ = 0;
     tempo_.reset();
     if (std::fabs(piece.speed - 1.0) > 0.001) {
         media::FilterGraph::Settings settings;
@@ -142,8 +146,30 @@ void AudioTrackRenderer::startPiece(const Placement& piece)
     }
 }
 
+void AudioTrackRenderer::endStretch(double speed)
+{
+    if (!tempo_)
+        return;
+    // atempo hands out nothing for input shorter than half its window
+    // (about 21 ms), which a piece cut short by a pause can be: silence after
+    // the piece lets all of it through. The piece still ends at its own
+    // length, so the silence never shows.
+    media::FramePtr padding = allocateFrame();
+    padding->ch_layout = stereoLayout();
+    padding->sample_rate = kSampleRate;
+    padding->format = AV_SAMPLE_FMT_FLTP;
+    padding->nb_samples = int(std::ceil(kStretchPaddingSeconds * std::max(1.0, speed) * kSampleRate));
+    padding->pts = stretchedUntil_;
+    checkFfmpeg(av_frame_get_buffer(padding.get(), 0), kSpeedStep);
+    av_samples_set_silence(padding->extended_data, 0, padding->nb_samples, 2, AV_SAMPLE_FMT_FLTP);
+    pushStretched(padding.get());
+    pushStretched(nullptr);
+}
+
 void AudioTrackRenderer::pushStretched(AVFrame* frame)
 {
+    if (frame)
+        stretchedUntil_ = frame->pts + frame->nb_samples;
     if (!tempo_) {
         if (frame)
             av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(frame->extended_data), frame->nb_samples);
@@ -191,8 +217,7 @@ bool AudioTrackRenderer::refill()
             fail(received);
         if (received < 0) {
             sourceDone_ = true;
-            if (tempo_)
-                pushStretched(nullptr);
+            endStretch(piece.speed);
             return av_audio_fifo_size(fifo_.get()) > before;
         }
         // Where this frame's first sample lies, in 48 kHz samples of the file.
@@ -227,8 +252,7 @@ bool AudioTrackRenderer::refill()
         av_frame_unref(converted_.get());
         if (start + count >= endSample) {
             sourceDone_ = true;
-            if (tempo_)
-                pushStretched(nullptr);
+            endStretch(piece.speed);
             return av_audio_fifo_size(fifo_.get()) > before;
         }
     }

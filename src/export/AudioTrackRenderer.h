@@ -58,6 +58,8 @@ private:
     // Decodes (and stretches) more of the current piece into the fifo; false when it has no more.
     bool refill();
     void pushStretched(AVFrame* frame);
+    // Flushes the stretch of a piece whose source is done.
+    void endStretch(double speed);
     void silence(float* left, float* right, int count);
 
     [[noreturn]] void fail(int ffmpegError) const;
@@ -84,6 +86,7 @@ private:
     long long toSkip_ = 0;     // leading samples of the active piece to drop
     long long decodedSample_ = 0; // first sample of the file range still to drop up to (file samples)
     long long position_ = 0;   // output samples handed out
+    long long stretchedUntil_ = 0; // end of the last frame given to the stretch (file samples)
 };
 
 } // namespace ostrel

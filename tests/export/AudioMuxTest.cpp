@@ -73,6 +73,37 @@ TEST(AudioMuxTest, SoundFollowsHoldsDwellsAndSpeeds)
     EXPECT_TRUE(QDir(dir.path()).entryList({"*-*-*.m4a"}).isEmpty());
 }
 
+// A pause cuts a clip at twice the speed just after its start: the few
+// milliseconds of sound before it are heard, however short.
+TEST(AudioMuxTest, AShortPieceAtTwiceTheSpeedBeforeAPauseIsHeard)
+{
+    test::TempDir dir;
+    const QString movie = dir.file("silent.mp4");
+    ASSERT_TRUE(test::makeColourMovie(movie, {"gray"}, 32, 32, 10, 3.0));
+    const QString tone = dir.file("tone.m4a");
+    ASSERT_TRUE(test::runFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=4", "-c:a", "aac", tone}));
+    for (const double piece : {0.01, 0.02, 0.03}) {
+        SCOPED_TRACE(testing::Message() << piece * 1000 << " ms before the pause");
+        // Clip 0–1 s, then clip 2–3 s at 2x with a pause of 0.5 s `piece` after its start.
+        const ExportLayout layout =
+            ExportLayout::make({{0, 1, std::nullopt}, {2, 3, 2.0}}, {{2 + piece, 0.5}}, 0, 0);
+        const QString output = dir.file(QString("out-%1.mp4").arg(piece));
+        ASSERT_TRUE(muxAudio({{tone, 0, 1}}, layout, movie, output, layout.writtenDuration(), {}));
+        const std::vector<float> sound = test::decodeAudioMono(output);
+        auto peak = [&](double from, double to) {
+            float value = 0;
+            for (std::size_t i = std::size_t(from * 48000); i < std::min(sound.size(), std::size_t(to * 48000)); ++i)
+                value = std::max(value, std::fabs(sound[i]));
+            return value;
+        };
+        const double pauseStart = 1 + piece / 2;
+        EXPECT_GT(peak(1.001, pauseStart - 0.001), 0.08);
+        EXPECT_LT(peak(pauseStart + 0.03, pauseStart + 0.47), 0.01);
+        EXPECT_GT(peak(pauseStart + 0.52, pauseStart + 0.6), 0.08);
+    }
+}
+
 TEST(AudioMuxTest, UnreadableOrDamagedTrackEndsTheExportWithItsName)
 {
     test::TempDir dir;

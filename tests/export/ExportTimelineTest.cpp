@@ -142,8 +142,9 @@ TEST(ExportTimelineTest, GridShowsFirstFrameBeforeItsTime)
 
 TEST(ExportTimelineTest, SamplesAreThinnedToTheFrameRate)
 {
+    // A slower recording is filled to the output rate between its pictures.
     struct Case { double sourceInterval; int fps; std::size_t frames; };
-    for (const Case& c : {Case{1.0 / 60, 30, 30}, Case{1.0 / 30, 60, 30}, Case{1.0 / 30, 30, 30}}) {
+    for (const Case& c : {Case{1.0 / 60, 30, 30}, Case{1.0 / 30, 60, 59}, Case{1.0 / 30, 30, 30}}) {
         // A dwell beyond the clip forces the sample schedule without adding frames.
         const ExportLayout layout = layoutOf({{0, 1, std::nullopt}}, {{5, 1}});
         FakeSource source = makeSource(0, 1, c.sourceInterval);
@@ -293,19 +294,21 @@ TEST(ExportTimelineTest, AnIdleEndHoldsTheLastFrameToThePictureEnd)
 {
     // A frame every 0.4 s (a screen that changes now and then), a pause of
     // 0.5 s at 1.0; the clip 0–2 at 30 fps ends 0.4 s after the last sample.
+    // Frames at the output rate fill the stretches between the samples and
+    // run on to where the picture ends.
     struct Case {
         const char* name;
         double clipEnd;
         std::optional<double> pictureEnd;
-        std::optional<double> lastPts; // of the held frame; none: no frame added
+        std::size_t frames;
     };
     const double frame = 1.0 / 30;
     const std::vector<Case> cases{
-        {"held to the clip's end", 2.0, 2.0, 2.5 - frame},
-        {"a movie longer than the clip holds to the clip", 2.0, 9.0, 2.5 - frame},
-        {"a movie cut short holds only to its own end", 2.0, 1.8, 2.3 - frame},
-        {"an end less than a frame gap away adds nothing", 1.6 + 1.9 * frame, 9.0, std::nullopt},
-        {"no known end adds nothing", 2.0, std::nullopt, std::nullopt},
+        {"held to the clip's end", 2.0, 2.0, 75},
+        {"a movie longer than the clip holds to the clip", 2.0, 9.0, 75},
+        {"a movie cut short holds only to its own end", 2.0, 1.8, 69},
+        {"an end less than a frame gap away adds nothing", 1.6 + 1.9 * frame, 9.0, 64},
+        {"no known end adds nothing", 2.0, std::nullopt, 64},
     };
     for (const Case& c : cases) {
         const ExportLayout layout = layoutOf({{0, c.clipEnd, std::nullopt}}, {{1.0, 0.5}});
@@ -315,25 +318,149 @@ TEST(ExportTimelineTest, AnIdleEndHoldsTheLastFrameToThePictureEnd)
         if (c.pictureEnd)
             timeline.setPictureEnd(*c.pictureEnd);
         timeline.run(source);
-        const std::size_t ordinary = 5 + 15;
-        ASSERT_EQ(sink.frames.size(), ordinary + (c.lastPts ? 1 : 0)) << c.name;
-        if (!c.lastPts)
-            continue;
+        ASSERT_EQ(sink.frames.size(), c.frames) << c.name;
+        for (std::size_t i = 0; i < sink.frames.size(); ++i)
+            ASSERT_NEAR(sink.frames[i].pts, i * frame, 1e-9) << c.name << ": frame " << i;
         const OutputFrame& held = sink.frames.back();
-        EXPECT_NEAR(held.pts, *c.lastPts, 1e-9) << c.name;
-        EXPECT_EQ(held.image, sink.frames[ordinary - 1].image) << c.name;
-        EXPECT_NEAR(held.absTime, 1.6, 1e-9) << c.name;
+        EXPECT_NEAR(source.timeOf(held.image), 1.6, 1e-9) << c.name;
+        EXPECT_NEAR(held.absTime, held.pts - 0.5, 1e-9) << c.name;
     }
 
-    // With an exit hold the hold itself starts at the clip's end: nothing is added.
+    // With an exit hold the hold itself starts at the clip's end.
     const ExportLayout layout = layoutOf({{0, 2, std::nullopt}}, {}, 0, 0.5);
     FakeSource source = makeSource(0, 1.7, 0.4);
     RecordingSink sink;
     ExportTimeline timeline(layout, 30, sink, {});
     timeline.setPictureEnd(2.0);
     timeline.run(source);
-    ASSERT_EQ(sink.frames.size(), 5u + 15u);
-    EXPECT_NEAR(sink.frames[5].pts, 2.0, 1e-9);
+    ASSERT_EQ(sink.frames.size(), 60u + 15u);
+    EXPECT_NEAR(sink.frames[59].pts, 2.0 - frame, 1e-9);
+    EXPECT_FALSE(sink.frames[59].exitOverride);
+    EXPECT_NEAR(sink.frames[60].pts, 2.0, 1e-9);
+    EXPECT_TRUE(sink.frames[60].exitOverride);
+}
+
+// A recording made on a busy machine: a picture every 1/30 s with the
+// pictures of some stretches dropped.
+class GappedSource : public ExportFrameSource {
+public:
+    GappedSource(int frames, std::vector<std::pair<int, int>> dropped) : frames_(frames), dropped_(std::move(dropped)) {}
+    std::optional<SourceFrame> next() override
+    {
+        while (index_ < frames_ && isDropped(index_))
+            ++index_;
+        if (index_ >= frames_)
+            return std::nullopt;
+        SourceFrame frame{VideoImage::allocate(1, 1), index_ / 30.0};
+        numbers_[frame.image.get()] = index_++;
+        return frame;
+    }
+    int numberOf(const VideoImageRef& image) const { return numbers_.at(image.get()); }
+    // The picture on screen at a time: the last one at or before it.
+    int shownAt(double seconds) const
+    {
+        int frame = std::min(frames_ - 1, int(std::floor(seconds * 30 + 1e-6)));
+        while (frame > 0 && isDropped(frame))
+            --frame;
+        return frame;
+    }
+
+private:
+    bool isDropped(int frame) const
+    {
+        return std::any_of(dropped_.begin(), dropped_.end(),
+                           [frame](const auto& range) { return frame >= range.first && frame < range.second; });
+    }
+    int frames_;
+    int index_ = 0;
+    std::vector<std::pair<int, int>> dropped_;
+    std::map<const VideoImage*, int> numbers_;
+};
+
+// A pause freezes the picture on screen at its time, the last one at or
+// before it, as the preview shows; frames at the output rate cross the
+// stretches without pictures, each composed at its own time; the movie
+// lasts what the layout says.
+TEST(ExportTimelineTest, PausesHoldThePictureOnScreenAndGapsAreFilled)
+{
+    struct Case {
+        const char* name;
+        int frames;                              // of the recording, 30 a second
+        std::vector<std::pair<int, int>> dropped; // [first, end) of missing pictures
+        double clipEnd;
+        DwellPause pause;
+        int frozen; // the picture the pause shows
+    };
+    const std::vector<Case> cases{
+        {"a pause in a gap", 120, {{62, 90}}, 4.0, {2.5, 1.0}, 61},
+        {"a pause between two pictures", 60, {}, 2.0, {1.01, 0.5}, 30},
+        {"a pause after the last picture", 21, {}, 32.0 / 30, {0.9, 1.0}, 20},
+        {"a pause after the last picture, the clip ending in a gap", 60, {{21, 60}}, 32.0 / 30, {0.9, 1.0}, 20},
+    };
+    for (const Case& c : cases) {
+        for (const int fps : {30, 60}) {
+            SCOPED_TRACE(testing::Message() << c.name << " at " << fps << " fps");
+            const ExportLayout layout = layoutOf({{0, c.clipEnd, std::nullopt}}, {c.pause});
+            GappedSource source(c.frames, c.dropped);
+            RecordingSink sink;
+            ExportTimeline timeline(layout, fps, sink, {});
+            timeline.setPictureEnd(std::max(c.frames / 30.0, c.clipEnd));
+            timeline.run(source);
+            ASSERT_FALSE(sink.frames.empty());
+
+            const auto frozen = std::find_if(sink.frames.begin(), sink.frames.end(), [&](const OutputFrame& frame) {
+                return frame.absTime == c.pause.time;
+            });
+            ASSERT_NE(frozen, sink.frames.end());
+            const double frozenEnd = frozen->pts + c.pause.duration - 1e-6;
+            EXPECT_EQ(source.numberOf(frozen->image), c.frozen);
+            EXPECT_NEAR(frozen->pts, std::ceil(c.pause.time * fps - 1e-6) / fps, 1e-9);
+
+            EXPECT_NEAR(sink.frames.back().pts + 1.0 / fps, layout.writtenDuration(), 1e-9);
+            const double interval = 1.0 / fps;
+            long long frozenCount = 0;
+            for (std::size_t i = 0; i < sink.frames.size(); ++i) {
+                const OutputFrame& frame = sink.frames[i];
+                if (i > 0) {
+                    const double step = frame.pts - sink.frames[i - 1].pts;
+                    ASSERT_GE(step, interval - 0.0005 - 1e-9) << "frame " << i << " at " << frame.pts;
+                    ASSERT_LE(step, interval + 0.0005 + 1e-9) << "frame " << i << " at " << frame.pts;
+                }
+                if (frame.pts >= frozen->pts && frame.pts < frozenEnd) {
+                    EXPECT_EQ(frame.image, frozen->image) << "frame " << i;
+                    EXPECT_EQ(frame.absTime, c.pause.time) << "frame " << i;
+                    ++frozenCount;
+                    continue;
+                }
+                // Elsewhere each frame is composed at the recording time its
+                // output time maps to, over the picture on screen then.
+                const double at = frame.pts - (frame.pts >= frozenEnd ? c.pause.duration : 0.0);
+                EXPECT_NEAR(frame.absTime, at, 1e-6) << "frame " << i;
+                EXPECT_EQ(source.numberOf(frame.image), source.shownAt(at)) << "frame " << i << " at " << frame.pts;
+            }
+            EXPECT_EQ(frozenCount, holdFrameCount(fps, c.pause.duration));
+        }
+    }
+}
+
+// A clip that starts where pictures were dropped opens on the picture on
+// screen then: the enter hold and the frames up to the next picture show it.
+TEST(ExportTimelineTest, AClipStartingInAGapOpensOnThePictureOnScreen)
+{
+    const ExportLayout layout = layoutOf({{2.2, 3.5, std::nullopt}}, {}, 0.5, 0);
+    GappedSource source(120, {{62, 90}});
+    RecordingSink sink;
+    ExportTimeline timeline(layout, 30, sink, {});
+    timeline.setPictureEnd(4.0);
+    timeline.run(source);
+    ASSERT_EQ(sink.frames.size(), 15u + 39u);
+    for (std::size_t i = 0; i < sink.frames.size(); ++i) {
+        EXPECT_NEAR(sink.frames[i].pts, i / 30.0, 1e-9) << i;
+        EXPECT_EQ(source.numberOf(sink.frames[i].image), sink.frames[i].pts < 1.3 - 1e-6 ? 61 : 90 + int(i) - 39)
+            << "frame " << i;
+    }
+    EXPECT_TRUE(sink.frames[14].enterOverride);
+    EXPECT_NEAR(sink.frames[16].absTime, 2.2 + 1.0 / 30, 1e-9);
 }
 
 TEST(ExportTimelineTest, NothingInsideTheClipsWritesNothing)

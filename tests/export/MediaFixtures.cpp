@@ -49,6 +49,30 @@ bool makeColourMovie(const QString& path, const QStringList& colours, int width,
     return runFfmpeg(arguments);
 }
 
+bool makeNumberedMovie(const QString& path, int width, int height, double seconds, int droppedFrom,
+                       int droppedUntil)
+{
+    QString chain = QString("nullsrc=s=%1x%2:r=30:d=%3,format=gray,"
+                            "geq=lum='if(bitand(N,pow(2,floor(X*8/W))),235,16)',format=yuv420p")
+                        .arg(width)
+                        .arg(height)
+                        .arg(seconds);
+    if (droppedUntil > droppedFrom)
+        chain += QString(",select='not(between(n,%1,%2))'").arg(droppedFrom).arg(droppedUntil - 1);
+    return runFfmpeg({"-f", "lavfi", "-i", chain, "-fps_mode", "vfr", "-c:v", "libx264", "-preset", "ultrafast", "-g",
+                      "30", "-pix_fmt", "yuv420p", path});
+}
+
+int pictureNumber(const QImage& picture)
+{
+    int number = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if (qGray(picture.pixel((2 * bit + 1) * picture.width() / 16, picture.height() / 2)) > 128)
+            number |= 1 << bit;
+    }
+    return number;
+}
+
 bool makeBeepAudio(const QString& path, double seconds, const std::vector<double>& beepTimes)
 {
     QString expression = "0";

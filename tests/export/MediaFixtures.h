@@ -18,6 +18,15 @@ bool runFfmpeg(const QStringList& arguments);
 // key frame every `keyInterval` frames.
 bool makeColourMovie(const QString& path, const QStringList& colours, int width, int height, int fps, double seconds,
                      int keyInterval = 10);
+// A movie of numbered pictures at 30 a second, w×h (w a multiple of 8),
+// `seconds` long: each picture carries its number as eight vertical stripes
+// across its width (bit i in stripe i, white for 1). The pictures numbered
+// from `droppedFrom` to before `droppedUntil` are left out, their times
+// kept: a recording made on a machine that dropped them.
+bool makeNumberedMovie(const QString& path, int width, int height, double seconds, int droppedFrom = 0,
+                       int droppedUntil = 0);
+// The number a picture of makeNumberedMovie carries, read along its middle row.
+int pictureNumber(const QImage& picture);
 // A silent mono AAC file with short 1 kHz beeps at the given times.
 bool makeBeepAudio(const QString& path, double seconds, const std::vector<double>& beepTimes);
 
