@@ -21,7 +21,7 @@
 namespace ostrel {
 namespace {
 
-constexpr int kFps = 30;
+constexpr int kPausedFps = 30;
 
 int numberOf(const player::VideoFrame& frame)
 {
@@ -93,7 +93,7 @@ TEST(PausedExportTest, PausesFreezeThePreviewsPictureAcrossDroppedPictures)
     const std::vector<Case> pauses{{1.01, 31.0 / 30}, {1.52, 52.0 / 30}, {2.5, 83.0 / 30}, {3.19, 119.0 / 30}};
     ExportSettings settings;
     settings.canvasSize = QSizeF(64, 16);
-    settings.fps = kFps;
+    settings.fps = kPausedFps;
     settings.clips = {clip(0, 1.2), clip(1.5, 2.0 + 1.0 / 30, 2.0), clip(2.2, 3.2)};
     for (const Case& c : pauses)
         settings.dwells.push_back(pause(c.time));
@@ -106,14 +106,14 @@ TEST(PausedExportTest, PausesFreezeThePreviewsPictureAcrossDroppedPictures)
     ASSERT_NEAR(length, 134.0 / 30, 1e-9);
     const test::MediaProbe probe = test::probe(output);
     ASSERT_TRUE(probe.video);
-    EXPECT_NEAR(probe.video->durationSeconds, length, 0.5 / kFps);
+    EXPECT_NEAR(probe.video->durationSeconds, length, 0.5 / kPausedFps);
 
     const auto frames = test::decodeVideo(output);
     ASSERT_FALSE(frames.empty());
     for (std::size_t i = 1; i < frames.size(); ++i) {
         const double step = frames[i].first - frames[i - 1].first;
-        EXPECT_GE(step, 1.0 / kFps - 0.0005 - 1e-6) << "frame " << i << " at " << frames[i].first;
-        EXPECT_LE(step, 1.0 / kFps + 0.0005 + 1e-6) << "frame " << i << " at " << frames[i].first;
+        EXPECT_GE(step, 1.0 / kPausedFps - 0.0005 - 1e-6) << "frame " << i << " at " << frames[i].first;
+        EXPECT_LE(step, 1.0 / kPausedFps + 0.0005 + 1e-6) << "frame " << i << " at " << frames[i].first;
     }
 
     player::MediaPlayer player;
