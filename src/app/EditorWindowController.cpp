@@ -133,13 +133,16 @@ bool EditorWindowController::open(const Recording& recording)
             return false;
         }
     }
-    // A recording killed before its first picture reached the disk has
-    // nothing to edit: the user hears why, and its files stay as they are.
-    if (media::movieHoldsNoPictures(recording.moviePath)) {
+    // A recording killed before its first picture reached the disk, or a
+    // movie of sound only, has nothing to edit: the user hears why, and its
+    // files stay as they are.
+    if (const std::optional<media::MissingPictures> missing = media::missingPictures(recording.moviePath)) {
         if (SaveDialogs* dialogs = ProjectSaver::dialogs())
             dialogs->tell(QStringLiteral("The video of \u201C%1\u201D could not be opened")
                               .arg(ProjectSaver::displayName(recording)),
-                          player::message(player::PlayerError::noPictures));
+                          *missing == media::MissingPictures::stream
+                              ? media::noPictureStreamText()
+                              : player::message(player::PlayerError::noPictures));
         return false;
     }
     if (recording.projectPath)

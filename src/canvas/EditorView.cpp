@@ -82,6 +82,7 @@ std::shared_ptr<ExportDelivery>& installedDelivery()
 EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWidget* parent)
     : QWidget(parent)
     , recording_(recording)
+    , tabUndoStack_(tabUndoStack)
     , model_(std::make_unique<EditorModel>())
     , presets_(std::make_unique<PresetStore>())
     , exporter_(std::make_unique<VideoExporter>())
@@ -94,7 +95,6 @@ EditorView::EditorView(const Recording& recording, QUndoStack* tabUndoStack, QWi
     , timelineState_(std::make_unique<TimelineState>())
     , panelSelection_(std::make_unique<PanelSelection>())
 {
-    model_->externalUndoStack = tabUndoStack;
     transport_ = std::make_unique<PlaybackTransport>(*model_, *main_, clock_);
     editing_ = std::make_unique<CanvasEditing>(*model_, *state_, *transport_, clock_, [this](QSizeF viewSize) {
         return std::make_unique<ComposerCanvasMapper>(model_->makeComposer(viewSize, videoSize_),

@@ -185,6 +185,8 @@ private:
     void clickedAnywhere(QMouseEvent* event, QObject* target);
 
     Recording recording_;
+    // The tab's history, handed to the model once the tab has opened.
+    QPointer<QUndoStack> tabUndoStack_;
     std::unique_ptr<EditorModel> model_;
     std::unique_ptr<PresetStore> presets_;
     std::unique_ptr<VideoExporter> exporter_;

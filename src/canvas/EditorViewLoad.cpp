@@ -7,7 +7,8 @@
 //   3. settleMovie(), once both are in, whichever came first: the movie's
 //      duration reaches the model and the timeline, the clips settle on it,
 //      the playhead goes to the trim start, the unsaved-changes baseline is
-//      taken, and the held controls are let go.
+//      taken, the tab's undo history starts, and the held controls are let
+//      go.
 
 #include "canvas/EditorView.h"
 
@@ -184,6 +185,11 @@ void EditorView::settleMovie()
         model_->lastSavedState = model_->captureProject();
     }
     openedMovie_.reset();
+    // Loading, the generated zooms and the stored project are what the tab
+    // opened with, not edits: the history starts here.
+    model_->startUndoHistory(tabUndoStack_);
+    if (toolbar_)
+        toolbar_->refreshUndo();
     loaded_ = true;
     holdEditing(false);
     layoutViewer();

@@ -283,6 +283,12 @@ public:
     void clearRubberBand();
     std::optional<RubberBand> currentRubberBand();
 
+    // ---- Undo
+    // Makes stack the model's history from the state it holds now: what came
+    // before (opening the tab) cannot be undone, and the next change always
+    // registers a step.
+    void startUndoHistory(QUndoStack* stack);
+
     // ---- Stored records
     // Stored numbers come back exactly as they were applied or restored.
     EditorSettings captureSettings() const;

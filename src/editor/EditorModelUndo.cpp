@@ -54,6 +54,14 @@ void EditorModel::checkpointForUndo()
     lastEditAt_ = time;
 }
 
+void EditorModel::startUndoHistory(QUndoStack* stack)
+{
+    externalUndoStack = stack;
+    if (stack)
+        stack->clear();
+    lastEditAt_ = -std::numeric_limits<double>::infinity();
+}
+
 void EditorModel::registerSnapshot(ProjectState snapshot)
 {
     if (externalUndoStack)

@@ -1,5 +1,6 @@
 #include "timeline/TimelineLabels.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -36,9 +37,39 @@ long long TimelineLabels::roundedWhole(double value)
 
 QString TimelineLabels::ruler(double seconds)
 {
+    return ruler(seconds, 0);
+}
+
+QString TimelineLabels::ruler(double seconds, int decimals)
+{
     if (std::isnan(seconds))
-        return tenthsText(0);
-    return seconds >= 60 ? minutesText(seconds) : tenthsText(seconds);
+        seconds = 0;
+    const bool minutes = seconds >= 60;
+    const int places = std::clamp(minutes ? decimals : std::max(1, decimals), 0, maxRulerDecimals);
+    long long scale = 1;
+    for (int i = 0; i < places; ++i)
+        scale *= 10;
+    const long long units = roundedWhole(seconds * double(scale));
+    const bool negative = units < 0;
+    const long long magnitude = std::llabs(units);
+    const long long whole = magnitude / scale;
+    QString fraction;
+    if (const long long rest = magnitude % scale) {
+        fraction = QStringLiteral(".%1").arg(rest, places, 10, QLatin1Char('0'));
+        while (fraction.endsWith(QLatin1Char('0')))
+            fraction.chop(1);
+    }
+    if (minutes)
+        return QString::asprintf("%lld:%02lld", whole / 60, whole % 60) + fraction;
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(whole) + fraction + QLatin1Char('s');
+}
+
+int TimelineLabels::rulerDecimals(double step)
+{
+    if (!(step > 0) || !std::isfinite(step))
+        return 0;
+    // A step a hair under a tenth from the division still reads in tenths.
+    return std::clamp(int(std::ceil(-std::log10(step) - 1e-9)), 0, maxRulerDecimals);
 }
 
 QString TimelineLabels::clipLength(double seconds)

@@ -13,6 +13,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -172,9 +174,22 @@ std::vector<TimelinePainter::RulerLabel> TimelinePainter::rulerLabels(double wid
     // The pill hides the labels it would touch, with a little air between
     // it and the ones that stay.
     const QRectF covered = playheadPill.adjusted(-4, 0, 4, 0);
+    // As many places as the spacing needs, so that no two labels read the
+    // same; one more wherever rounding still makes two alike.
+    int decimals = TimelineLabels::rulerDecimals(total / n);
+    QStringList texts;
+    for (;;) {
+        texts.clear();
+        for (int i = 0; i <= n; ++i)
+            texts.append(TimelineLabels::ruler(total * i / n, decimals));
+        const bool unique = QSet<QString>(texts.begin(), texts.end()).size() == texts.size();
+        if (unique || decimals >= TimelineLabels::maxRulerDecimals)
+            break;
+        ++decimals;
+    }
     std::vector<RulerLabel> labels;
     for (int i = 0; i <= n; ++i) {
-        const QString text = TimelineLabels::ruler(total * i / n);
+        const QString& text = texts[i];
         const double x = double(i) / n * width;
         const double advance = metrics.horizontalAdvance(text);
         const double left = i == 0 ? x : i == n ? x - advance : x - advance / 2;

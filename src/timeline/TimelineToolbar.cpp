@@ -19,6 +19,11 @@ namespace {
 constexpr int sidePadding = 26;
 constexpr int spacing = 8;
 constexpr double tooltipDelaySeconds = 0.5;
+// The resolution slider's track: its full width, and the least it gives way
+// to before the middle buttons move aside.
+constexpr int fullSliderWidth = 120;
+constexpr int shortestSliderWidth = 56;
+constexpr int sliderPadding = 10;
 
 // The slider's card: rounded on its left corners only, so it joins "Auto".
 class ResolutionCard : public QWidget {
@@ -79,18 +84,15 @@ TimelineToolbar::TimelineToolbar(TimelineController* controller, QWidget* parent
     jumpEnd_ = makeCard(this, QStringLiteral("forward.end.fill"), 11, tr("Jump to end"));
 
     resolution_ = new QWidget(this);
-    auto* card = new ResolutionCard(resolution_);
-    slider_ = new FTrackSlider(card);
+    resolutionCard_ = new ResolutionCard(resolution_);
+    slider_ = new FTrackSlider(resolutionCard_);
     slider_->setRange(1, 4);
     slider_->setValue(1);
     slider_->setFocusPolicy(Qt::NoFocus);
-    card->setGeometry(0, 0, 140, 26);
-    slider_->setGeometry(10, 0, 120, 26);
     auto_ = new FButton(std::make_unique<TimelineCardStyle>(TimelineCardStyle::Shape::TrailingText, 0), tr("Auto"),
                         resolution_);
     auto_->setFocusPolicy(Qt::NoFocus);
-    auto_->setGeometry(141, 0, auto_->sizeHint().width(), 26);
-    resolution_->setFixedSize(141 + auto_->sizeHint().width(), 26);
+    setSliderWidth(fullSliderWidth);
     tooltip(resolution_, tr("Timeline resolution (1–4×)"), std::nullopt, 0, tooltipDelaySeconds);
     tooltip(auto_, tr("Fit the timeline to the panel"), std::nullopt, 0, tooltipDelaySeconds);
 
@@ -145,19 +147,32 @@ void TimelineToolbar::refresh()
 
 void TimelineToolbar::resizeEvent(QResizeEvent*) { layOut(); }
 
+// The card, 10 points of air either side of the slider, then "Auto" joined
+// to it.
+void TimelineToolbar::setSliderWidth(int sliderWidth)
+{
+    const int cardWidth = sliderWidth + 2 * sliderPadding;
+    const int autoWidth = auto_->sizeHint().width();
+    resolutionCard_->setGeometry(0, 0, cardWidth, 26);
+    slider_->setGeometry(sliderPadding, 0, sliderWidth, 26);
+    auto_->setGeometry(cardWidth + 1, 0, autoWidth, 26);
+    resolution_->setFixedSize(cardWidth + 1 + autoWidth, 26);
+}
+
+int TimelineToolbar::resolutionWidth(int sliderWidth) const
+{
+    return sliderWidth + 2 * sliderPadding + 1 + auto_->sizeHint().width();
+}
+
+// The middle group stays centred while there is room; a narrow row first
+// shortens the slider, then moves the middle group towards the loop, and
+// only a row too narrow for both leaves the slider out. Nothing overlaps.
 void TimelineToolbar::layOut()
 {
     const int y = 0;
     loop_->move(sidePadding, y);
-    const int middle = jumpStart_->width() + spacing + play_->width() + spacing + jumpEnd_->width();
-    int x = (width() - middle) / 2;
-    jumpStart_->move(x, y);
-    x += jumpStart_->width() + spacing;
-    play_->move(x, y);
-    x += play_->width() + spacing;
-    jumpEnd_->move(x, y);
 
-    x = width() - sidePadding;
+    int x = width() - sidePadding;
     if (!crop_->isHidden()) {
         x -= crop_->width();
         crop_->move(x, y);
@@ -167,8 +182,32 @@ void TimelineToolbar::layOut()
     pause_->move(x, y);
     x -= spacing + split_->width();
     split_->move(x, y);
-    x -= spacing + resolution_->width();
-    resolution_->move(x, y);
+    const int resolutionRight = x - spacing;
+
+    const int middle = jumpStart_->width() + spacing + play_->width() + spacing + jumpEnd_->width();
+    const int centred = (width() - middle) / 2;
+    const int leftmost = loop_->geometry().right() + 1 + spacing;
+    const int fixedWidth = resolutionWidth(0);
+    int middleLeft = centred;
+    const int besideCentred = resolutionRight - (centred + middle + spacing);
+    if (besideCentred >= fixedWidth + shortestSliderWidth) {
+        setSliderWidth(std::min(fullSliderWidth, besideCentred - fixedWidth));
+        resolution_->show();
+    } else {
+        setSliderWidth(shortestSliderWidth);
+        const int resolutionLeft = resolutionRight - resolution_->width();
+        const bool fits = resolutionLeft - spacing - leftmost >= middle;
+        resolution_->setVisible(fits);
+        const int rightmost = (fits ? resolutionLeft : x) - spacing - middle;
+        middleLeft = std::max(leftmost, std::min(centred, rightmost));
+    }
+    resolution_->move(resolutionRight - resolution_->width(), y);
+
+    jumpStart_->move(middleLeft, y);
+    x = middleLeft + jumpStart_->width() + spacing;
+    play_->move(x, y);
+    x += play_->width() + spacing;
+    jumpEnd_->move(x, y);
 }
 
 void TimelineToolbar::mousePressEvent(QMouseEvent* event)

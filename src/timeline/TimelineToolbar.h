@@ -2,8 +2,10 @@
 // The row above the timeline: loop on the left; jump to start, play/pause
 // and jump to end in the middle, centred whatever the sides hold; on the
 // right the resolution slider with "Auto", the split tool, the pause tool
-// and, when the editor offers it, the crop tool. A click on the row outside
-// its buttons clears the selection of timeline items. Main thread only.
+// and, when the editor offers it, the crop tool. A narrow row shortens the
+// slider, then moves the middle group aside; no two controls ever overlap.
+// A click on the row outside its buttons clears the selection of timeline
+// items. Main thread only.
 
 #include <QWidget>
 
@@ -31,6 +33,8 @@ public:
     FButton* cropCard() const { return crop_; }
     FButton* autoButton() const { return auto_; }
     FTrackSlider* resolutionSlider() const { return slider_; }
+    // The slider's card with "Auto".
+    QWidget* resolutionControl() const { return resolution_; }
 
     QSize sizeHint() const override { return {600, 32}; }
 
@@ -40,6 +44,8 @@ protected:
 
 private:
     void layOut();
+    void setSliderWidth(int sliderWidth);
+    int resolutionWidth(int sliderWidth) const;
 
     TimelineController* controller_;
     FButton* loop_;
@@ -47,6 +53,7 @@ private:
     FButton* play_;
     FButton* jumpEnd_;
     QWidget* resolution_;
+    QWidget* resolutionCard_;
     FTrackSlider* slider_;
     FButton* auto_;
     FButton* split_;

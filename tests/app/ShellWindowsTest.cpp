@@ -1216,6 +1216,27 @@ TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
     EXPECT_EQ(dialogs->told.size(), 2);
 }
 
+// A project whose movie holds only sound has no picture to edit: opened as
+// the desktop hands it over, it is turned away with a message that says so,
+// before any tab exists, and stays out of Recent projects; its package stays.
+TEST_F(ShellTest, AMovieOfSoundOnlyIsTurnedAwayBeforeATabOpens)
+{
+    const QString movie = dir.file("Sound source.mov");
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "sine=frequency=440:duration=3", "-c:a", "aac", "-f", "mov",
+                                 movie}));
+    const QString package = dir.file("Sound.ostrel");
+    ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
+
+    AppDelegate delegate(*services);
+    delegate.launch({package});
+    WAIT_FOR(dialogs->told.size() == 1);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("The video of \u201CSound\u201D could not be opened"));
+    EXPECT_EQ(dialogs->toldInformative[0], "The file holds only sound: it has no video track to edit.");
+    EXPECT_TRUE(tabs().tabs().isEmpty());
+    EXPECT_FALSE(RecentDocuments::paths().contains(package));
+    EXPECT_TRUE(QFileInfo::exists(package + "/" + ProjectPackage::videoMember));
+}
+
 // "Hide Ostrel in the tray while recording": the icon leaves before the
 // recording starts and comes back after it, also when the start fails.
 TEST_F(ShellTest, TheTrayIconStepsOutWhileRecordingWhenAsked)

@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <cmath>
 #include <limits>
@@ -201,6 +202,42 @@ TEST(TimelineLabels, ShortTexts)
     };
     for (const auto& [got, expected] : cases)
         EXPECT_EQ(got, expected);
+}
+
+// Ruler labels closer than their precision: places as the spacing needs,
+// trailing zeros dropped, the minute form with a fraction too.
+TEST(TimelineLabels, RulerPlacesFollowTheSpacing)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {TimelineLabels::ruler(0.25, 2), "0.25s"}, {TimelineLabels::ruler(0.5, 2), "0.5s"},
+        {TimelineLabels::ruler(1, 2), "1s"},       {TimelineLabels::ruler(0.083, 2), "0.08s"},
+        {TimelineLabels::ruler(2.5, 0), "2.5s"},   {TimelineLabels::ruler(59.999, 2), "60s"},
+        {TimelineLabels::ruler(60.5, 1), "1:00.5"}, {TimelineLabels::ruler(61, 1), "1:01"},
+        {TimelineLabels::ruler(125.25, 2), "2:05.25"}, {TimelineLabels::ruler(-0.05, 2), "-0.05s"},
+    };
+    for (const auto& [got, expected] : cases)
+        EXPECT_EQ(got, expected);
+    EXPECT_EQ(TimelineLabels::rulerDecimals(5), 0);
+    EXPECT_EQ(TimelineLabels::rulerDecimals(1.0 / 10), 1);
+    EXPECT_EQ(TimelineLabels::rulerDecimals(1.0 / 12), 2);
+    EXPECT_EQ(TimelineLabels::rulerDecimals(0), 0);
+}
+
+// No two labels of a ruler read the same, whatever its length and width:
+// a one-second recording on a wide row, a minute and a bit zoomed in, the
+// shortest total there is.
+TEST(TimelineLabels, NoTwoRulerLabelsReadTheSame)
+{
+    for (const double total : {0.001, 0.2, 1.0, 1.7, 10.0, 59.5, 61.0, 75.0, 3600.0}) {
+        for (const double width : {250.0, 640.0, 1080.0, 1500.0, 4 * 1500.0}) {
+            QSet<QString> seen;
+            for (const TimelinePainter::RulerLabel& label : TimelinePainter::rulerLabels(width, total, QRectF())) {
+                EXPECT_FALSE(seen.contains(label.text))
+                    << label.text.toStdString() << " twice on a ruler of " << total << " s, " << width << " wide";
+                seen.insert(label.text);
+            }
+        }
+    }
 }
 
 // Times read from a damaged file must lay out, label and paint without a

@@ -21,6 +21,8 @@ namespace xkey {
 constexpr uint8_t Escape = 9;
 constexpr uint8_t A = 38;
 constexpr uint8_t S = 39;
+constexpr uint8_t E = 26;
+constexpr uint8_t Z = 52;
 constexpr uint8_t Return = 36;
 constexpr uint8_t ShiftLeft = 50;
 constexpr uint8_t ControlLeft = 37;

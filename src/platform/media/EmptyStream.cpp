@@ -42,20 +42,42 @@ bool holdsNoSamples(AVFormatContext* format, AVStream* stream)
     return !readsAPacketOf(format->url, stream->index);
 }
 
-bool movieHoldsNoPictures(const QString& path)
+std::optional<MissingPictures> missingPictures(const QString& path)
 {
     AVFormatContext* raw = nullptr;
     const QByteArray url = path.toUtf8();
     if (avformat_open_input(&raw, url.constData(), nullptr, nullptr) < 0)
-        return false;
+        return std::nullopt;
     InputContextPtr format(raw);
+    // Most containers name their streams in the header; the others show
+    // them only once read.
+    if ((raw->ctx_flags & AVFMTCTX_NOHEADER) && avformat_find_stream_info(raw, nullptr) < 0)
+        return std::nullopt;
+    if (raw->nb_streams == 0)
+        return std::nullopt;
+    bool pictureStream = false;
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* stream = raw->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO
+            && !(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            pictureStream = true;
+    }
+    if (!pictureStream)
+        return MissingPictures::stream;
     const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    return video >= 0 && holdsNoSamples(raw, raw->streams[video]);
+    if (video >= 0 && holdsNoSamples(raw, raw->streams[video]))
+        return MissingPictures::samples;
+    return std::nullopt;
 }
 
 QString noPicturesText()
 {
     return QStringLiteral("The movie holds no pictures: the recording was cut short before a picture was saved.");
+}
+
+QString noPictureStreamText()
+{
+    return QStringLiteral("The file holds only sound: it has no video track to edit.");
 }
 
 }  // namespace ostrel::media

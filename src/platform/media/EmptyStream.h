@@ -10,6 +10,8 @@ extern "C" {
 
 #include <QString>
 
+#include <optional>
+
 namespace ostrel::media {
 
 // True when the file holds no readable sample of stream: none is listed, or
@@ -18,13 +20,17 @@ namespace ostrel::media {
 // caller's reading position stays where it is.
 bool holdsNoSamples(AVFormatContext* format, AVStream* stream);
 
-// True when the movie at path opens and names a picture stream that holds
-// no sample. A file that does not open, or has no picture stream, is not
-// such a movie: whoever reads it tells of that.
-bool movieHoldsNoPictures(const QString& path);
+// What a movie that opens lacks of pictures: a picture stream at all (a
+// file of sound only; a sound file's cover picture is no picture stream), or
+// any sample in the one it names. None when it holds pictures, and when it
+// does not open or names no stream: whoever reads it tells of that.
+enum class MissingPictures { stream, samples };
+std::optional<MissingPictures> missingPictures(const QString& path);
 
 // How the player and the export tell of a movie whose picture stream holds
 // no sample.
 QString noPicturesText();
+// How the editor tells of a file that holds sound only.
+QString noPictureStreamText();
 
 }  // namespace ostrel::media

@@ -1,0 +1,264 @@
+// Editor tabs as the application opens them, on the test display: the file
+// handed to the app as the desktop hands it, the window's menus and its
+// keys pressed through the X server (XTest), the window at the sizes it
+// allows. What a tab opens with is where its history starts; its rows of
+// controls stay apart and readable at the smallest window.
+
+#include "AppFixture.h"
+
+#include "app/AppDelegate.h"
+#include "app/EditorTabsModel.h"
+#include "app/EditorTabsRoot.h"
+#include "app/EditorWindowController.h"
+#include "canvas/EditorView.h"
+#include "canvas/PlaybackTransport.h"
+#include "chrome/EditorToolbar.h"
+#include "chrome/ExportPanel.h"
+#include "chrome/ToolbarButton.h"
+#include "common/EventLoopWait.h"
+#include "editor/EditorModel.h"
+#include "export/MediaFixtures.h"
+#include "storage/ProjectPackage.h"
+#include "timeline/TimelineCanvas.h"
+#include "timeline/TimelineController.h"
+#include "timeline/TimelinePainter.h"
+#include "timeline/TimelineToolbar.h"
+#include "timeline/TimelineView.h"
+#include "uikit/FButton.h"
+#include "xdisplay/XTestClient.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSet>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace ostrel::test {
+namespace {
+
+class OpenedTabTest : public ::testing::Test, public AppFixture {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            GTEST_SKIP() << "keys through the X server need the test display";
+        ASSERT_TRUE(driver.ok());
+        delegate = std::make_unique<AppDelegate>(*services);
+        delegate->launch({});
+    }
+
+    void TearDown() override { delegate.reset(); }
+
+    EditorWindowController& editor() { return services->editorWindow(); }
+
+    // A project of a `seconds` long movie whose stored state holds one clip
+    // (`inset` shorter at both ends), a zoom segment and a padding of its
+    // own, as a user saved it.
+    Recording storedProject(const QString& name, double seconds, double inset = 0.1)
+    {
+        const QString movie = dir.file(name + " source.mov");
+        EXPECT_TRUE(runFfmpeg({"-f", "lavfi", "-i",
+                               QStringLiteral("testsrc2=size=320x180:rate=30:duration=%1").arg(seconds), "-c:v",
+                               "libx264", "-pix_fmt", "yuv420p", "-f", "mov", movie}));
+        EditorModel made;
+        Clip clip;
+        clip.start = inset;
+        clip.end = seconds - inset;
+        made.setClips({clip});
+        ZoomSegment zoom;
+        zoom.start = 0.3;
+        zoom.end = seconds - 0.3;
+        zoom.level = 2.0;
+        zoom.mode = ZoomMode::Manual;
+        made.setZoomSegments({zoom});
+        made.setPaddingFraction(0.2);
+        const QString package = dir.file(name + ".ostrel");
+        ProjectPackage::create(package, movie, std::nullopt, made.captureProject());
+        return ProjectPackage::recording(package);
+    }
+
+    // Opens the file as the desktop hands it over and waits for its loaded
+    // tab, with the keyboard in the editor window; null when that fails.
+    EditorView* openFocused(const Recording& recording)
+    {
+        delegate->openFiles({*recording.projectPath});
+        EditorView* view = nullptr;
+        const bool loaded = waitUntil([&] {
+            for (const EditorTabsModel::Tab& tab : editor().tabsModel().tabs())
+                if (tab.recording && tab.recording->id() == recording.id() && editor().root())
+                    view = editor().root()->editorView(tab.id);
+            return view && view->isLoaded();
+        });
+        if (!loaded)
+            return nullptr;
+        QMainWindow* window = editor().window();
+        if (!QTest::qWaitForWindowExposed(window))
+            return nullptr;
+        driver.focus(xcb_window_t(window->winId()));
+        return waitUntil([&] { return QApplication::activeWindow() == window; }) ? view : nullptr;
+    }
+
+    void pressWithControl(uint8_t key)
+    {
+        driver.keyDown(xkey::ControlLeft);
+        driver.tap(key);
+        driver.keyUp(xkey::ControlLeft);
+        driver.sync();
+    }
+
+    QAction* editMenuUndo()
+    {
+        for (QAction* action : editor().window()->menuBar()->findChildren<QAction*>())
+            if (action->shortcut() == QKeySequence(QKeySequence::Undo))
+                return action;
+        return nullptr;
+    }
+
+    // The window at its smallest, as the window system gives it.
+    void resizeWindow(QSize size)
+    {
+        QMainWindow* window = editor().window();
+        window->resize(size);
+        ASSERT_TRUE(waitUntil([&] { return window->size() == size; }));
+        QCoreApplication::processEvents();
+    }
+
+    XTestClient driver;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+// The screen's picture of a widget of the editor window.
+void screenshotOf(QWidget* widget, const QString& name)
+{
+    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR);
+    QDir().mkpath(folder);
+    widget->repaint();
+    const QPoint at = widget->mapToGlobal(QPoint(0, 0));
+    const QImage image = widget->screen()->grabWindow(0, at.x(), at.y(), widget->width(), widget->height()).toImage();
+    EXPECT_TRUE(image.save(folder + "/" + name + ".png"));
+}
+
+// Opening is not an edit: Undo is off until the first change, Ctrl+Z on a
+// project just opened leaves its clip, its zoom and its look alone, and a
+// save afterwards writes them back. Undoing an edit returns to exactly the
+// state it opened with, and no further.
+TEST_F(OpenedTabTest, UndoNeverGoesPastWhatTheTabOpenedWith)
+{
+    const Recording recording = storedProject("Stored", 2);
+    const std::optional<ProjectState> stored = ProjectPackage::readState(*recording.projectPath);
+    ASSERT_TRUE(stored && stored->clips && stored->zoomSegments);
+    EditorView* view = openFocused(recording);
+    ASSERT_NE(view, nullptr);
+    EditorModel& model = *view->model();
+    const ProjectState opened = model.captureProject();
+    ASSERT_EQ(opened.clips, stored->clips);
+    ASSERT_EQ(opened.zoomSegments, stored->zoomSegments);
+
+    QAction* undo = editMenuUndo();
+    ASSERT_NE(undo, nullptr);
+    const auto undoOff = [&] {
+        return !undo->isEnabled() && !view->toolbar()->undoHalf()->available();
+    };
+    EXPECT_TRUE(undoOff()) << "Undo is offered on a tab nobody has edited";
+
+    for (int i = 0; i < 3; ++i)
+        pressWithControl(xkey::Z);
+    // The keys have reached the window once a later one has: Ctrl+E opens
+    // the export sheet.
+    pressWithControl(xkey::E);
+    ASSERT_TRUE(waitUntil([&] { return view->exportSheet() && view->exportSheet()->isVisible(); }));
+    view->exportSheet()->reject();
+    ASSERT_TRUE(waitUntil([&] { return !view->exportSheet() || !view->exportSheet()->isVisible(); }));
+    EXPECT_EQ(model.captureProject(), opened);
+    EXPECT_TRUE(undoOff());
+
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == editor().window(); }));
+    const QString stateFile = *recording.projectPath + "/" + ProjectPackage::projectMember;
+    const QDateTime written = QFileInfo(stateFile).lastModified();
+    pressWithControl(xkey::S);
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo(stateFile).lastModified() != written; })) << "Ctrl+S saved nothing";
+    const std::optional<ProjectState> saved = ProjectPackage::readState(*recording.projectPath);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->clips, stored->clips);
+    EXPECT_EQ(saved->zoomSegments, stored->zoomSegments);
+    EXPECT_EQ(saved->settings.paddingFraction, stored->settings.paddingFraction);
+
+    // An edit, then Undo as many times as a user might press it.
+    model.setCustomAspectW(777);
+    ASSERT_TRUE(waitUntil([&] { return undo->isEnabled() && view->toolbar()->undoHalf()->available(); }));
+    for (int i = 0; i < 3; ++i)
+        pressWithControl(xkey::Z);
+    ASSERT_TRUE(waitUntil([&] { return undoOff(); }));
+    EXPECT_EQ(model.captureProject(), opened);
+}
+
+// At every width the window allows, the transport row's controls lie apart,
+// and "Jump to end" takes a click at the smallest.
+TEST_F(OpenedTabTest, TheTransportRowNeverOverlapsAtAnyAllowedSize)
+{
+    EditorView* view = openFocused(storedProject("Narrow", 2));
+    ASSERT_NE(view, nullptr);
+    TimelineToolbar& row = *view->timeline()->toolbar();
+    const QSize smallest = editor().window()->minimumSize();
+    ASSERT_EQ(smallest, QSize(1000, 640));
+
+    for (const int width : {1000, 1040, 1100, 1200, 1400, 1700}) {
+        SCOPED_TRACE(width);
+        resizeWindow(QSize(width, smallest.height()));
+        std::vector<QWidget*> controls{row.loopCard(),  row.jumpToStartCard(), row.playButton(),
+                                       row.jumpToEndCard(), row.resolutionControl(), row.splitCard(),
+                                       row.pauseCard(), row.cropCard()};
+        std::erase_if(controls, [&](QWidget* control) { return !control->isVisibleTo(&row); });
+        EXPECT_GE(controls.size(), 7u);
+        for (std::size_t a = 0; a < controls.size(); ++a) {
+            EXPECT_TRUE(row.rect().contains(controls[a]->geometry())) << controls[a]->accessibleName().toStdString();
+            for (std::size_t b = a + 1; b < controls.size(); ++b)
+                EXPECT_FALSE(controls[a]->geometry().intersects(controls[b]->geometry()))
+                    << controls[a]->accessibleName().toStdString() << " and "
+                    << controls[b]->accessibleName().toStdString();
+        }
+    }
+
+    resizeWindow(smallest);
+    EXPECT_TRUE(row.resolutionControl()->isVisible()) << "the smallest window keeps the zoom slider";
+    screenshotOf(&row, "transport-row-smallest-window");
+    FButton* jumpToEnd = row.jumpToEndCard();
+    driver.click(jumpToEnd->mapToGlobal(jumpToEnd->rect().center()));
+    const double end = view->model()->clips().back().end;
+    EXPECT_TRUE(waitUntil([&] { return std::abs(view->transport().current() - end) < 0.05; }))
+        << "a click on Jump to end did not reach it";
+}
+
+// The ruler of a one-second recording, in the smallest window and a wide
+// one: every label reads differently, in hundredths where the ticks lie
+// closer than a tenth.
+TEST_F(OpenedTabTest, AShortRecordingsRulerNeverRepeatsALabel)
+{
+    EditorView* view = openFocused(storedProject("Short", 1, 0));
+    ASSERT_NE(view, nullptr);
+    TimelineCanvas& rows = *view->timeline()->canvas();
+    for (const QSize size : {QSize(1000, 640), QSize(1700, 900)}) {
+        SCOPED_TRACE(size.width());
+        resizeWindow(size);
+        const auto labels = TimelinePainter::rulerLabels(rows.rowWidth(),
+                                                         view->timeline()->controller()->layout().total(), QRectF());
+        ASSERT_GE(labels.size(), 3u);
+        QSet<QString> texts;
+        for (const TimelinePainter::RulerLabel& label : labels) {
+            EXPECT_FALSE(texts.contains(label.text)) << label.text.toStdString() << " twice";
+            texts.insert(label.text);
+        }
+        EXPECT_EQ(texts.size(), qsizetype(labels.size()));
+    }
+    screenshotOf(view->timeline(), "short-recording-ruler");
+}
+
+} // namespace
+} // namespace ostrel::test
