@@ -690,12 +690,13 @@ TEST_P(QuitDuringExport, QuitAnywayThenCancelLeavesTheExportToFinish)
     session.type("space");
     ASSERT_TRUE(waitForWindowGone(*app, recordingQuestion)) << "Cancel closes the question";
 
-    bool finished = false;
-    for (QDeadlineTimer deadline(600000); !finished && !deadline.hasExpired() && app->state() == QProcess::Running;
+    // Until the export has finished, or is gone with its unfinished movie.
+    QStringList movies = moviesIn(exportFolder());
+    for (QDeadlineTimer deadline(600000); !movies.isEmpty() && movies != QStringList{exportedName()}
+         && !deadline.hasExpired() && app->state() == QProcess::Running;
          QThread::msleep(100))
-        finished = moviesIn(exportFolder()) == QStringList{exportedName()};
-    EXPECT_TRUE(finished) << "the export was stopped by a quit that was cancelled; the folder holds "
-                          << moviesIn(exportFolder()).join(", ").toStdString();
+        movies = moviesIn(exportFolder());
+    EXPECT_EQ(movies, QStringList{exportedName()}) << "a quit that was cancelled stopped the export";
     EXPECT_EQ(app->state(), QProcess::Running) << "Cancel keeps the app";
     EXPECT_TRUE(QFile::exists(movie())) << "Cancel keeps the recording";
 }
