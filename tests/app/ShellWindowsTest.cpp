@@ -1257,8 +1257,9 @@ TEST_F(ShellTest, AProjectWhoseMovieIsShorterThanItsClipsWarns)
 }
 
 // A recording killed before its first picture reached the disk has nothing
-// to edit: at launch, where the unsaved folder's recordings open, and when
-// chosen again, it is turned away with a message that names no time; no tab
+// to edit. At launch, where the unsaved folder's recordings open, it is
+// told about with a choice, and once kept it is not told about again;
+// chosen again, it is turned away with a message that names no time. No tab
 // opens on it and its files stay where they are.
 TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
 {
@@ -1267,18 +1268,25 @@ TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
     const Recording killed{RecordingStore::unsavedDirectory() + "/Killed.mov", std::nullopt};
     test::killedBeforeItsFirstFragment(whole.moviePath, killed.moviePath);
 
-    AppDelegate delegate(*services);
-    delegate.launch({});
-    WAIT_FOR(dialogs->told.size() == 1);
-    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("The video of \u201CKilled\u201D could not be opened"));
-    EXPECT_EQ(dialogs->toldInformative[0],
-              "The movie holds no pictures: the recording was cut short before a picture was saved.");
-    WAIT_FOR(services->launcher().window() && services->launcher().window()->isVisible());
+    dialogs->answers = {1}; // Keep
+    for (int launch = 0; launch < 2; ++launch) {
+        AppDelegate delegate(*services);
+        delegate.launch({});
+        WAIT_FOR(services->launcher().window() && services->launcher().window()->isVisible());
+        services->launcher().window()->hide();
+    }
+    ASSERT_EQ(dialogs->asked.size(), 1) << "a kept recording is told about once";
+    EXPECT_EQ(dialogs->asked[0].message, QString::fromUtf8("The video of \u201CKilled\u201D could not be opened"));
+    EXPECT_TRUE(dialogs->asked[0].informative.startsWith(
+        "The movie holds no pictures: the recording was cut short before a picture was saved."));
+    EXPECT_EQ(dialogs->asked[0].buttons, QStringList({"Move to Trash", "Keep"}));
+    EXPECT_TRUE(dialogs->told.isEmpty());
     EXPECT_TRUE(tabs().tabs().isEmpty());
-    screenshot(services->launcher().window(), "killed-recording-opened");
 
     EXPECT_FALSE(editor().open(killed));
-    EXPECT_EQ(dialogs->told.size(), 2);
+    EXPECT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->toldInformative[0],
+              "The movie holds no pictures: the recording was cut short before a picture was saved.");
     EXPECT_TRUE(tabs().tabs().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(killed.moviePath));
 
@@ -1286,7 +1294,7 @@ TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
     EXPECT_TRUE(editor().open(whole));
     ASSERT_TRUE(loaded(whole));
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs->told.size(), 2);
+    EXPECT_EQ(dialogs->told.size(), 1);
 }
 
 // "Hide Ostrel in the tray while recording": the icon leaves before the
