@@ -542,12 +542,12 @@ TEST_P(QuitSession, CtrlQOnTheCaptureBarWhileRecordingAsksAndEnds)
 
 // Quitting while an export runs asks first, in the run of questions of any
 // quit: Cancel keeps the app and the export; "Quit anyway" stops the export
-// and waits for it, so the process ends normally (it used to die in the GL
-// driver) and leaves no unfinished movie. An unsaved recording is asked
-// about next, and "Delete Recording" still puts it in the trash. Left open
-// until the export has finished, the question stays (the sheet that closed
-// under it used to take it along and abort the process) and its answers
-// are taken.
+// (once every question is answered) and waits for it, so the process ends
+// normally (it used to die in the GL driver) and leaves no unfinished
+// movie. An unsaved recording is asked about next, and "Delete Recording"
+// still puts it in the trash. Left open until the export has finished, the
+// question goes (the sheet that closed under it used to take it along and
+// abort the process).
 struct ExportQuitCase {
     const char* name;
     bool unsavedRecording;
@@ -645,21 +645,42 @@ TEST_P(QuitDuringExport, CancelThenQuitAnywayStopsTheExportAndEndsCleanly)
     expectTrashed();
 }
 
-// Left open until the export has finished, the export question no longer
-// says what quitting does (it promises to remove a file that is finished):
-// it goes, and the quit goes on as if it had never been needed. The sheet
-// that closes under it takes nothing with it, and the finished file stays.
-TEST_P(QuitDuringExport, TheQuestionIsWithdrawnWhenTheExportEndsUnderIt)
+// With an unsaved recording, "Quit anyway" for the export and then Cancel
+// on the recording's question calls the quit off, and so nothing it would
+// have stopped has stopped: the export goes on writing. Left open until the
+// export has finished, the export question no longer says what quitting
+// does (it promises to remove a file that is finished): it goes, and the
+// quit goes on as if it had never been needed. The sheet that closes under
+// it takes nothing with it, and the finished file stays.
+TEST_P(QuitDuringExport, ACancelledQuitKeepsTheExportAndItsQuestionGoesWhenItEnds)
 {
     ASSERT_NO_FATAL_FAILURE(startExporting(30));
-    const QString question = askToQuit(*app, sheet);
+    QString question = askToQuit(*app, sheet);
     ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q during an export asks first";
-    const QStringList known = windowsOf(*app);
+    QStringList known = windowsOf(*app);
+    if (unsaved()) {
+        quitAnyway(question);
+        const QString recordingQuestion = waitForNewWindow(*app, known);
+        ASSERT_FALSE(recordingQuestion.isEmpty()) << "the unsaved recording is asked about next";
+        // Cancel: Save…, Delete Recording, Cancel.
+        session.typeIntoWindow(recordingQuestion, "Tab");
+        session.type("Tab");
+        session.type("space");
+        ASSERT_TRUE(waitForWindowGone(*app, recordingQuestion)) << "Cancel closes the question";
+        EXPECT_EQ(app->state(), QProcess::Running) << "Cancel keeps the app";
+        ASSERT_FALSE(moviesIn(exportFolder()).isEmpty()) << "a quit that was cancelled stopped the export";
+        ASSERT_FALSE(moviesIn(exportFolder()).contains(exportedName()))
+            << "the export is still under way (a longer movie is needed)";
+        question = askToQuit(*app, sheet);
+        ASSERT_FALSE(question.isEmpty()) << "the next Ctrl+Q asks again";
+        known = windowsOf(*app);
+    }
 
     bool finished = false;
     for (QDeadlineTimer deadline(600000); !finished && !deadline.hasExpired(); QThread::msleep(100))
         finished = moviesIn(exportFolder()) == QStringList{exportedName()};
-    ASSERT_TRUE(finished) << "the export never finished";
+    ASSERT_TRUE(finished) << "the export never finished; the folder holds "
+                          << moviesIn(exportFolder()).join(", ").toStdString();
     EXPECT_TRUE(waitForWindowGone(*app, question)) << "the stale export question stays open";
     if (unsaved()) {
         ASSERT_EQ(app->state(), QProcess::Running) << "the unsaved recording was not asked about";
@@ -668,37 +689,6 @@ TEST_P(QuitDuringExport, TheQuestionIsWithdrawnWhenTheExportEndsUnderIt)
     expectEnded(*app, "the export ended under its question");
     EXPECT_EQ(moviesIn(exportFolder()), QStringList{exportedName()}) << "the finished export stays, alone";
     expectTrashed();
-}
-
-// "Quit anyway" for the export, then Cancel on the unsaved recording's
-// question: the quit is off, and so nothing it would have stopped has
-// stopped. The export runs on to its finished file.
-TEST_P(QuitDuringExport, QuitAnywayThenCancelLeavesTheExportToFinish)
-{
-    if (!unsaved())
-        GTEST_SKIP() << "needs a second question";
-    ASSERT_NO_FATAL_FAILURE(startExporting(30));
-    const QString question = askToQuit(*app, sheet);
-    ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q during an export asks first";
-    const QStringList known = windowsOf(*app);
-    quitAnyway(question);
-    const QString recordingQuestion = waitForNewWindow(*app, known);
-    ASSERT_FALSE(recordingQuestion.isEmpty()) << "the unsaved recording is asked about next";
-    // Cancel: Save…, Delete Recording, Cancel.
-    session.typeIntoWindow(recordingQuestion, "Tab");
-    session.type("Tab");
-    session.type("space");
-    ASSERT_TRUE(waitForWindowGone(*app, recordingQuestion)) << "Cancel closes the question";
-
-    // Until the export has finished, or is gone with its unfinished movie.
-    QStringList movies = moviesIn(exportFolder());
-    for (QDeadlineTimer deadline(600000); !movies.isEmpty() && movies != QStringList{exportedName()}
-         && !deadline.hasExpired() && app->state() == QProcess::Running;
-         QThread::msleep(100))
-        movies = moviesIn(exportFolder());
-    EXPECT_EQ(movies, QStringList{exportedName()}) << "a quit that was cancelled stopped the export";
-    EXPECT_EQ(app->state(), QProcess::Running) << "Cancel keeps the app";
-    EXPECT_TRUE(QFile::exists(movie())) << "Cancel keeps the recording";
 }
 
 // Told to end by SIGTERM during an export, the app ends as its own quit
