@@ -8,6 +8,7 @@
 #include "app/EditorWindowController.h"
 #include "app/HidingWindow.h"
 #include "app/LauncherWindowController.h"
+#include "app/PicturelessRecordings.h"
 #include "app/QuitGuard.h"
 #include "app/ShellColors.h"
 #include "export/RunningExports.h"
@@ -94,22 +95,31 @@ void AppDelegate::launch(const QStringList& files)
 
 void AppDelegate::deferredOpening()
 {
-    // Through the window's own opening, which turns away (with a word) what
-    // holds nothing to edit.
+    // A recording without a picture is told about once, with a choice;
+    // the rest go through the window's own opening, which turns away (with
+    // a word) what holds nothing to edit.
     bool opened = false;
-    for (const Recording& recording : RecordingStore::unsavedRecordings())
-        opened = services_.editorWindow().open(recording) || opened;
+    for (const Recording& recording : RecordingStore::unsavedRecordings()) {
+        if (!PicturelessRecordings::dealtWith(recording))
+            opened = services_.editorWindow().open(recording) || opened;
+    }
     if (!opened && !openedFile_)
         services_.launcher().show();
 }
 
 bool AppDelegate::anyWindowVisible()
 {
+    return !shownWindows().isEmpty();
+}
+
+QList<QPointer<QWidget>> AppDelegate::shownWindows()
+{
+    QList<QPointer<QWidget>> shown;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (qobject_cast<HidingWindow*>(window) && window->isVisible())
-            return true;
+            shown.append(window);
     }
-    return false;
+    return shown;
 }
 
 void AppDelegate::reopen()
@@ -168,6 +178,7 @@ bool AppDelegate::requestQuit()
     if (quitting_)
         return true;
     asking_ = true;
+    const QList<QPointer<QWidget>> shownBefore = shownWindows();
     const bool agreed = QuitGuard(services_).mayQuit();
     asking_ = false;
     if (quitting_)
@@ -175,9 +186,17 @@ bool AppDelegate::requestQuit()
     if (!agreed) {
         // The app stays reachable: a window comes back when none is shown,
         // except during a capture, where the windows are hidden on purpose
-        // and the capture bar and the tray are the way back.
-        if (!anyWindowVisible() && !capturing())
+        // and the capture bar and the tray are the way back. A window the
+        // questions brought up (an editor with unsaved work) steps aside
+        // again, or a display recording started next would show it.
+        if (capturing()) {
+            for (const QPointer<QWidget>& window : shownWindows()) {
+                if (window && !shownBefore.contains(window))
+                    window->hide();
+            }
+        } else if (!anyWindowVisible()) {
             services_.showEditorOrLauncher();
+        }
         return false;
     }
     quit();
@@ -188,10 +207,28 @@ void AppDelegate::terminate()
 {
     if (quitting_)
         return;
-    // Nobody can be asked. Exports stop, and their unfinished files go with
-    // them; unsaved recordings stay in their folder for the next start.
-    RunningExports::cancelAndWait();
-    quit();
+    // Told again while a recording is being stopped: that one ends at once.
+    const bool again = terminating_;
+    terminating_ = true;
+    // Nobody can be asked. A running recording is stopped and kept whole
+    // (movie, metadata, companions), as the stop key would, for the next
+    // start; exports stop, and their unfinished files go with them; unsaved
+    // recordings stay in their folder.
+    QPointer<AppDelegate> self(this);
+    const auto end = [self] {
+        if (!self || self->quitting_)
+            return;
+        RunningExports::cancelAndWait();
+        self->quit();
+    };
+    if (again || !services_.hasFlow()) {
+        end();
+        return;
+    }
+    // A stop that hangs must not keep the app from ending (the system that
+    // asked gives a few seconds before it kills).
+    QTimer::singleShot(terminationStopLimitMs, this, end);
+    services_.flow().stopRecordingForExit(end);
 }
 
 bool AppDelegate::capturing() const

@@ -4,8 +4,12 @@
 // by the desktop or a later launch, the menus' commands, and quitting, which
 // always goes through the quit guard. Main thread only.
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+
+class QWidget;
 
 class QSessionManager;
 
@@ -40,8 +44,11 @@ public:
     // The session manager wants to end the session.
     void commitData(QSessionManager& manager);
     // Told to end from outside (a termination signal): quits without
-    // asking, once every export has stopped and removed its unfinished file.
+    // asking, once a running recording has been stopped and kept (within
+    // terminationStopLimitMs) and every export has stopped and removed its
+    // unfinished file. Told again meanwhile, it quits at once.
     void terminate();
+    static constexpr int terminationStopLimitMs = 8000;
 
     bool openedFile() const { return openedFile_; }
     AppMenus& menus() const { return *menus_; }
@@ -49,6 +56,8 @@ public:
 
     // Whether any of the shell's windows is on screen.
     static bool anyWindowVisible();
+    // The shell's windows on screen.
+    static QList<QPointer<QWidget>> shownWindows();
 
 private:
     void deferredOpening();
@@ -66,6 +75,7 @@ private:
     bool openedFile_ = false;
     bool asking_ = false;
     bool quitting_ = false;
+    bool terminating_ = false;
 };
 
 } // namespace ostrel

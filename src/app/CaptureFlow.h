@@ -28,6 +28,11 @@ public:
     virtual void discardRecording() = 0;
     // The tray's "Stop recording": stops and hands the recording over.
     virtual void stopRecording() {}
+    // The application is told to end: a running recording (or one already
+    // stopping) stops as the stop key stops it and keeps every file, but
+    // goes to no editor; stopped runs once its files are written (at once
+    // when nothing records).
+    virtual void stopRecordingForExit(std::function<void()> stopped) { stopped(); }
 
     // Set by the shell before the first begin(): where finished recordings
     // go and how the shell's windows step aside for a capture.

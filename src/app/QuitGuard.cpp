@@ -8,6 +8,9 @@
 #include "export/RunningExports.h"
 #include "storage/ProjectSaver.h"
 
+#include <QObject>
+#include <QTimer>
+
 namespace ostrel {
 
 QuitGuard::QuitGuard(AppServices& services)
@@ -21,7 +24,10 @@ bool QuitGuard::mayQuit()
         return false;
     if (RunningExports::count() > 0 && !askAboutExports())
         return false;
-    return askAboutEditors();
+    if (!askAboutEditors())
+        return false;
+    carryOut();
+    return true;
 }
 
 bool QuitGuard::askToQuitAnyway(const QString& message, const QString& informative)
@@ -35,18 +41,40 @@ bool QuitGuard::askAboutRecording()
     if (!askToQuitAnyway(QStringLiteral("A recording is in progress"),
                          QStringLiteral("Quitting now discards the recording. Stop it first if you want to keep it.")))
         return false;
-    services_.flow().discardRecording();
+    discardRecording_ = true;
     return true;
 }
 
 bool QuitGuard::askAboutExports()
 {
-    // An export that ends while the question is open has nothing left to
-    // cancel; its file stays.
-    if (!askToQuitAnyway(QStringLiteral("An export is in progress"),
-                         QStringLiteral("Quitting now cancels it and removes its unfinished file.")))
+    SaveDialogs* dialogs = ProjectSaver::dialogs();
+    if (!dialogs)
         return false;
-    RunningExports::cancelAndWait();
+    // When the last export ends while the question is open, it no longer
+    // says what quitting does: it is taken back, and the quit goes on as if
+    // it had never been needed (the finished files stay).
+    bool ended = false;
+    QObject watch;
+    const auto withdraw = [&ended, dialogs] {
+        if (ended)
+            return;
+        ended = true;
+        dialogs->withdraw();
+    };
+    RunningExports::whenNoneRun(&watch, withdraw);
+    // One that ended just before the question opened.
+    QTimer::singleShot(0, &watch, [withdraw] {
+        if (RunningExports::count() == 0)
+            withdraw();
+    });
+    const int answer = dialogs->ask({QStringLiteral("An export is in progress"),
+                                     QStringLiteral("Quitting now cancels it and removes its unfinished file."),
+                                     {QStringLiteral("Cancel"), QStringLiteral("Quit anyway")}});
+    if (ended)
+        return true;
+    if (answer != 1)
+        return false;
+    cancelExports_ = true;
     return true;
 }
 
@@ -66,18 +94,31 @@ bool QuitGuard::askAboutEditors()
         EditorModelProject project(editor);
         switch (choice) {
         case SaveChoice::Save:
+            // Saving loses nothing, so it need not wait for the rest.
             if (!ProjectSaver::saveInteractively(project, entry.recording))
                 return false;
             break;
         case SaveChoice::Discard:
             if (unsavedRecording)
-                ProjectSaver::trashRecording(entry.recording);
+                toTrash_.append(entry.recording);
             break;
         case SaveChoice::Cancel:
             return false;
         }
     }
     return true;
+}
+
+void QuitGuard::carryOut()
+{
+    if (discardRecording_)
+        services_.flow().discardRecording();
+    // Whatever still runs (the user said "Quit anyway" for it) stops now,
+    // and its unfinished file goes; one that finished meanwhile stays.
+    if (cancelExports_)
+        RunningExports::cancelAndWait();
+    for (const Recording& recording : std::as_const(toTrash_))
+        ProjectSaver::trashRecording(recording);
 }
 
 } // namespace ostrel

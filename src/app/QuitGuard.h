@@ -1,12 +1,18 @@
 #pragma once
 // The one gate every way of quitting goes through (the menus, Ctrl+Q, the
-// tray, closing the last window, the session manager). A running recording
-// is only thrown away when the user says "Quit anyway", and then it is
-// really stopped and its files removed. A running export is asked about
-// next: "Quit anyway" cancels it, waits for its thread and so removes its
-// unfinished file. After that, every editor with unsaved work is asked
-// about in turn.
+// tray, closing the last window, the session manager). Every question comes
+// first: a running recording, running exports, then each editor with
+// unsaved work in turn. Only when the user has let the whole quit go ahead
+// is anything stopped or thrown away: the recording is stopped and its
+// files removed, the exports are cancelled and waited for (so their
+// unfinished files go), and the recordings the user deleted go to the
+// Trash. A Cancel anywhere leaves all of it running as it was. A project
+// saved on the way stays saved.
 // Main thread only; blocks while its questions are open.
+
+#include "storage/Recording.h"
+
+#include <QList>
 
 class QString;
 
@@ -18,7 +24,8 @@ class QuitGuard {
 public:
     explicit QuitGuard(AppServices& services);
 
-    // True when the application may quit now.
+    // True when the application may quit now; what the answers asked for
+    // has then been done.
     bool mayQuit();
 
 private:
@@ -27,8 +34,12 @@ private:
     bool askAboutRecording();
     bool askAboutExports();
     bool askAboutEditors();
+    void carryOut();
 
     AppServices& services_;
+    bool discardRecording_ = false;
+    bool cancelExports_ = false;
+    QList<Recording> toTrash_;
 };
 
 } // namespace ostrel

@@ -40,7 +40,7 @@ RecordingCaptureFlow::RecordingCaptureFlow()
     controller.openEditor = [this](const QString& moviePath) {
         if (AppServices* services = AppServices::shared())
             services->store().refresh();
-        if (openEditor)
+        if (openEditor && handOver_)
             openEditor(Recording{moviePath, std::nullopt});
     };
     controller.hideEditor = [this] {
@@ -115,6 +115,28 @@ void RecordingCaptureFlow::discardRecording()
 void RecordingCaptureFlow::stopRecording()
 {
     live_->controller().stop();
+}
+
+void RecordingCaptureFlow::stopRecordingForExit(std::function<void()> stopped)
+{
+    CaptureFlowController& controller = live_->controller();
+    const auto running = [&controller] { return controller.isRecording() || controller.isStopping(); };
+    if (!running()) {
+        stopped();
+        return;
+    }
+    // The movie stays in the unsaved folder for the next start.
+    handOver_ = false;
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(&controller, &CaptureFlowController::changed, &controller,
+                                   [connection, running, stopped = std::move(stopped)] {
+                                       if (running())
+                                           return;
+                                       const std::function<void()> done = stopped;
+                                       QObject::disconnect(*connection);
+                                       done();
+                                   });
+    controller.stop();
 }
 
 } // namespace ostrel

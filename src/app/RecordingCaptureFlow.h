@@ -22,12 +22,14 @@ public:
     void hideCaptureBar() override;
     void discardRecording() override;
     void stopRecording() override;
+    void stopRecordingForExit(std::function<void()> stopped) override;
 
     LiveCaptureFlow& live() const { return *live_; }
 
 private:
     class TrayStatus;
     bool capturing_ = false;
+    bool handOver_ = true; // finished movies go to the editor
     std::unique_ptr<TrayStatus> status_;
     std::unique_ptr<LiveCaptureFlow> live_;
 };

@@ -46,8 +46,17 @@ int WidgetSaveDialogs::ask(const Question& question)
     }
     if (!buttons.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    const QPointer<QMessageBox> outer = asking_;
+    asking_ = &box;
     box.exec();
+    asking_ = outer;
     return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
+void WidgetSaveDialogs::withdraw()
+{
+    if (asking_)
+        asking_->reject();
 }
 
 void WidgetSaveDialogs::tell(const QString& message, const QString& informative)

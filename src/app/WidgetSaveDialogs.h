@@ -4,11 +4,16 @@
 
 #include "storage/SaveDialogs.h"
 
+#include <QPointer>
+
+class QMessageBox;
+
 namespace ostrel {
 
 class WidgetSaveDialogs : public SaveDialogs {
 public:
     int ask(const Question& question) override;
+    void withdraw() override;
     void tell(const QString& message, const QString& informative) override;
     std::optional<QString> choosePackagePath(const QString& suggestedName, const QString& folder) override;
 
@@ -17,6 +22,9 @@ public:
     static std::optional<QString> chooseProjectPackage();
     // The open panel for preset files.
     static QStringList choosePresetFiles();
+
+private:
+    QPointer<QMessageBox> asking_; // the innermost open question
 };
 
 } // namespace ostrel

@@ -40,6 +40,19 @@ int RunningExports::count()
     return int(workers().size());
 }
 
+void RunningExports::whenNoneRun(QObject* context, const std::function<void()>& ended)
+{
+    prune();
+    for (const Worker& worker : workers()) {
+        // Queued to the context's thread; a finished thread already counts
+        // as finished while it emits.
+        QObject::connect(worker.thread.data(), &QThread::finished, context, [ended] {
+            if (RunningExports::count() == 0)
+                ended();
+        });
+    }
+}
+
 void RunningExports::cancelAndWait()
 {
     for (const Worker& worker : workers())

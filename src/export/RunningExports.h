@@ -11,6 +11,9 @@
 
 #include "export/CancelToken.h"
 
+#include <functional>
+
+class QObject;
 class QThread;
 
 namespace ostrel {
@@ -24,6 +27,10 @@ public:
     static int count();
     // Cancels every worker and returns once each thread has ended.
     static void cancelAndWait();
+    // Calls ended on the main thread, through context's event loop, when a
+    // worker running now ends and none is left (possibly more than once);
+    // never once context is gone.
+    static void whenNoneRun(QObject* context, const std::function<void()>& ended);
 };
 
 } // namespace ostrel

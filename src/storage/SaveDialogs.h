@@ -28,6 +28,10 @@ public:
         bool operator==(const Question&) const = default;
     };
     virtual int ask(const Question& question) = 0;
+    // Takes back the question open in ask(), when what it asked about has
+    // gone meanwhile: it closes, and ask() returns -1. Nothing when none is
+    // open.
+    virtual void withdraw() {}
 
     // A message with a single OK button (also used for warnings).
     virtual void tell(const QString& message, const QString& informative) = 0;

@@ -225,8 +225,10 @@ TEST_F(ShellTest, ClosingTabsAsksOnlyAboutUnsavedWork)
 TEST_F(ShellTest, QuitGuardAsksAboutTheRecordingThenEveryEditor)
 {
     const Recording fresh = unsavedRecording("Fresh");
+    const Recording second = unsavedRecording("Second");
     const Recording dirty = project("Dirty", true);
     editor().open(fresh);
+    editor().open(second);
     editor().open(dirty);
     ASSERT_TRUE(loaded(dirty));
     change(model(dirty));
@@ -239,23 +241,35 @@ TEST_F(ShellTest, QuitGuardAsksAboutTheRecordingThenEveryEditor)
     EXPECT_EQ(dialogs->asked[0].message, "A recording is in progress");
     EXPECT_EQ(flow->discarded, 0);
 
-    // "Quit anyway" really throws the recording away, then asks as any quit.
-    dialogs->answers = {1, 1}; // Quit anyway, then Cancel on the first editor
+    // "Quit anyway" goes on to ask as any quit. A Cancel at the last editor
+    // keeps the recording, and the recordings deleted before it (whichever
+    // two editors come first, one at least is a recording) stay where they
+    // are.
+    dialogs->asked.clear();
+    dialogs->answers = {1, 2, 2, 1}; // Quit anyway, discard, discard, Cancel
     EXPECT_FALSE(QuitGuard(*services).mayQuit());
+    ASSERT_EQ(dialogs->asked.size(), 4);
+    EXPECT_EQ(flow->discarded, 0) << "a cancelled quit threw the recording away";
+    EXPECT_TRUE(QFileInfo::exists(flow->files[0]));
+    EXPECT_TRUE(QFileInfo::exists(fresh.moviePath) && QFileInfo::exists(second.moviePath))
+        << "a cancelled quit trashed a recording";
+
+    // Only the whole quit going ahead throws anything away.
+    dialogs->asked.clear();
+    dialogs->answers = {1, 2, 2, 2}; // Quit anyway, discard all
+    EXPECT_TRUE(QuitGuard(*services).mayQuit());
+    EXPECT_EQ(dialogs->asked.size(), 4);
     EXPECT_EQ(flow->discarded, 1);
     EXPECT_FALSE(QFileInfo::exists(flow->files[0]));
-    EXPECT_EQ(dialogs->asked.size(), 3) << "cancelling the first editor leaves the second unasked";
-
-    dialogs->asked.clear();
-    dialogs->answers = {2, 2}; // discard both
-    EXPECT_TRUE(QuitGuard(*services).mayQuit());
-    EXPECT_EQ(dialogs->asked.size(), 2);
     EXPECT_FALSE(QFileInfo::exists(fresh.moviePath)) << "a discarded recording goes to the Trash";
+    EXPECT_FALSE(QFileInfo::exists(second.moviePath));
     EXPECT_TRUE(QFileInfo::exists(dirty.id() + "/project.json"));
+    flow->recording = false;
 
     // Nothing unsaved: no question at all.
-    dialogs->answers = {2};
+    dialogs->answers = {2, 2};
     EXPECT_TRUE(editor().requestClose(tabOf(fresh)));
+    EXPECT_TRUE(editor().requestClose(tabOf(second)));
     model(dirty)->lastSavedState = model(dirty)->captureProject();
     dialogs->asked.clear();
     EXPECT_TRUE(QuitGuard(*services).mayQuit());
@@ -315,12 +329,20 @@ TEST_F(ShellTest, QuitGuardAsksAboutARunningExportAndStopsItOnlyOnQuitAnyway)
     EXPECT_TRUE(QFileInfo::exists(partial));
     EXPECT_EQ(RunningExports::count(), 1);
 
+    flow->recording = false;
     dialogs->asked.clear();
     dialogs->answers = {1, 1}; // Quit anyway, then Cancel for the editor
     EXPECT_FALSE(QuitGuard(*services).mayQuit());
     ASSERT_EQ(dialogs->asked.size(), 2);
     EXPECT_EQ(dialogs->asked[0], exportQuestion);
     EXPECT_EQ(dialogs->asked[1].message, "Do you want to save the changes to \u201cDirty\u201d?");
+    EXPECT_TRUE(worker.thread->isRunning()) << "a Cancel after Quit anyway stopped the export";
+    EXPECT_TRUE(QFileInfo::exists(partial));
+
+    dialogs->asked.clear();
+    dialogs->answers = {1, 2}; // Quit anyway, Don't Save
+    EXPECT_TRUE(QuitGuard(*services).mayQuit());
+    ASSERT_EQ(dialogs->asked.size(), 2);
     EXPECT_TRUE(worker.thread->isFinished()) << "the guard waits for the export's thread";
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_EQ(RunningExports::count(), 0);
@@ -329,6 +351,57 @@ TEST_F(ShellTest, QuitGuardAsksAboutARunningExportAndStopsItOnlyOnQuitAnyway)
     dialogs->answers = {2}; // Don't Save
     EXPECT_TRUE(QuitGuard(*services).mayQuit());
     ASSERT_EQ(dialogs->asked.size(), 1) << "no export is asked about once none runs";
+}
+
+// The export question as the app shows it: when the last export ends while
+// it is open, it goes (it would promise to remove a finished file) and the
+// quit goes on with the next question.
+TEST_F(ShellTest, TheExportQuestionIsWithdrawnWhenTheLastExportEnds)
+{
+    const Recording dirty = project("Dirty", true);
+    editor().open(dirty);
+    ASSERT_TRUE(loaded(dirty));
+    change(model(dirty));
+    auto first = std::make_unique<FakeExportWorker>(dir.file("1A.mp4"));
+    auto second = std::make_unique<FakeExportWorker>(dir.file("2B.mp4"));
+    ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());
+
+    QStringList asked;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || (!asked.isEmpty() && asked.last() == box->text()))
+            return;
+        asked.append(box->text());
+        if (box->text() == "An export is in progress") {
+            // One ends: the other still runs, and the question stays. The
+            // ended thread's news was posted before this check is.
+            first.reset();
+            QTimer::singleShot(0, [&, box] {
+                if (QApplication::activeModalWidget() != box) {
+                    asked.append("withdrawn with an export still running");
+                    return;
+                }
+                second.reset();
+                // The last one's news came first: an open question is stale.
+                QTimer::singleShot(0, [&, box] {
+                    if (QApplication::activeModalWidget() != box)
+                        return;
+                    asked.append("still open with no export running");
+                    box->reject();
+                });
+            });
+            return;
+        }
+        for (QAbstractButton* button : box->buttons())
+            if (button->text().remove('&') == "Cancel")
+                button->click();
+    });
+    answering.start();
+    EXPECT_FALSE(QuitGuard(*services).mayQuit());
+    answering.stop();
+    EXPECT_EQ(asked, QStringList({"An export is in progress", "Do you want to save the changes to \u201cDirty\u201d?"}));
 }
 
 // The quit questions as the app shows them, from the open export sheet of
@@ -389,8 +462,8 @@ TEST_F(ShellTest, AnExportEndingUnderTheQuitQuestionTakesNothingWithIt)
     EXPECT_FALSE(sheet) << "the ended export closed its sheet";
     EXPECT_EQ(tabsShown, 2) << "the strip showed old and new tabs at once";
     EXPECT_EQ(tabs().selectedID(), tabOf(dirty));
-    EXPECT_TRUE(worker->thread->isFinished());
-    EXPECT_FALSE(QFileInfo::exists(partial));
+    EXPECT_TRUE(worker->thread->isRunning()) << "a Cancel after Quit anyway stopped the export";
+    EXPECT_TRUE(QFileInfo::exists(partial));
     EXPECT_TRUE(window->isVisible()) << "Cancel keeps the app";
 }
 
@@ -1184,8 +1257,9 @@ TEST_F(ShellTest, AProjectWhoseMovieIsShorterThanItsClipsWarns)
 }
 
 // A recording killed before its first picture reached the disk has nothing
-// to edit: at launch, where the unsaved folder's recordings open, and when
-// chosen again, it is turned away with a message that names no time; no tab
+// to edit. At launch, where the unsaved folder's recordings open, it is
+// told about with a choice, and once kept it is not told about again;
+// chosen again, it is turned away with a message that names no time. No tab
 // opens on it and its files stay where they are.
 TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
 {
@@ -1194,18 +1268,25 @@ TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
     const Recording killed{RecordingStore::unsavedDirectory() + "/Killed.mov", std::nullopt};
     test::killedBeforeItsFirstFragment(whole.moviePath, killed.moviePath);
 
-    AppDelegate delegate(*services);
-    delegate.launch({});
-    WAIT_FOR(dialogs->told.size() == 1);
-    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("The video of \u201CKilled\u201D could not be opened"));
-    EXPECT_EQ(dialogs->toldInformative[0],
-              "The movie holds no pictures: the recording was cut short before a picture was saved.");
-    WAIT_FOR(services->launcher().window() && services->launcher().window()->isVisible());
+    dialogs->answers = {1}; // Keep
+    for (int launch = 0; launch < 2; ++launch) {
+        AppDelegate delegate(*services);
+        delegate.launch({});
+        WAIT_FOR(services->launcher().window() && services->launcher().window()->isVisible());
+        services->launcher().window()->hide();
+    }
+    ASSERT_EQ(dialogs->asked.size(), 1) << "a kept recording is told about once";
+    EXPECT_EQ(dialogs->asked[0].message, QString::fromUtf8("The video of \u201CKilled\u201D could not be opened"));
+    EXPECT_TRUE(dialogs->asked[0].informative.startsWith(
+        "The movie holds no pictures: the recording was cut short before a picture was saved."));
+    EXPECT_EQ(dialogs->asked[0].buttons, QStringList({"Move to Trash", "Keep"}));
+    EXPECT_TRUE(dialogs->told.isEmpty());
     EXPECT_TRUE(tabs().tabs().isEmpty());
-    screenshot(services->launcher().window(), "killed-recording-opened");
 
     EXPECT_FALSE(editor().open(killed));
-    EXPECT_EQ(dialogs->told.size(), 2);
+    EXPECT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->toldInformative[0],
+              "The movie holds no pictures: the recording was cut short before a picture was saved.");
     EXPECT_TRUE(tabs().tabs().isEmpty());
     EXPECT_TRUE(QFileInfo::exists(killed.moviePath));
 
@@ -1213,7 +1294,7 @@ TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
     EXPECT_TRUE(editor().open(whole));
     ASSERT_TRUE(loaded(whole));
     QCoreApplication::processEvents();
-    EXPECT_EQ(dialogs->told.size(), 2);
+    EXPECT_EQ(dialogs->told.size(), 1);
 }
 
 // A project whose movie holds only sound has no picture to edit: opened as

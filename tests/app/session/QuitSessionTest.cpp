@@ -4,6 +4,7 @@
 // running and ask again next time.
 
 #include "OstrelSession.h"
+#include "common/DamagedMedia.h"
 #include "model/ProjectState.h"
 #include "storage/ProjectPackage.h"
 #include "xdisplay/DesktopPrograms.h"
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -538,12 +542,12 @@ TEST_P(QuitSession, CtrlQOnTheCaptureBarWhileRecordingAsksAndEnds)
 
 // Quitting while an export runs asks first, in the run of questions of any
 // quit: Cancel keeps the app and the export; "Quit anyway" stops the export
-// and waits for it, so the process ends normally (it used to die in the GL
-// driver) and leaves no unfinished movie. An unsaved recording is asked
-// about next, and "Delete Recording" still puts it in the trash. Left open
-// until the export has finished, the question stays (the sheet that closed
-// under it used to take it along and abort the process) and its answers
-// are taken.
+// (once every question is answered) and waits for it, so the process ends
+// normally (it used to die in the GL driver) and leaves no unfinished
+// movie. An unsaved recording is asked about next, and "Delete Recording"
+// still puts it in the trash. Left open until the export has finished, the
+// question goes (the sheet that closed under it used to take it along and
+// abort the process).
 struct ExportQuitCase {
     const char* name;
     bool unsavedRecording;
@@ -641,28 +645,49 @@ TEST_P(QuitDuringExport, CancelThenQuitAnywayStopsTheExportAndEndsCleanly)
     expectTrashed();
 }
 
-TEST_P(QuitDuringExport, AQuestionLeftOpenUntilTheExportEndsIsStillAnswered)
+// With an unsaved recording, "Quit anyway" for the export and then Cancel
+// on the recording's question calls the quit off, and so nothing it would
+// have stopped has stopped: the export goes on writing. Left open until the
+// export has finished, the export question no longer says what quitting
+// does (it promises to remove a file that is finished): it goes, and the
+// quit goes on as if it had never been needed. The sheet that closes under
+// it takes nothing with it, and the finished file stays.
+TEST_P(QuitDuringExport, ACancelledQuitKeepsTheExportAndItsQuestionGoesWhenItEnds)
 {
     ASSERT_NO_FATAL_FAILURE(startExporting(30));
-    const QString question = askToQuit(*app, sheet);
+    QString question = askToQuit(*app, sheet);
     ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q during an export asks first";
+    QStringList known = windowsOf(*app);
+    if (unsaved()) {
+        quitAnyway(question);
+        const QString recordingQuestion = waitForNewWindow(*app, known);
+        ASSERT_FALSE(recordingQuestion.isEmpty()) << "the unsaved recording is asked about next";
+        // Cancel: Save…, Delete Recording, Cancel.
+        session.typeIntoWindow(recordingQuestion, "Tab");
+        session.type("Tab");
+        session.type("space");
+        ASSERT_TRUE(waitForWindowGone(*app, recordingQuestion)) << "Cancel closes the question";
+        EXPECT_EQ(app->state(), QProcess::Running) << "Cancel keeps the app";
+        ASSERT_FALSE(moviesIn(exportFolder()).isEmpty()) << "a quit that was cancelled stopped the export";
+        ASSERT_FALSE(moviesIn(exportFolder()).contains(exportedName()))
+            << "the export is still under way (a longer movie is needed)";
+        question = askToQuit(*app, sheet);
+        ASSERT_FALSE(question.isEmpty()) << "the next Ctrl+Q asks again";
+        known = windowsOf(*app);
+    }
 
-    // The export finishes under the open question: its movie takes its
-    // name, and its sheet closes.
     bool finished = false;
     for (QDeadlineTimer deadline(600000); !finished && !deadline.hasExpired(); QThread::msleep(100))
         finished = moviesIn(exportFolder()) == QStringList{exportedName()};
-    ASSERT_TRUE(finished) << "the export never finished";
-    ASSERT_TRUE(waitForWindowGone(*app, sheet)) << "the finished export's sheet closes";
-    ASSERT_EQ(app->state(), QProcess::Running) << "the app died under the open question";
-    EXPECT_TRUE(windowsOf(*app).contains(question)) << "the question is still open";
-
-    const QStringList known = windowsOf(*app);
-    quitAnyway(question);
-    deleteRecording(*app, known);
-    expectEnded(*app, "Quit anyway once the export had finished");
-    EXPECT_EQ(moviesIn(exportFolder()), QStringList{exportedName()})
-        << "the finished export stays, alone";
+    ASSERT_TRUE(finished) << "the export never finished; the folder holds "
+                          << moviesIn(exportFolder()).join(", ").toStdString();
+    EXPECT_TRUE(waitForWindowGone(*app, question)) << "the stale export question stays open";
+    if (unsaved()) {
+        ASSERT_EQ(app->state(), QProcess::Running) << "the unsaved recording was not asked about";
+        deleteRecording(*app, known);
+    }
+    expectEnded(*app, "the export ended under its question");
+    EXPECT_EQ(moviesIn(exportFolder()), QStringList{exportedName()}) << "the finished export stays, alone";
     expectTrashed();
 }
 
@@ -680,19 +705,124 @@ TEST_P(QuitDuringExport, SigtermStopsTheExportAndEndsCleanly)
     }
 }
 
-// Told to end by SIGTERM while recording, the app ends normally and keeps
-// what was recorded: it comes back as an unsaved recording at the next start.
-TEST_P(QuitSession, SigtermWhileRecordingEndsNormallyAndKeepsTheRecording)
+// Told to end by SIGTERM while recording (a logout, a shutdown), the app
+// stops the recording as the stop key does and ends normally: the movie
+// and its metadata with the pointer's path are kept, and the recording
+// comes back whole as an unsaved recording at the next start.
+TEST_P(QuitSession, SigtermWhileRecordingKeepsTheWholeRecording)
 {
     QProcess* app = nullptr;
     ASSERT_NO_FATAL_FAILURE(startRecording(app));
+    // The pointer moves while pictures are written.
+    const QString movie = QDir(session.unsavedFolder()).entryInfoList({"*.mov"}, QDir::Files).value(0).filePath();
+    XTestClient pointer;
+    ASSERT_TRUE(pointer.ok());
+    int step = 0;
+    for (QDeadlineTimer deadline(60000); QFileInfo(movie).size() < 100000 && !deadline.hasExpired(); ++step) {
+        pointer.moveTo(QPoint(300 + (step % 40) * 10, 300 + (step % 7) * 20));
+        pointer.sync();
+        QThread::msleep(20);
+    }
+    ASSERT_GE(QFileInfo(movie).size(), 100000) << "the recording writes no pictures";
     ::kill(pid_t(app->processId()), SIGTERM);
     expectEnded(*app, "SIGTERM while recording");
     const QStringList movies = QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files);
     ASSERT_EQ(movies.size(), 1) << "the recording is kept";
-    session.start();
-    EXPECT_TRUE(waitForWindow("^" + QFileInfo(movies[0]).completeBaseName().replace(".", "\\.") + "$"))
+    const QString base = QFileInfo(movies[0]).completeBaseName();
+    QFile metadata(session.unsavedFolder() + "/" + base + ".json");
+    ASSERT_TRUE(metadata.open(QIODevice::ReadOnly)) << "no metadata beside the movie";
+    const QJsonArray moves = QJsonDocument::fromJson(metadata.readAll()).object().value("moves").toArray();
+    EXPECT_GE(moves.size(), 2) << "the metadata holds no pointer path";
+
+    QProcess& again = session.start();
+    EXPECT_TRUE(waitForWindow("^" + QString(base).replace(".", "\\.") + "$"))
         << "the recording opens in a tab at the next start";
+    EXPECT_TRUE(visibleWindows("^Ostrel$").isEmpty()) << "the recording was told about as broken";
+    EXPECT_EQ(again.state(), QProcess::Running);
+}
+
+// A recording killed before its first picture reached the disk holds
+// nothing to edit: it is told about once at the next start, with a choice.
+// Kept, it is not told about again; moved to the Trash, it is there.
+TEST_P(QuitSession, ARecordingWithoutPicturesIsToldOnceAndCanGoToTheTrash)
+{
+    if (!withTray())
+        GTEST_SKIP() << "the tray makes no difference here";
+    const QString whole = session.dir.file("whole.mov");
+    ASSERT_TRUE(makeTestMovie(whole));
+    QDir().mkpath(session.unsavedFolder());
+    const QString title = "Ostrel 2026-12-15 11.00.00";
+    const QString movie = session.unsavedFolder() + "/" + title + ".mov";
+    killedBeforeItsFirstFragment(whole, movie);
+    const QString question = "^Ostrel$"; // the question box, before any launcher
+
+    // Kept: Move to Trash, Keep (the keyboard starts on Move to Trash).
+    QProcess& first = session.start();
+    ASSERT_TRUE(waitForWindow(question)) << "the recording is told about";
+    XTestClient screen;
+    saveScreen(screen, "session-recording-without-pictures");
+    const QString box = largestWindow(question).id;
+    session.typeIntoWindow(box, "Tab");
+    session.type("space");
+    ASSERT_TRUE(waitForWindowGone(first, box)) << "Keep closes the question";
+    EXPECT_TRUE(QFile::exists(movie)) << "Keep keeps the files";
+    ASSERT_TRUE(session.typeInto("^Ostrel$", "ctrl+q")) << "the launcher shows";
+    expectEnded(first, "Ctrl+Q in the launcher");
+
+    // Told once: the next start shows the launcher and nothing else.
+    QProcess& second = session.start();
+    ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
+    const QString launcher = largestWindow("^Ostrel$").id;
+    EXPECT_EQ(visibleWindows("^Ostrel$").size(), 1) << "the kept recording was told about again";
+    EXPECT_TRUE(session.typeInto("^Ostrel$", "ctrl+q"));
+    expectEnded(second, "Ctrl+Q in the launcher");
+    EXPECT_FALSE(launcher.isEmpty());
+
+    // A second one, moved to the Trash with its files.
+    const QString other = "Ostrel 2026-12-15 12.00.00";
+    const QString otherMovie = session.unsavedFolder() + "/" + other + ".mov";
+    killedBeforeItsFirstFragment(whole, otherMovie);
+    QFile(session.unsavedFolder() + "/" + other + ".json").open(QIODevice::WriteOnly);
+    QProcess& third = session.start();
+    ASSERT_TRUE(waitForWindow(question)) << "the new one is told about";
+    const QString trashBox = largestWindow(question).id;
+    session.typeIntoWindow(trashBox, "space");
+    ASSERT_TRUE(waitForWindowGone(third, trashBox)) << "Move to Trash closes the question";
+    EXPECT_FALSE(QFile::exists(otherMovie)) << "the movie left the unsaved folder";
+    EXPECT_TRUE(QFile::exists(session.trashFiles() + "/" + other + ".mov")) << "the movie is in the Trash";
+    EXPECT_TRUE(QFile::exists(session.trashFiles() + "/" + other + ".json")) << "its metadata went with it";
+    EXPECT_TRUE(QFile::exists(movie)) << "the kept one stays";
+}
+
+// Ctrl+Q on the capture bar with an unsaved recording in a tab shows the
+// editor to ask about it; Cancel puts the editor away again, as it was for
+// the capture (a display recording started next would show it).
+TEST_P(QuitSession, ACancelledQuitFromTheCaptureBarLeavesTheEditorHidden)
+{
+    if (!withTray())
+        GTEST_SKIP() << "the tray makes no difference here";
+    session.addSettings({"permissionsPrimed=true"});
+    QDir().mkpath(session.unsavedFolder());
+    ASSERT_TRUE(makeTestMovie(session.unsavedFolder() + "/Ostrel 2026-12-15 10.00.00.mov"));
+    const QString editor = "^Ostrel 2026-12-15 10\\.00\\.00$";
+    QProcess& app = session.start();
+    ASSERT_TRUE(waitForWindow(editor)) << "the unsaved recording opens in a tab";
+    ASSERT_TRUE(typeUntilShown(session, editor, "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
+    ASSERT_TRUE(waitForNoWindow(editor)) << "the editor steps aside for the capture";
+
+    ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+q", "^Ostrel$")) << "Ctrl+Q asks";
+    EXPECT_FALSE(visibleWindows(editor).isEmpty()) << "the tab asked about is shown";
+    // Cancel: Save…, Delete Recording, Cancel.
+    const QString question = largestWindow("^Ostrel$").id;
+    session.typeIntoWindow(question, "Tab");
+    session.type("Tab");
+    session.type("space");
+    ASSERT_TRUE(waitForWindowGone(app, question)) << "Cancel closes the question";
+    EXPECT_TRUE(waitForNoWindow(editor, 10000)) << "the editor stays on screen during the capture";
+    XTestClient screen;
+    saveScreen(screen, "session-cancelled-quit-from-capture-bar");
+    EXPECT_FALSE(visibleWindows("^Ostrel capture bar$").isEmpty()) << "the capture bar stays";
+    EXPECT_EQ(app.state(), QProcess::Running);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, QuitSession, ::testing::Bool(),
