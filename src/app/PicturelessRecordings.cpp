@@ -11,7 +11,8 @@ namespace ostrel {
 
 bool PicturelessRecordings::dealtWith(const Recording& recording)
 {
-    if (!media::movieHoldsNoPictures(recording.moviePath))
+    const std::optional<media::MissingPictures> missing = media::missingPictures(recording.moviePath);
+    if (!missing)
         return false;
     if (kept(recording.moviePath))
         return true;
@@ -21,7 +22,7 @@ bool PicturelessRecordings::dealtWith(const Recording& recording)
     const QString name = ProjectSaver::displayName(recording);
     const int answer = dialogs->ask(
         {QStringLiteral("The video of \u201C%1\u201D could not be opened").arg(name),
-         media::noPicturesText()
+         (*missing == media::MissingPictures::stream ? media::noPictureStreamText() : media::noPicturesText())
              + QStringLiteral(" Move its files to the Trash, or keep them in the folder of unsaved recordings "
                               "(Ostrel will not ask about it again)."),
          {QStringLiteral("Move to Trash"), QStringLiteral("Keep")}});
