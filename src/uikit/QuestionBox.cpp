@@ -58,8 +58,7 @@ QPushButton* QuestionBox::addAnswer(const QString& text, Answer answer)
     // Roles only place the buttons; the answer is read by position.
     const ButtonRole role = answer == Answer::Cancel ? RejectRole
         : answer == Answer::Destructive              ? DestructiveRole
-        : answer == Answer::Default                  ? AcceptRole
-                                                     : ActionRole;
+                                                     : AcceptRole;
     QPushButton* button = addButton(text, role);
     answers_.append(button);
     if (answer == Answer::Cancel) {

@@ -23,7 +23,7 @@ public:
                 const QString& title = {}, Icon icon = NoIcon);
     ~QuestionBox() override;
 
-    enum class Answer { Default, Cancel, Destructive, Other };
+    enum class Answer { Default, Cancel, Destructive };
     // Adds a button after the ones already there. Default is pressed by
     // Return; Cancel is the one Escape presses (and the one Return presses
     // when no button is the default).

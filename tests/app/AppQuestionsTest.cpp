@@ -407,6 +407,9 @@ TEST_F(AppQuestions, ShowInFilesWithNothingToShowItSaysSo)
     driver.click(actions->mapToGlobal(actions->actionGeometry(showInFiles).center()));
     driver.sync();
     EXPECT_TRUE(toastSaid("No file manager to show the preset in"));
+    // The popover closes as a person closes it, before its window goes.
+    typeEscape();
+    EXPECT_TRUE(waitUntil([&] { return !toolbar.presetsOpen(); }));
 
     DesktopExportDelivery().reveal(dir.file("Reveal export.mp4"));
     EXPECT_TRUE(toastSaid("No file manager to show the export in"));
