@@ -3,10 +3,10 @@
 #include "app/AppServices.h"
 #include "app/ShellButtons.h"
 #include "app/ShellColors.h"
+#include "uikit/QuestionBox.h"
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -117,7 +117,9 @@ QString AboutWindow::updatesMessage()
 
 void AboutWindow::checkForUpdates(QWidget* parent)
 {
-    QMessageBox::information(parent, QStringLiteral("Check for Updates"), updatesMessage());
+    QuestionBox box(parent, updatesMessage(), {}, QStringLiteral("Check for Updates"), QMessageBox::Information);
+    box.addAnswer(QStringLiteral("OK"), QuestionBox::Answer::Default);
+    box.ask();
 }
 
 QWidget* AboutWindow::window()

@@ -3,10 +3,10 @@
 #include "app/ShellButtons.h"
 #include "app/ShellColors.h"
 #include "platform/desktop/DesktopSettings.h"
+#include "uikit/QuestionBox.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -139,8 +139,11 @@ void PermissionsList::openSettings(Kind kind, QWidget* parent)
     // settings page changes.
     const bool opened = (kind == Kind::Camera && DesktopSettings::open(DesktopSettings::Page::Camera))
         || (kind == Kind::Microphone && DesktopSettings::open(DesktopSettings::Page::Sound));
-    if (!opened)
-        QMessageBox::information(parent, QStringLiteral("Ostrel"), PermissionsModel::settingsAdvice(kind));
+    if (opened)
+        return;
+    QuestionBox box(parent, PermissionsModel::settingsAdvice(kind), {}, {}, QMessageBox::Information);
+    box.addAnswer(QStringLiteral("OK"), QuestionBox::Answer::Default);
+    box.ask();
 }
 
 QAbstractButton* PermissionsList::actionButton(Kind kind) const
@@ -178,10 +181,10 @@ void PermissionsList::probed()
     // A camera that is not there cannot be granted: say so rather than
     // leave the button as it was.
     if (granted == Kind::Camera && model_.camera() == Status::NotDetermined) {
-        QMessageBox box(QMessageBox::Information, QStringLiteral("Ostrel"), QStringLiteral("No camera was found"),
-                        QMessageBox::Ok, window());
-        box.setInformativeText(QStringLiteral("Connect a camera, then press Grant again."));
-        box.exec();
+        QuestionBox box(window(), QStringLiteral("No camera was found"),
+                        QStringLiteral("Connect a camera, then press Grant again."), {}, QMessageBox::Information);
+        box.addAnswer(QStringLiteral("OK"), QuestionBox::Answer::Default);
+        box.ask();
     }
 }
 

@@ -4,13 +4,12 @@
 #include "platform/desktop/PanelFolders.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
+#include "uikit/QuestionBox.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace ostrel {
 namespace {
@@ -32,25 +31,20 @@ QWidget* dialogParent()
 
 int WidgetSaveDialogs::ask(const Question& question)
 {
-    QMessageBox box(dialogParent());
-    box.setWindowTitle(QStringLiteral("Ostrel"));
-    box.setText(question.message);
-    box.setInformativeText(question.informative);
-    QList<QAbstractButton*> buttons;
+    QuestionBox box(dialogParent(), question.message, question.informative);
+    // The first button is the default, a "Cancel" button is what Escape
+    // answers wherever it stands.
     for (int i = 0; i < question.buttons.size(); ++i) {
-        // Roles only place the buttons; the answer is read by position.
-        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
-            : question.buttons.at(i) == QStringLiteral("Cancel") ? QMessageBox::RejectRole
-                                                                 : QMessageBox::DestructiveRole;
-        buttons.append(box.addButton(question.buttons.at(i), role));
+        const QString& text = question.buttons.at(i);
+        box.addAnswer(text, text == QStringLiteral("Cancel") ? QuestionBox::Answer::Cancel
+                          : i == 0                           ? QuestionBox::Answer::Default
+                                                             : QuestionBox::Answer::Destructive);
     }
-    if (!buttons.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
     const QPointer<QMessageBox> outer = asking_;
     asking_ = &box;
-    box.exec();
+    const int answer = box.ask();
     asking_ = outer;
-    return static_cast<int>(buttons.indexOf(box.clickedButton()));
+    return answer;
 }
 
 void WidgetSaveDialogs::withdraw()
@@ -61,12 +55,9 @@ void WidgetSaveDialogs::withdraw()
 
 void WidgetSaveDialogs::tell(const QString& message, const QString& informative)
 {
-    QMessageBox box(dialogParent());
-    box.setWindowTitle(QStringLiteral("Ostrel"));
-    box.setText(message);
-    box.setInformativeText(informative);
-    box.addButton(QMessageBox::Ok);
-    box.exec();
+    QuestionBox box(dialogParent(), message, informative);
+    box.addAnswer(QStringLiteral("OK"), QuestionBox::Answer::Default);
+    box.ask();
 }
 
 std::optional<QString> WidgetSaveDialogs::choosePackagePath(const QString& suggestedName, const QString& folder)
@@ -94,12 +85,12 @@ std::optional<QString> WidgetSaveDialogs::chooseProjectPackage()
             return package;
         }
     } while (dir.cdUp());
-    QMessageBox box(dialogParent());
-    box.setWindowTitle(QStringLiteral("Ostrel"));
-    box.setText(QStringLiteral("\u201C%1\u201D is not an Ostrel project.")
-                    .arg(QFileInfo(dialog.selectedFiles().first()).fileName()));
-    box.setInformativeText(QStringLiteral("Projects are folders whose names end in .ostrel."));
-    box.exec();
+    QuestionBox box(dialogParent(),
+                    QStringLiteral("\u201C%1\u201D is not an Ostrel project.")
+                        .arg(QFileInfo(dialog.selectedFiles().first()).fileName()),
+                    QStringLiteral("Projects are folders whose names end in .ostrel."));
+    box.addAnswer(QStringLiteral("OK"), QuestionBox::Answer::Default);
+    box.ask();
     return std::nullopt;
 }
 

@@ -47,7 +47,7 @@ std::optional<QString> DesktopExportDelivery::chooseTarget(QWidget* parent, cons
 
 void DesktopExportDelivery::reveal(const QString& path)
 {
-    FileReveal::show(path);
+    FileReveal::show(path, QStringLiteral("No file manager to show the export in"));
 }
 
 bool DesktopExportDelivery::copyFile(const QString& path)

@@ -19,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -317,15 +316,13 @@ void ExportPanel::askCancel()
 {
     if (confirmation_)
         return;
-    confirmation_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("Cancel this export?"),
-                                    QStringLiteral("Cancel this export?"), QMessageBox::NoButton, this);
-    confirmation_->setInformativeText(
-        QStringLiteral("The export in progress will stop and the partially written file will be discarded."));
+    confirmation_ = new QuestionBox(
+        this, QStringLiteral("Cancel this export?"),
+        QStringLiteral("The export in progress will stop and the partially written file will be discarded."),
+        QStringLiteral("Cancel this export?"), QMessageBox::Warning);
     confirmation_->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* keep = confirmation_->addButton(QStringLiteral("Keep exporting"), QMessageBox::RejectRole);
-    QPushButton* stop = confirmation_->addButton(QStringLiteral("Cancel export"), QMessageBox::DestructiveRole);
-    confirmation_->setDefaultButton(keep);
-    confirmation_->setEscapeButton(keep);
+    confirmation_->addAnswer(QStringLiteral("Keep exporting"), QuestionBox::Answer::Cancel);
+    QPushButton* stop = confirmation_->addAnswer(QStringLiteral("Cancel export"), QuestionBox::Answer::Destructive);
     connect(stop, &QPushButton::clicked, &run_, &ExportRun::cancel);
     confirmation_->open();
 }
@@ -351,7 +348,7 @@ void ExportPanel::showEvent(QShowEvent* event)
     primary_->setFocus(Qt::OtherFocusReason);
 }
 
-QMessageBox* ExportPanel::cancelConfirmation() const
+QuestionBox* ExportPanel::cancelConfirmation() const
 {
     return confirmation_;
 }

@@ -12,13 +12,13 @@
 #include "chrome/ExportChoices.h"
 #include "chrome/ExportPlan.h"
 #include "storage/Recording.h"
+#include "uikit/QuestionBox.h"
 
 #include <QDialog>
 #include <QPointer>
 #include <QSizeF>
 
 class QLabel;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -57,7 +57,7 @@ public:
     // Escape and closing the window: Cancel, or the question while exporting.
     void reject() override;
     // The open "Cancel this export?" question, if any.
-    QMessageBox* cancelConfirmation() const;
+    QuestionBox* cancelConfirmation() const;
 
     // Read-outs of what the sheet shows.
     QString primaryTitle() const;
@@ -107,7 +107,7 @@ private:
     QLabel* estimate_ = nullptr;
     FButton* secondary_ = nullptr;
     FButton* primary_ = nullptr;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<QuestionBox> confirmation_;
 };
 
 } // namespace ostrel

@@ -1,5 +1,7 @@
 #include "chrome/FileReveal.h"
 
+#include "uikit/Toast.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,9 +13,10 @@
 namespace ostrel {
 namespace {
 
-void openFolder(const QString& path)
+// False when the desktop has no opener for folders.
+bool openFolder(const QString& path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 // The session bus named by the environment as it is now (the shared
@@ -32,13 +35,11 @@ QDBusConnection sessionBus()
 
 } // namespace
 
-void FileReveal::show(const QString& path, std::function<void()> noFileManager)
+void FileReveal::show(const QString& path, const QString& failure)
 {
-    auto failed = [path, noFileManager] {
-        if (noFileManager)
-            noFileManager();
-        else
-            openFolder(path);
+    auto failed = [path, failure] {
+        if (!openFolder(path))
+            Toast::show(failure, QStringLiteral("xmark.circle.fill"));
     };
     QDBusConnection bus = sessionBus();
     if (!bus.isConnected()) {

@@ -1,20 +1,19 @@
 #pragma once
 // Shows a file selected in the desktop's file manager: the freedesktop
-// FileManager1 ShowItems call on the session bus. The path travels as a URL
-// argument, never through a shell. Main thread; returns at once.
+// FileManager1 ShowItems call on the session bus. Where no file manager
+// answers there, the desktop's opener (xdg-open) opens the file's folder;
+// where that is missing too, a failure toast says so. The path travels as a
+// URL argument, never through a shell. Main thread; returns at once.
 
 #include <QString>
-
-#include <functional>
 
 namespace ostrel {
 
 class FileReveal {
 public:
     FileReveal() = delete;
-    // When no file manager answers: `noFileManager` runs when given, else
-    // the desktop opens the file's folder.
-    static void show(const QString& path, std::function<void()> noFileManager = {});
+    // `failure` is the toast's text when nothing can show the file.
+    static void show(const QString& path, const QString& failure);
 };
 
 } // namespace ostrel

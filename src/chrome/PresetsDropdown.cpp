@@ -9,13 +9,12 @@
 #include "storage/StoredFile.h"
 #include "uikit/FHover.h"
 #include "uikit/IconSet.h"
+#include "uikit/QuestionBox.h"
 #include "uikit/Theme.h"
-#include "uikit/Toast.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -75,13 +74,9 @@ QWidget* separator(QWidget* parent)
     return holder;
 }
 
-// Without a file manager there is nothing to show the file in: the user is
-// told so, rather than handed a folder that is not the preset's.
 void revealInFileManager(const QString& path)
 {
-    FileReveal::show(path, [] {
-        Toast::show(QStringLiteral("No file manager to show the preset in"), QStringLiteral("xmark.circle.fill"));
-    });
+    FileReveal::show(path, QStringLiteral("No file manager to show the preset in"));
 }
 
 } // namespace
@@ -131,7 +126,7 @@ bool PresetsDropdown::showsEmptyNote() const
     return emptyNote_ != nullptr;
 }
 
-QMessageBox* PresetsDropdown::removeConfirmation() const
+QuestionBox* PresetsDropdown::removeConfirmation() const
 {
     return confirmation_;
 }
@@ -308,13 +303,12 @@ void PresetsDropdown::askRemove(const Preset& preset)
         host = owner;
     }
     const QString title = QStringLiteral("Remove %1?").arg(QString::fromStdString(preset.name));
-    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, host);
-    box->setInformativeText(QStringLiteral("The preset file moves to the Trash, so it can be put back."));
+    auto* box = new QuestionBox(host, title,
+                                QStringLiteral("The preset file moves to the Trash, so it can be put back."), title,
+                                QMessageBox::Warning);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
+    box->addAnswer(QStringLiteral("Cancel"), QuestionBox::Answer::Cancel);
+    QPushButton* remove = box->addAnswer(QStringLiteral("Remove"), QuestionBox::Answer::Destructive);
     QPointer<PresetStore> store(&presets_);
     QPointer<AppliedPreset> applied(&applied_);
     // Decided when the box ends: its button's own click ends it first.

@@ -8,6 +8,7 @@
 // removal), all dropped when the popover closes. Main thread only.
 
 #include "model/Preset.h"
+#include "uikit/QuestionBox.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -17,7 +18,6 @@
 #include <optional>
 
 class QMenu;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -53,7 +53,7 @@ public:
     void setEditName(const QString& name);
     void commitRename();
     std::optional<Preset> pendingDelete() const { return pendingDelete_; }
-    QMessageBox* removeConfirmation() const;
+    QuestionBox* removeConfirmation() const;
     void confirmRemove();
     void cancelRemove();
 
@@ -81,7 +81,7 @@ private:
     std::optional<QUuid> hoveredID_;
     std::optional<QUuid> menuOpenFor_; // keeps its row hovered while its menu is open
     std::optional<Preset> pendingDelete_;
-    QPointer<QMessageBox> confirmation_;
+    QPointer<QuestionBox> confirmation_;
     QPointer<QMenu> menu_;
 };
 

@@ -54,20 +54,53 @@ void TooltipAttachment::present(double delaySeconds)
     TooltipController::instance().schedule(text_, shortcut_, anchor, extraGap_, delaySeconds);
 }
 
+void TooltipAttachment::watchWindow()
+{
+    QWidget* window = control_ ? control_->window() : nullptr;
+    if (window == window_)
+        return;
+    if (window_)
+        window_->removeEventFilter(this);
+    window_ = window;
+    if (window_ && window_ != control_)
+        window_->installEventFilter(this);
+}
+
+void TooltipAttachment::stopHovering()
+{
+    if (!hovering_)
+        return;
+    hovering_ = false;
+    TooltipController::instance().cancelAndHide();
+}
+
 bool TooltipAttachment::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window that holds the control losing the pointer or the keyboard
+    // ends the hover too: a leave of the control itself is not sent when
+    // another window opens over it.
+    if (watched == window_ && watched != control_) {
+        switch (event->type()) {
+        case QEvent::Leave:
+        case QEvent::WindowDeactivate:
+        case QEvent::Hide:
+            stopHovering();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
     if (watched == control_) {
         switch (event->type()) {
         case QEvent::Enter:
             hovering_ = true;
+            watchWindow();
             present(delaySeconds_);
             break;
         case QEvent::Leave:
         case QEvent::Hide:
-            if (hovering_) {
-                hovering_ = false;
-                TooltipController::instance().cancelAndHide();
-            }
+            stopHovering();
             break;
         default:
             break;

@@ -40,8 +40,11 @@ protected:
 
 private:
     void present(double delaySeconds);
+    void watchWindow();
+    void stopHovering();
 
     QPointer<QWidget> control_;
+    QPointer<QWidget> window_; // the control's window, watched while hovered
     QString text_;
     std::optional<QString> shortcut_;
     qreal extraGap_ = 0;

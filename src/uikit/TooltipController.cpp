@@ -3,7 +3,10 @@
 #include "uikit/TooltipPanel.h"
 #include "uikit/TooltipPlacement.h"
 
+#include <QApplication>
 #include <QCursor>
+#include <QEvent>
+#include <QWidget>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -46,6 +49,7 @@ void TooltipController::schedule(const QString& text, const std::optional<QStrin
         return;
     }
     const int delayMs = int(std::lround(delaySeconds * 1000));
+    watchWindows(true);
     QPointer<TooltipController> self(this);
     pending_ = clock().after(delayMs, [self, text, shortcut, anchor, extraGap] {
         if (!self)
@@ -58,8 +62,32 @@ void TooltipController::cancelAndHide()
 {
     pending_.reset();
     watchdog_.reset();
+    watchWindows(false);
     if (panel_)
         panel_->hide();
+}
+
+void TooltipController::watchWindows(bool watch)
+{
+    if (watch == watchingWindows_)
+        return;
+    watchingWindows_ = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TooltipController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Another window opening (a dialog, a menu, the settings window) covers
+    // or takes over from the control: its tooltip goes.
+    if (event->type() == QEvent::Show && watched->isWidgetType() && watched != panel_) {
+        const auto* widget = static_cast<QWidget*>(watched);
+        if (widget->isWindow() && widget->windowType() != Qt::ToolTip)
+            cancelAndHide();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 bool TooltipController::isShown() const { return panel_ && panel_->isVisible(); }
@@ -89,6 +117,7 @@ void TooltipController::show(QString text, std::optional<QString> shortcut, QRec
     panel_->show();
     panel_->raise();
     anchor_ = anchor;
+    watchWindows(true);
 
     watchdog_ = clock().every(kWatchdogIntervalMs, [this] { watchdogTick(); });
 }

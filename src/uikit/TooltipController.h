@@ -2,7 +2,8 @@
 // Owns the one tooltip panel of the application: schedules a show after a
 // delay, places and refills the panel, and hides it when the pointer leaves
 // the control (a watchdog polls the pointer every 0.4 s in case a leave event
-// is missed) or the application stops being active. Main thread only.
+// is missed), when another window of the application opens, or when the
+// application stops being active. Main thread only.
 
 #include "uikit/KitClock.h"
 #include "uikit/TooltipPanel.h"
@@ -44,8 +45,13 @@ public:
 
     static constexpr int kWatchdogIntervalMs = 400;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TooltipController();
+    // Watches the application's windows while a tooltip is pending or shown.
+    void watchWindows(bool watch);
     void show(QString text, std::optional<QString> shortcut, QRectF anchor, qreal extraGap);
     void watchdogTick();
     KitClock& clock() const;
@@ -56,6 +62,7 @@ private:
     QRectF anchor_;
     KitClock* clock_ = nullptr;
     std::function<QPoint()> pointer_;
+    bool watchingWindows_ = false;
 };
 
 } // namespace ostrel

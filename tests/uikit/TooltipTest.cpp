@@ -210,6 +210,37 @@ TEST_F(TooltipHover, RemovedControlTakesItsTooltip)
     EXPECT_FALSE(controller().isShown());
 }
 
+// The control's window losing the pointer or the keyboard, or another
+// window opening, ends the tooltip even when the control saw no leave.
+TEST_F(TooltipHover, WindowLosingPointerOrKeyboardOrAnotherWindowOpeningHides)
+{
+    tooltip(first, "Annotation", std::nullopt, 0, 0);
+    for (QEvent::Type type : {QEvent::Leave, QEvent::WindowDeactivate}) {
+        enter(first);
+        ASSERT_TRUE(controller().isShown());
+        QEvent event(type);
+        QApplication::sendEvent(&window, &event);
+        EXPECT_FALSE(controller().isShown()) << "after event " << type;
+        leave(first);
+    }
+
+    enter(first);
+    ASSERT_TRUE(controller().isShown());
+    QWidget other;
+    other.resize(100, 100);
+    other.show();
+    EXPECT_FALSE(controller().isShown()) << "after another window opened";
+    leave(first);
+
+    // A delayed one is not shown either.
+    tooltip(first, "Annotation", std::nullopt, 0, 0.5);
+    enter(first);
+    other.hide();
+    other.show();
+    clock.advance(500);
+    EXPECT_FALSE(controller().isShown());
+}
+
 TEST_F(TooltipHover, PanelNeverTakesFocusOrInput)
 {
     tooltip(first, "Settings", QStringLiteral("Ctrl+,"), 0, 0);
