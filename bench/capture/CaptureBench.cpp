@@ -5,8 +5,9 @@
 // cores, pinned to two, and pinned to two that busy loops of the bench's own
 // compete for (a busy machine: both recorders in turn under the same load,
 // a few rounds, since others' load on the machine comes and goes), and
-// prints frames captured, frames dropped and the CPU seconds each used. A
-// program that prints figures, not a test.
+// prints frames captured, frames dropped and the CPU seconds each used.
+// Before that it kills recordings mid-way and prints the seconds each kill
+// lost (KillLoss.h). A program that prints figures, not a test.
 //
 // Environment: OSTREL_BENCH_CPUS the two CPUs (default 0,1),
 // OSTREL_BENCH_BUSY the busy loops on them (default 2), OSTREL_BENCH_ROUNDS
@@ -14,9 +15,12 @@
 //
 //   capture_bench            run everything
 //   capture_bench --busy     only the rows on two busy CPUs
+//   capture_bench --kills    only the seconds lost by killed recordings
 //   capture_bench --scene    (internal) draw the moving scene on DISPLAY
 //   capture_bench --record   (internal) record 10 s with ScreenRecorder
+//   capture_bench --record-until-killed FOLDER  (internal) record until killed
 
+#include "KillLoss.h"
 #include "MovingScene.h"
 
 #include "capture/ScreenRecorder.h"
@@ -275,9 +279,12 @@ int main(int argc, char** argv)
     ostrel::bench::startAsTheApplication();
     if (argc > 1 && std::string(argv[1]) == "--record")
         return recordWithScreenRecorder(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--record-until-killed")
+        return ostrel::bench::recordUntilKilled(argc, argv, argv[2]);
 
     const bool busyOnly = argc > 1 && std::string(argv[1]) == "--busy";
-    if (!busyOnly)
+    const bool killsOnly = argc > 1 && std::string(argv[1]) == "--kills";
+    if (!busyOnly && !killsOnly)
         timeConversions();
     QCoreApplication app(argc, argv);
     QTemporaryDir scratch;
@@ -285,12 +292,28 @@ int main(int argc, char** argv)
     QProcess xvfb;
     const std::string display = startXvfb(xvfb);
     ::setenv("DISPLAY", display.c_str(), 1);
-    QProcess scene;
-    scene.start(QCoreApplication::applicationFilePath(), {"--scene"});
-    scene.waitForStarted();
-    QThread::sleep(1);
-
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const std::string cpus = environmentOr("OSTREL_BENCH_CPUS", "0,1");
+    QProcess scene;
+    auto startScene = [&] {
+        scene.start(QCoreApplication::applicationFilePath(), {"--scene"});
+        scene.waitForStarted();
+        QThread::sleep(1);
+    };
+    if (!busyOnly) {
+        // Starved on the last of the two CPUs.
+        ostrel::bench::reportKillLoss(self, QString::fromStdString(cpus).split(',').last().toInt(), startScene);
+    } else {
+        startScene();
+    }
+    if (killsOnly) {
+        scene.kill();
+        scene.waitForFinished();
+        xvfb.terminate();
+        xvfb.waitForFinished();
+        return 0;
+    }
+
     const std::string movie = (scratch.path() + "/ffmpeg.mov").toStdString();
     std::printf("%-10s %-14s %10s %10s %10s %10s %12s\n", "cores", "recorder", "captured", "dropped", "cpu s", "wall s",
                 "peak KiB");
@@ -337,7 +360,6 @@ int main(int argc, char** argv)
             totals->grabbed += kSeconds * 60LL - frames;
         }
     };
-    const std::string cpus = environmentOr("OSTREL_BENCH_CPUS", "0,1");
     if (!busyOnly) {
         runBoth({}, "all", nullptr);
         runBoth({"taskset", "-c", cpus}, "2 (pinned)", nullptr);

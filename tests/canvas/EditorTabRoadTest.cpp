@@ -222,23 +222,24 @@ TEST_F(EditorTabRoadTest, AnAnnotationPlacedOnTheCanvasGetsItsFullLength)
 // of its three seconds, fading in and out only at its ends.
 TEST_F(EditorTabRoadTest, AnAnnotationPlacedOnTheCanvasExportsAtItsFullLength)
 {
-    // A plain picture, so the chip is all that changes in the frames.
+    // A plain picture, so the chip is all that changes in the frames, just
+    // longer than the annotation.
     const QString plain = dir.path() + "/plain.mp4";
-    ASSERT_TRUE(makeColourMovie(plain, {"teal"}, 320, 180, 30, 4.0));
+    ASSERT_TRUE(makeColourMovie(plain, {"teal"}, 320, 180, 30, 3.6));
     auto delivery = std::make_shared<FakeExportDelivery>();
     delivery->target = dir.path() + "/annotated.mp4";
     EditorView::installExportDelivery(delivery);
     auto view = open(Recording{plain, std::nullopt});
     if (!view->preview())
         GTEST_SKIP() << "exports compose with GL on the test display";
-    clickRuler(*view, 2.0);
+    clickRuler(*view, 1.8);
     QTest::mouseClick(view->toolbar()->annotateButton(), Qt::LeftButton);
     CanvasOverlay& overlay = *view->overlay();
     QTest::mouseClick(&overlay, Qt::LeftButton, {}, overlay.rect().center());
     ASSERT_EQ(view->model()->annotations().size(), 1u);
     // Three seconds centred on the playhead.
-    constexpr double start = 0.5;
-    constexpr double end = 3.5;
+    constexpr double start = 0.3;
+    constexpr double end = 3.3;
 
     QTest::mouseClick(view->toolbar()->exportButton(), Qt::LeftButton);
     ExportPanel* sheet = view->exportSheet();
@@ -257,7 +258,7 @@ TEST_F(EditorTabRoadTest, AnAnnotationPlacedOnTheCanvasExportsAtItsFullLength)
     // there far from the first frame's (from before the annotation) count;
     // the encoder's own noise stays well below that.
     const auto frames = decodeVideo(*delivery->target);
-    ASSERT_GT(frames.size(), 100u);
+    ASSERT_GE(frames.size(), 105u);
     const QImage first = frames.front().second;
     const QRect middle(first.width() * 2 / 5, first.height() * 2 / 5, first.width() / 5, first.height() / 5);
     std::vector<std::pair<double, double>> changes;
@@ -489,13 +490,16 @@ std::pair<QByteArray, QByteArray> runTool(const QString& program, const QStringL
 
 // A pause whose time lies between two pictures of a 60 fps recording, after
 // a trim and before a cut and a clip at twice the speed, exported at 60 fps
-// through the tab's sheet, as MP4 and as transparent MOV: every picture
-// comes at least a frame interval (less 0.5 ms) after the one before it, so
-// FFmpeg decodes the file without a word.
+// through the tab's sheet: every picture comes at least a frame interval
+// (less 0.5 ms) after the one before it, so FFmpeg decodes the file without
+// a word. Every container takes its pictures' times from the same frame
+// loop, so one export, the quicker MP4, shows it.
 TEST_F(EditorTabRoadTest, APauseBetweenTwoPicturesKeepsEveryPictureAFrameApart)
 {
+    // A few seconds of small pictures: enough for a trim, a pause, a cut and
+    // a faster clip, in an export under a second and a half long.
     const QString sixty = dir.path() + "/sixty.mov";
-    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=60:duration=6", "-c:v", "libx264",
+    ASSERT_TRUE(runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=60:duration=3.2", "-c:v", "libx264",
                            "-pix_fmt", "yuv420p", "-g", "30", sixty}));
     auto delivery = std::make_shared<FakeExportDelivery>();
     EditorView::installExportDelivery(delivery);
@@ -503,50 +507,42 @@ TEST_F(EditorTabRoadTest, APauseBetweenTwoPicturesKeepsEveryPictureAFrameApart)
     if (!view->preview())
         GTEST_SKIP() << "exports compose with GL on the test display";
     EditorModel& model = *view->model();
-    // The pause at 3.9515 s lies between the pictures at 3.95 and 3.9667.
-    model.setClips({Clip{QUuid::createUuid(), 1.97, 4.5, std::nullopt}, Clip{QUuid::createUuid(), 5.0, 6.0, 2.0}});
-    model.setDwells({Dwell{QUuid::createUuid(), 3.9515, 1.0}});
+    // The pause at 1.9515 s lies between the pictures at 1.95 and 1.9667.
+    model.setClips({Clip{QUuid::createUuid(), 1.5, 2.2, std::nullopt}, Clip{QUuid::createUuid(), 2.7, 3.2, 2.0}});
+    model.setDwells({Dwell{QUuid::createUuid(), 1.9515, 0.5}});
 
-    struct Case {
-        ExportContainer container;
-        BackgroundType background;
-    };
-    for (const Case& c : {Case{ExportContainer::Mp4, BackgroundType::Color}, Case{ExportContainer::Mov, BackgroundType::None}}) {
-        model.setBgType(c.background);
-        const QString target = dir.path() + "/paused." + ExportChoices::rawValue(c.container);
-        SCOPED_TRACE(target.toStdString());
-        delivery->target = target;
-        QTest::mouseClick(view->toolbar()->exportButton(), Qt::LeftButton);
-        ExportPanel* sheet = view->exportSheet();
-        ASSERT_TRUE(sheet);
-        sheet->chooseContainer(c.container);
-        sheet->chooseFps(60);
-        sheet->chooseResolution(720);
-        sheet->chooseQuality(ExportQuality::Low);
-        sheet->chooseIncludeAudio(false);
-        sheet->pressPrimary();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy() && !view->exportSheet(); }, 180000));
-        ASSERT_FALSE(view->exportRun().errorMessage()) << view->exportRun().errorMessage()->toStdString();
-        ASSERT_EQ(delivery->revealed.back(), target);
+    const QString target = dir.path() + "/paused.mp4";
+    delivery->target = target;
+    QTest::mouseClick(view->toolbar()->exportButton(), Qt::LeftButton);
+    ExportPanel* sheet = view->exportSheet();
+    ASSERT_TRUE(sheet);
+    sheet->chooseContainer(ExportContainer::Mp4);
+    sheet->chooseFps(60);
+    sheet->chooseResolution(720);
+    sheet->chooseQuality(ExportQuality::Low);
+    sheet->chooseIncludeAudio(false);
+    sheet->pressPrimary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy() && !view->exportSheet(); }, 180000));
+    ASSERT_FALSE(view->exportRun().errorMessage()) << view->exportRun().errorMessage()->toStdString();
+    ASSERT_EQ(delivery->revealed.back(), target);
 
-        const auto [times, probeErrors] = runTool(
-            "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
-                        target});
-        ASSERT_TRUE(probeErrors.isEmpty()) << probeErrors.toStdString();
-        std::vector<double> pictures;
-        for (const QByteArray& line : times.split('\n'))
-            if (!line.trimmed().isEmpty())
-                pictures.push_back(line.trimmed().toDouble());
-        // 2.53 s of the first clip, 1 s of pause, 0.5 s of the second.
-        ASSERT_GE(pictures.size(), size_t(4.0 * 60));
-        for (std::size_t i = 1; i < pictures.size(); ++i)
-            EXPECT_GE(pictures[i] - pictures[i - 1], 1.0 / 60 - 0.0005 - 0.0001)
-                << "picture " << i << " at " << pictures[i] << " s, the one before at " << pictures[i - 1] << " s";
+    const auto [times, probeErrors] = runTool(
+        "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
+                    target});
+    ASSERT_TRUE(probeErrors.isEmpty()) << probeErrors.toStdString();
+    std::vector<double> pictures;
+    for (const QByteArray& line : times.split('\n'))
+        if (!line.trimmed().isEmpty())
+            pictures.push_back(line.trimmed().toDouble());
+    // 0.7 s of the first clip, 0.5 s of pause, 0.25 s of the second.
+    ASSERT_GE(pictures.size(), size_t(1.4 * 60));
+    for (std::size_t i = 1; i < pictures.size(); ++i)
+        EXPECT_GE(pictures[i] - pictures[i - 1], 1.0 / 60 - 0.0005 - 0.0001)
+            << "picture " << i << " at " << pictures[i] << " s, the one before at " << pictures[i - 1] << " s";
 
-        const auto [ignored, decodeWarnings] =
-            runTool("ffmpeg", {"-v", "warning", "-nostdin", "-i", target, "-f", "null", "-"});
-        EXPECT_TRUE(decodeWarnings.isEmpty()) << decodeWarnings.toStdString();
-    }
+    const auto [ignored, decodeWarnings] =
+        runTool("ffmpeg", {"-v", "warning", "-nostdin", "-i", target, "-f", "null", "-"});
+    EXPECT_TRUE(decodeWarnings.isEmpty()) << decodeWarnings.toStdString();
 }
 
 // With no background the preview shows, where the picture is transparent,

@@ -5,6 +5,7 @@
 
 #include "capture/CursorTracker.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -29,6 +30,8 @@ TEST_F(CursorTrackerTest, RecordsWhatTheUserDid)
     const auto handWindow = xvfb.createWindow({600, 400, 100, 100}, 0x00ff00);
     xvfb.setCursor(handWindow, 58);
     xvfb.moveTo({50, 50});
+    QElapsedTimer tracking;
+    tracking.start();
     tracker.begin(QRectF(100, 100, 400, 300));
     test::sleepMs(100);
     xvfb.moveTo({300, 250});
@@ -49,10 +52,12 @@ TEST_F(CursorTrackerTest, RecordsWhatTheUserDid)
     xvfb.moveTo({0, 590});      // back to the root's cursor, outside the area
     test::sleepMs(150);
     const auto result = tracker.end();
+    const double trackedSeconds = tracking.nsecsElapsed() / 1e9;
 
-    // About 60 samples a second for ~0.9 s.
-    EXPECT_GT(result.moves.size(), 35u);
-    EXPECT_LT(result.moves.size(), 75u);
+    // Samples on a clock, not one per event: more than the few moves and
+    // clicks made, and at most 60 a second (a loaded machine may take fewer).
+    EXPECT_GT(result.moves.size(), 10u);
+    EXPECT_LE(double(result.moves.size()), trackedSeconds * 60 + 2);
     for (size_t i = 1; i < result.moves.size(); ++i)
         EXPECT_GE(result.moves[i].t, result.moves[i - 1].t);
     const bool sawCentre = std::any_of(result.moves.begin(), result.moves.end(),

@@ -8,7 +8,6 @@
 #include "common/EventLoopWait.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,8 +30,6 @@ namespace ostrel::test {
 struct KillOptions {
     // The child runs on this CPU alone (none: where the caller may run).
     std::optional<int> cpu;
-    // Filled with the wall-clock time of the kill, in ms since the epoch.
-    qint64* killedAtMs = nullptr;
     // When set, the kill waits past the given time until this holds (up to
     // half a minute): a test of what a kill keeps then asks for what the
     // child has written rather than for how fast a loaded machine wrote it.
@@ -67,8 +64,6 @@ inline bool runChildThenKill(const QString& testFilter, const QString& variable,
         while (!options.killWhen() && !deadline.hasExpired())
             runEventsFor(200);
     }
-    if (options.killedAtMs)
-        *options.killedAtMs = QDateTime::currentMSecsSinceEpoch();
     // QProcess sends SIGKILL, and nothing once the child has ended by itself:
     // a raw kill() with the id of an ended child (0) would kill our own
     // process group, the test runner with it.

@@ -73,7 +73,13 @@ MovieProbe MovieProbe::read(const QString& path, const std::vector<std::pair<int
     AVFrame* frame = av_frame_alloc();
     std::vector<AVFrame*> all;
     auto drain = [&] {
-        while (avcodec_receive_frame(decoder.codec, frame) >= 0) {
+        for (;;) {
+            const int received = avcodec_receive_frame(decoder.codec, frame);
+            if (received < 0) {
+                if (received != AVERROR(EAGAIN) && received != AVERROR_EOF)
+                    ++probe.decodeErrors;
+                break;
+            }
             const int64_t pts = frame->best_effort_timestamp;
             probe.frames.push_back({pts == AV_NOPTS_VALUE ? 0 : pts * av_q2d(stream->time_base),
                                     bool(frame->key_frame)});
@@ -83,8 +89,13 @@ MovieProbe MovieProbe::read(const QString& path, const std::vector<std::pair<int
         }
     };
     while (av_read_frame(decoder.format, packet) >= 0) {
-        if (packet->stream_index == index && avcodec_send_packet(decoder.codec, packet) >= 0)
-            drain();
+        if (packet->stream_index == index) {
+            ++probe.packets;
+            if (avcodec_send_packet(decoder.codec, packet) >= 0)
+                drain();
+            else
+                ++probe.decodeErrors;
+        }
         av_packet_unref(packet);
     }
     avcodec_send_packet(decoder.codec, nullptr);

@@ -24,6 +24,11 @@ struct MovieProbe {
     int colorTransfer = 0;
     int colorSpace = 0;
     std::vector<ProbedFrame> frames;
+    // Pictures the file holds whole (packets read), and the packets or
+    // frames the decoder refused: a movie that plays to its end decodes
+    // every packet into a frame without an error.
+    int packets = 0;
+    int decodeErrors = 0;
     // 0xRRGGBB of the probed points in each frame listed in sampleFrames.
     std::vector<std::vector<uint32_t>> samples;
 

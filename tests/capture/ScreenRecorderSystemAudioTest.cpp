@@ -101,6 +101,8 @@ TEST_F(ScreenRecorderSystemAudioTest, RecordsTheSpeakersBesideTheMovieOnItsClock
     ASSERT_TRUE(toneNs) << "could not play into ostrel_speakers";
     const double toneOnMovieSeconds = (wallMsOf(*toneNs) - startWallMs) / 1000;
     test::runEventsFor(300);
+    // A loaded machine may let ticks go late: wait for the pictures.
+    EXPECT_TRUE(test::waitUntil([&] { return recorder.statistics().framesCaptured > 60; }, 60000));
     ASSERT_TRUE(await(recorder.stop(false)));
     EXPECT_FALSE(recorder.lastError()) << recorder.lastError()->toStdString();
 
@@ -140,7 +142,7 @@ TEST_F(ScreenRecorderSystemAudioTest, WithoutAnAudioServerTheMovieIsRecordedAlon
         moviePath = startRecording();
     }
     ASSERT_FALSE(moviePath.isEmpty());
-    test::runEventsFor(500);
+    EXPECT_TRUE(test::waitUntil([&] { return recorder.statistics().framesCaptured > 10; }));
     ASSERT_TRUE(await(recorder.stop(false)));
     EXPECT_FALSE(recorder.lastError());
 

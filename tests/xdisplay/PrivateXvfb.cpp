@@ -18,10 +18,12 @@ PrivateXvfb::PrivateXvfb(int width, int height)
     process_.start(QStringLiteral("Xvfb"),
                    {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(width).arg(height), "-nolisten",
                     "tcp", "+extension", "RANDR", "+extension", "Composite", "-noreset"});
+    // Xvfb names its display once it is ready, which a loaded machine may
+    // take a while for; the limit only ends the wait for one that hangs.
     QElapsedTimer timer;
     timer.start();
     QByteArray output;
-    while (!output.contains('\n') && timer.elapsed() < 10000) {
+    while (!output.contains('\n') && process_.state() != QProcess::NotRunning && timer.elapsed() < 120000) {
         process_.waitForReadyRead(100);
         output += process_.readAllStandardOutput();
     }

@@ -351,7 +351,9 @@ void XTestClient::waitUntilManaged(xcb_window_t window)
         return;
     QElapsedTimer timer;
     timer.start();
-    while (!hasProperty(connection_, window, "WM_STATE") && timer.elapsed() < 10000)
+    // The limit (generous: a loaded machine's manager may be slow) only ends
+    // the wait for one that never takes the window.
+    while (!hasProperty(connection_, window, "WM_STATE") && timer.elapsed() < 60000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sync();
 }

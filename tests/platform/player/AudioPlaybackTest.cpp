@@ -163,7 +163,9 @@ TEST(AudioPlayback, PlaysThroughTheAudioServerAtPitchOnTheAudioClock)
         ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
         recorder.take();
         player.setRate(rate);
-        ASSERT_TRUE(waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.35 * 48000); }));
+        ASSERT_TRUE(waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.35 * 48000); }))
+            << "rate " << rate << ": " << loudFrames(recorder.peek()) << " loud frames heard, at "
+            << player.currentTimeSeconds() << " s";
         const double heardBefore = double(loudFrames(recorder.peek())) / 48000;
         const double played = player.currentTimeSeconds();
         const double heardAfter = double(loudFrames(recorder.peek())) / 48000;

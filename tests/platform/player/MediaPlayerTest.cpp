@@ -190,24 +190,32 @@ TEST(MediaPlayer, ReportsTimePeriodicallyAndOnEveryJump)
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_DOUBLE_EQ(reports.back().second, 1.0);
 
+    // The clock runs from the call, so the time it shows lies between the
+    // wall time since just after it and since just before it.
+    QElapsedTimer beforePlay;
+    beforePlay.start();
     player.play();
-    QElapsedTimer playing;
-    playing.start();
+    QElapsedTimer afterPlay;
+    afterPlay.start();
     // The start reports right after the call, never from inside it.
     EXPECT_EQ(reports.size(), 1u);
     QCoreApplication::processEvents();
-    ASSERT_EQ(reports.size(), 2u);
-    EXPECT_NEAR(reports.back().second, 1.0, 0.05);
-    test::runEventsFor(400);
+    // (A loaded machine may come back late enough for a periodic report too.)
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_NEAR(reports[1].second, 1.0, 0.05);
+    ASSERT_TRUE(test::waitUntil([&] { return reports.size() >= 6 && afterPlay.elapsed() >= 400; }));
+    const double playedAtLeast = afterPlay.nsecsElapsed() / 1e9;
     player.pause();
     const double stoppedAt = player.currentTimeSeconds();
-    const double played = playing.elapsed() / 1000.0; // a loaded machine may run the loop longer
+    const double played = beforePlay.nsecsElapsed() / 1e9;
     QCoreApplication::processEvents();
     EXPECT_DOUBLE_EQ(reports.back().second, stoppedAt);
-    EXPECT_NEAR(stoppedAt, 1.0 + played, 0.1);
+    EXPECT_GE(stoppedAt, std::min(1.0 + playedAtLeast, player.durationSeconds()) - 0.005);
+    EXPECT_LE(stoppedAt, 1.0 + played + 0.005);
 
     // Periodic reports in between: about every 30 ms (a busy loop fires its
-    // timer late, never early), time moving forwards.
+    // timer late, never early, and the next one on time again), time moving
+    // forwards.
     const size_t periodic = reports.size() - 3;
     EXPECT_GE(periodic, 3u);
     EXPECT_LE(periodic, size_t(played * 1000 / 25) + 1);
@@ -215,9 +223,9 @@ TEST(MediaPlayer, ReportsTimePeriodicallyAndOnEveryJump)
     for (size_t i = 3; i + 1 < reports.size(); ++i)
         gaps.push_back(reports[i].first - reports[i - 1].first);
     ASSERT_FALSE(gaps.empty());
+    EXPECT_LE(*std::min_element(gaps.begin(), gaps.end()), 50);
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     EXPECT_GE(gaps[gaps.size() / 2], 20);
-    EXPECT_LE(gaps[gaps.size() / 2], 50);
     for (size_t i = 1; i < reports.size(); ++i)
         EXPECT_GE(reports[i].second, reports[i - 1].second);
     test::runEventsFor(100);
@@ -273,12 +281,19 @@ TEST(MediaPlayer, RatesChangeHowFastTimeRuns)
         player.setMuted(true);
         player.replaceItem(openItem(test::codedVideo()));
         ASSERT_TRUE(seekAndWait(player, 0.5));
+        // The clock starts in the call: what it ran lies between the wall
+        // time since just after the call and since just before it.
+        QElapsedTimer beforeStart;
+        beforeStart.start();
         player.setRate(rate);
-        QElapsedTimer running;
-        running.start();
+        QElapsedTimer afterStart;
+        afterStart.start();
         test::runEventsFor(400);
+        const double ranAtLeast = afterStart.nsecsElapsed() / 1e9;
         const double advance = player.currentTimeSeconds() - 0.5;
-        EXPECT_NEAR(advance, rate * running.elapsed() / 1000.0, 0.08) << rate;
+        const double ranAtMost = beforeStart.nsecsElapsed() / 1e9;
+        EXPECT_GE(advance, std::min(rate * ranAtLeast, player.durationSeconds() - 0.5) - 0.005) << rate;
+        EXPECT_LE(advance, rate * ranAtMost + 0.005) << rate;
         EXPECT_TRUE(waitUntil([&] { return pictureFollowsTheClock(player); }))
             << frameNumber(player.currentFrame()) << " shown at " << player.currentTimeSeconds() << " s, rate " << rate;
         player.pause();
@@ -299,14 +314,21 @@ TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
         if (!reportedAfterSeek)
             reportedAfterSeek = seconds;
     });
+    // Playing goes on from the target by the time the seek has landed, and
+    // not before the seek was asked for.
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
     ASSERT_TRUE(seekAndWait(player, 2.0));
-    QElapsedTimer sinceSeek;
-    sinceSeek.start();
+    QElapsedTimer sinceLanded;
+    sinceLanded.start();
     EXPECT_EQ(reportedAfterSeek, 2.0);
     EXPECT_EQ(player.rate(), 1.0f);
     EXPECT_EQ(frameNumber(player.frameAt(2.0)), 60);
     test::runEventsFor(200);
-    EXPECT_NEAR(player.currentTimeSeconds(), 2.0 + sinceSeek.elapsed() / 1000.0, 0.06);
+    const double playedAtLeast = sinceLanded.nsecsElapsed() / 1e9;
+    const double now = player.currentTimeSeconds();
+    EXPECT_GE(now, std::min(2.0 + playedAtLeast, player.durationSeconds()) - 0.005);
+    EXPECT_LE(now, 2.0 + sinceAsked.nsecsElapsed() / 1e9 + 0.005);
     EXPECT_TRUE(waitUntil([&] { return pictureFollowsTheClock(player); }))
         << frameNumber(player.currentFrame()) << " shown at " << player.currentTimeSeconds() << " s";
     // Unmuting mid-play keeps the time running.
