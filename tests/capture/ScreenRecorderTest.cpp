@@ -619,9 +619,10 @@ TEST_F(ScreenRecorderTest, AKilledRecordingPlaysToItsLastCompletePicture)
         ASSERT_TRUE(probe.opened) << "what was written still opens";
         std::printf("killed recording: %s: %zu pictures kept\n", what.c_str(), probe.frames.size());
         if (probe.frames.empty()) {
-            EXPECT_TRUE(media::movieHoldsNoPictures(path)) << "a movie without pictures is told apart";
+            EXPECT_EQ(media::missingPictures(path), media::MissingPictures::samples)
+                << "a movie without pictures is told apart";
         } else {
-            EXPECT_FALSE(media::movieHoldsNoPictures(path));
+            EXPECT_FALSE(media::missingPictures(path).has_value());
             EXPECT_TRUE(probe.frames.front().keyframe) << "it starts with a key frame";
             EXPECT_EQ(probe.decodeErrors, 0);
             EXPECT_EQ(int(probe.frames.size()), probe.packets) << "every picture on disk decodes";
