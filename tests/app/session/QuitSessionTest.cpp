@@ -766,7 +766,8 @@ TEST_P(QuitSession, ARecordingWithoutPicturesIsToldOnceAndCanGoToTheTrash)
     session.type("space");
     ASSERT_TRUE(waitForWindowGone(first, box)) << "Keep closes the question";
     EXPECT_TRUE(QFile::exists(movie)) << "Keep keeps the files";
-    ASSERT_TRUE(session.typeInto("^Ostrel$", "ctrl+q")) << "the launcher shows";
+    ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
+    ASSERT_TRUE(session.typeInto("^Ostrel$", "ctrl+q"));
     expectEnded(first, "Ctrl+Q in the launcher");
 
     // Told once: the next start shows the launcher and nothing else.
