@@ -27,6 +27,7 @@
 #include "capture/ScreenRecorder.h"
 #include "common/PictureTiming.h"
 #include "common/AppStartup.h"
+#include "common/FutureWait.h"
 #include "common/PageFaults.h"
 #include "platform/media/Yuv420Converter.h"
 
@@ -38,7 +39,6 @@ extern "C" {
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -147,18 +147,6 @@ std::string cpuByThreadName()
     return text;
 }
 
-// Waits in the event loop (the recorder's main-thread hops need it) without
-// spinning, so the figures hold only the recorder's own work.
-void waitFor(const QFuture<void>& future)
-{
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
-
 int recordWithScreenRecorder(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -168,15 +156,16 @@ int recordWithScreenRecorder(int argc, char** argv)
         if (recorder.lastError())
             std::fprintf(stderr, "error: %s\n", qPrintable(*recorder.lastError()));
     });
-    waitFor(recorder.refreshDisplays());
-    waitFor(recorder.start(ostrel::CaptureTarget{ostrel::CaptureTarget::FullScreen{*recorder.selectedDisplayID()}}));
+    ostrel::bench::waitFor(recorder.refreshDisplays());
+    ostrel::bench::waitFor(
+        recorder.start(ostrel::CaptureTarget{ostrel::CaptureTarget::FullScreen{*recorder.selectedDisplayID()}}));
     const long long faultsAtStart = ostrel::bench::minorPageFaults();
     QEventLoop loop;
     QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     const long long faults = ostrel::bench::minorPageFaults() - faultsAtStart;
     const std::string threads = cpuByThreadName();
-    waitFor(recorder.stop(false));
+    ostrel::bench::waitFor(recorder.stop(false));
     const auto statistics = recorder.statistics();
     std::printf("captured %lld dropped %lld (late ticks %lld)\n", (long long)statistics.framesCaptured,
                 (long long)statistics.framesDropped, (long long)statistics.ticksMissed);

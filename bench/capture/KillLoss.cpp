@@ -3,14 +3,13 @@
 #include "capture/BusyCpu.h"
 #include "capture/MovieProbe.h"
 #include "capture/ScreenRecorder.h"
+#include "common/FutureWait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -23,16 +22,6 @@
 namespace ostrel::bench {
 
 namespace {
-
-void waitFor(const QFuture<void>& future)
-{
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
 
 struct Kill {
     bool changing;
