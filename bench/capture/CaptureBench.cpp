@@ -23,9 +23,11 @@
 #include "KillLoss.h"
 #include "MovingScene.h"
 
+#include "capture/BusyCpu.h"
 #include "capture/ScreenRecorder.h"
 #include "common/PictureTiming.h"
 #include "common/AppStartup.h"
+#include "common/FutureWait.h"
 #include "common/PageFaults.h"
 #include "platform/media/Yuv420Converter.h"
 
@@ -37,7 +39,6 @@ extern "C" {
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -46,8 +47,6 @@ extern "C" {
 #include <QTimer>
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -55,7 +54,6 @@ extern "C" {
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -149,18 +147,6 @@ std::string cpuByThreadName()
     return text;
 }
 
-// Waits in the event loop (the recorder's main-thread hops need it) without
-// spinning, so the figures hold only the recorder's own work.
-void waitFor(const QFuture<void>& future)
-{
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
-
 int recordWithScreenRecorder(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -170,15 +156,16 @@ int recordWithScreenRecorder(int argc, char** argv)
         if (recorder.lastError())
             std::fprintf(stderr, "error: %s\n", qPrintable(*recorder.lastError()));
     });
-    waitFor(recorder.refreshDisplays());
-    waitFor(recorder.start(ostrel::CaptureTarget{ostrel::CaptureTarget::FullScreen{*recorder.selectedDisplayID()}}));
+    ostrel::bench::waitFor(recorder.refreshDisplays());
+    ostrel::bench::waitFor(
+        recorder.start(ostrel::CaptureTarget{ostrel::CaptureTarget::FullScreen{*recorder.selectedDisplayID()}}));
     const long long faultsAtStart = ostrel::bench::minorPageFaults();
     QEventLoop loop;
     QTimer::singleShot(kSeconds * 1000, &loop, &QEventLoop::quit);
     loop.exec();
     const long long faults = ostrel::bench::minorPageFaults() - faultsAtStart;
     const std::string threads = cpuByThreadName();
-    waitFor(recorder.stop(false));
+    ostrel::bench::waitFor(recorder.stop(false));
     const auto statistics = recorder.statistics();
     std::printf("captured %lld dropped %lld (late ticks %lld)\n", (long long)statistics.framesCaptured,
                 (long long)statistics.framesDropped, (long long)statistics.ticksMissed);
@@ -220,36 +207,14 @@ void timeConversions()
                 fastMs, fast.vectorised() ? "AVX2" : "no AVX2 here", portableMs, swscaleMs);
 }
 
-// Busy loops on the given CPUs, at the same priority as the recorders: what
-// a build on the same cores does to them.
-class CompetingLoad {
-public:
-    CompetingLoad(const std::string& cpus, int loops)
-    {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        for (const QString& cpu : QString::fromStdString(cpus).split(',', Qt::SkipEmptyParts))
-            CPU_SET(cpu.toInt(), &set);
-        for (int i = 0; i < loops; ++i) {
-            threads_.emplace_back([this, set] {
-                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-                unsigned long spins = 0;
-                while (!stop_.load(std::memory_order_relaxed))
-                    ++spins;
-            });
-        }
-    }
-    ~CompetingLoad()
-    {
-        stop_ = true;
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
+// The CPUs of a list such as "0,1".
+std::vector<int> cpuList(const std::string& cpus)
+{
+    std::vector<int> list;
+    for (const QString& cpu : QString::fromStdString(cpus).split(',', Qt::SkipEmptyParts))
+        list.push_back(cpu.toInt());
+    return list;
+}
 
 std::string environmentOr(const char* name, const char* fallback)
 {
@@ -369,7 +334,9 @@ int main(int argc, char** argv)
         const int rounds = std::stoi(environmentOr("OSTREL_BENCH_ROUNDS", "3"));
         std::printf("two busy CPUs: %s, %d busy loops on them, both recorders in turn, %d rounds\n", cpus.c_str(),
                     loops, rounds);
-        CompetingLoad load(cpus, loops);
+        // Busy loops on the two CPUs, at the same priority as the recorders:
+        // what a build on the same cores does to them.
+        const ostrel::test::BusyCpu load(cpuList(cpus), loops);
         Totals totals;
         for (int round = 0; round < rounds; ++round)
             runBoth({"taskset", "-c", cpus}, "2 (busy)", &totals);

@@ -1,74 +1,27 @@
 #include "KillLoss.h"
 
+#include "capture/BusyCpu.h"
 #include "capture/MovieProbe.h"
 #include "capture/ScreenRecorder.h"
+#include "common/FutureWait.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QFutureWatcher>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <optional>
-#include <thread>
-#include <vector>
 
 namespace ostrel::bench {
 
 namespace {
-
-void waitFor(const QFuture<void>& future)
-{
-    QFutureWatcher<void> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-        loop.exec();
-}
-
-// Busy loops pinned to one CPU while it lives.
-class BusyCpu {
-public:
-    BusyCpu(int cpu, int loops)
-    {
-        for (int i = 0; i < loops; ++i) {
-            threads_.emplace_back([this, cpu] {
-                cpu_set_t set;
-                CPU_ZERO(&set);
-                CPU_SET(cpu, &set);
-                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-                unsigned long spins = 0;
-                while (!stop_.load(std::memory_order_relaxed))
-                    ++spins;
-            });
-        }
-    }
-    ~BusyCpu()
-    {
-        stop_ = true;
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    BusyCpu(const BusyCpu&) = delete;
-    BusyCpu& operator=(const BusyCpu&) = delete;
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
 
 struct Kill {
     bool changing;
@@ -93,7 +46,7 @@ Loss killOnce(const std::string& self, const Kill& kill, int starvedCpu)
     QStringList arguments{QString::fromStdString(self), "--record-until-killed", folder.path()};
     if (kill.starved)
         arguments = QStringList{"-c", QString::number(starvedCpu)} + arguments;
-    std::optional<BusyCpu> busy;
+    std::optional<test::BusyCpu> busy;
     if (kill.starved)
         busy.emplace(starvedCpu, 5);
     child.start(kill.starved ? "taskset" : arguments.takeFirst(), arguments);

@@ -26,6 +26,7 @@
 #include "storage/PresetStore.h"
 #include "storage/ProjectSaver.h"
 #include "uikit/TooltipController.h"
+#include "xdisplay/ScreenImage.h"
 #include "xdisplay/XTestClient.h"
 
 #include "AppFixture.h"
@@ -303,14 +304,9 @@ void expectRoomy(QMessageBox* box, const char* which)
 // Saves the box as the desktop shows it, its title bar included.
 void saveOnScreen(XTestClient& screen, QWidget* box, const QString& name)
 {
-    const std::vector<uint32_t> pixels = screen.screenPixels();
-    const QSize size = screen.screenSize();
-    if (pixels.size() != size_t(size.width()) * size.height())
+    const QImage image = screenImage(screen);
+    if (image.isNull())
         return;
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        std::copy_n(pixels.data() + size_t(y) * size.width(), size.width(),
-                    reinterpret_cast<uint32_t*>(image.scanLine(y)));
     const QRect area = box->frameGeometry().adjusted(-12, -12, 12, 12).intersected(image.rect());
     QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
     image.copy(area).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));

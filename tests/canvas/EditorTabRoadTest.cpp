@@ -4,8 +4,7 @@
 // inspector's fields). What the tab wires (the timeline's length, the
 // transport, the overlay, the panel) is never set by hand here.
 
-#include "EditorViewFixture.h"
-#include "chrome/ChromeTestSupport.h"
+#include "ExportRoadFixture.h"
 #include "export/MediaFixtures.h"
 
 #include "canvas/CanvasEditing.h"
@@ -41,20 +40,8 @@
 namespace ostrel::test {
 namespace {
 
-class EditorTabRoadTest : public EditorViewFixture {
+class EditorTabRoadTest : public ExportRoadFixture {
 protected:
-    void SetUp() override
-    {
-        // The settings' defaults, as the application registers them at start.
-        AppSettings::registerDefaults();
-        EditorViewFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        EditorView::installExportDelivery(nullptr);
-        EditorViewFixture::TearDown();
-    }
-
     // A fresh recording with its metadata beside it: four seconds of pointer
     // movement with two clicks, as a screen recording made in the app has.
     Recording recordingWithPointer()
@@ -241,15 +228,7 @@ TEST_F(EditorTabRoadTest, AnAnnotationPlacedOnTheCanvasExportsAtItsFullLength)
     constexpr double start = 0.3;
     constexpr double end = 3.3;
 
-    QTest::mouseClick(view->toolbar()->exportButton(), Qt::LeftButton);
-    ExportPanel* sheet = view->exportSheet();
-    ASSERT_TRUE(sheet);
-    sheet->chooseContainer(ExportContainer::Mp4);
-    sheet->chooseFps(30);
-    sheet->chooseResolution(720);
-    sheet->chooseQuality(ExportQuality::Low);
-    sheet->chooseIncludeAudio(false);
-    sheet->pressPrimary();
+    ASSERT_NO_FATAL_FAILURE(exportThroughSheet(*view, 30));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy(); }, 180000));
     ASSERT_FALSE(view->exportRun().errorMessage()) << view->exportRun().errorMessage()->toStdString();
     ASSERT_EQ(delivery->revealed, std::vector<QString>{*delivery->target});
@@ -513,18 +492,8 @@ TEST_F(EditorTabRoadTest, APauseBetweenTwoPicturesKeepsEveryPictureAFrameApart)
 
     const QString target = dir.path() + "/paused.mp4";
     delivery->target = target;
-    QTest::mouseClick(view->toolbar()->exportButton(), Qt::LeftButton);
-    ExportPanel* sheet = view->exportSheet();
-    ASSERT_TRUE(sheet);
-    sheet->chooseContainer(ExportContainer::Mp4);
-    sheet->chooseFps(60);
-    sheet->chooseResolution(720);
-    sheet->chooseQuality(ExportQuality::Low);
-    sheet->chooseIncludeAudio(false);
-    sheet->pressPrimary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy() && !view->exportSheet(); }, 180000));
-    ASSERT_FALSE(view->exportRun().errorMessage()) << view->exportRun().errorMessage()->toStdString();
-    ASSERT_EQ(delivery->revealed.back(), target);
+    ASSERT_NO_FATAL_FAILURE(exportThroughSheet(*view, 60));
+    ASSERT_NO_FATAL_FAILURE(waitForExportRevealed(*view, *delivery, target));
 
     const auto [times, probeErrors] = runTool(
         "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",

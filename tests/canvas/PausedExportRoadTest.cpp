@@ -3,15 +3,10 @@
 // the playhead on it, and the movie runs at an even rate for as long as the
 // timeline says.
 
-#include "EditorViewFixture.h"
-#include "chrome/ChromeTestSupport.h"
+#include "ExportRoadFixture.h"
 #include "export/MediaFixtures.h"
 
 #include "canvas/PlaybackTransport.h"
-#include "chrome/EditorToolbar.h"
-#include "chrome/ExportPanel.h"
-#include "chrome/ExportRun.h"
-#include "chrome/ToolbarButton.h"
 #include "platform/media/player/MediaPlayer.h"
 
 #include <QProcess>
@@ -21,19 +16,7 @@
 namespace ostrel::test {
 namespace {
 
-class PausedExportRoadTest : public EditorViewFixture {
-protected:
-    void SetUp() override
-    {
-        AppSettings::registerDefaults();
-        EditorViewFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        EditorView::installExportDelivery(nullptr);
-        EditorViewFixture::TearDown();
-    }
-};
+class PausedExportRoadTest : public ExportRoadFixture {};
 
 int playerPictureNumber(const player::VideoFrame& frame)
 {
@@ -104,18 +87,8 @@ TEST_F(PausedExportRoadTest, PausesHoldThePreviewsPictureAcrossDroppedPictures)
 
     const QString target = dir.path() + "/paused.mp4";
     delivery->target = target;
-    QTest::mouseClick(view->toolbar()->exportButton(), Qt::LeftButton);
-    ExportPanel* sheet = view->exportSheet();
-    ASSERT_TRUE(sheet);
-    sheet->chooseContainer(ExportContainer::Mp4);
-    sheet->chooseFps(30);
-    sheet->chooseResolution(720);
-    sheet->chooseQuality(ExportQuality::Low);
-    sheet->chooseIncludeAudio(false);
-    sheet->pressPrimary();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy() && !view->exportSheet(); }, 180000));
-    ASSERT_FALSE(view->exportRun().errorMessage()) << view->exportRun().errorMessage()->toStdString();
-    ASSERT_EQ(delivery->revealed.back(), target);
+    ASSERT_NO_FATAL_FAILURE(exportThroughSheet(*view, 30));
+    ASSERT_NO_FATAL_FAILURE(waitForExportRevealed(*view, *delivery, target));
 
     EXPECT_EQ(ffmpegWarnings({"-i", target, "-f", "null", "-"}), QString());
     QProcess probe;

@@ -5,6 +5,7 @@
 // recording runs; the kill comes the given time after that. A child may be
 // held to one CPU, and that CPU kept busy (BusyCpu), to starve its encoder.
 
+#include "capture/BusyCpu.h"
 #include "common/EventLoopWait.h"
 
 #include <QCoreApplication>
@@ -15,13 +16,10 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <optional>
-#include <thread>
 #include <vector>
 
-#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 
@@ -86,38 +84,6 @@ inline std::vector<int> allowedCpus()
     }
     return cpus;
 }
-
-// Busy loops pinned to one CPU while it lives: competing load for a child
-// that runs there, as other programs on a busy machine are.
-class BusyCpu {
-public:
-    BusyCpu(int cpu, int loops)
-    {
-        for (int i = 0; i < loops; ++i) {
-            threads_.emplace_back([this, cpu] {
-                cpu_set_t set;
-                CPU_ZERO(&set);
-                CPU_SET(cpu, &set);
-                pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-                volatile unsigned long spin = 0;
-                while (!stop_.load(std::memory_order_relaxed))
-                    spin = spin + 1;
-            });
-        }
-    }
-    ~BusyCpu()
-    {
-        stop_ = true;
-        for (std::thread& thread : threads_)
-            thread.join();
-    }
-    BusyCpu(const BusyCpu&) = delete;
-    BusyCpu& operator=(const BusyCpu&) = delete;
-
-private:
-    std::atomic<bool> stop_{false};
-    std::vector<std::thread> threads_;
-};
 
 inline void markStarted(const QString& startedFile)
 {

@@ -24,6 +24,7 @@
 #include "captureflow/SelectionView.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/RecordingStore.h"
+#include "OnTestDesktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -177,18 +178,8 @@ private:
     std::vector<xcb_window_t> unmapped_;
 };
 
-class DesktopFlowTest : public ::testing::Test {
+class DesktopFlowTest : public test::OnTestDesktop<::testing::Test> {
 protected:
-    // The desktop on the display this process has (a Qt application keeps
-    // the display it started on); parts another program plays are left.
-    static void SetUpTestSuite()
-    {
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            desktop = std::make_unique<test::DesktopPrograms>(qgetenv("DISPLAY").toStdString(), test::DesktopOptions{});
-    }
-    static void TearDownTestSuite() { desktop.reset(); }
-    static inline std::unique_ptr<test::DesktopPrograms> desktop;
-
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -23,6 +23,7 @@
 #include "captureflow/SelectionView.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/RecordingStore.h"
+#include "OnTestDesktop.h"
 #include "ScreenPixels.h"
 
 #include <QDir>
@@ -66,16 +67,8 @@ public:
 
 // With and without a compositing manager (the parameter): without one the
 // overlay paints a picture of the screen under its dimming.
-class OverlayOnDesktopTest : public ::testing::TestWithParam<bool> {
+class OverlayOnDesktopTest : public test::OnTestDesktop<::testing::TestWithParam<bool>> {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (QGuiApplication::platformName() == QLatin1String("xcb"))
-            desktop = std::make_unique<test::DesktopPrograms>(qgetenv("DISPLAY").toStdString(), test::DesktopOptions{});
-    }
-    static void TearDownTestSuite() { desktop.reset(); }
-    static inline std::unique_ptr<test::DesktopPrograms> desktop;
-
     void SetUp() override
     {
         if (QGuiApplication::platformName() != QLatin1String("xcb"))

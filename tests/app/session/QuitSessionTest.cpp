@@ -8,6 +8,7 @@
 #include "model/ProjectState.h"
 #include "storage/ProjectPackage.h"
 #include "xdisplay/DesktopPrograms.h"
+#include "xdisplay/ScreenImage.h"
 #include "xdisplay/XTestClient.h"
 
 #include <QDeadlineTimer>
@@ -82,14 +83,9 @@ FoundWindow largestWindow(const QString& title)
 // for a failure to be looked at.
 void saveScreen(XTestClient& screen, const QString& name)
 {
-    const std::vector<uint32_t> pixels = screen.screenPixels();
-    const QSize size = screen.screenSize();
-    if (pixels.size() != size_t(size.width()) * size.height())
+    const QImage image = screenImage(screen);
+    if (image.isNull())
         return;
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        std::copy_n(pixels.data() + size_t(y) * size.width(), size.width(),
-                    reinterpret_cast<uint32_t*>(image.scanLine(y)));
     QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
     image.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
 }
