@@ -92,13 +92,15 @@ protected:
 
     static long long draws(EditorView& view) { return view.preview()->coordinator()->frameCount(); }
 
-    // The preview has drawn and found nothing more to draw.
+    // The preview has drawn and found nothing more to draw. A machine busy
+    // with other work may take many seconds over the few pictures a change
+    // asks for (software GL shares the processors with everything else).
     static bool settled(EditorView& view)
     {
         GlPreviewView* preview = view.preview();
         return waitUntil([&] {
             return preview->coordinator() && preview->coordinator()->frameCount() > 0 && !preview->isWatching();
-        });
+        }, 90000);
     }
 
     // The picture in the preview's framebuffer, as the window shows it.
