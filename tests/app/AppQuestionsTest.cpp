@@ -443,7 +443,7 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     ASSERT_TRUE(hover()) << "the tooltip shows again";
     SettingsWindow::show(SettingsView::Category::General);
     ASSERT_TRUE(waitUntil([] { return SettingsWindow::window() && SettingsWindow::window()->isVisible(); }));
-    EXPECT_TRUE(waitUntil([&] { return !tips.isShown(); }, 3000)) << "gone once another window opened";
+    EXPECT_TRUE(waitUntil([&] { return !tips.isShown(); })) << "gone once another window opened";
     SettingsWindow::window()->close();
 }
 

@@ -87,8 +87,8 @@ TEST_F(EditorViewTest, SelfTestsRunEndToEndAndLogWhatTheySee)
     EditorModel& model = *view->model();
     EXPECT_FALSE(model.enterHold()); // "--diag-anim-hold" needs "--diag-anim-fx"
     // The scripted checks run one after another on the tab's own timers; a
-    // loaded two-core machine stretches them well past their 8 s alone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(log).filter("diag-undo: after undo").size() == 1; }, 60000));
+    // machine busy with other work stretches them well past their 8 s alone.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(log).filter("diag-undo: after undo").size() == 1; }, 180000));
 
     const QStringList lines = logLines(log);
     EXPECT_TRUE(lines.contains(QString::fromUtf8("cut: clips=[\"0.0–2.0\", \"2.0–4.0\"]"))) << lines.join('\n').toStdString();

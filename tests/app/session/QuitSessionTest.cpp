@@ -815,7 +815,7 @@ TEST_P(QuitSession, ACancelledQuitFromTheCaptureBarLeavesTheEditorHidden)
     session.type("Tab");
     session.type("space");
     ASSERT_TRUE(waitForWindowGone(app, question)) << "Cancel closes the question";
-    EXPECT_TRUE(waitForNoWindow(editor, 10000)) << "the editor stays on screen during the capture";
+    EXPECT_TRUE(waitForNoWindow(editor)) << "the editor stays on screen during the capture";
     XTestClient screen;
     saveScreen(screen, "session-cancelled-quit-from-capture-bar");
     EXPECT_FALSE(visibleWindows("^Ostrel capture bar$").isEmpty()) << "the capture bar stays";
