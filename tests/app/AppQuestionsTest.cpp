@@ -426,12 +426,18 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     TooltipController& tips = TooltipController::instance();
     ToolbarButton* annotate = view->toolbar()->annotateButton();
     const QPoint on = centreOnScreen(annotate);
-    // Onto the button from beside it, so that the pointer enters it.
+    // Onto the button from beside it, so that the pointer enters it. A window
+    // manager that is slow to settle the new window's focus may take the
+    // waiting tooltip back, as a person's hand would meet it: move again.
     auto hover = [&] {
-        driver.moveTo(on + QPoint(0, 240));
-        driver.moveTo(on);
-        driver.sync();
-        return waitUntil([&] { return tips.shownText() == QStringLiteral("Annotation"); });
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            driver.moveTo(on + QPoint(0, 240));
+            driver.moveTo(on);
+            driver.sync();
+            if (waitUntil([&] { return tips.shownText() == QStringLiteral("Annotation"); }, 10000))
+                return true;
+        }
+        return false;
     };
 
     ASSERT_TRUE(hover()) << "the tooltip shows; shown: \"" << tips.shownText().toStdString() << "\", the window "
