@@ -21,6 +21,7 @@ namespace {
 using ostrel::test::TempDir;
 using ostrel::test::XTestClient;
 using ostrel::test::runningOstrels;
+using ostrel::test::typeUntilEnded;
 using ostrel::test::visibleWindows;
 using ostrel::test::waitForWindow;
 using ostrel::test::xdotool;
@@ -61,10 +62,7 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
     EXPECT_TRUE(waitForWindow("^Demo$")) << "the first instance opened a tab for the project";
     EXPECT_EQ(first.state(), QProcess::Running);
 
-    const QString window = visibleWindows("^Demo$").value(0);
-    xdotool({"windowfocus", "--sync", window});
-    xdotool({"key", "--clearmodifiers", "ctrl+q"});
-    EXPECT_TRUE(first.waitForFinished(30000)) << "Ctrl+Q quits through the guard (nothing unsaved)";
+    EXPECT_TRUE(typeUntilEnded(first, "^Demo$", "ctrl+q")) << "Ctrl+Q quits through the guard (nothing unsaved)";
     EXPECT_EQ(first.exitCode(), 0);
     if (first.state() != QProcess::NotRunning) {
         first.kill();

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace ostrel::test {
 
 QString xdotool(const QStringList& arguments)
@@ -150,6 +152,20 @@ bool typeUntilShown(OstrelSession& session, const QString& into, const QString& 
             return true;
     }
     return false;
+}
+
+bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QString& keys, int timeoutMs)
+{
+    for (QDeadlineTimer deadline(timeoutMs); process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
+        const QString window = visibleWindows(titlePattern).value(0);
+        if (!window.isEmpty()) {
+            xdotool({"windowactivate", window});
+            xdotool({"windowfocus", "--sync", window});
+            xdotool({"key", "--clearmodifiers", keys});
+        }
+        process.waitForFinished(int(std::min<qint64>(10000, std::max<qint64>(1, deadline.remainingTime()))));
+    }
+    return process.state() == QProcess::NotRunning;
 }
 
 bool waitForExit(QProcess& process, int timeoutMs)

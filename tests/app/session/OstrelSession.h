@@ -69,6 +69,13 @@ private:
 // does no harm).
 bool typeUntilShown(OstrelSession& session, const QString& into, const QString& keys, const QString& shown);
 
+// Types keys that quit into a window until the process ends: the toolkit
+// takes a window for the active one a moment after the display gave it the
+// keyboard, and a shortcut typed in between is lost. Quitting closes the
+// window first, so the keys go again only while it still shows (for keys
+// whose second press does no harm). Whether the process ended in time.
+bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QString& keys, int timeoutMs = 90000);
+
 // Whether the process ends within the limit (a failure limit only: the wait
 // ends as soon as it has).
 bool waitForExit(QProcess& process, int timeoutMs = 30000);

@@ -364,7 +364,7 @@ TEST_P(QuitSession, CtrlQWithASavedProjectOpenEndsTheProcess)
     ASSERT_FALSE(package.isEmpty());
     QProcess& app = session.start({package});
     ASSERT_TRUE(waitForWindow("^Demo$")) << "the project opens in a tab";
-    ASSERT_TRUE(session.typeInto("^Demo$", "ctrl+q"));
+    EXPECT_TRUE(typeUntilEnded(app, "^Demo$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the editor with nothing unsaved";
     expectEnded(app, "Ctrl+Q in the editor with nothing unsaved");
 }
 
@@ -405,7 +405,7 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
     QProcess& again = session.start();
     ASSERT_TRUE(waitForWindow(question)) << "the launcher shows";
     EXPECT_TRUE(visibleWindows(editor).isEmpty()) << "the deleted recording came back";
-    ASSERT_TRUE(session.typeInto(question, "ctrl+q"));
+    EXPECT_TRUE(typeUntilEnded(again, question, "ctrl+q", exitLimitMs)) << "Ctrl+Q in the launcher";
     expectEnded(again, "Ctrl+Q in the launcher");
 }
 
@@ -442,10 +442,10 @@ TEST_P(QuitSession, LauncherWithRecentStillsQuitsFromItAndFromTheSettingsWindow)
         if (fromSettings) {
             ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+comma", "^Ostrel Settings$"))
                 << "the settings window opens";
-            ASSERT_TRUE(session.typeInto("^Ostrel Settings$", "ctrl+q"));
+            EXPECT_TRUE(typeUntilEnded(app, "^Ostrel Settings$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the settings window";
             expectEnded(app, "Ctrl+Q in the settings window");
         } else {
-            ASSERT_TRUE(session.typeInto("^Ostrel$", "ctrl+q"));
+            EXPECT_TRUE(typeUntilEnded(app, "^Ostrel$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the launcher";
             expectEnded(app, "Ctrl+Q in the launcher");
         }
     }
@@ -763,7 +763,7 @@ TEST_P(QuitSession, ARecordingWithoutPicturesIsToldOnceAndCanGoToTheTrash)
     ASSERT_TRUE(waitForWindowGone(first, box)) << "Keep closes the question";
     EXPECT_TRUE(QFile::exists(movie)) << "Keep keeps the files";
     ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
-    ASSERT_TRUE(session.typeInto("^Ostrel$", "ctrl+q"));
+    EXPECT_TRUE(typeUntilEnded(first, "^Ostrel$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the launcher";
     expectEnded(first, "Ctrl+Q in the launcher");
 
     // Told once: the next start shows the launcher and nothing else.
@@ -771,7 +771,7 @@ TEST_P(QuitSession, ARecordingWithoutPicturesIsToldOnceAndCanGoToTheTrash)
     ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
     const QString launcher = largestWindow("^Ostrel$").id;
     EXPECT_EQ(visibleWindows("^Ostrel$").size(), 1) << "the kept recording was told about again";
-    EXPECT_TRUE(session.typeInto("^Ostrel$", "ctrl+q"));
+    EXPECT_TRUE(typeUntilEnded(second, "^Ostrel$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the launcher";
     expectEnded(second, "Ctrl+Q in the launcher");
     EXPECT_FALSE(launcher.isEmpty());
 
