@@ -70,6 +70,10 @@ bool QuitGuard::askAboutExports()
     const int answer = dialogs->ask({QStringLiteral("An export is in progress"),
                                      QStringLiteral("Quitting now cancels it and removes its unfinished file."),
                                      {QStringLiteral("Cancel"), QStringLiteral("Quit anyway")}});
+    // A Cancel stands even when the last export ended in the same moment;
+    // only a question taken back (no answer) lets the quit go on.
+    if (answer == 0)
+        return false;
     if (ended)
         return true;
     if (answer != 1)

@@ -119,24 +119,9 @@ void RecordingCaptureFlow::stopRecording()
 
 void RecordingCaptureFlow::stopRecordingForExit(std::function<void()> stopped)
 {
-    CaptureFlowController& controller = live_->controller();
-    const auto running = [&controller] { return controller.isRecording() || controller.isStopping(); };
-    if (!running()) {
-        stopped();
-        return;
-    }
     // The movie stays in the unsaved folder for the next start.
     handOver_ = false;
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = QObject::connect(&controller, &CaptureFlowController::changed, &controller,
-                                   [connection, running, stopped = std::move(stopped)] {
-                                       if (running())
-                                           return;
-                                       const std::function<void()> done = stopped;
-                                       QObject::disconnect(*connection);
-                                       done();
-                                   });
-    controller.stop();
+    live_->controller().stopForExit(std::move(stopped));
 }
 
 } // namespace ostrel

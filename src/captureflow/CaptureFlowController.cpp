@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 
+#include <memory>
+#include <utility>
+
 namespace ostrel {
 
 namespace {
@@ -348,6 +351,7 @@ void CaptureFlowController::beginCapture(const CaptureTarget& target)
         if (!self)
             return;
         self->starting_ = false;
+        const bool stopNow = std::exchange(self->stopAfterStart_, false);
         if (!moviePath) {
             self->captureFailed();
             return;
@@ -358,6 +362,10 @@ void CaptureFlowController::beginCapture(const CaptureTarget& target)
         self->showCaptureBar(false);
         self->startStatus();
         emit self->changed();
+        // Only now are the movie and its companions under way and can be
+        // stopped whole.
+        if (stopNow && self)
+            self->stop();
     });
 }
 
@@ -447,6 +455,28 @@ void CaptureFlowController::movieFinished(const QString& moviePath)
     emit handedOff(moviePath);
     if (openEditor)
         openEditor(moviePath);
+}
+
+void CaptureFlowController::stopForExit(std::function<void()> stopped)
+{
+    const auto busy = [this] { return starting_ || isRecording_ || stopping_ || restarting_; };
+    if (!busy()) {
+        stopped();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &CaptureFlowController::changed, this,
+                          [connection, busy, stopped = std::move(stopped)] {
+                              if (busy())
+                                  return;
+                              const std::function<void()> done = stopped;
+                              QObject::disconnect(*connection);
+                              done();
+                          });
+    if (starting_)
+        stopAfterStart_ = true;
+    else
+        stop();
 }
 
 void CaptureFlowController::stop()

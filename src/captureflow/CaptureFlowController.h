@@ -113,6 +113,10 @@ public:
         return countdownEscapeTime_ && *countdownEscapeTime_ == pressTime;
     }
     void stop();
+    // The app is ending: a recording is stopped and kept as the stop key
+    // would, one still starting as soon as it has started. `stopped` runs
+    // once nothing records any more (at once when nothing did).
+    void stopForExit(std::function<void()> stopped);
     void restart();
     // Stops a running recording without keeping anything: every file of it
     // is deleted and nothing is handed over. `done` runs once that is over.
@@ -169,6 +173,7 @@ private:
     bool stopping_ = false;
     bool restarting_ = false;
     bool stopAfterRestart_ = false;
+    bool stopAfterStart_ = false;
     // One per arm(): a window list that arrives after another arm or a
     // cancel finds a newer generation and opens nothing.
     uint64_t armGeneration_ = 0;

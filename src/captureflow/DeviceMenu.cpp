@@ -189,7 +189,23 @@ void DeviceMenu::addWidget(QWidget* widget)
     for (QWidget* control : focusable) {
         stops_.push_back(-1 - int(controls_.size()));
         controls_.push_back(control);
+        control->installEventFilter(this);
     }
+}
+
+bool DeviceMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    // Up/Down move on through the menu from a control as from a row; a
+    // segmented control would take them as another choice of its own.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Up || key == Qt::Key_Down)
+            && std::find(controls_.begin(), controls_.end(), watched) != controls_.end()) {
+            moveCurrent(key == Qt::Key_Down ? 1 : -1, false);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 const DeviceMenu::Row& DeviceMenu::row(int index) const

@@ -14,7 +14,7 @@
 // toggles), in which case the check marks are read again at once.
 //
 // Keyboard: Up/Down walk the enabled rows and the controls that take the
-// focus, Home/End go to the first/last, Return/Enter/Space choose, Escape
+// focus (a control keeps Left/Right for its own choices), Home/End go to the first/last, Return/Enter/Space choose, Escape
 // closes. A click outside closes it; a click on the button that opened it
 // only closes it (that button's click would open it again).
 //
@@ -87,6 +87,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class DeviceMenuRowView;

@@ -272,7 +272,20 @@ QRectF hoverAnchor(const QRectF& rect, const std::vector<QRectF>& inFront, QSize
     if (seen.isEmpty() || holds(centred.toAlignedRect()))
         return rect;
     // The largest seen rectangles have their sides on the window's sides or
-    // on those of the windows in front.
+    // on those of the windows in front. The search grows with the fourth
+    // power of the sides: on a crowded desktop only the sides of the windows
+    // hiding most of this one are tried (any rectangle found is still seen
+    // whole, as the region holds every window in front).
+    constexpr std::size_t mostCovering = 16;
+    if (covering.size() > mostCovering) {
+        const auto hidden = [&onScreen](const QRect& r) {
+            const QRect part = r.intersected(onScreen);
+            return (long long)part.width() * part.height();
+        };
+        std::partial_sort(covering.begin(), covering.begin() + mostCovering, covering.end(),
+                          [&hidden](const QRect& a, const QRect& b) { return hidden(a) > hidden(b); });
+        covering.resize(mostCovering);
+    }
     std::vector<int> xs{onScreen.left(), onScreen.left() + onScreen.width()};
     std::vector<int> ys{onScreen.top(), onScreen.top() + onScreen.height()};
     for (const QRect& r : covering) {

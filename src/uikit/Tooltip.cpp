@@ -40,7 +40,10 @@ void TooltipAttachment::setText(const QString& text)
     if (text == text_)
         return;
     text_ = text;
-    if (hovering_)
+    // Only a tooltip on its way or shown takes the new text: one hidden
+    // because another window opened over the control stays hidden.
+    const TooltipController& controller = TooltipController::instance();
+    if (hovering_ && (controller.isShown() || controller.isPending()))
         present(0);
 }
 

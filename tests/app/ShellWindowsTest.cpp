@@ -404,6 +404,32 @@ TEST_F(ShellTest, TheExportQuestionIsWithdrawnWhenTheLastExportEnds)
     EXPECT_EQ(asked, QStringList({"An export is in progress", "Do you want to save the changes to \u201cDirty\u201d?"}));
 }
 
+// Cancel clicked in the very moment the last export ends: the answer
+// stands, and nothing quits.
+TEST_F(ShellTest, ACancelStandsWhenTheLastExportEndsAsItIsClicked)
+{
+    auto worker = std::make_unique<FakeExportWorker>(dir.file("3C.mp4"));
+    ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());
+    bool answered = false;
+    QTimer answering;
+    answering.setInterval(10);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (answered || !box || !box->isVisible())
+            return;
+        answered = true;
+        for (QAbstractButton* button : box->buttons())
+            if (button->text().remove('&') == "Cancel")
+                button->click();
+        worker.reset();
+        QCoreApplication::processEvents();
+    });
+    answering.start();
+    EXPECT_FALSE(QuitGuard(*services).mayQuit());
+    answering.stop();
+    EXPECT_TRUE(answered);
+}
+
 // The quit questions as the app shows them, from the open export sheet of
 // one tab while another has unsaved changes. The export ends while its
 // question is open, which closes the sheet: the question stays and takes

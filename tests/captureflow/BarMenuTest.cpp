@@ -431,6 +431,18 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
     driver.tap(countdown == 10 ? xkey::Left : xkey::Right);
     ASSERT_TRUE(waitUntil([&] { return AppSettings::value(QStringLiteral("recordingCountdown")).toInt() != countdown; }));
     AppSettings::setValue(QStringLiteral("recordingCountdown"), countdown);
+    // Down and Up move on through the menu from it, as from a row, and
+    // choose nothing.
+    auto* choice = menu->findChild<FSegmented*>();
+    const QVariant chosen = choice->selection();
+    driver.tap(xkey::Down);
+    ASSERT_TRUE(waitUntil([&] { return !choice->hasFocus() && menu->currentRow() >= 0; }))
+        << "Down stayed on the countdown's choice";
+    driver.tap(xkey::Up);
+    ASSERT_TRUE(waitUntil([&] { return choice->hasFocus(); })) << "Up did not come back to the countdown's choice";
+    driver.tap(xkey::Up);
+    ASSERT_TRUE(waitUntil([&] { return !choice->hasFocus(); })) << "Up stayed on the countdown's choice";
+    EXPECT_EQ(choice->selection(), chosen) << "Up or Down changed the countdown";
     driver.tap(xkey::Escape);
     ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
 

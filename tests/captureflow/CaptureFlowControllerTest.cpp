@@ -231,6 +231,64 @@ TEST(CaptureFlowController, StopDuringRestartRunsOnceTheRestartIsDone)
     EXPECT_EQ(h.state(), FlowState::Idle);
 }
 
+// The app is told to end (SIGTERM) at any moment of a recording: whatever
+// records is stopped and kept whole, one still starting once it has started,
+// and the app hears when nothing records any more.
+TEST(CaptureFlowController, StopForExitKeepsTheRecordingWhateverItsMoment)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FlowHarness&)> reach;
+        int stopsAsked;  // stops asked of the recorder before it answers any
+    };
+    const auto pickDisplay = [](FlowHarness& h) {
+        h.flow->begin();
+        h.flow->toggleMode(CaptureMode::FullScreen);
+        h.selection.pick(CaptureTarget{CaptureTarget::FullScreen{1}});
+    };
+    const std::vector<Case> cases = {
+        {"starting", pickDisplay, 0},
+        {"recording", [&](FlowHarness& h) { pickDisplay(h); h.screen.answerStart(); }, 1},
+        {"stopping", [&](FlowHarness& h) { pickDisplay(h); h.screen.answerStart(); h.flow->stop(); }, 1},
+        {"restarting", [&](FlowHarness& h) { pickDisplay(h); h.screen.answerStart(); h.flow->restart(); }, 1},
+    };
+    for (const Case& c : cases) {
+        FlowHarness h;
+        h.screen.answerAtOnce = false;
+        c.reach(h);
+        int stopped = 0;
+        h.flow->stopForExit([&stopped] { ++stopped; });
+        EXPECT_EQ(h.screen.stops, c.stopsAsked) << c.what;
+        EXPECT_EQ(stopped, 0) << c.what << ": told before the recording ended";
+        // The recorder answers whatever it was asked until nothing is pending.
+        for (int answers = 0; answers < 8 && (h.screen.pendingStart || h.screen.pendingStop); ++answers) {
+            if (h.screen.pendingStart)
+                h.screen.answerStart();
+            else
+                h.screen.answerStop();
+        }
+        EXPECT_EQ(stopped, 1) << c.what;
+        EXPECT_EQ(h.state(), FlowState::Idle) << c.what;
+        ASSERT_FALSE(h.screen.stopDiscards.empty()) << c.what;
+        EXPECT_FALSE(h.screen.stopDiscards.back()) << c.what << ": the recording is kept";
+        EXPECT_EQ(h.opened.size(), 1) << c.what;
+    }
+
+    // Nothing recording, or a start that fails: told at once, nothing stopped.
+    FlowHarness idle;
+    int stopped = 0;
+    idle.flow->stopForExit([&stopped] { ++stopped; });
+    EXPECT_EQ(stopped, 1);
+    FlowHarness failing;
+    failing.screen.answerAtOnce = false;
+    failing.screen.startSucceeds = false;
+    pickDisplay(failing);
+    failing.flow->stopForExit([&stopped] { ++stopped; });
+    failing.screen.answerStart();
+    EXPECT_EQ(stopped, 2);
+    EXPECT_EQ(failing.screen.stops, 0);
+}
+
 // Fault: the window list arrives after the user cancelled or chose another
 // mode; nothing may open then.
 TEST(CaptureFlowController, LateWindowListOpensNothingUnlessWindowModeIsStillArmed)

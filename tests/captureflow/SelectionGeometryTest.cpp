@@ -178,7 +178,14 @@ TEST(SelectionGeometry, HoverAnchorLiesInTheSeenPartOfTheWindow)
         {"half off the screen", {-400, 100, 700, 500}, {}, {0, 100, 300, 500}},
         {"hidden whole", {100, 100, 300, 300}, {{0, 0, 600, 600}}, {100, 100, 300, 300}},
     };
-    for (const Case& c : cases) {
+    // A crowded desktop: one window hides most of this one, many small ones
+    // stand in front of that.
+    std::vector<QRectF> crowd{{200, 150, 800, 650}};
+    for (int i = 0; i < 30; ++i)
+        crowd.push_back(QRectF(300 + (i % 6) * 100, 200 + (i / 6) * 100, 20, 20));
+    std::vector<Case> all = cases;
+    all.push_back({"many windows in front", {0, 0, 1000, 800}, crowd, {0, 0, 200, 800}});
+    for (const Case& c : all) {
         const QRectF anchor = hoverAnchor(c.window, c.inFront, screen, block);
         expectRect(anchor, c.expected, c.what);
         const QRectF placed(anchor.center() - QPointF(block.width() / 2, block.height() / 2), block);

@@ -230,6 +230,10 @@ TEST_F(TooltipHover, WindowLosingPointerOrKeyboardOrAnotherWindowOpeningHides)
     other.resize(100, 100);
     other.show();
     EXPECT_FALSE(controller().isShown()) << "after another window opened";
+    // A choice made in that window renames the control under it (a menu's
+    // device picked): the tooltip stays away.
+    tooltip(first, "Camera: Built-in", std::nullopt, 0, 0);
+    EXPECT_FALSE(controller().isShown()) << "after the control was renamed under another window";
     leave(first);
 
     // A delayed one is not shown either.
