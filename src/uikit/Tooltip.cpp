@@ -19,6 +19,10 @@ TooltipAttachment::TooltipAttachment(QWidget* control, QString text, std::option
     setObjectName(QStringLiteral("ostrel-tooltip-attachment"));
     control->setAttribute(Qt::WA_Hover);
     control->installEventFilter(this);
+    // A window opened over the control (a menu, a dialog) ends the hover
+    // without a leave: a choice made there that renames the control must
+    // not bring its tooltip back over that window.
+    connect(&TooltipController::instance(), &TooltipController::covered, this, [this] { hovering_ = false; });
 }
 
 TooltipAttachment::~TooltipAttachment()
@@ -40,10 +44,7 @@ void TooltipAttachment::setText(const QString& text)
     if (text == text_)
         return;
     text_ = text;
-    // Only a tooltip on its way or shown takes the new text: one hidden
-    // because another window opened over the control stays hidden.
-    const TooltipController& controller = TooltipController::instance();
-    if (hovering_ && (controller.isShown() || controller.isPending()))
+    if (hovering_)
         present(0);
 }
 

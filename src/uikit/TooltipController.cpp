@@ -84,8 +84,10 @@ bool TooltipController::eventFilter(QObject* watched, QEvent* event)
     // or takes over from the control: its tooltip goes.
     if (event->type() == QEvent::Show && watched->isWidgetType() && watched != panel_) {
         const auto* widget = static_cast<QWidget*>(watched);
-        if (widget->isWindow() && widget->windowType() != Qt::ToolTip)
+        if (widget->isWindow() && widget->windowType() != Qt::ToolTip) {
             cancelAndHide();
+            emit covered();
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -45,6 +45,11 @@ public:
 
     static constexpr int kWatchdogIntervalMs = 400;
 
+signals:
+    // Another window of the application opened: whatever was hovered is
+    // covered, and its tooltip went.
+    void covered();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -425,12 +425,14 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     ASSERT_NE(view, nullptr);
     TooltipController& tips = TooltipController::instance();
     ToolbarButton* annotate = view->toolbar()->annotateButton();
-    const QPoint on = centreOnScreen(annotate);
-    // Onto the button from beside it, so that the pointer enters it. A window
+    // Onto the button from beside it, so that the pointer enters it. The
+    // window manager may still move the new window (its frame goes round it
+    // after it showed), so the button is looked up for each move. A window
     // manager that is slow to settle the new window's focus may take the
     // waiting tooltip back, as a person's hand would meet it: move again.
     auto hover = [&] {
         for (int attempt = 0; attempt < 3; ++attempt) {
+            const QPoint on = centreOnScreen(annotate);
             driver.moveTo(on + QPoint(0, 240));
             driver.moveTo(on);
             driver.sync();
@@ -442,7 +444,7 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
 
     ASSERT_TRUE(hover()) << "the tooltip shows; shown: \"" << tips.shownText().toStdString() << "\", the window "
                          << (annotate->window()->isActiveWindow() ? "active" : "inactive");
-    driver.moveTo(on + QPoint(0, 240));
+    driver.moveTo(centreOnScreen(annotate) + QPoint(0, 240));
     driver.sync();
     EXPECT_TRUE(waitUntil([&] { return !tips.isShown(); })) << "gone once the pointer left the button";
 
