@@ -236,11 +236,18 @@ TEST_F(EditorViewTest, TimelineScrubsAndPreviewsThroughTheTransport)
     EXPECT_FALSE(view->timelineState().cutMode());
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; }, 10000));
 
-    // Space is the timeline's play button's: one press, one toggle.
+    // Space is the timeline's play button's: one press, one toggle. The
+    // window is the active one once the display has said so; a press the
+    // toolkit handles while the display's word is still on its way finds
+    // no active window and is lost, and is pressed again (a press that
+    // toggled twice would never start playback).
     view->activateWindow();
-    QApplication::setActiveWindow(view.get());
-    QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    for (int attempt = 0; attempt < 3 && !view->transport().isPlaying(); ++attempt) {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        QTest::keyClick(view->windowHandle(), Qt::Key_Space);
+    }
     EXPECT_TRUE(view->transport().isPlaying());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QTest::keyClick(view->windowHandle(), Qt::Key_Space);
     EXPECT_FALSE(view->transport().isPlaying());
 }
