@@ -14,8 +14,8 @@
 // toggles), in which case the check marks are read again at once.
 //
 // Keyboard: Up/Down walk the enabled rows and the controls that take the
-// focus (a control keeps Left/Right for its own choices), Home/End go to the first/last, Return/Enter/Space choose, Escape
-// closes. A click outside closes it; a click on the button that opened it
+// focus (a control keeps Left/Right for its own choices), Home/End go to
+// the first/last, Return/Enter/Space choose, Escape closes. A click outside closes it; a click on the button that opened it
 // only closes it (that button's click would open it again).
 //
 // Main thread only. Deletes itself when it closes.

@@ -51,6 +51,13 @@ bool waitForNoWindow(const QString& titlePattern, int timeoutMs)
     return false;
 }
 
+void typeIntoWindow(const QString& window, const QString& keys)
+{
+    xdotool({"windowactivate", window});
+    xdotool({"windowfocus", "--sync", window});
+    xdotool({"key", "--clearmodifiers", keys});
+}
+
 int runningOstrels()
 {
     int count = 0;
@@ -134,9 +141,7 @@ bool OstrelSession::typeInto(const QString& titlePattern, const QString& keys)
 
 void OstrelSession::typeIntoWindow(const QString& window, const QString& keys)
 {
-    xdotool({"windowactivate", window});
-    xdotool({"windowfocus", "--sync", window});
-    type(keys);
+    test::typeIntoWindow(window, keys);
 }
 
 void OstrelSession::type(const QString& keys)
@@ -158,11 +163,8 @@ bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QStrin
 {
     for (QDeadlineTimer deadline(timeoutMs); process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
         const QString window = visibleWindows(titlePattern).value(0);
-        if (!window.isEmpty()) {
-            xdotool({"windowactivate", window});
-            xdotool({"windowfocus", "--sync", window});
-            xdotool({"key", "--clearmodifiers", keys});
-        }
+        if (!window.isEmpty())
+            typeIntoWindow(window, keys);
         process.waitForFinished(int(std::min<qint64>(10000, std::max<qint64>(1, deadline.remainingTime()))));
     }
     return process.state() == QProcess::NotRunning;

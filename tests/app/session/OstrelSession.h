@@ -28,6 +28,9 @@ QStringList visibleWindows(const QString& titlePattern);
 bool waitForWindow(const QString& titlePattern, int timeoutMs = 90000);
 // Polls until no visible window matches.
 bool waitForNoWindow(const QString& titlePattern, int timeoutMs = 30000);
+// Focuses the window (an id as xdotool gives it), then types keys
+// (xdotool's names, e.g. "ctrl+q").
+void typeIntoWindow(const QString& window, const QString& keys);
 // Ostrel processes started by this test program that still run.
 int runningOstrels();
 
