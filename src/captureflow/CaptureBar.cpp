@@ -38,6 +38,25 @@ const QColor recordingRed(229, 72, 77);
 // How far the countdown's segmented control sits in from the menu's padding.
 constexpr int segmentedPadding = 4;
 
+// The capsule of every symbol-only button on the bar.
+constexpr QSize iconButtonSize(56, 42);
+
+// The lengths of countdown a user may choose, in the order the menu offers them.
+struct CountdownChoice {
+    int seconds;
+    const char* label;
+};
+constexpr CountdownChoice countdownChoices[] = {{0, "Off"}, {3, "3s"}, {5, "5s"}, {10, "10s"}};
+
+// Every tooltip on the bar: 4 points further off than a tooltip's own gap,
+// and shown at once.
+void barTooltip(QWidget* control, const QString& text, const std::optional<QString>& shortcut)
+{
+    constexpr int extraGap = 4;
+    constexpr int delayMs = 0;
+    tooltip(control, text, shortcut, extraGap, delayMs);
+}
+
 QColor barFill()
 {
     return QColor(58, 58, 60, int(255 * 0.55));
@@ -101,6 +120,14 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
+// A symbol of something not in use: the secondary colour, dimmed further.
+QColor offTint()
+{
+    QColor off = Theme::secondaryText();
+    off.setAlphaF(off.alphaF() * 0.65f);
+    return off;
+}
+
 BarButton::Look iconLook(bool on)
 {
     BarButton::Look look;
@@ -119,9 +146,17 @@ BarButton::Look deviceIconLook(bool on, bool menuOpen)
     BarButton::Look look;
     look.fill = menuOpen ? Theme::white(0.12) : Qt::transparent;
     look.hoverFill = menuOpen ? QColor(Qt::transparent) : Theme::white(0.08);
-    QColor off = Theme::secondaryText();
-    off.setAlphaF(off.alphaF() * 0.65f);
-    look.tint = on ? Theme::primaryText() : off;
+    look.tint = on ? Theme::primaryText() : offTint();
+    look.hoverTint = look.tint;
+    return look;
+}
+
+// The system-audio button: filled while on; its symbol's colour says only
+// whether it is on (dimmed when off), whether hovered or not.
+BarButton::Look systemAudioLook(bool on)
+{
+    BarButton::Look look = iconLook(on);
+    look.tint = on ? Theme::primaryText() : offTint();
     look.hoverTint = look.tint;
     return look;
 }
@@ -207,7 +242,7 @@ CaptureBar::CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* pa
     close_->setLook(closeLook);
     close_->installEventFilter(this);
     close_->setAccessibleName(QStringLiteral("Cancel"));
-    tooltip(close_, QStringLiteral("Cancel"), QStringLiteral("Esc"), 4, 0);
+    barTooltip(close_, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     connect(close_, &QAbstractButton::clicked, &flow_, [this] { flow_.cancel(); });
     close_->hide();
 
@@ -241,11 +276,11 @@ void CaptureBar::buildSetupRow(QWidget* row)
     auto* modes = new QHBoxLayout;
     modes->setSpacing(4);
     for (CaptureMode mode : allCaptureModes) {
-        auto* button = new BarButton(QString::fromLatin1(modeSymbol(mode)), QString(), QSize(56, 42), row);
+        auto* button = new BarButton(QString::fromLatin1(modeSymbol(mode)), QString(), iconButtonSize, row);
         button->setAccessibleName(QString::fromLatin1(modeTooltip(mode)));
         const int position = int(modeButtons_.size()) + 1;
-        tooltip(button, QString::fromLatin1(modeTooltip(mode)),
-                QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + position)).toString(QKeySequence::NativeText), 4, 0);
+        barTooltip(button, QString::fromLatin1(modeTooltip(mode)),
+                QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + position)).toString(QKeySequence::NativeText));
         connect(button, &QAbstractButton::clicked, &flow_, [this, mode] { flow_.toggleMode(mode); });
         modes->addWidget(button);
         modeButtons_.push_back(button);
@@ -254,11 +289,11 @@ void CaptureBar::buildSetupRow(QWidget* row)
     layout->addWidget(divider(row));
     auto* devices = new QHBoxLayout;
     devices->setSpacing(4);
-    camera_ = new BarButton(QStringLiteral("video.slash.fill"), QString(), QSize(56, 42), row);
+    camera_ = new BarButton(QStringLiteral("video.slash.fill"), QString(), iconButtonSize, row);
     connect(camera_, &QAbstractButton::clicked, this, &CaptureBar::showCameraMenu);
-    microphone_ = new BarButton(QStringLiteral("mic.slash.fill"), QString(), QSize(56, 42), row);
+    microphone_ = new BarButton(QStringLiteral("mic.slash.fill"), QString(), iconButtonSize, row);
     connect(microphone_, &QAbstractButton::clicked, this, &CaptureBar::showMicrophoneMenu);
-    systemAudio_ = new BarButton(QStringLiteral("speaker.slash.fill"), QString(), QSize(56, 42), row);
+    systemAudio_ = new BarButton(QStringLiteral("speaker.slash.fill"), QString(), iconButtonSize, row);
     connect(systemAudio_, &QAbstractButton::clicked, &flow_,
             [this] { flow_.setSystemAudioEnabled(!flow_.systemAudioEnabled()); });
     devices->addWidget(camera_);
@@ -266,9 +301,9 @@ void CaptureBar::buildSetupRow(QWidget* row)
     devices->addWidget(systemAudio_);
     layout->addLayout(devices);
     layout->addWidget(divider(row));
-    settings_ = new BarButton(QStringLiteral("slider.horizontal.3"), QString(), QSize(56, 42), row);
+    settings_ = new BarButton(QStringLiteral("slider.horizontal.3"), QString(), iconButtonSize, row);
     settings_->setLook(iconLook(false));
-    tooltip(settings_, QStringLiteral("Settings"), std::nullopt, 4, 0);
+    barTooltip(settings_, QStringLiteral("Settings"), std::nullopt);
     connect(settings_, &QAbstractButton::clicked, this, &CaptureBar::showSettingsMenu);
     layout->addWidget(settings_);
 }
@@ -283,7 +318,7 @@ void CaptureBar::buildDeviceRow(QWidget* row)
     backLook.tint = Theme::secondaryText();
     backLook.iconPoints = 12;
     back_->setLook(backLook);
-    tooltip(back_, QStringLiteral("Back"), std::nullopt, 4, 0);
+    barTooltip(back_, QStringLiteral("Back"), std::nullopt);
     connect(back_, &QAbstractButton::clicked, &flow_, [this] { flow_.toggleMode(CaptureMode::Device); });
     layout->addWidget(back_);
     connectLabel_ = textLabel(QStringLiteral("Connect a capture device"), 13, Theme::secondaryText(), row);
@@ -291,9 +326,9 @@ void CaptureBar::buildDeviceRow(QWidget* row)
     devicePicker_ = new BarButton(QStringLiteral("iphone"), QStringLiteral("Device"), QSize(80, 42), row);
     connect(devicePicker_, &QAbstractButton::clicked, this, &CaptureBar::showDeviceMenu);
     layout->addWidget(devicePicker_);
-    deviceCamera_ = new BarButton(QStringLiteral("video.slash.fill"), QString(), QSize(56, 42), row);
+    deviceCamera_ = new BarButton(QStringLiteral("video.slash.fill"), QString(), iconButtonSize, row);
     connect(deviceCamera_, &QAbstractButton::clicked, this, &CaptureBar::showCameraMenu);
-    deviceMicrophone_ = new BarButton(QStringLiteral("mic.slash.fill"), QString(), QSize(56, 42), row);
+    deviceMicrophone_ = new BarButton(QStringLiteral("mic.slash.fill"), QString(), iconButtonSize, row);
     connect(deviceMicrophone_, &QAbstractButton::clicked, this, &CaptureBar::showMicrophoneMenu);
     layout->addWidget(deviceCamera_);
     layout->addWidget(deviceMicrophone_);
@@ -326,7 +361,7 @@ void CaptureBar::buildCountdownRow(QWidget* row)
     look.hoverFill = Theme::white(0.06);
     look.tint = Theme::primaryText();
     countdownCancel_->setLook(look);
-    tooltip(countdownCancel_, QStringLiteral("Cancel"), QStringLiteral("Esc"), 4, 0);
+    barTooltip(countdownCancel_, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     connect(countdownCancel_, &QAbstractButton::clicked, &flow_, [this] { flow_.cancelCountdown(); });
     layout->addWidget(countdownCancel_);
 }
@@ -362,7 +397,7 @@ void CaptureBar::buildRecordingRow(QWidget* row)
     round.iconPoints = 12;
     restart_->setLook(round);
     restart_->setAccessibleName(QStringLiteral("Restart"));
-    tooltip(restart_, QStringLiteral("Restart"), std::nullopt, 4, 0);
+    barTooltip(restart_, QStringLiteral("Restart"), std::nullopt);
     connect(restart_, &QAbstractButton::clicked, &flow_, [this] { flow_.restart(); });
     stop_ = new BarButton(QStringLiteral("stop.fill"), QStringLiteral("Stop"), QSize(60, 42), row);
     BarButton::Look red;
@@ -370,7 +405,7 @@ void CaptureBar::buildRecordingRow(QWidget* row)
     red.hoverFill = Theme::white(0.09);
     red.iconPoints = 12;
     stop_->setLook(red);
-    tooltip(stop_, X11StopKey::keyText(), std::nullopt, 4, 0);
+    barTooltip(stop_, X11StopKey::keyText(), std::nullopt);
     connect(stop_, &QAbstractButton::clicked, &flow_, [this] { flow_.stop(); });
     buttons->addWidget(restart_);
     buttons->addWidget(stop_);
@@ -524,20 +559,20 @@ void CaptureBar::refresh()
     for (BarButton* button : {camera_, deviceCamera_}) {
         button->setSymbol(cameraOn ? QStringLiteral("video.fill") : QStringLiteral("video.slash.fill"));
         button->setLook(deviceIconLook(cameraOn, openMenu_ && menuAnchor_ == button));
-        tooltip(button, cameraName, std::nullopt, 4, 0);
+        barTooltip(button, cameraName, std::nullopt);
     }
     for (BarButton* button : {microphone_, deviceMicrophone_}) {
         button->setSymbol(micOn ? QStringLiteral("mic.fill") : QStringLiteral("mic.slash.fill"));
         button->setLook(deviceIconLook(micOn, openMenu_ && menuAnchor_ == button));
-        tooltip(button, micName, std::nullopt, 4, 0);
+        barTooltip(button, micName, std::nullopt);
     }
     settings_->setLook(iconLook(openMenu_ && menuAnchor_ == settings_));
     devicePicker_->setLook(devicePickerLook(openMenu_ && menuAnchor_ == devicePicker_));
     const bool systemAudio = flow_.systemAudioEnabled();
     systemAudio_->setSymbol(systemAudio ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash.fill"));
-    systemAudio_->setLook(iconLook(systemAudio));
-    tooltip(systemAudio_, systemAudio ? QStringLiteral("System audio on") : QStringLiteral("System audio off"),
-            std::nullopt, 4, 0);
+    systemAudio_->setLook(systemAudioLook(systemAudio));
+    barTooltip(systemAudio_, systemAudio ? QStringLiteral("System audio on") : QStringLiteral("System audio off"),
+            std::nullopt);
 
     const bool noDevice = !sources_.device || sources_.device->devices().empty();
     connectLabel_->setVisible(noDevice);
@@ -780,14 +815,14 @@ void CaptureBar::showSettingsMenu()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(DeviceMenu::sectionLabel(QStringLiteral("Recording countdown"), countdown));
-    const int current = AppSettings::value(QStringLiteral("recordingCountdown")).toInt();
-    auto* segmented = new FSegmented({{0, QStringLiteral("Off")}, {3, QStringLiteral("3s")}, {5, QStringLiteral("5s")},
-                                      {10, QStringLiteral("10s")}},
-                                     current, {}, true, countdown);
+    std::vector<FSegmented::Option> choices;
+    for (const CountdownChoice& choice : countdownChoices)
+        choices.push_back({choice.seconds, QString::fromLatin1(choice.label)});
+    auto* segmented = new FSegmented(std::move(choices), flow_.countdownSeconds(), {}, true, countdown);
     // Reached from the keyboard like a row: the arrow keys then choose.
     segmented->setFocusPolicy(Qt::TabFocus);
-    connect(segmented, &FSegmented::selectionChanged, this,
-            [](const QVariant& value) { AppSettings::setValue(QStringLiteral("recordingCountdown"), value.toInt()); });
+    connect(segmented, &FSegmented::selectionChanged, &flow_,
+            [this](const QVariant& value) { flow_.setCountdownSeconds(value.toInt()); });
     auto* inset = new QHBoxLayout;
     inset->setContentsMargins(segmentedPadding, 0, segmentedPadding, 0);
     inset->addWidget(segmented);

@@ -251,7 +251,7 @@ void CaptureFlowController::start(const CaptureTarget& target)
         ++armGeneration_;
     }
     enterPreview(target);
-    const int seconds = parts_.countdownSeconds ? parts_.countdownSeconds() : 0;
+    const int seconds = countdownSeconds();
     if (seconds < 1) {
         beginCapture(target);
         return;

@@ -50,6 +50,7 @@ public:
         std::function<QDateTime()> now;            // the wall clock of the elapsed time
         std::function<bool()> screenCaptureAllowed;
         std::function<int()> countdownSeconds;     // "recordingCountdown"
+        std::function<void(int)> setCountdownSeconds;
         std::function<void(uint32_t windowID)> raiseWindow;
         // The window of the program the user is in (0: none), read when the
         // bar opens; a display recording gives it the focus back, unless the
@@ -75,6 +76,13 @@ public:
     bool permissionMissing() const { return permissionMissing_; }
     bool systemAudioEnabled() const { return systemAudioEnabled_; }
     void setSystemAudioEnabled(bool enabled);
+    // The countdown before the next capture starts, in seconds (0: none).
+    int countdownSeconds() const { return parts_.countdownSeconds ? parts_.countdownSeconds() : 0; }
+    void setCountdownSeconds(int seconds)
+    {
+        if (parts_.setCountdownSeconds)
+            parts_.setCountdownSeconds(seconds);
+    }
     std::optional<int> countdownRemaining() const { return countdownRemaining_; }
     int countdownTotal() const { return countdownTotal_; }
     std::optional<CaptureTarget> currentTarget() const { return currentTarget_; }

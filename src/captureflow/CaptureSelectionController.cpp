@@ -121,6 +121,7 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
         for (SelectionView* view : views_) {
             if (view->displayID() == lastRegion_->displayID && view->restoreSelection(lastRegion_->rect)) {
                 activeView_ = view;
+                carryPanelTo(view);
                 return;
             }
         }
@@ -197,6 +198,26 @@ void CaptureSelectionController::setActive(SelectionView* view)
     if (activeView_)
         activeView_->clearSelection();
     activeView_ = view;
+    carryPanelTo(view);
+}
+
+void CaptureSelectionController::carryPanelTo(SelectionView* view)
+{
+    if (!panel_ || !view || panel_->parentWidget() == view)
+        return;
+    if (auto* from = qobject_cast<SelectionView*>(panel_->parentWidget()))
+        from->setPanel(nullptr);
+    panel_->setParent(view);
+    view->setPanel(panel_);
+    panel_->show();
+}
+
+void CaptureSelectionController::pointerOver(SelectionView* view)
+{
+    for (SelectionView* other : views_) {
+        if (other != view)
+            other->clearHover();
+    }
 }
 
 void CaptureSelectionController::updateField(selection::RectField field, double pixels)

@@ -1,7 +1,7 @@
 #pragma once
 // The selection overlay's coordinator: one SelectionView per screen, the
-// shared SelectionModel, the region panel on the main screen's view in area
-// mode, the completion of the current pick, and the last area handed back
+// shared SelectionModel, the region panel in area mode (on the view of the
+// screen that holds the area, at first the main screen's), the completion of the current pick, and the last area handed back
 // (offered again by the next area pick for the life of the process).
 //
 // Main thread only. Windows are listed from EWMH on a connection opened per
@@ -45,6 +45,9 @@ public:
     void confirm() override;
     void finish(std::optional<CaptureTarget> target);
     void setActive(SelectionView* view);
+    // The pointer moved over `view`: the others show no hovered item (one
+    // highlight, one start button, on the screen the pointer is on).
+    void pointerOver(SelectionView* view);
     void updateField(selection::RectField field, double pixels);
     void setAspect(AspectRatio aspect);
 
@@ -70,6 +73,8 @@ public:
 private:
     // Return over a display or window overlay.
     void confirmPick();
+    // The region panel goes with the area: onto the view that holds it.
+    void carryPanelTo(SelectionView* view);
 
     SelectionModel model_;
     std::vector<SelectionView*> views_;

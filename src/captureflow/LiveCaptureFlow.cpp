@@ -64,6 +64,7 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     parts.now = [] { return QDateTime::currentDateTimeUtc(); };
     parts.screenCaptureAllowed = [] { return x11::CapturePermissions::screenCaptureAllowed(); };
     parts.countdownSeconds = [] { return AppSettings::value(QStringLiteral("recordingCountdown")).toInt(); };
+    parts.setCountdownSeconds = [](int seconds) { AppSettings::setValue(QStringLiteral("recordingCountdown"), seconds); };
     parts.raiseWindow = raiseWindow;
     parts.frontProgram = &X11DesktopHints::otherProgramWindow;
     parts.activateProgram = &X11DesktopHints::returnFocus;

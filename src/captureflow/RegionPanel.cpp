@@ -78,8 +78,16 @@ RegionPanel::RegionPanel(SelectionModel& model, CaptureSelectionController& cont
     layout->setSpacing(12);
     layout->addWidget(new SectionHeader(QStringLiteral("Area"), this));
 
+    // A title and what it names sit closer together than the groups do.
+    auto titled = [&](const QString& title) {
+        auto* column = new QVBoxLayout;
+        column->setSpacing(8);
+        column->addWidget(caption(title, this));
+        layout->addLayout(column);
+        return column;
+    };
     auto group = [&](const QString& title, selection::RectField first, selection::RectField second) {
-        layout->addWidget(caption(title, this));
+        QVBoxLayout* column = titled(title);
         auto* row = new QHBoxLayout;
         row->setSpacing(1);
         for (selection::RectField which : {first, second}) {
@@ -93,12 +101,12 @@ RegionPanel::RegionPanel(SelectionModel& model, CaptureSelectionController& cont
             connect(edit, &QLineEdit::editingFinished, this, [this, which] { commit(which); });
             row->addWidget(box);
         }
-        layout->addLayout(row);
+        column->addLayout(row);
     };
     group(QStringLiteral("Size"), selection::RectField::Width, selection::RectField::Height);
     group(QStringLiteral("Position"), selection::RectField::X, selection::RectField::Y);
 
-    layout->addWidget(caption(QStringLiteral("Aspect ratio"), this));
+    QVBoxLayout* aspectColumn = titled(QStringLiteral("Aspect ratio"));
     FDropdown::Section locks;
     for (AspectRatio ratio : allAspectRatios)
         locks.emplace_back(QString::fromLatin1(toString(ratio).data(), qsizetype(toString(ratio).size())), labelFor(ratio));
@@ -108,7 +116,7 @@ RegionPanel::RegionPanel(SelectionModel& model, CaptureSelectionController& cont
         if (ratio)
             controller_.setAspect(*ratio);
     });
-    layout->addWidget(aspect_);
+    aspectColumn->addWidget(aspect_);
 
     start_ = new FButton(std::make_unique<FPrimaryButtonStyle>(Theme::accent()), QStringLiteral("Start recording"), this);
     connect(start_, &QAbstractButton::clicked, this, [this] { controller_.confirm(); });

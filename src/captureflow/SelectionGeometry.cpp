@@ -366,7 +366,10 @@ QPointF panelOrigin(QSizeF panel, const QRectF& s, QSizeF b, const QRectF& label
         return left;
     const double x = s.left() + margin > s.right() - margin - pw
         ? s.left() + margin : std::min(s.right() - margin - pw, std::max(s.left() + margin, s.center().x() - pw / 2));
-    const double y = s.top() + margin > s.bottom() - margin - ph ? s.top() + margin : s.bottom() - margin - ph;
+    double y = s.top() + margin > s.bottom() - margin - ph ? s.top() + margin : s.bottom() - margin - ph;
+    // An area reaching into the bar's zone would put the panel's lower
+    // controls under the bar: it stops above the zone.
+    y = std::min(y, std::max(margin, b.height() - barZone - ph));
     return {x, y};
 }
 

@@ -69,10 +69,11 @@ QRectF hoverAnchor(const QRectF& rect, const std::vector<QRectF>& inFront, QSize
 // top edge when the screen has no room above.
 QRectF labelPill(const QRectF& area, QSizeF textSize);
 
-// Where the region panel goes: right of the area, below, above (and above
-// its label), left, else inside near its bottom edge; the bottom 130 points
-// stay free for the bar. A place outside the area never covers the area, its
-// handles or its label.
+// Where the region panel of the size it is drawn at goes: right of the
+// area, below, above (and above its label), left, else inside near its
+// bottom edge; the bottom 130 points stay free for the bar, also inside the
+// area. A place outside the area never covers the area, its handles or its
+// label.
 QPointF panelOrigin(QSizeF panel, const QRectF& area, QSizeF bounds, const QRectF& label = QRectF());
 
 } // namespace ostrel::selection

@@ -6,6 +6,7 @@
 #include "captureflow/WindowResizer.h"
 #include "captureflow/RegionPanel.h"
 #include "uikit/BlurredShadow.h"
+#include "uikit/FHover.h"
 #include "uikit/WindowFlagsInPlace.h"
 
 #include <QDialog>
@@ -28,6 +29,8 @@ namespace ostrel {
 namespace {
 
 const QColor accent(61, 125, 255);
+// The start button under the pointer: the accent 14 % of the way to white.
+const QColor hoveredAccent = FHover::mix(accent, Qt::white, 0.14);
 const QString startTitle = QStringLiteral("Start recording");
 
 QFont sizeFont()
@@ -202,7 +205,12 @@ void SelectionView::layoutPanel()
 {
     if (!panel_ || mode_ != SelectionMode::Region)
         return;
-    QSizeF size = panel_->sizeHint();
+    // The size it is drawn at: its contents' hint held to its own limits
+    // (the card's width is fixed, narrower than what its contents ask).
+    QSize drawn = panel_->sizeHint().expandedTo(panel_->minimumSize()).boundedTo(panel_->maximumSize());
+    if (panel_->hasHeightForWidth())
+        drawn.setHeight(panel_->heightForWidth(drawn.width()));
+    QSizeF size = drawn;
     if (size.width() < 1)
         size = panel_->size();
     const QRectF area = selection_.value_or(selection::defaultRect(boundsSize(), lockRatio()));
@@ -300,7 +308,19 @@ void SelectionView::updateHover(QPointF p)
     hoveredResize_ = hovered_ && onReadout(items_[*hovered_], p);
     setCursor(hoveredButton_ || hoveredResize_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     model_.canConfirm = hovered_.has_value();
+    controller_.pointerOver(this);
     model_.publish();
+    update();
+}
+
+void SelectionView::clearHover()
+{
+    if (!hovered_)
+        return;
+    hovered_.reset();
+    hoveredButton_ = false;
+    hoveredResize_ = false;
+    resizableHover_ = false;
     update();
 }
 
@@ -616,7 +636,7 @@ void SelectionView::paintEvent(QPaintEvent*)
     painter.drawRect(item.rect.adjusted(1, 1, -1, -1));
     const selection::HoverLayout layout = hoverLayoutOf(item);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(hoveredButton_ ? accent.lighter(114) : accent);
+    painter.setBrush(hoveredButton_ ? hoveredAccent : accent);
     painter.drawRoundedRect(layout.start, layout.start.height() / 2, layout.start.height() / 2);
     painter.setPen(Qt::white);
     painter.setFont(buttonFont());

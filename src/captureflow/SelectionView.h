@@ -71,6 +71,9 @@ public:
     void setField(selection::RectField field, double pixels);
     void setSelection(const QRectF& rect);
     void enterRecordingMode();
+    // Window and display modes: nothing is hovered here any more (the
+    // pointer went to another screen).
+    void clearHover();
     void setPanel(QWidget* panel);
     // Window mode: the hovered window can take another size (cached per window).
     bool resizableHover() const { return resizableHover_; }

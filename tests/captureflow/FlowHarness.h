@@ -48,6 +48,7 @@ struct FlowHarness {
         parts.now = [this] { return epoch.addMSecs(clock.nowMs()); };
         parts.screenCaptureAllowed = [this] { return permitted; };
         parts.countdownSeconds = [this] { return countdown; };
+        parts.setCountdownSeconds = [this](int seconds) { countdown = seconds; };
         flow = std::make_unique<CaptureFlowController>(parts);
         flow->setCaptureBar(&bar);
         flow->openEditor = [this](const QString& path) { opened.append(path); };
