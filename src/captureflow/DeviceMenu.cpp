@@ -28,6 +28,10 @@ constexpr int glyphSpacing = 9;
 constexpr int labelMinimumGap = 4;
 constexpr int glyphPoints = 13;
 constexpr int checkPoints = 11;
+// The symbols are set as text: the row's glyph at 12 points medium, the
+// check mark at 10 points semibold. Their lines are as thick as its stems.
+const qreal glyphStroke = IconSet::strokeFor(12, QFont::Medium);
+const qreal checkStroke = IconSet::strokeFor(10, QFont::DemiBold);
 constexpr int gapToAnchor = 6;
 
 // The menu is dark in both appearances: its text takes the dark colours.
@@ -87,7 +91,7 @@ protected:
         if (!row.glyph.isEmpty()) {
             const QRectF frame(x + (DeviceMenu::glyphFrame - glyphPoints) / 2.0, (height() - glyphPoints) / 2.0,
                                glyphPoints, glyphPoints);
-            IconSet::paint(painter, frame, row.glyph, ink);
+            IconSet::paint(painter, frame, row.glyph, ink, glyphStroke);
             x += DeviceMenu::glyphFrame + glyphSpacing;
         }
         // The label gives way to the check mark's place, never the reverse.
@@ -100,7 +104,7 @@ protected:
         if (row.selected) {
             const QRectF check(checkLeft + (DeviceMenu::checkFrame - checkPoints) / 2.0,
                                (height() - checkPoints) / 2.0, checkPoints, checkPoints);
-            IconSet::paint(painter, check, QStringLiteral("checkmark"), ink);
+            IconSet::paint(painter, check, QStringLiteral("checkmark"), ink, checkStroke);
         }
     }
 

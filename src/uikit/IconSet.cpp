@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSvgRenderer>
 
@@ -50,6 +51,43 @@ QSvgRenderer* renderer(const QString& name)
         return nullptr;
     }
     cache.insert(name, svg);
+    return svg.get();
+}
+
+// The icon with every line width scaled so that its outer one (the one
+// the root element sets) becomes `rootStroke`, in view-box units.
+QSvgRenderer* strokedRenderer(const QString& name, qreal rootStroke)
+{
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> cache;
+    const QString key = name + QLatin1Char('@') + QString::number(rootStroke, 'f', 2);
+    if (auto found = cache.constFind(key); found != cache.constEnd())
+        return found->get();
+    if (!renderer(name))
+        return nullptr;
+    QFile file(kFolder + name + QStringLiteral(".svg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    QString source = QString::fromUtf8(file.readAll());
+    static const QRegularExpression width(QStringLiteral("stroke-width=\"([0-9.]+)\""));
+    const QRegularExpressionMatch outer = width.match(source);
+    if (!outer.hasMatch())
+        return renderer(name);
+    const double factor = rootStroke / outer.captured(1).toDouble();
+    QString scaled;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = width.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        scaled += QStringView(source).mid(from, match.capturedStart(1) - from);
+        scaled += QString::number(match.captured(1).toDouble() * factor, 'f', 3);
+        from = match.capturedEnd(1);
+    }
+    scaled += QStringView(source).mid(from);
+    auto svg = std::make_shared<QSvgRenderer>(scaled.toUtf8());
+    if (!svg->isValid())
+        return renderer(name);
+    if (cache.size() >= 256)
+        cache.clear();
+    cache.insert(key, svg);
     return svg.get();
 }
 
@@ -114,10 +152,27 @@ QStringList IconSet::names()
 
 void IconSet::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& tint)
 {
+    paint(painter, rect, name, tint, 0);
+}
+
+qreal IconSet::strokeFor(qreal points, QFont::Weight weight)
+{
+    // Stems of a sans-serif text: about 0.085 of its size at the regular
+    // weight, 0.015 more with every step of 100 towards bold.
+    return points * (0.085 + (int(weight) - int(QFont::Normal)) * 0.00015);
+}
+
+void IconSet::paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& tint,
+                    qreal strokeWidth)
+{
     const QRectF box = squareIn(rect);
     if (box.isEmpty())
         return;
     QSvgRenderer* svg = renderer(name);
+    // Widths in the view box scale with the box: the one asked for, in it.
+    const qreal rootStroke = svg && strokeWidth > 0 ? strokeWidth * svg->viewBoxF().width() / box.width() : 0;
+    if (rootStroke > 0)
+        svg = strokedRenderer(name, rootStroke);
     if (!svg) {
         paintPlaceholder(painter, box, tint);
         return;
@@ -128,7 +183,8 @@ void IconSet::paint(QPainter& painter, const QRectF& rect, const QString& name, 
     // otherwise render the SVG for each one; a small cache of tinted images
     // keyed on everything that decides the pixels keeps that cheap.
     static QHash<QString, QImage> tinted;
-    const QString key = name + QLatin1Char('/') + QString::number(pixels.width()) + QLatin1Char('x') +
+    const QString key = name + QLatin1Char('~') + QString::number(rootStroke, 'f', 2) + QLatin1Char('/') +
+                        QString::number(pixels.width()) + QLatin1Char('x') +
                         QString::number(pixels.height()) + QLatin1Char('/') +
                         QString::number(tint.rgba64(), 16) + QLatin1Char('@') + QString::number(ratio);
     auto cached = tinted.constFind(key);

@@ -5,6 +5,7 @@
 // placeholder and is logged once; it never fails. Main thread only.
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 #include <QRectF>
 #include <QSize>
@@ -25,6 +26,13 @@ public:
     // Draws the icon into `rect` (kept square and centred), tinted `tint`
     // including its alpha, sharp at the painter's device-pixel ratio.
     static void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& tint);
+    // The same with the icon's lines `strokeWidth` thick, in the painter's
+    // units, whatever the size it is drawn at (filled parts stay as they are).
+    static void paint(QPainter& painter, const QRectF& rect, const QString& name, const QColor& tint,
+                      qreal strokeWidth);
+    // The line width of an icon that stands for a symbol set as text of
+    // `points` at `weight`: as thick as that text's stems.
+    static qreal strokeFor(qreal points, QFont::Weight weight);
 
     // The icon as a pixmap of `logicalSize` at `devicePixelRatio`.
     static QPixmap pixmap(const QString& name, QSize logicalSize, const QColor& tint,

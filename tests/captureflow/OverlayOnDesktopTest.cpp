@@ -21,6 +21,7 @@
 #include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionModel.h"
 #include "captureflow/SelectionView.h"
+#include "captureflow/SelectionGeometry.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/RecordingStore.h"
 #include "OnTestDesktop.h"
@@ -28,7 +29,10 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -322,6 +326,266 @@ TEST_P(OverlayOnDesktopTest, RegionPanelKeepsClearOfTheAreaAndItsLabelInEveryCor
                                   : "overlay-area-bottom-right-over-light-window-without-compositor");
     }
     controller().cancel();
+}
+
+// The area typed into the region panel, as a user types it: the size first
+// (the area then fits where it is), then the place.
+void typeInto(test::XTestClient& driver, SelectionModel& model, RegionPanel* panel, selection::RectField field,
+              int value)
+{
+    QLineEdit* edit = panel->field(field);
+    driver.click(centreOf(edit));
+    ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
+    driver.keyDown(xkey::ControlLeft);
+    driver.tap(xkey::A);
+    driver.keyUp(xkey::ControlLeft);
+    for (const QChar digit : QString::number(value))
+        driver.tap(uint8_t(digit == QLatin1Char('0') ? 19 : 9 + digit.digitValue()));
+    driver.tap(xkey::Return);
+    ASSERT_TRUE(waitUntil([&] {
+        if (!model.rect)
+            return false;
+        const QRectF& rect = *model.rect;
+        switch (field) {
+        case selection::RectField::X: return rect.x() == value;
+        case selection::RectField::Y: return rect.y() == value;
+        case selection::RectField::Width: return rect.width() == value;
+        case selection::RectField::Height: return rect.height() == value;
+        }
+        return false;
+    })) << "the typed " << value << " was not applied";
+}
+
+// The region panel, 220 wide as it is drawn, in each place its rule gives
+// on a 1920 × 1080 screen (16 points from the area and the screen's edges,
+// the bottom 130 points kept for the bar): right of the area, below it
+// (centred under it), above it (and its label), left of it, and inside it
+// when nothing else fits, above the bar there too. Its place is read off
+// the screen as well: the dark card begins where its rectangle does.
+TEST_P(OverlayOnDesktopTest, RegionPanelGoesWhereItsRuleSaysAtTheWidthItIsDrawn)
+{
+    makeWindow(QRect(0, 0, 1920, 1080), 0xf4f4f4, "Light desktop");
+    openBar();
+    SelectionView* view = arm(2, SelectionMode::Region);
+    ASSERT_NE(view, nullptr);
+    RegionPanel* panel = flow->selection().regionPanel();
+    ASSERT_NE(panel, nullptr);
+    const int ph = panel->height();
+    const auto beside = [ph](const QRect& area) {
+        return std::clamp(qRound(area.y() + area.height() / 2.0 - ph / 2.0), 16, 950 - ph);
+    };
+    enum class Place { Right, Below, Above, Left, Inside };
+    const struct {
+        const char* name;
+        QRect area;
+        Place place;
+        int x;
+    } cases[] = {
+        {"right", {1000, 300, 600, 400}, Place::Right, 1616},
+        {"below", {1500, 100, 400, 300}, Place::Below, 1590},
+        {"above", {1500, 600, 400, 300}, Place::Above, 1590},
+        {"left", {1500, 100, 400, 800}, Place::Left, 1264},
+        {"inside", {200, 60, 1600, 980}, Place::Inside, 890},
+        // Seen by a user: the panel went inside, its lower controls under
+        // the bar, while the right-hand place was free.
+        {"right-of-a-large-area", {300, 80, 1300, 960}, Place::Right, 1616},
+    };
+    const int width = driver.screenSize().width();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeInto(driver, flow->selection().model(), panel, selection::RectField::Width, c.area.width());
+        typeInto(driver, flow->selection().model(), panel, selection::RectField::Height, c.area.height());
+        typeInto(driver, flow->selection().model(), panel, selection::RectField::X, c.area.x());
+        typeInto(driver, flow->selection().model(), panel, selection::RectField::Y, c.area.y());
+        ASSERT_TRUE(waitUntil([&] {
+            const auto& rect = flow->selection().model().rect;
+            return rect && rect->toRect() == c.area;
+        })) << "the typed area was not applied";
+        int y = 0;
+        switch (c.place) {
+        case Place::Right:
+        case Place::Left: y = beside(c.area); break;
+        case Place::Below: y = c.area.bottom() + 1 + 16; break;
+        case Place::Above: y = int(std::min<double>(c.area.top(), view->labelRect().top())) - 16 - ph; break;
+        case Place::Inside: y = 950 - ph; break;
+        }
+        const QRect expected(c.x, y, 220, ph);
+        const QRect placed(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+        EXPECT_EQ(placed, expected) << "placed at " << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                    << placed.height() << ", wanted " << expected.x() << "," << expected.y();
+        const QRect capsule(bar().capsule()->mapToGlobal(QPoint(0, 0)), bar().capsule()->size());
+        EXPECT_FALSE(placed.intersects(capsule)) << "the panel lies under the bar";
+        // The card on the screen: dark just inside its left edge, the
+        // light desktop (dimmed) just outside.
+        const QPoint inside(expected.left() + 3, expected.top() + 12);
+        const QPoint outside(expected.left() - 4, expected.top() + 12);
+        const auto pixels = driver.settledScreen([&](const std::vector<uint32_t>& shown) {
+            return green(shown[std::size_t(inside.y()) * width + inside.x()]) < 40;
+        }, 5000);
+        ASSERT_FALSE(pixels.empty());
+        EXPECT_LT(green(pixels[std::size_t(inside.y()) * width + inside.x()]), 40u) << "no card inside its left edge";
+        if (c.place != Place::Inside)
+            EXPECT_GT(green(pixels[std::size_t(outside.y()) * width + outside.x()]), 70u)
+                << "the card reaches further left than its rectangle";
+        saveScreen((std::string(GetParam() ? "overlay-panel-" : "overlay-panel-without-compositor-") + c.name).c_str());
+    }
+    controller().cancel();
+}
+
+// A display's "Start recording" under the pointer: the accent blended 14 %
+// toward white, (88, 143, 255).
+TEST_P(OverlayOnDesktopTest, HoveredStartButtonIsTheAccentBlendedTowardWhite)
+{
+    openBar();
+    SelectionView* view = arm(0, SelectionMode::Display);
+    ASSERT_NE(view, nullptr);
+    driver.moveTo(QPoint(300, 300));
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().model().canConfirm; }));
+    const QRectF button = view->hoverLayoutOf(view->items().front()).start;
+    // Left of the title, inside the capsule's round end.
+    const QPoint fill = view->mapToGlobal(QPointF(button.left() + 10, button.center().y()).toPoint());
+    const int width = driver.screenSize().width();
+    const auto at = [&](const std::vector<uint32_t>& pixels) { return pixels[std::size_t(fill.y()) * width + fill.x()]; };
+    const std::vector<uint32_t> plain = driver.settledScreen(
+        [&](const std::vector<uint32_t>& shown) { return blue(at(shown)) == 255; }, 5000);
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(at(plain) & 0xffffff, 0x3d7dffu) << std::hex << at(plain);
+    driver.moveTo(view->mapToGlobal(button.center()).toPoint());
+    const std::vector<uint32_t> hovered = driver.settledScreen(
+        [&](const std::vector<uint32_t>& shown) { return blue(at(shown)) == 255 && red(at(shown)) != 61; }, 5000);
+    ASSERT_FALSE(hovered.empty());
+    saveScreen(GetParam() ? "overlay-display-start-hovered" : "overlay-display-start-hovered-without-compositor");
+    EXPECT_EQ(at(hovered) & 0xffffff, 0x588fffu) << "hovered: " << std::hex << at(hovered);
+    controller().cancel();
+}
+
+// The whole X screen (saveScreen shows the main display only).
+void saveBothDisplays(const std::vector<uint32_t>& pixels, QSize size, const char* name)
+{
+    QImage image(reinterpret_cast<const uchar*>(pixels.data()), size.width(), size.height(), QImage::Format_RGB32);
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    image.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
+}
+
+// The screen split into two monitors side by side, as RandR shows two
+// displays; one again when it ends.
+class TwoMonitors {
+public:
+    TwoMonitors()
+    {
+        ok_ = QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("OSTREL-A"),
+                                                           QStringLiteral("960/254x1080/286+0+0"), QStringLiteral("screen")}) == 0
+            && QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QStringLiteral("OSTREL-B"),
+                                                            QStringLiteral("960/254x1080/286+960+0"), QStringLiteral("none")}) == 0
+            && waitUntil([] { return QGuiApplication::screens().size() == 2; });
+    }
+    ~TwoMonitors()
+    {
+        for (const char* name : {"OSTREL-B", "OSTREL-A"})
+            QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
+        waitUntil([] { return QGuiApplication::screens().size() == 1; });
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = false;
+};
+
+// Two displays, each filled by a window of its own colour. An area drawn on
+// the second one has the region panel beside it there; in display mode only
+// the display under the pointer is highlighted, with one start button; and
+// each display records only itself.
+TEST_P(OverlayOnDesktopTest, OnTwoDisplaysThePanelHighlightAndRecordingStayOnTheirDisplay)
+{
+    if (QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--version")}) != 0)
+        GTEST_SKIP() << "xrandr is not installed";
+    constexpr uint32_t colourA = 0xc03030;
+    constexpr uint32_t colourB = 0x3050c0;
+    const xcb_window_t a = makeWindow(QRect(0, 0, 960, 1080), colourA, "Left");
+    const xcb_window_t b = makeWindow(QRect(960, 0, 960, 1080), colourB, "Right");
+    ASSERT_TRUE(waitUntil([&] { return driver.isViewable(a) && driver.isViewable(b); }));
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ok()) << "the screen did not split in two";
+    const QRect displayA(0, 0, 960, 1080);
+    const QRect displayB(960, 0, 960, 1080);
+    const auto viewOn = [&](const QRect& display) -> SelectionView* {
+        for (SelectionView* view : flow->selection().views())
+            if (view->geometry() == display)
+                return view;
+        return nullptr;
+    };
+
+    openBar();
+    ASSERT_NE(arm(2, SelectionMode::Region), nullptr);
+    ASSERT_EQ(flow->selection().views().size(), 2u);
+    SelectionView* second = viewOn(displayB);
+    ASSERT_NE(second, nullptr);
+    const QRect area(1200, 300, 400, 300);
+    driver.drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
+    ASSERT_TRUE(waitUntil([&] {
+        return flow->selection().activeView() == second && second->selectionRect()
+            && second->selectionRect()->toRect() == area.translated(-displayB.topLeft());
+    })) << "the drag made no area on the second display";
+    RegionPanel* panel = flow->selection().regionPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->isVisible() && panel->window() == second; }))
+        << "the panel stayed on the first display";
+    const QRect placed(panel->mapToGlobal(QPoint(0, 0)), panel->size());
+    EXPECT_TRUE(displayB.contains(placed));
+    EXPECT_EQ(placed.left(), area.right() + 1 + 16) << "the panel is not right of the area";
+    const int width = driver.screenSize().width();
+    const QPoint card(placed.left() + 3, placed.top() + 12);
+    const auto shown = driver.settledScreen([&](const std::vector<uint32_t>& pixels) {
+        return green(pixels[std::size_t(card.y()) * width + card.x()]) < 40;
+    }, 5000);
+    ASSERT_FALSE(shown.empty());
+    saveBothDisplays(shown, driver.screenSize(),
+                     GetParam() ? "overlay-two-displays-panel" : "overlay-two-displays-panel-without-compositor");
+    EXPECT_LT(green(shown[std::size_t(card.y()) * width + card.x()]), 40u) << "no card on the second display";
+    controller().cancel();
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().empty(); }));
+
+    openBar();
+    ASSERT_NE(arm(0, SelectionMode::Display), nullptr);
+    SelectionView* first = viewOn(displayA);
+    second = viewOn(displayB);
+    ASSERT_TRUE(first && second);
+    const auto buttonOf = [](SelectionView* view) {
+        const QRectF start = view->hoverLayoutOf(view->items().front()).start;
+        return view->mapToGlobal(QPointF(start.left() + 10, start.center().y()).toPoint());
+    };
+    const QPoint buttonA = buttonOf(first);
+    const QPoint buttonB = buttonOf(second);
+    const auto at = [&](const std::vector<uint32_t>& pixels, QPoint point) {
+        return pixels[std::size_t(point.y()) * width + point.x()] & 0xffffff;
+    };
+    driver.moveTo(QPoint(300, 300));
+    ASSERT_FALSE(driver.settledScreen([&](const auto& pixels) { return at(pixels, buttonA) == 0x3d7dff; }, 5000).empty());
+    driver.moveTo(QPoint(1500, 300));
+    const auto both = driver.settledScreen([&](const auto& pixels) { return at(pixels, buttonB) == 0x3d7dff; }, 5000);
+    ASSERT_FALSE(both.empty());
+    saveBothDisplays(both, driver.screenSize(),
+                     GetParam() ? "overlay-two-displays-highlight" : "overlay-two-displays-highlight-without-compositor");
+    EXPECT_EQ(at(both, buttonB), 0x3d7dffu) << "the display under the pointer shows no start button";
+    EXPECT_FALSE(isNear(at(both, buttonA), 0x3d7dff))
+        << "the display the pointer left keeps its start button: " << std::hex << at(both, buttonA);
+    controller().cancel();
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().empty(); }));
+
+    const struct {
+        const char* name;
+        QPoint click;
+        uint32_t colour;
+    } displays[] = {{"first display", {480, 400}, colourA}, {"second display", {1440, 400}, colourB}};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.name);
+        openBar();
+        ASSERT_NE(arm(0, SelectionMode::Display), nullptr);
+        driver.click(display.click);
+        const Recorded recorded = recordBriefly();
+        EXPECT_EQ(recorded.size, QSize(960, 1080)) << "the movie is not one display's size";
+        EXPECT_TRUE(isNear(recorded.middle, display.colour)) << "recorded " << std::hex << recorded.middle;
+    }
 }
 
 // Escape ends a countdown while another program has the keyboard: that
