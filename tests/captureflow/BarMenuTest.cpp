@@ -243,6 +243,47 @@ TEST(CaptureBarMenus, EachClickOnADeviceButtonOpensItsMenu)
 // The settings menu as it opens from the bar: every label whole, the
 // countdown's title and segmented control inside the menu's padding (12
 // points, plus 10 for a title and 4 for the control), the menu 240 wide.
+// The check mark stands for a symbol set at 10 points, semibold: its lines
+// are as thick as that text's stems, about 1.15 points, not a hairline.
+// Measured as the ink it lays down over the length of its path.
+TEST(CaptureBarMenus, CheckMarkIsDrawnAtTheWeightOfItsText)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    test::XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    MenuBench bench;
+    CaptureBar& bar = *bench.bar;
+    ASSERT_TRUE(waitUntil([&] {
+        return bench.panel->isVisible() && !bench.panel->isEntering() && driver.isViewable(xcb_window_t(bench.panel->winId()));
+    }));
+    driver.click(bar.cameraButton()->mapToGlobal(bar.cameraButton()->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return bar.openMenu() && bar.openMenu()->isVisible(); }));
+    DeviceMenu& menu = *bar.openMenu();
+    ASSERT_EQ(menu.row(2).label, QStringLiteral("Show preview"));
+    ASSERT_TRUE(menu.row(2).selected);
+    // Away from the pointer: the row's plain background.
+    driver.moveTo(QPoint(5, 5));
+    test::runEventsFor(100);
+    const QImage shot = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    saveMenu(menu, QStringLiteral("bar-menu-check-mark"));
+    const QRect row = menu.rowRect(2);
+    const QRect check(row.right() + 1 - 10 - 12, row.top(), 12, row.height());
+    const double background = qGreen(shot.pixel(row.left() + 3, row.center().y()));
+    const double ink = background + 0.92 * (255 - background);
+    double coverage = 0;
+    for (int y = check.top(); y <= check.bottom(); ++y)
+        for (int x = check.left(); x <= check.right(); ++x)
+            coverage += std::clamp((qGreen(shot.pixel(x, y)) - background) / (ink - background), 0.0, 1.0);
+    // The mark's two strokes in its 11-point box: 22 of the 24 units of its
+    // drawing, 10.06 points.
+    const double pathLength = 21.94 * 11 / 24;
+    const double thickness = coverage / pathLength;
+    EXPECT_GE(thickness, 1.05) << "a hairline check mark";
+    EXPECT_LE(thickness, 1.45) << "round caps and the join add a little, no more";
+    menu.close();
+}
+
 TEST(CaptureBarMenus, SettingsMenuHoldsEveryLabelWholeInsideItsPadding)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))

@@ -3,6 +3,8 @@
 // screenshots of each state under build/screenshots/captureflow/.
 
 #include "FlowHarness.h"
+#include "ScreenPixels.h"
+#include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
 #include "capture/CameraRecorder.h"
 #include "capture/DeviceRecorder.h"
@@ -14,6 +16,7 @@
 #include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionView.h"
 #include "uikit/FButton.h"
+#include "uikit/FDropdown.h"
 #include "platform/desktop/AppSettings.h"
 #include "uikit/Theme.h"
 #include "uikit/Tooltip.h"
@@ -34,6 +37,7 @@ namespace ostrel {
 namespace {
 
 using test::FlowHarness;
+using test::centreOf;
 
 void saveShot(QWidget& widget, const QString& name)
 {
@@ -181,6 +185,91 @@ TEST(CaptureBar, ReturnStartsWhatIsArmed)
     ASSERT_TRUE(h.device.lastTarget && std::holds_alternative<CaptureTarget::Device>(h.device.lastTarget->value));
     EXPECT_EQ(std::get<CaptureTarget::Device>(h.device.lastTarget->value).deviceID, QStringLiteral("card1"));
     EXPECT_EQ(h.selection.confirms, 1);
+}
+
+// System audio off: its symbol in the secondary colour dimmed to 0.65
+// (white at 0.338 over the capsule), hovered or not; on, in the primary
+// colour. Read off the bar as drawn, the pointer moved there through XTest.
+TEST(CaptureBar, SystemAudioSymbolIsDimmedWhileOffHoveredOrNot)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    test::XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    FlowHarness h;
+    auto* bar = new CaptureBar(*h.flow, {});
+    FloatingPanel panel(bar);
+    h.flow->begin();
+    panel.show(true);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return panel.isVisible() && !panel.isEntering() && driver.isViewable(xcb_window_t(panel.winId()));
+    }));
+    BarButton* button = bar->systemAudioButton();
+    // The brightest pixel of the symbol against the capsule beside it, as
+    // the share of white laid over that capsule.
+    const auto strength = [&] {
+        const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QRect rect(button->mapTo(bar, QPoint(0, 0)), button->size());
+        const double under = qGreen(shot.pixel(rect.left() + 6, rect.center().y()));
+        int brightest = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                brightest = std::max(brightest, qGreen(shot.pixel(x, y)));
+        return (brightest - under) / (qAlpha(shot.pixel(rect.left() + 6, rect.center().y())) - under);
+    };
+    driver.moveTo(QPoint(5, 5));
+    test::runEventsFor(100);
+    ASSERT_FALSE(h.flow->systemAudioEnabled());
+    saveShot(*bar, QStringLiteral("bar-system-audio-off"));
+    EXPECT_NEAR(strength(), 0.52 * 0.65, 0.03) << "off";
+    driver.moveTo(centreOf(button));
+    ASSERT_TRUE(test::waitUntil([&] { return button->isHovered(); }));
+    saveShot(*bar, QStringLiteral("bar-system-audio-off-hovered"));
+    EXPECT_NEAR(strength(), 0.52 * 0.65, 0.03) << "off and hovered";
+    driver.click();
+    ASSERT_TRUE(test::waitUntil([&] { return h.flow->systemAudioEnabled(); }));
+    test::runEventsFor(50);
+    EXPECT_NEAR(strength(), 0.92, 0.03) << "on";
+}
+
+// The titles of the region panel's groups sit 8 points above what they
+// name, the groups 12 apart; measured on the card as drawn, from the title
+// to the top of the field's fill.
+TEST(RegionPanel, TitlesSitEightPointsAboveTheirFields)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    CaptureSelectionController selection;
+    selection.begin(SelectionMode::Region, {}, [](std::optional<CaptureTarget>) {});
+    RegionPanel* panel = selection.regionPanel();
+    ASSERT_NE(panel, nullptr);
+    settle();
+    const QImage shot = panel->grab().toImage();
+    saveShot(*panel, QStringLiteral("region-panel-titles"));
+    const QColor card(0x15, 0x15, 0x15);
+    const struct {
+        const char* title;
+        QWidget* control;
+    } groups[] = {{"Size", panel->field(selection::RectField::Width)->parentWidget()},
+                  {"Position", panel->field(selection::RectField::X)->parentWidget()},
+                  {"Aspect ratio", panel->aspectMenu()}};
+    for (const auto& group : groups) {
+        SCOPED_TRACE(group.title);
+        QLabel* title = nullptr;
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            if (label->text() == QLatin1String(group.title))
+                title = label;
+        ASSERT_NE(title, nullptr);
+        const int x = group.control->mapTo(panel, QPoint(group.control->width() / 2, 0)).x();
+        // Down from the title's box: the first row that is not the card.
+        int top = title->mapTo(panel, QPoint(0, title->height())).y();
+        const int titleBottom = top;
+        while (top < shot.height() && QColor(shot.pixel(x, top)) == card)
+            ++top;
+        EXPECT_EQ(top - titleBottom, 8) << "between the title and its control";
+        EXPECT_EQ(top, group.control->mapTo(panel, QPoint(0, 0)).y()) << "the control's fill begins at its top";
+    }
+    selection.cleanup();
 }
 
 TEST(FloatingPanel, StaysCentredAboveTheBottomUntilDragged)
