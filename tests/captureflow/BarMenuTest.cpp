@@ -465,13 +465,14 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
     saveMenu(*menu, QStringLiteral("bar-menu-settings"));
     expectRowsAsDesigned(*menu, "settings menu");
     // Down from the row reaches the countdown's choice, whose arrows choose.
-    const int countdown = AppSettings::value(QStringLiteral("recordingCountdown")).toInt();
+    // The choice goes to the flow's countdown (the bench's flow keeps it).
+    const int countdown = bench.h.countdown;
     driver.tap(xkey::Down);
     driver.tap(xkey::Down);
     ASSERT_TRUE(waitUntil([&] { return menu->findChild<FSegmented*>()->hasFocus(); }));
     driver.tap(countdown == 10 ? xkey::Left : xkey::Right);
-    ASSERT_TRUE(waitUntil([&] { return AppSettings::value(QStringLiteral("recordingCountdown")).toInt() != countdown; }));
-    AppSettings::setValue(QStringLiteral("recordingCountdown"), countdown);
+    ASSERT_TRUE(waitUntil([&] { return bench.h.countdown != countdown; }));
+    bench.h.countdown = countdown;
     // Down and Up move on through the menu from it, as from a row, and
     // choose nothing.
     auto* choice = menu->findChild<FSegmented*>();

@@ -130,7 +130,9 @@ TEST(SelectionGeometry, PanelPlacement)
         {"below when no room at the right", {1500, 100, 400, 300}, {1600, 416}},
         {"above when no room below", {1500, 600, 400, 300}, {1600, 484}},
         {"left when no room above", {1500, 50, 400, 900}, {1284, 450}},
-        {"inside when nothing fits", {0, 0, 1920, 1080}, {860, 964}},
+        // Near the area's bottom edge, but above the bar's zone.
+        {"inside when nothing fits", {0, 0, 1920, 1080}, {860, 850}},
+        {"inside, its bottom edge above the bar", {0, 0, 1920, 900}, {860, 784}},
     };
     for (const Case& c : cases) {
         const QPointF p = panelOrigin(panel, c.area, screen);
