@@ -280,7 +280,7 @@ void CaptureBar::buildSetupRow(QWidget* row)
         button->setAccessibleName(QString::fromLatin1(modeTooltip(mode)));
         const int position = int(modeButtons_.size()) + 1;
         barTooltip(button, QString::fromLatin1(modeTooltip(mode)),
-                QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + position)).toString(QKeySequence::NativeText));
+                   QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + position)).toString(QKeySequence::NativeText));
         connect(button, &QAbstractButton::clicked, &flow_, [this, mode] { flow_.toggleMode(mode); });
         modes->addWidget(button);
         modeButtons_.push_back(button);
@@ -572,7 +572,7 @@ void CaptureBar::refresh()
     systemAudio_->setSymbol(systemAudio ? QStringLiteral("speaker.wave.2.fill") : QStringLiteral("speaker.slash.fill"));
     systemAudio_->setLook(systemAudioLook(systemAudio));
     barTooltip(systemAudio_, systemAudio ? QStringLiteral("System audio on") : QStringLiteral("System audio off"),
-            std::nullopt);
+               std::nullopt);
 
     const bool noDevice = !sources_.device || sources_.device->devices().empty();
     connectLabel_->setVisible(noDevice);

@@ -1,8 +1,9 @@
 #pragma once
 // The selection overlay's coordinator: one SelectionView per screen, the
 // shared SelectionModel, the region panel in area mode (on the view of the
-// screen that holds the area, at first the main screen's), the completion of the current pick, and the last area handed back
-// (offered again by the next area pick for the life of the process).
+// screen that holds the area, at first the main screen's), the completion
+// of the current pick, and the last area handed back (offered again by the
+// next area pick for the life of the process).
 //
 // Main thread only. Windows are listed from EWMH on a connection opened per
 // listing.

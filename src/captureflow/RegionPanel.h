@@ -1,8 +1,8 @@
 #pragma once
-// The card beside the area on the main screen's overlay: the area's size and
-// position in pixels (editable), the aspect lock and "Start recording". Typed
-// values go through the controller, which clamps them; the fields then show
-// what was applied. Main thread only.
+// The card beside the area, on the overlay of the area's screen: the area's
+// size and position in pixels (editable), the aspect lock and "Start
+// recording". Typed values go through the controller, which clamps them;
+// the fields then show what was applied. Main thread only.
 
 #include "captureflow/SelectionGeometry.h"
 
