@@ -48,6 +48,29 @@ TEST(IconSet, FilledIconsKeepTheirKnockedOutMark)
     EXPECT_LT(qAlpha(disc.pixel(21, 31)), 60);  // the tick's corner is a hole
 }
 
+// A line drawn at the width asked, whatever the size of the icon: the ink
+// across the "minus" bar sums to the width (antialiased edges included).
+// The default keeps the drawing's own width, which scales with the icon.
+TEST(IconSet, LinesTakeTheWidthAskedAtAnySize)
+{
+    const auto across = [](int side, qreal strokeWidth) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        IconSet::paint(painter, QRectF(0, 0, side, side), QStringLiteral("minus"), Qt::black, strokeWidth);
+        painter.end();
+        double ink = 0;
+        for (int y = 0; y < side; ++y)
+            ink += qAlpha(image.pixel(side / 2, y)) / 255.0;
+        return ink;
+    };
+    for (int side : {11, 16, 32}) {
+        SCOPED_TRACE(side);
+        EXPECT_NEAR(across(side, 1.5), 1.5, 0.12);
+        EXPECT_NEAR(across(side, 0), 1.8 * side / 24, 0.12);
+    }
+}
+
 TEST(IconSet, MissingNameDrawsAPlaceholder)
 {
     EXPECT_FALSE(IconSet::contains("no.such.symbol"));
