@@ -542,6 +542,20 @@ TEST_P(OverlayOnDesktopTest, OnTwoDisplaysThePanelHighlightAndRecordingStayOnThe
     saveBothDisplays(shown, driver.screenSize(),
                      GetParam() ? "overlay-two-displays-panel" : "overlay-two-displays-panel-without-compositor");
     EXPECT_LT(green(shown[std::size_t(card.y()) * width + card.x()]), 40u) << "no card on the second display";
+    // Escape leaves the area to be offered again: it comes back on the
+    // second display, the panel with it.
+    driver.tap(xkey::Escape);
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().empty(); }));
+    if (!flow->panel().isVisible())
+        openBar();
+    ASSERT_NE(arm(2, SelectionMode::Region), nullptr);
+    second = viewOn(displayB);
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->selectionRect()) << "the area was not offered again on the second display";
+    panel = flow->selection().regionPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->window(), second) << "the panel is not with the area offered again";
+    EXPECT_EQ(QRect(panel->mapToGlobal(QPoint(0, 0)), panel->size()), placed);
     controller().cancel();
     ASSERT_TRUE(waitUntil([&] { return flow->selection().views().empty(); }));
 
