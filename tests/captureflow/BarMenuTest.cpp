@@ -2,9 +2,10 @@
 // person would: every click on a button with a menu opens it, each menu's
 // rows measured from its rendering (width, row height, glyph indent, check
 // mark at the right edge, the selected device on the accent colour, hover,
-// half-opacity disabled rows, long names cut), the rows that close the menu
-// and those that keep it open, the keyboard, and the settings menu with its
-// labels whole. Screenshots of each menu under build/screenshots/captureflow/.
+// half-opacity disabled rows, long names cut, the check mark's weight), the
+// rows that close the menu and those that keep it open, the keyboard, and
+// the settings menu with its labels whole. Screenshots of each menu under
+// build/screenshots/captureflow/.
 
 #include "FlowHarness.h"
 #include "xdisplay/XTestClient.h"

@@ -1,5 +1,6 @@
-// The capture bar's rows and warnings following the flow, the floating
-// panel's placement, the region panel's typed values and the overlays' look;
+// The capture bar's rows and warnings following the flow, the system-audio
+// symbol's colour, the floating panel's placement, the region panel's typed
+// values and titles, and the overlays' look;
 // screenshots of each state under build/screenshots/captureflow/.
 
 #include "FlowHarness.h"

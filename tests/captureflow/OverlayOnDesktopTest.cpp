@@ -4,8 +4,11 @@
 // of a window partly covered by another one is reached and records that
 // window; the window size readout stays legible over a light window; the
 // region panel keeps clear of the area, its handles and its label in every
-// corner of the screen; Escape during a countdown is ours alone. Screenshots
-// go under build/screenshots/captureflow/.
+// corner of the screen and goes where its rule places a card of its drawn
+// width; a hovered start button is the accent blended toward white; on two
+// displays the panel, the highlight and the recording stay on their
+// display; Escape during a countdown is ours alone. Screenshots go under
+// build/screenshots/captureflow/.
 
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
