@@ -63,13 +63,14 @@ bool DurableFile::replace(const QString& path, QByteArrayView bytes, Access acce
         target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp"));
 
+    struct stat existing {};
+    const bool exists = ::lstat(targetName.constData(), &existing) == 0;
+    // A link planted at the name could send the bytes (or the mode) anywhere.
+    if (exists && S_ISLNK(existing.st_mode))
+        return fail(ELOOP);
     mode_t mode = 0600;
-    if (access == Access::Kept) {
-        struct stat existing {};
-        mode = ::lstat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
-                   ? existing.st_mode & 07777
-                   : 0666; // narrowed by the umask
-    }
+    if (access == Access::Kept)
+        mode = exists && S_ISREG(existing.st_mode) ? existing.st_mode & 07777 : 0666; // 0666: narrowed by the umask
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0)
         return fail(errno);

@@ -11,7 +11,8 @@
 // full disk refuses them, its commit() reports success and renames an empty
 // file over the target.
 //
-// A link at the target's name is replaced, never followed. Any thread.
+// A link at the target's name is refused ("Too many levels of symbolic
+// links"): nothing is written through it. Any thread.
 
 #include <QByteArrayView>
 #include <QString>

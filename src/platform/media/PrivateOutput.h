@@ -26,8 +26,8 @@ int openPrivateFile(const char* path);
 int openPrivateOutput(AVIOContext** pb, const char* path);
 
 // Puts bytes at path as one whole file, mode 0600, through DurableFile: a
-// link at the name is replaced, never followed, and a failed write leaves
-// what was there. Returns the system's description of what failed, empty on
+// link at the name is refused (ELOOP), and a failed write leaves what was
+// there. Returns the system's description of what failed, empty on
 // success.
 QString writePrivateFile(const QString& path, const std::string& bytes);
 

@@ -32,7 +32,7 @@ QStringList namesIn(const QString& folder)
 }
 
 // The file's mode survives a replace unless it is to be private, and a
-// link at the name is replaced by the file, never written through.
+// link at the name is refused, never written through.
 TEST(DurableFile, ReplacesTheWholeFileWithTheModeAskedFor)
 {
     TempDir dir;
@@ -50,10 +50,13 @@ TEST(DurableFile, ReplacesTheWholeFileWithTheModeAskedFor)
     const QString elsewhere = dir.write("elsewhere.json", "untouched");
     const QString link = dir.file("link.json");
     ASSERT_TRUE(QFile::link(elsewhere, link));
-    ASSERT_TRUE(DurableFile::replace(link, "in place of the link", DurableFile::Access::OwnerOnly));
-    EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(link), "in place of the link");
-    EXPECT_EQ(readAll(elsewhere), "untouched");
+    for (const DurableFile::Access access : {DurableFile::Access::Kept, DurableFile::Access::OwnerOnly}) {
+        QString error;
+        EXPECT_FALSE(DurableFile::replace(link, "through the link", access, &error));
+        EXPECT_EQ(error, "Too many levels of symbolic links");
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(readAll(elsewhere), "untouched");
+    }
 
     EXPECT_EQ(namesIn(dir.path()), (QStringList{"elsewhere.json", "kept.json", "link.json", "owned.json"}));
 }
