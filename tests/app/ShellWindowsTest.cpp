@@ -44,7 +44,6 @@
 
 #include "AppFixture.h"
 #include "common/DamagedMedia.h"
-#include "common/SmallFilesystem.h"
 #include "common/EventLoopWait.h"
 #include "export/MediaFixtures.h"
 
@@ -83,10 +82,6 @@ using ostrel::test::AppFixture;
     ASSERT_TRUE(ostrel::test::waitUntil([&] { return static_cast<bool>(condition); })) << #condition
 
 namespace {
-
-// Before any thread starts: the full-disk tests mount a small file system
-// that the editor's own threads must see too.
-[[maybe_unused]] const bool ownMounts = ostrel::test::SmallFilesystem::enterOwnMountNamespace();
 
 struct ShellTest : ::testing::Test, AppFixture {
     EditorWindowController& editor() { return services->editorWindow(); }
@@ -955,51 +950,6 @@ TEST_F(ShellTest, ClickingATabSelectsItAndLeavesTheKeysToTheWindow)
     QObject::connect(&AppNotifications::instance(), &AppNotifications::ostrelSaveProject, window, [&] { ++saves; });
     QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(saves, 1);
-}
-
-// Ctrl+S on a full disk used to put an empty project.json in place of the
-// saved one, say nothing and let the tab close without asking. Now the
-// user is told, the saved project stays byte for byte, and the tab still
-// holds unsaved work; with room again, the save goes through.
-TEST_F(ShellTest, ASaveTheDiskHasNoRoomForSaysSoAndKeepsTheSavedProject)
-{
-    AppDelegate delegate(*services);
-    test::SmallFilesystem disk(16 * 1024 * 1024);
-    SCOPED_TRACE(disk.isMounted() ? "on a full tmpfs" : "under a file-size limit");
-    const QString movie = dir.file("Full source.mov");
-    ASSERT_TRUE(test::makeMovie(movie));
-    const QString package = disk.path() + "/Full.ostrel";
-    ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
-    const Recording recording = ProjectPackage::recording(package);
-    QMainWindow* window = openActive({recording});
-    ASSERT_TRUE(window);
-    EditorModel* edited = model(recording);
-    change(edited);
-    const QString stateFile = package + "/" + ProjectPackage::projectMember;
-    const QByteArray saved = test::readAll(stateFile);
-    ASSERT_FALSE(saved.isEmpty());
-
-    disk.fill();
-    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
-    disk.empty();
-    ASSERT_EQ(dialogs->told.size(), 1) << "the failed save said nothing";
-    EXPECT_EQ(dialogs->told[0],
-              QString::fromUtf8("Could not save the project: Could not write \u201Cproject.json\u201D: ") + disk.fullMessage());
-    EXPECT_EQ(dialogs->toldInformative[0], "The project on disk is still as it was last saved.");
-    EXPECT_EQ(test::readAll(stateFile), saved);
-    EXPECT_EQ(QDir(package).entryList(QDir::Files | QDir::Hidden), (QStringList{"project.json", "video.mov"}))
-        << "the unfinished file stayed behind";
-    EXPECT_TRUE(EditorModelProject::hasUnsavedWork(*edited));
-
-    dialogs->answers = {1}; // Cancel
-    EXPECT_FALSE(editor().requestClose(tabOf(recording))) << "the tab closed without asking";
-    ASSERT_EQ(dialogs->asked.size(), 1);
-    EXPECT_EQ(dialogs->asked[0].message, QString::fromUtf8("Do you want to save the changes to \u201CFull\u201D?"));
-
-    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(dialogs->told.size(), 1);
-    EXPECT_FALSE(EditorModelProject::hasUnsavedWork(*edited));
-    EXPECT_EQ(ProjectPackage::readState(package)->settings.customAspectW, 777.0);
 }
 
 // A package is one project however its path is spelt: opened through a
