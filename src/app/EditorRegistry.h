@@ -1,10 +1,11 @@
 #pragma once
 // The editors of the open tabs, found by the identity of the recording each
 // shows (its package, else its movie), compared by real path so that a
-// package reached through a link finds its one editor. An editor view registers when it has
-// set its tab up and removes itself when it goes away. When Save As or a
-// first save turns a recording into a project, the entry moves to the new
-// package's identity, so closing that tab or quitting still finds it.
+// package reached through a link finds its one editor. An editor view
+// registers when it has set its tab up and removes itself when it goes
+// away. When Save As or a first save turns a recording into a project, the
+// entry moves to the new package's identity, so closing that tab or
+// quitting still finds it.
 // Main thread only.
 
 #include "storage/Recording.h"

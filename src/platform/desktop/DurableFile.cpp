@@ -59,9 +59,10 @@ bool DurableFile::replace(const QString& path, QByteArrayView bytes, Access acce
     const QFileInfo target(path);
     const QByteArray targetName = QFile::encodeName(path);
     const QByteArray folderName = QFile::encodeName(target.absolutePath());
-    const QByteArray temporaryName = QFile::encodeName(
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp"));
+    // Hidden, and short whatever the target's name is.
+    const QByteArray temporaryName = QFile::encodeName(target.absolutePath() + QStringLiteral("/.")
+                                                       + QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                       + QStringLiteral(".tmp"));
 
     struct stat existing {};
     const bool exists = ::lstat(targetName.constData(), &existing) == 0;

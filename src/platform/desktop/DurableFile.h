@@ -32,7 +32,9 @@ public:
 
     // Puts bytes at path as one whole file. On failure returns false, puts
     // the system's description of the failed step in *error when given, and
-    // leaves whatever was at path.
+    // leaves whatever was at path; the one exception is a folder that cannot
+    // be synced after the rename, reported as a failure with the new file
+    // already in place (whether it lasts is then unknown).
     static bool replace(const QString& path, QByteArrayView bytes, Access access = Access::Kept,
                         QString* error = nullptr);
 };
