@@ -46,11 +46,7 @@ AppServices::AppServices(FlowFactory flowFactory, ProjectChooser chooseProject, 
     editorWindow_ = std::make_unique<EditorWindowController>(*this);
     // A save never replaces a package that a tab shows.
     ProjectSaver::setOpenCheck([tabs = &editorWindow_->tabsModel()](const QString& packagePath) {
-        for (const auto& tab : tabs->tabs()) {
-            if (tab.recording && tab.recording->id() == packagePath)
-                return true;
-        }
-        return false;
+        return tabs->tabShowing(packagePath).has_value();
     });
 }
 

@@ -15,34 +15,51 @@ EditorRegistry::EditorRegistry(QObject* parent)
 
 void EditorRegistry::registerEditor(const Recording& recording, EditorModel* editor)
 {
-    entries_.insert(recording.id(), Entry{recording, editor});
+    const qsizetype index = indexOf(recording.id());
+    if (index >= 0)
+        entries_[index] = Entry{recording, editor};
+    else
+        entries_.append(Entry{recording, editor});
 }
 
 void EditorRegistry::unregisterEditor(const QString& id)
 {
-    entries_.remove(id);
+    const qsizetype index = indexOf(id);
+    if (index >= 0)
+        entries_.removeAt(index);
 }
 
 const EditorRegistry::Entry* EditorRegistry::find(const QString& id) const
 {
-    const auto it = entries_.constFind(id);
-    return it == entries_.constEnd() ? nullptr : &it.value();
+    const qsizetype index = indexOf(id);
+    return index >= 0 ? &entries_.at(index) : nullptr;
 }
 
 QList<EditorRegistry::Entry> EditorRegistry::entries() const
 {
-    return entries_.values();
+    return entries_;
 }
 
 void EditorRegistry::projectCreated(const QString& oldID, const QString& projectPath)
 {
-    const auto it = entries_.find(oldID);
-    if (it == entries_.end())
-        return;
-    Entry entry = it.value();
-    entries_.erase(it);
-    entry.recording = ProjectPackage::recording(projectPath);
-    entries_.insert(entry.recording.id(), entry);
+    const qsizetype index = indexOf(oldID);
+    if (index >= 0)
+        entries_[index].recording = ProjectPackage::recording(projectPath);
+}
+
+qsizetype EditorRegistry::indexOf(const QString& id) const
+{
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (entries_.at(i).recording.id() == id)
+            return i;
+    }
+    // Files already gone (a recording just trashed) resolve to no real
+    // path, so the exact identity is tried first.
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (Recording::sameID(entries_.at(i).recording.id(), id))
+            return i;
+    }
+    return -1;
 }
 
 } // namespace ostrel

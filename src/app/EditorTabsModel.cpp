@@ -36,13 +36,22 @@ std::optional<EditorTabsModel::Tab> EditorTabsModel::tab(const QUuid& id) const
     return std::nullopt;
 }
 
-void EditorTabsModel::openOrSelect(const Recording& recording)
+std::optional<EditorTabsModel::Tab> EditorTabsModel::tabShowing(const QString& recordingID) const
 {
     for (const Tab& tab : tabs_) {
-        if (tab.recording && tab.recording->id() == recording.id()) {
-            setSelected(tab.id);
-            return;
-        }
+        if (tab.recording && Recording::sameID(tab.recording->id(), recordingID))
+            return tab;
+    }
+    return std::nullopt;
+}
+
+void EditorTabsModel::openOrSelect(const Recording& recording)
+{
+    // A second tab on the same files would let two editors save over each
+    // other.
+    if (const std::optional<Tab> showing = tabShowing(recording.id())) {
+        setSelected(showing->id);
+        return;
     }
     for (Tab& tab : tabs_) {
         if (selectedID_ && tab.id == *selectedID_ && !tab.recording) {
@@ -95,7 +104,7 @@ void EditorTabsModel::projectCreated(const QString& oldID, const QString& projec
     if (oldID.isEmpty() || projectPath.isEmpty())
         return;
     for (Tab& tab : tabs_) {
-        if (tab.recording && tab.recording->id() == oldID) {
+        if (tab.recording && Recording::sameID(tab.recording->id(), oldID)) {
             tab.recording = ProjectPackage::recording(projectPath);
             emit tabsChanged();
             return;

@@ -34,6 +34,9 @@ public:
     std::optional<QUuid> selectedID() const { return selectedID_; }
     std::optional<Tab> selectedTab() const;
     std::optional<Tab> tab(const QUuid& id) const;
+    // The first tab showing the recording of that identity, matched by the
+    // real path: a package reached through a link is the same package.
+    std::optional<Tab> tabShowing(const QString& recordingID) const;
 
     // Selects the tab already showing the recording, else fills the selected
     // empty tab, else appends a tab and selects it.

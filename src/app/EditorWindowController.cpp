@@ -162,12 +162,8 @@ void EditorWindowController::tellCannotOpen(const QString& path, const QString& 
 
 void EditorWindowController::reveal(const QString& recordingID)
 {
-    for (const EditorTabsModel::Tab& tab : tabsModel_->tabs()) {
-        if (tab.recording && tab.recording->id() == recordingID) {
-            tabsModel_->select(tab.id);
-            break;
-        }
-    }
+    if (const auto tab = tabsModel_->tabShowing(recordingID))
+        tabsModel_->select(tab->id);
     ensureWindow();
     bringForward(window_);
 }

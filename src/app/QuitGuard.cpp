@@ -3,6 +3,7 @@
 #include "app/AppServices.h"
 #include "canvas/EditorModelProject.h"
 #include "app/EditorRegistry.h"
+#include "app/EditorTabsModel.h"
 #include "app/EditorWindowController.h"
 #include "editor/EditorModel.h"
 #include "export/RunningExports.h"
@@ -10,6 +11,8 @@
 
 #include <QObject>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -82,9 +85,32 @@ bool QuitGuard::askAboutExports()
     return true;
 }
 
+QList<EditorRegistry::Entry> QuitGuard::editorsInTabOrder() const
+{
+    const EditorRegistry& registry = services_.editorRegistry();
+    QList<EditorRegistry::Entry> ordered;
+    for (const EditorTabsModel::Tab& tab : services_.editorWindow().tabsModel().tabs()) {
+        if (!tab.recording)
+            continue;
+        if (const EditorRegistry::Entry* entry = registry.find(tab.recording->id()))
+            ordered.append(*entry);
+    }
+    // An editor without a tab (none is expected) is still asked about, last.
+    for (const EditorRegistry::Entry& entry : registry.entries()) {
+        const bool listed = std::any_of(ordered.cbegin(), ordered.cend(), [&](const EditorRegistry::Entry& known) {
+            return known.editor == entry.editor;
+        });
+        if (!listed)
+            ordered.append(entry);
+    }
+    return ordered;
+}
+
 bool QuitGuard::askAboutEditors()
 {
-    for (const EditorRegistry::Entry& entry : services_.editorRegistry().entries()) {
+    // Left to right, as the tabs stand: each question reveals its tab, so
+    // the user sees the window go through them in order.
+    for (const EditorRegistry::Entry& entry : editorsInTabOrder()) {
         if (!entry.editor)
             continue;
         EditorModel& editor = *entry.editor;

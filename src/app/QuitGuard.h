@@ -2,14 +2,15 @@
 // The one gate every way of quitting goes through (the menus, Ctrl+Q, the
 // tray, closing the last window, the session manager). Every question comes
 // first: a running recording, running exports, then each editor with
-// unsaved work in turn. Only when the user has let the whole quit go ahead
-// is anything stopped or thrown away: the recording is stopped and its
-// files removed, the exports are cancelled and waited for (so their
-// unfinished files go), and the recordings the user deleted go to the
-// Trash. A Cancel anywhere leaves all of it running as it was. A project
-// saved on the way stays saved.
+// unsaved work in turn, in the order of the tabs. Only when the user has
+// let the whole quit go ahead is anything stopped or thrown away: the
+// recording is stopped and its files removed, the exports are cancelled
+// and waited for (so their unfinished files go), and the recordings the
+// user deleted go to the Trash. A Cancel anywhere leaves all of it running
+// as it was. A project saved on the way stays saved.
 // Main thread only; blocks while its questions are open.
 
+#include "app/EditorRegistry.h"
 #include "storage/Recording.h"
 
 #include <QList>
@@ -33,6 +34,7 @@ private:
     static bool askToQuitAnyway(const QString& message, const QString& informative);
     bool askAboutRecording();
     bool askAboutExports();
+    QList<EditorRegistry::Entry> editorsInTabOrder() const;
     bool askAboutEditors();
     void carryOut();
 

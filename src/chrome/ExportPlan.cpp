@@ -34,7 +34,9 @@ ExportPlan ExportPlan::of(const ExportChoices& choices, const EditorModel& edito
     plan.outputSeconds = outputDuration(editor.clips(), editor.activeDwells());
     plan.videoBitrate = bitrateFor(plan.canvasSize, choices.fps, choices.quality);
     const double bits = estimatedBitsPerSecond(plan.canvasSize, choices.fps, choices.quality, plan.codec);
-    plan.estimatedSizeText = sizeText(estimatedMegabytes(plan.outputSeconds, bits, choices.includeAudio && plan.hasAudio));
+    const double megabytes = estimatedMegabytes(plan.outputSeconds, bits, choices.includeAudio && plan.hasAudio);
+    plan.estimatedBytes = static_cast<qint64>(megabytes * 1e6);
+    plan.estimatedSizeText = sizeText(megabytes);
     return plan;
 }
 

@@ -30,6 +30,7 @@ struct ExportPlan {
     bool losesAlpha = false;   // a transparent background in MP4 or GIF
     double outputSeconds = 0.1;
     std::int64_t videoBitrate = 0; // bits per second asked of H.264
+    qint64 estimatedBytes = 0;
     QString estimatedSizeText;
 
     static ExportPlan of(const ExportChoices& choices, const EditorModel& editor, QSizeF videoSize);

@@ -3,10 +3,12 @@
 #include "chrome/ExportBackend.h"
 #include "chrome/ExportDelivery.h"
 #include "chrome/ExportPlan.h"
+#include "chrome/ExportRoom.h"
 #include "editor/AudioProfileRenderer.h"
 #include "editor/AudioTrack.h"
 #include "editor/AudioRenderError.h"
 #include "editor/EditorModel.h"
+#include "export/VideoExporter.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/desktop/PrivateFolder.h"
 #include "uikit/Toast.h"
@@ -104,6 +106,10 @@ void ExportRun::exportNow(QWidget* dialogParent, const Recording& recording, Edi
 void ExportRun::start(const Recording& recording, EditorModel& editor, QSizeF videoSize,
                       const ExportChoices& choices, const QString& target)
 {
+    if (const std::optional<QString> shortage = ExportRoom::shortage(roomNeeded(editor, choices, videoSize, target))) {
+        fail(*shortage);
+        return;
+    }
     ++generation_;
     input_ = recording.moviePath;
     target_ = target;
@@ -155,6 +161,21 @@ void ExportRun::start(const Recording& recording, EditorModel& editor, QSizeF vi
         }
         return pick;
     }));
+}
+
+std::vector<ExportRoom::Need> ExportRun::roomNeeded(const EditorModel& editor, const ExportChoices& choices,
+                                                     QSizeF videoSize, const QString& target)
+{
+    const qint64 estimate = ExportPlan::of(choices, editor, videoSize).estimatedBytes;
+    const bool copied = choices.destination == ExportDestination::Clipboard;
+    std::vector<ExportRoom::Need> needs{
+        {QFileInfo(target).absolutePath(), estimate,
+         copied ? QStringLiteral("the temporary folder")
+                : QStringLiteral("\u201C%1\u201D").arg(QFileInfo(QFileInfo(target).absolutePath()).fileName())}};
+    // A GIF is made from a movie written to the temporary folder first.
+    if (choices.container == ExportContainer::Gif)
+        needs.push_back({VideoExporter::gifWorkFolder(), estimate, QStringLiteral("the temporary folder")});
+    return needs;
 }
 
 void ExportRun::audioPicked(const AudioPick& pick, unsigned generation)

@@ -17,6 +17,7 @@
 // cancelled meanwhile.
 
 #include "chrome/ExportChoices.h"
+#include "chrome/ExportRoom.h"
 #include "export/ExportSettings.h"
 #include "model/AudioProfile.h"
 #include "storage/Recording.h"
@@ -28,6 +29,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -83,6 +85,10 @@ private:
 
     void start(const Recording& recording, EditorModel& editor, QSizeF videoSize, const ExportChoices& choices,
                const QString& target);
+    // The room the estimate asks for: at the target, and in the temporary
+    // folder for a GIF.
+    static std::vector<ExportRoom::Need> roomNeeded(const EditorModel& editor, const ExportChoices& choices,
+                                                    QSizeF videoSize, const QString& target);
     void startExporter();
     void audioPicked(const AudioPick& pick, unsigned generation);
     void exporterFinished(bool written);

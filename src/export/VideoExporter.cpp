@@ -154,16 +154,19 @@ void VideoExporter::startMovie(const QString& input, const QString& output, cons
     worker->start();
 }
 
+QString VideoExporter::gifWorkFolder()
+{
+    const QString folder = PrivateFolder::temporary(QStringLiteral("export"));
+    return folder.isEmpty() ? QDir::tempPath() : folder;
+}
+
 void VideoExporter::exportGif(const QString& input, const QString& output, const ExportSettings& settings)
 {
     ExportSettings movieSettings = settings;
     movieSettings.fileType = ExportFileType::Mp4;
     movieSettings.codec = ExportCodec::H264;
     movieSettings.audioTracks.clear();
-    QString folder = PrivateFolder::temporary(QStringLiteral("export"));
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QString movie = QDir(folder).filePath(
+    const QString movie = QDir(gifWorkFolder()).filePath(
         QStringLiteral("ostrel-gif-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".mp4");
     const int fps = settings.fps;
     QPointer<VideoExporter> self(this);

@@ -55,6 +55,9 @@ public:
     void cancel();
 
     static const QString gifFailedMessage; // "GIF encoding failed."
+    // Where a GIF export writes its intermediate movie: a private temporary
+    // folder, else the system's temporary folder.
+    static QString gifWorkFolder();
 
 signals:
     void isExportingChanged(bool exporting);

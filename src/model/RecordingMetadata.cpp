@@ -1,8 +1,9 @@
 #include "model/RecordingMetadata.h"
 
+#include "platform/desktop/DurableFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <new>
@@ -134,14 +135,7 @@ bool RecordingMetadata::write(const QString& path) const
     } catch (const JsonEncodeError&) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return DurableFile::replace(path, QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 bool RecordingMetadata::isBareFileName(std::string_view name)

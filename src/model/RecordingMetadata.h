@@ -117,8 +117,8 @@ struct RecordingMetadata {
     // Reads and decodes a metadata file; none when it is missing, too large,
     // unreadable or does not decode (the editor then has no metadata).
     static std::optional<RecordingMetadata> read(const QString& path);
-    // Encodes and writes the file; on any failure returns false and leaves no
-    // file at path (the bytes go to a temporary name and are renamed).
+    // Encodes and writes the file through DurableFile; on any failure
+    // (a full disk too) returns false and leaves whatever was at path.
     bool write(const QString& path) const;
 
     // A companion name is usable only as a bare file name: not empty, no "/"

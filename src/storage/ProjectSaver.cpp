@@ -149,7 +149,8 @@ bool ProjectSaver::saveInteractively(SavableProject& editor, const Recording& re
         ProjectPackage::save(state, package);
     } catch (const ProjectPackageError& error) {
         if (dialogs())
-            dialogs()->tell(QStringLiteral("Could not save the project: ") + error.description(), {});
+            dialogs()->tell(QStringLiteral("Could not save the project: ") + error.description(),
+                            QStringLiteral("The project on disk is still as it was last saved."));
         return false;
     }
     editor.setLastSavedState(editor.captureProject());

@@ -1,5 +1,6 @@
 #include "storage/Recording.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace ostrel {
@@ -7,6 +8,17 @@ namespace ostrel {
 QString Recording::id() const
 {
     return projectPath.value_or(moviePath);
+}
+
+bool Recording::sameID(const QString& a, const QString& b)
+{
+    return a == b || (!a.isEmpty() && !b.isEmpty() && realPath(a) == realPath(b));
+}
+
+QString Recording::realPath(const QString& path)
+{
+    const QString real = QFileInfo(path).canonicalFilePath();
+    return real.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : real;
 }
 
 QString Recording::metadataPath() const

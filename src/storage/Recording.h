@@ -21,6 +21,12 @@ struct Recording {
     // Identity for tabs, the editor registry and the save dialogs: the
     // package when there is one, else the movie.
     QString id() const;
+    // True when both identities name the same file or folder, also when one
+    // reaches it through a symbolic link or a path with "." or "..".
+    static bool sameID(const QString& a, const QString& b);
+    // The path with every link in it resolved; the cleaned path itself when
+    // nothing is there (yet, or any more).
+    static QString realPath(const QString& path);
     // The package's "metadata.json", or the movie's path with its extension
     // replaced by "json" (appended when the name has no extension).
     QString metadataPath() const;

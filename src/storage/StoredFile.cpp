@@ -1,8 +1,9 @@
 #include "storage/StoredFile.h"
 
+#include "platform/desktop/DurableFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -83,11 +84,7 @@ std::optional<QByteArray> StoredFile::read(const QString& path)
 
 bool StoredFile::write(const QString& path, const QByteArray& bytes, QString* error)
 {
-    QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+    return DurableFile::replace(path, bytes, DurableFile::Access::Kept, error);
 }
 
 bool StoredFile::copyRegular(const QString& from, const QString& to, QString* error)
@@ -112,7 +109,8 @@ bool StoredFile::copyRegular(const QString& from, const QString& to, QString* er
     FileDescriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
     if (out.get() < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    const bool copied = copyContent(in.get(), out.get());
+    // A full disk may refuse the bytes only as they are written out.
+    const bool copied = copyContent(in.get(), out.get()) && ::fsync(out.get()) == 0;
     const int copyErrno = errno;
     if (!out.close() || !copied) {
         ::unlink(target.constData());

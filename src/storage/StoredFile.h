@@ -26,8 +26,10 @@ public:
     // The file's bytes; none when it is missing, not a regular file,
     // unreadable or larger than maximumBytes.
     static std::optional<QByteArray> read(const QString& path);
-    // Replaces the file's content; on failure returns false, puts the reason
-    // in *error when given, and leaves whatever was at path.
+    // Replaces the file's content through DurableFile (every write checked,
+    // synced before the rename; a link at path is refused); on failure
+    // returns false, puts the reason in *error when given, and leaves
+    // whatever was at path.
     static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
     // Copies the regular file at `from` to a new file at `to` without

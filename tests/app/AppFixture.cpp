@@ -6,6 +6,7 @@
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
 
+#include "common/SmallFilesystem.h"
 #include "export/MediaFixtures.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,13 @@
 #include <gtest/gtest.h>
 
 namespace ostrel::test {
+namespace {
+
+// Before any thread starts: the full-disk tests mount a small file system
+// that the editor's own threads must see too.
+[[maybe_unused]] const bool ownMounts = SmallFilesystem::enterOwnMountNamespace();
+
+} // namespace
 
 void FakeCaptureFlow::discardRecording()
 {

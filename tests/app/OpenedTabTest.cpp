@@ -15,7 +15,9 @@
 #include "chrome/EditorToolbar.h"
 #include "chrome/ExportPanel.h"
 #include "chrome/ToolbarButton.h"
+#include "canvas/EditorModelProject.h"
 #include "common/EventLoopWait.h"
+#include "common/SmallFilesystem.h"
 #include "editor/EditorModel.h"
 #include "export/MediaFixtures.h"
 #include "storage/ProjectPackage.h"
@@ -197,6 +199,54 @@ TEST_F(OpenedTabTest, UndoNeverGoesPastWhatTheTabOpenedWith)
         pressWithControl(xkey::Z);
     ASSERT_TRUE(waitUntil([&] { return undoOff(); }));
     EXPECT_EQ(model.captureProject(), opened);
+}
+
+// Ctrl+S on a full disk used to put an empty project.json in place of the
+// saved one, say nothing and let the tab close without asking. Now the
+// user is told, the saved project stays byte for byte, and the tab still
+// holds unsaved work; with room again, the save goes through.
+TEST_F(OpenedTabTest, ASaveTheDiskHasNoRoomForSaysSoAndKeepsTheSavedProject)
+{
+    SmallFilesystem disk(16 * 1024 * 1024);
+    SCOPED_TRACE(disk.isMounted() ? "on a full tmpfs" : "under a file-size limit");
+    const Recording made = storedProject("Full", 2);
+    const QString package = disk.path() + "/Full.ostrel";
+    ASSERT_TRUE(QDir().mkpath(package));
+    for (const QString& member : {ProjectPackage::videoMember, ProjectPackage::projectMember})
+        ASSERT_TRUE(QFile::copy(*made.projectPath + "/" + member, package + "/" + member));
+    const Recording recording = ProjectPackage::recording(package);
+    EditorView* view = openFocused(recording);
+    ASSERT_NE(view, nullptr);
+    EditorModel& model = *view->model();
+    model.setCustomAspectW(777);
+    const QString stateFile = package + "/" + ProjectPackage::projectMember;
+    const QByteArray saved = readAll(stateFile);
+    ASSERT_FALSE(saved.isEmpty());
+
+    disk.fill();
+    pressWithControl(xkey::S);
+    const bool told = waitUntil([&] { return !dialogs->told.isEmpty(); });
+    disk.empty();
+    ASSERT_TRUE(told) << "the failed save said nothing";
+    EXPECT_EQ(dialogs->told[0],
+              QString::fromUtf8("Could not save the project: Could not write \u201Cproject.json\u201D: ") + disk.fullMessage());
+    EXPECT_EQ(dialogs->toldInformative[0], "The project on disk is still as it was last saved.");
+    EXPECT_EQ(readAll(stateFile), saved);
+    EXPECT_EQ(QDir(package).entryList(QDir::Files | QDir::Hidden), (QStringList{"project.json", "video.mov"}))
+        << "the unfinished file stayed behind";
+    EXPECT_TRUE(EditorModelProject::hasUnsavedWork(model));
+
+    dialogs->answers = {1}; // Cancel
+    EXPECT_FALSE(editor().requestClose(editor().tabsModel().tabShowing(recording.id())->id))
+        << "the tab closed without asking";
+    ASSERT_EQ(dialogs->asked.size(), 1);
+    EXPECT_EQ(dialogs->asked[0].message, QString::fromUtf8("Do you want to save the changes to \u201CFull\u201D?"));
+
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == editor().window(); }));
+    pressWithControl(xkey::S);
+    ASSERT_TRUE(waitUntil([&] { return !EditorModelProject::hasUnsavedWork(model); })) << "Ctrl+S saved nothing";
+    EXPECT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(ProjectPackage::readState(package)->settings.customAspectW, 777.0);
 }
 
 // At every width the window allows, the transport row's controls lie apart,

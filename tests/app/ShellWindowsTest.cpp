@@ -952,6 +952,72 @@ TEST_F(ShellTest, ClickingATabSelectsItAndLeavesTheKeysToTheWindow)
     EXPECT_EQ(saves, 1);
 }
 
+// A package is one project however its path is spelt: opened through a
+// link to it or to its folder, it selects the tab it already has, so two
+// editors never save over each other.
+TEST_F(ShellTest, APackageReachedThroughALinkIsTheTabAlreadyOpen)
+{
+    AppDelegate delegate(*services);
+    const Recording linked = project("Linked", true);
+    const Recording other = project("Other", true);
+    ASSERT_TRUE(QFile::link(*linked.projectPath, dir.file("Alias.ostrel")));
+    ASSERT_TRUE(QFile::link(dir.path(), dir.file("Through")));
+    delegate.openFiles({linked.id(), other.id()});
+    ASSERT_TRUE(loaded(linked) && loaded(other));
+    ASSERT_EQ(tabs().selectedID(), tabOf(other));
+
+    for (const QString& path : {dir.file("Alias.ostrel"), dir.file("Through/Linked.ostrel")}) {
+        SCOPED_TRACE(path.toStdString());
+        delegate.openFiles({path});
+        EXPECT_EQ(tabs().tabs().size(), 2);
+        EXPECT_EQ(tabs().selectedID(), tabOf(linked));
+        EXPECT_EQ(model(ProjectPackage::recording(path)), model(linked));
+        tabs().select(tabOf(other));
+    }
+    EXPECT_EQ(services->editorRegistry().entries().size(), 2);
+
+    // Save As from the other tab onto the link is refused like the package.
+    dialogs->paths = {dir.file("Alias.ostrel")};
+    emit AppNotifications::instance().ostrelSaveProjectAs();
+    ASSERT_EQ(dialogs->told.size(), 1);
+    EXPECT_EQ(dialogs->told[0], QString::fromUtf8("\u201CAlias.ostrel\u201D is open in another tab"));
+}
+
+// Quitting with many unsaved tabs asks about them from left to right, each
+// with its tab shown.
+TEST_F(ShellTest, QuitAsksAboutTheTabsInTheirOrder)
+{
+    struct WatchedDialogs : test::ScriptedSaveDialogs {
+        std::function<void()> beforeAsking;
+        int ask(const Question& question) override
+        {
+            beforeAsking();
+            return ScriptedSaveDialogs::ask(question);
+        }
+    };
+    auto watched = std::make_shared<WatchedDialogs>();
+    QList<QUuid> shown;
+    watched->beforeAsking = [&] { shown.append(tabs().selectedID().value_or(QUuid())); };
+    ProjectSaver::setDialogs(watched);
+
+    QList<QUuid> order;
+    for (int i = 1; i <= 10; ++i) {
+        const Recording recording = unsavedRecording(QStringLiteral("Clip %1").arg(i));
+        editor().open(recording);
+        order.append(tabOf(recording));
+    }
+    // "Delete Recording" for nine, Cancel at the last: nothing is lost.
+    watched->answers = {2, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+    EXPECT_FALSE(QuitGuard(*services).mayQuit());
+    ProjectSaver::setDialogs(dialogs);
+    ASSERT_EQ(watched->asked.size(), 10);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(watched->asked[i].message.contains(QStringLiteral("\u201CClip %1\u201D").arg(i + 1)))
+            << watched->asked[i].message.toStdString();
+    EXPECT_EQ(shown, order);
+    EXPECT_EQ(tabs().tabs().size(), 10);
+}
+
 // A click on a tab hides its card, and the tabs rebuilt under the pointer
 // do not bring it back: it shows again only once the pointer has left the
 // tab and entered it anew.

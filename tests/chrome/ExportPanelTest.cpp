@@ -1,6 +1,7 @@
 #include "ChromeTestSupport.h"
 #include "chrome/ExportPanel.h"
 #include "chrome/ExportRun.h"
+#include "common/SmallFilesystem.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
 #include "platform/desktop/AppSettings.h"
@@ -27,6 +28,9 @@ namespace {
 
 using test::FakeExportBackend;
 using test::FakeExportDelivery;
+
+// Before any thread starts, so that every thread sees the small disks.
+[[maybe_unused]] const bool ownMounts = test::SmallFilesystem::enterOwnMountNamespace();
 
 class ExportPanelTest : public ::testing::Test {
 protected:
@@ -175,6 +179,62 @@ TEST_F(ExportPanelTest, FailureStaysOpenWithTheMessageAndSuccessCloses)
     backend.finish(true);
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(panel->result(), QDialog::Accepted);
+}
+
+// An export the disk clearly cannot hold (the sheet estimates a minute of
+// 1080p at tens of megabytes) is refused before anything is written, in the
+// sheet's error row: where the file goes, and in the temporary folder that
+// a GIF and a copied export are written to first.
+TEST_F(ExportPanelTest, AnExportThatCannotFitIsRefusedAtTheStart)
+{
+    test::TempDir roomy;
+    test::SmallFilesystem small(1024 * 1024);
+    const QByteArray temporary = qgetenv("TMPDIR");
+    struct Case {
+        const char* container;
+        const char* destination;
+        QString target;
+        bool smallTemporary;
+        QString disk; // as the message names it
+    };
+    const Case cases[]{
+        {"mp4", "file", small.path() + "/clip.mp4", false, QString::fromUtf8("\u201C") + QFileInfo(small.path()).fileName() + QString::fromUtf8("\u201D")},
+        {"gif", "file", roomy.file("clip.gif"), true, "the temporary folder"},
+        {"mp4", "clipboard", {}, true, "the temporary folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.container) + " to " + c.destination);
+        AppSettings::setValue("exportContainer", c.container);
+        AppSettings::setValue("exportDestination", c.destination);
+        if (!c.target.isEmpty())
+            delivery.target = c.target;
+        if (c.smallTemporary)
+            qputenv("TMPDIR", small.path().toUtf8());
+        auto panel = open();
+        panel->pressPrimary();
+        qputenv("TMPDIR", temporary);
+        EXPECT_EQ(backend.starts, 0);
+        EXPECT_FALSE(run.busy());
+        ASSERT_TRUE(panel->errorText());
+        EXPECT_TRUE(panel->errorText()->startsWith("Not enough free space: this export needs about "))
+            << panel->errorText()->toStdString();
+        EXPECT_TRUE(panel->errorText()->contains(", and the disk of " + c.disk + " has "))
+            << panel->errorText()->toStdString();
+        EXPECT_TRUE(panel->isVisible());
+        if (c.destination == std::string("clipboard"))
+            test::saveChromeScreenshot(panel.get(), "export-sheet-no-room");
+    }
+    EXPECT_EQ(QDir(small.path()).entryList(QDir::Files), QStringList()) << "an export began to write";
+
+    // With room, the same export starts.
+    AppSettings::setValue("exportContainer", "gif");
+    AppSettings::setValue("exportDestination", "file");
+    delivery.target = roomy.file("clip.gif");
+    auto panel = open();
+    panel->pressPrimary();
+    ASSERT_TRUE(test::waitUntil([&] { return backend.starts == 1; }));
+    EXPECT_FALSE(panel->errorText());
+    backend.finish(false);
 }
 
 // The sheet as the editor opens it: a window-modal sheet over the editor's

@@ -2,6 +2,7 @@
 
 #include "model/RecordingMetadataFastDecoder.h"
 
+#include "common/SmallFilesystem.h"
 #include "common/TempDir.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@ using ostrel::test::TempDir;
 using ostrel::test::readAll;
 
 namespace {
+
+[[maybe_unused]] const bool ownMounts = ostrel::test::SmallFilesystem::enterOwnMountNamespace();
 
 const char* const minimal =
     R"({"version":2,"displayWidth":0,"displayHeight":0,"displayPointWidth":0,"displayPointHeight":0,"moves":[],"clicks":[]})";
@@ -189,6 +192,30 @@ TEST(RecordingMetadata, FilesWriteAndReadBack)
     const QString fifo = dir.file("fifo.json");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(RecordingMetadata::read(fifo));
+}
+
+// A full disk used to leave an empty file in place of the old one, with the
+// write reported as done.
+TEST(RecordingMetadata, AWriteTheDiskHasNoRoomForFailsAndKeepsTheOldFile)
+{
+    ostrel::test::SmallFilesystem disk(1024 * 1024);
+    SCOPED_TRACE(disk.isMounted() ? "on a full tmpfs" : "under a file-size limit");
+    const QString path = disk.path() + "/rec.json";
+    ASSERT_TRUE(fullRecord().write(path));
+    const QByteArray before = readAll(path);
+    // Small enough to sit in a write buffer until the file is closed.
+    RecordingMetadata longer = fullRecord();
+    longer.moves.push_back({5, 0.25, 0.75});
+
+    disk.fill();
+    EXPECT_FALSE(longer.write(path));
+    disk.empty();
+    EXPECT_EQ(readAll(path), before);
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"rec.json"})
+        << "the unfinished file stayed behind";
+
+    ASSERT_TRUE(longer.write(path));
+    EXPECT_EQ(RecordingMetadata::read(path), longer);
 }
 
 TEST(RecordingMetadata, OversizedFilesAreRefusedUnread)

@@ -1,5 +1,7 @@
 #include "platform/media/PrivateOutput.h"
 
+#include "platform/desktop/DurableFile.h"
+
 extern "C" {
 #include <libavutil/error.h>
 }
@@ -13,15 +15,6 @@ extern "C" {
 #include <unistd.h>
 
 namespace ostrel::media {
-
-namespace {
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 int openPrivateFile(const char* path)
 {
@@ -49,28 +42,11 @@ int openPrivateOutput(AVIOContext** pb, const char* path)
 
 QString writePrivateFile(const QString& path, const std::string& bytes)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = openPrivateFile(name.constData());
-    if (fd < 0)
-        return systemText(-fd);
-    size_t written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-        const ssize_t result = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0) {
-            error = result < 0 ? errno : EIO;
-            break;
-        }
-        written += size_t(result);
-    }
-    if (::close(fd) != 0 && !error && errno != EINTR)
-        error = errno;
-    if (!error)
-        return {};
-    ::unlink(name.constData());
-    return systemText(error);
+    QString error;
+    if (!DurableFile::replace(path, QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())),
+                              DurableFile::Access::OwnerOnly, &error))
+        return error;
+    return {};
 }
 
 } // namespace ostrel::media

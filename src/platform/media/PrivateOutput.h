@@ -25,9 +25,10 @@ int openPrivateFile(const char* path);
 // be made.
 int openPrivateOutput(AVIOContext** pb, const char* path);
 
-// Writes bytes as the whole of the file at path, made by openPrivateFile.
-// Returns the system's description of what failed, empty on success; a file
-// not written whole is removed (a half-written file would read as corrupt).
+// Puts bytes at path as one whole file, mode 0600, through DurableFile: a
+// link at the name is refused (ELOOP), and a failed write leaves what was
+// there. Returns the system's description of what failed, empty on
+// success.
 QString writePrivateFile(const QString& path, const std::string& bytes);
 
 } // namespace ostrel::media
