@@ -216,11 +216,7 @@ bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardMod
     const std::optional<BlockHit> hit = blockAt(TimelineRow::Track, point, width);
     if (hit && hit->kind == BlockKind::Dwell) {
         dwellDragOriginal_ = timelineItemWithId(l.activeDwells(), hit->id);
-        state_->setSelectedDwellID(hit->id);
-        state_->setSelectedClipIDs({});
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
+        state_->setSelection(state_->selection().pressedDwell(hit->id));
         cursor_ = Qt::ClosedHandCursor;
         active_ = Gesture::Dwell;
         return true;
@@ -231,9 +227,6 @@ bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardMod
                                              [&](const ClipSpan& s) { return s.clip.id == hit->id; });
         const QRectF& block = hit->block;
         pauseIfPlaying();
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
         ClipDrag drag;
         drag.id = span.clip.id;
         drag.original = span.clip;
@@ -242,10 +235,10 @@ bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardMod
             QSet<QUuid> selected = state_->selectedClipIDs();
             if (!selected.remove(span.clip.id))
                 selected.insert(span.clip.id);
-            state_->setSelectedClipIDs(selected);
+            state_->setSelection(state_->selection().pressedClips(selected));
             drag.zone = ClipDrag::Zone::Select;
         } else {
-            state_->setSelectedClipIDs({span.clip.id});
+            state_->setSelection(state_->selection().pressedClips({span.clip.id}));
             const double d = point.x() - block.left();
             drag.zone = d < TimelineBlocks::edgeZone                   ? ClipDrag::Zone::Leading
                         : d > block.width() - TimelineBlocks::edgeZone ? ClipDrag::Zone::Trailing
@@ -273,18 +266,15 @@ bool TimelineController::pressZoomLane(QPointF point, double width, Qt::Keyboard
         std::vector<ZoomSegment> segments = model_->zoomSegments();
         const ZoomSegment pressed = timelineItemWithId(segments, hit->id);
         const QRectF& block = hit->block;
-        state_->setSelectedClipIDs({});
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
         if (duplicating(modifiers)) {
             ZoomSegment copy = pressed;
             copy.id = QUuid::createUuid();
             segments.push_back(copy);
             model_->setZoomSegments(segments);
-            state_->setSelectedSegmentID(copy.id);
+            state_->setSelection(state_->selection().pressedZoomSegment(copy.id));
             zoomDrag_ = ZoomDrag{copy.id, LaneDragZone::Move, copy, true};
         } else {
-            state_->setSelectedSegmentID(pressed.id);
+            state_->setSelection(state_->selection().pressedZoomSegment(pressed.id));
             zoomDrag_ =
                 ZoomDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), pressed, false};
         }
@@ -294,8 +284,7 @@ bool TimelineController::pressZoomLane(QPointF point, double width, Qt::Keyboard
     }
     if (!onLaneBackground(point.x(), width))
         return false;
-    state_->setSelectedSegmentID(std::nullopt);
-    state_->setSelectedClipIDs({});
+    state_->setSelection(state_->selection().pressedZoomBackground());
     active_ = Gesture::ZoomBackground;
     return true;
 }
@@ -305,19 +294,16 @@ bool TimelineController::pressAnnotationLane(QPointF point, double width, Qt::Ke
     if (const std::optional<BlockHit> hit = blockAt(TimelineRow::AnnotationLane, point, width)) {
         const Annotation pressed = timelineItemWithId(model_->annotations(), hit->id);
         const QRectF& block = hit->block;
-        state_->setSelectedClipIDs({});
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
         if (duplicating(modifiers)) {
             Annotation copy = pressed;
             copy.id = QUuid::createUuid();
             std::vector<Annotation> annotations = model_->annotations();
             annotations.push_back(copy);
             model_->setAnnotations(annotations);
-            state_->setSelectedAnnotationID(copy.id);
+            state_->setSelection(state_->selection().pressedAnnotation(copy.id));
             annDrag_ = AnnDrag{copy.id, LaneDragZone::Move, copy};
         } else {
-            state_->setSelectedAnnotationID(pressed.id);
+            state_->setSelection(state_->selection().pressedAnnotation(pressed.id));
             annDrag_ = AnnDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), pressed};
         }
         active_ = Gesture::Annotation;
@@ -336,10 +322,7 @@ bool TimelineController::pressMaskLane(QPointF point, double width)
     if (const std::optional<BlockHit> hit = blockAt(TimelineRow::MaskLane, point, width)) {
         const MaskRegion pressed = timelineItemWithId(model_->masks(), hit->id);
         const QRectF& block = hit->block;
-        state_->setSelectedClipIDs({});
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(pressed.id);
+        state_->setSelection(state_->selection().pressedMask(pressed.id));
         maskDrag_ = MaskDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()),
                              pressed.start.value_or(0), pressed.end.value_or(state_->duration())};
         active_ = Gesture::Mask;
@@ -365,17 +348,13 @@ void TimelineController::move(QPointF point, double width)
         scrubTo(point.x(), width);
         break;
     case Gesture::RulerDrag:
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedClipIDs({});
+        state_->setSelection(state_->selection().pressedZoomBackground());
         pauseIfPlaying();
         seekOnClips(layout().displayHit(point.x(), width).time);
         break;
     case Gesture::LaneScrub:
         pauseIfPlaying();
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
-        state_->setSelectedClipIDs({});
+        state_->setSelection(state_->selection().pressedEmptyLane());
         seekOnClips(layout().displayHit(point.x(), width).time);
         break;
     case Gesture::Clip:
@@ -812,11 +791,7 @@ void TimelineController::insertDwell(double t)
     if (!id)
         return;
     model_->setDwells(dwells);
-    state_->setSelectedDwellID(*id);
-    state_->setSelectedClipIDs({});
-    state_->setSelectedSegmentID(std::nullopt);
-    state_->setSelectedAnnotationID(std::nullopt);
-    state_->setSelectedMaskID(std::nullopt);
+    state_->setSelection(state_->selection().pressedDwell(*id));
     setHoverX(std::nullopt);
     state_->setDwellMode(false);
 }
@@ -829,8 +804,7 @@ void TimelineController::addSegment(double t)
     if (!id)
         return;
     model_->setZoomSegments(segments);
-    state_->setSelectedClipIDs({});
-    state_->setSelectedSegmentID(*id);
+    state_->setSelection(state_->selection().addedZoomSegment(*id));
 }
 
 void TimelineController::clampZoomSegments(double from, double to)
