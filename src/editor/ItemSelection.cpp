@@ -4,43 +4,37 @@ namespace ostrel {
 
 namespace {
 
-// An item pressed on the timeline: nothing of another kind stays selected
-// but a pause.
-ItemSelection onlyWithPause(const ItemSelection& selection)
+// An item pressed on the timeline: it alone is selected, beside a pause
+// that was.
+template <class T>
+ItemSelection onlyBesidePause(const ItemSelection& selection, T ItemSelection::*field, const T& value)
 {
-    ItemSelection kept;
-    kept.dwellID = selection.dwellID;
-    return kept;
+    ItemSelection next;
+    next.dwellID = selection.dwellID;
+    next.*field = value;
+    return next;
 }
 
 } // namespace
 
 ItemSelection ItemSelection::pressedClips(const QSet<QUuid>& ids) const
 {
-    ItemSelection next = onlyWithPause(*this);
-    next.clipIDs = ids;
-    return next;
+    return onlyBesidePause(*this, &ItemSelection::clipIDs, ids);
 }
 
 ItemSelection ItemSelection::pressedZoomSegment(const QUuid& id) const
 {
-    ItemSelection next = onlyWithPause(*this);
-    next.zoomSegmentID = id;
-    return next;
+    return onlyBesidePause(*this, &ItemSelection::zoomSegmentID, std::optional(id));
 }
 
 ItemSelection ItemSelection::pressedAnnotation(const QUuid& id) const
 {
-    ItemSelection next = onlyWithPause(*this);
-    next.annotationID = id;
-    return next;
+    return onlyBesidePause(*this, &ItemSelection::annotationID, std::optional(id));
 }
 
 ItemSelection ItemSelection::pressedMask(const QUuid& id) const
 {
-    ItemSelection next = onlyWithPause(*this);
-    next.maskID = id;
-    return next;
+    return onlyBesidePause(*this, &ItemSelection::maskID, std::optional(id));
 }
 
 ItemSelection ItemSelection::pressedDwell(const QUuid& id) const
@@ -75,7 +69,7 @@ ItemSelection ItemSelection::pressedZoomBackground() const
 
 ItemSelection ItemSelection::pressedEmptyLane() const
 {
-    return onlyWithPause(*this);
+    return onlyBesidePause(*this, &ItemSelection::clipIDs, QSet<QUuid>{});
 }
 
 } // namespace ostrel

@@ -29,7 +29,9 @@ OrderedJson encodeValue(const std::vector<Record, Allocator>& records)
     return array;
 }
 
-// An absent optional field writes no key.
+// An absent optional field writes no key. Numbers go out as they are (the
+// other records' FieldEncoder writes a negative zero as 0), so that a
+// recording's file keeps the bytes it has always had.
 struct FieldWriter {
     OrderedJson& object;
 
