@@ -13,6 +13,7 @@
 //              per channel in 8-bit levels; exits with 2 when one exceeds 1
 
 #include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/SpriteTextures.h"
 #include "compose/compositor/Yuv420Packer.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
@@ -251,9 +252,9 @@ int main(int argc, char** argv)
     QImage cameraImage(640, 480, QImage::Format_ARGB32_Premultiplied);
     cameraImage.fill(QColor(180, 140, 120));
     const GpuTextureRef camera = device->createTexture(cameraImage);
-    const auto cursor = GlCompositor::makeCursorSprite(*device);
-    const auto keystroke = GlCompositor::makeKeystrokeSprite(QStringLiteral("⌘ Shift 4"), Qt::AlignHCenter, false, *device);
-    const auto annotation = GlCompositor::makeKeystrokeSprite(QStringLiteral("Click Export"), Qt::AlignLeft, true, *device);
+    const auto cursor = makeCursorSprite(*device);
+    const auto keystroke = makeKeystrokeSprite(QStringLiteral("⌘ Shift 4"), Qt::AlignHCenter, false, *device);
+    const auto annotation = makeKeystrokeSprite(QStringLiteral("Click Export"), Qt::AlignLeft, true, *device);
     const RenderTarget out = target->target();
 
     // The floor: the video copied into the target through the sampler.

@@ -271,10 +271,7 @@ void CanvasEditing::canvasChange(const Drag& drag, QSizeF viewSize)
         if (const auto m = hitMask(drag.start, viewSize)) {
             state_.draggedMaskID = *m;
             state_.annMoveEngaged = false;
-            state_.selectedMaskID = *m;
-            state_.selectedAnnotationID.reset();
-            state_.selectedZoomSegmentID.reset();
-            state_.selectedClipIDs.clear();
+            state_.selection = state_.selection.pressedMask(*m);
             const auto it = findByID(editor_.masks(), *m);
             if (it != editor_.masks().end()) {
                 const QPointF uv = map(viewSize)->videoUV(drag.start);
@@ -306,16 +303,12 @@ void CanvasEditing::canvasChange(const Drag& drag, QSizeF viewSize)
                 annotations.push_back(copy);
                 editor_.setAnnotations(annotations);
                 state_.draggedAnnotationID = copy.id;
-                state_.selectedAnnotationID = copy.id;
-                state_.selectedZoomSegmentID.reset();
-                state_.selectedClipIDs.clear();
+                state_.selection = state_.selection.pressedAnnotationOnCanvas(copy.id);
             }
         } else {
             state_.draggedAnnotationID = h;
             if (h) {
-                state_.selectedAnnotationID = *h;
-                state_.selectedZoomSegmentID.reset();
-                state_.selectedClipIDs.clear();
+                state_.selection = state_.selection.pressedAnnotationOnCanvas(*h);
             }
         }
         state_.touch();
@@ -361,16 +354,12 @@ void CanvasEditing::canvasEnd(const Drag& drag, int clickCount, QSizeF viewSize)
         if (clickCount == 2 && h) {
             if (transport_.isPlaying())
                 transport_.togglePlay();
-            state_.selectedAnnotationID = *h;
+            state_.selection.annotationID = *h;
             state_.editingAnnotationID = *h;
             editor_.hiddenAnnotationID = *h;
             state_.annEditFocused = true;
         } else if (!h && !hitMask(drag.location, viewSize)) {
-            state_.selectedClipIDs.clear();
-            state_.selectedZoomSegmentID.reset();
-            state_.selectedDwellID.reset();
-            state_.selectedAnnotationID.reset();
-            state_.selectedMaskID.reset();
+            state_.clearSelection();
             state_.settingsGroup = PanelGroup::Frame;
         }
     }
@@ -422,9 +411,7 @@ void CanvasEditing::placeAnnotation(QPointF point, QSizeF viewSize)
     std::vector<Annotation> annotations = editor_.annotations();
     annotations.push_back(annotation);
     editor_.setAnnotations(annotations);
-    state_.selectedAnnotationID = annotation.id;
-    state_.selectedZoomSegmentID.reset();
-    state_.selectedClipIDs.clear();
+    state_.selection = state_.selection.pressedAnnotationOnCanvas(annotation.id);
     state_.touch();
 }
 
@@ -473,7 +460,7 @@ void CanvasEditing::maskMoveChange(const QUuid& id, const Drag& drag, QSizeF vie
     const auto it = findByID(editor_.masks(), id);
     if (it == editor_.masks().end())
         return;
-    state_.selectedMaskID = id;
+    state_.selection.maskID = id;
     const auto mapper = map(viewSize);
     if (!state_.draggedMaskID) {
         state_.draggedMaskID = id;
@@ -501,7 +488,7 @@ void CanvasEditing::maskResizeChange(MaskHandle handle, const QUuid& id, QPointF
         const auto it = findByID(editor_.masks(), id);
         if (it != editor_.masks().end())
             state_.maskResizeOriginal = *it;
-        state_.selectedMaskID = id;
+        state_.selection.maskID = id;
     }
     if (!state_.maskResizeOriginal)
         return;
@@ -546,16 +533,16 @@ void CanvasEditing::maskResizeEnd()
 
 bool CanvasEditing::nudgeMask(Qt::Key key, bool shift)
 {
-    if (!state_.selectedMaskID || findByID(editor_.masks(), *state_.selectedMaskID) == editor_.masks().end())
+    if (!state_.selection.maskID || findByID(editor_.masks(), *state_.selection.maskID) == editor_.masks().end())
         return false;
     const double step = shift ? 10 : 1;
     const double dx = step / std::max(1.0, videoSize_.width());
     const double dy = step / std::max(1.0, videoSize_.height());
     switch (key) {
-    case Qt::Key_Left: editMask(*state_.selectedMaskID, [&](MaskRegion& m) { m.x = std::max(0.0, m.x - dx); }); break;
-    case Qt::Key_Right: editMask(*state_.selectedMaskID, [&](MaskRegion& m) { m.x = std::min(1.0, m.x + dx); }); break;
-    case Qt::Key_Down: editMask(*state_.selectedMaskID, [&](MaskRegion& m) { m.y = std::min(1.0, m.y + dy); }); break;
-    case Qt::Key_Up: editMask(*state_.selectedMaskID, [&](MaskRegion& m) { m.y = std::max(0.0, m.y - dy); }); break;
+    case Qt::Key_Left: editMask(*state_.selection.maskID, [&](MaskRegion& m) { m.x = std::max(0.0, m.x - dx); }); break;
+    case Qt::Key_Right: editMask(*state_.selection.maskID, [&](MaskRegion& m) { m.x = std::min(1.0, m.x + dx); }); break;
+    case Qt::Key_Down: editMask(*state_.selection.maskID, [&](MaskRegion& m) { m.y = std::min(1.0, m.y + dy); }); break;
+    case Qt::Key_Up: editMask(*state_.selection.maskID, [&](MaskRegion& m) { m.y = std::max(0.0, m.y - dy); }); break;
     default: return false;
     }
     return true;
@@ -572,10 +559,7 @@ void CanvasEditing::appendMask(MaskRegion region)
     std::vector<MaskRegion> masks = editor_.masks();
     masks.push_back(region);
     editor_.setMasks(masks);
-    state_.selectedMaskID = region.id;
-    state_.selectedAnnotationID.reset();
-    state_.selectedZoomSegmentID.reset();
-    state_.selectedClipIDs.clear();
+    state_.selection = state_.selection.pressedMask(region.id);
     state_.touch();
 }
 

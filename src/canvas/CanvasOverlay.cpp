@@ -75,7 +75,7 @@ void CanvasOverlay::refresh()
 
 bool CanvasOverlay::showsAids() const
 {
-    return state_.maskDraft || state_.selectedMaskID || state_.hoveredPreviewMaskID
+    return state_.maskDraft || state_.selection.maskID || state_.hoveredPreviewMaskID
            || (state_.hoveredAnnotationID && state_.hoveredAnnotationID != state_.editingAnnotationID);
 }
 
@@ -126,8 +126,8 @@ void CanvasOverlay::paintEvent(QPaintEvent*)
         painter.setPen(QPen(accent, 1.5));
         painter.drawRoundedRect(state_.maskDraft->adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
     }
-    if (state_.selectedMaskID) {
-        if (const auto frame = editing_.maskFrame(*state_.selectedMaskID, viewSize())) {
+    if (state_.selection.maskID) {
+        if (const auto frame = editing_.maskFrame(*state_.selection.maskID, viewSize())) {
             strokeRounded(painter, frame->rect, frame->radius, accent, 1.5);
             for (const MaskHandle handle : allMaskHandles) {
                 const QPointF p = maskHandlePoint(handle, frame->rect);
@@ -148,7 +148,7 @@ void CanvasOverlay::paintEvent(QPaintEvent*)
     }
     QColor faint = accent;
     faint.setAlphaF(0.6);
-    if (state_.hoveredPreviewMaskID && state_.hoveredPreviewMaskID != state_.selectedMaskID)
+    if (state_.hoveredPreviewMaskID && state_.hoveredPreviewMaskID != state_.selection.maskID)
         if (const auto frame = editing_.maskFrame(*state_.hoveredPreviewMaskID, viewSize()))
             strokeRounded(painter, frame->rect, frame->radius, faint, 1.5);
     if (state_.hoveredAnnotationID && state_.hoveredAnnotationID != state_.editingAnnotationID) {
@@ -173,9 +173,9 @@ CanvasEditing::Drag CanvasOverlay::dragTo(QPointF location, Qt::KeyboardModifier
 
 std::optional<CanvasOverlay::MaskGrip> CanvasOverlay::maskGripAt(QPointF point) const
 {
-    if (!state_.selectedMaskID || !isVisible())
+    if (!state_.selection.maskID || !isVisible())
         return std::nullopt;
-    const auto frame = editing_.maskFrame(*state_.selectedMaskID, viewSize());
+    const auto frame = editing_.maskFrame(*state_.selection.maskID, viewSize());
     if (!frame)
         return std::nullopt;
     // Handles lie above the move area, the later handle on top.
@@ -204,7 +204,7 @@ void CanvasOverlay::press(QMouseEvent* event, int clickCount)
         gesture_ = grip->handle ? Gesture::MaskResize : Gesture::MaskMove;
         if (grip->handle)
             gestureHandle_ = *grip->handle;
-        gestureMask_ = state_.selectedMaskID;
+        gestureMask_ = state_.selection.maskID;
     }
     switch (gesture_) {
     case Gesture::MaskResize:
@@ -262,8 +262,8 @@ void CanvasOverlay::updateHover(QPointF point)
 {
     state_.hoveredMaskHandle.reset();
     state_.hoveredMaskInterior = false;
-    if (state_.selectedMaskID)
-        if (const auto frame = editing_.maskFrame(*state_.selectedMaskID, viewSize())) {
+    if (state_.selection.maskID)
+        if (const auto frame = editing_.maskFrame(*state_.selection.maskID, viewSize())) {
             for (const MaskHandle handle : allMaskHandles)
                 if (CanvasEditing::handleSquare(handle, frame->rect).contains(point))
                     state_.hoveredMaskHandle = handle;

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "editor/ItemSelection.h"
 #include "inspector/PanelGroup.h"
 #include "model/MaskRegion.h"
 
@@ -38,12 +39,7 @@ public:
     bool cutMode = false;
     bool dwellMode = false;
 
-    // Selection.
-    std::optional<QUuid> selectedAnnotationID;
-    std::optional<QUuid> selectedMaskID;
-    std::optional<QUuid> selectedZoomSegmentID;
-    std::optional<QUuid> selectedDwellID;
-    QSet<QUuid> selectedClipIDs;
+    ItemSelection selection;
     PanelGroup settingsGroup = PanelGroup::Frame;
 
     // Drags.
@@ -72,19 +68,8 @@ public:
     bool showPresetPrompt = false;
     QString presetName;
 
-    bool hasSelection() const
-    {
-        return selectedZoomSegmentID || !selectedClipIDs.isEmpty() || selectedAnnotationID || selectedMaskID ||
-               selectedDwellID;
-    }
-    void clearSelection()
-    {
-        selectedZoomSegmentID.reset();
-        selectedClipIDs.clear();
-        selectedAnnotationID.reset();
-        selectedMaskID.reset();
-        selectedDwellID.reset();
-    }
+    bool hasSelection() const { return !selection.isEmpty(); }
+    void clearSelection() { selection = {}; }
     // The toolbar's two placement tools: turning one on turns the other off.
     void toggleAnnotate()
     {

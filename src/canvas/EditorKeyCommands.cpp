@@ -88,21 +88,21 @@ bool EditorKeyCommands::escape()
 bool EditorKeyCommands::deleteSelected()
 {
     const bool removed =
-        removeByID<Dwell>(state_.selectedDwellID, editor_.dwells(), [this](auto l) { editor_.setDwells(l); }) ||
-        removeByID<MaskRegion>(state_.selectedMaskID, editor_.masks(), [this](auto l) { editor_.setMasks(l); }) ||
-        removeByID<Annotation>(state_.selectedAnnotationID, editor_.annotations(),
+        removeByID<Dwell>(state_.selection.dwellID, editor_.dwells(), [this](auto l) { editor_.setDwells(l); }) ||
+        removeByID<MaskRegion>(state_.selection.maskID, editor_.masks(), [this](auto l) { editor_.setMasks(l); }) ||
+        removeByID<Annotation>(state_.selection.annotationID, editor_.annotations(),
                                [this](auto l) { editor_.setAnnotations(l); }) ||
-        removeByID<ZoomSegment>(state_.selectedZoomSegmentID, editor_.zoomSegments(),
+        removeByID<ZoomSegment>(state_.selection.zoomSegmentID, editor_.zoomSegments(),
                                 [this](auto l) { editor_.setZoomSegments(l); });
     if (removed) {
         state_.touch();
         return true;
     }
-    if (state_.selectedClipIDs.isEmpty())
+    if (state_.selection.clipIDs.isEmpty())
         return false;
     const std::vector<Clip>& clips = editor_.clips();
     const auto selected = std::count_if(clips.begin(), clips.end(),
-                                        [&](const Clip& c) { return state_.selectedClipIDs.contains(c.id); });
+                                        [&](const Clip& c) { return state_.selection.clipIDs.contains(c.id); });
     if (selected == 0)
         return true;
     // The recording always keeps a clip.
@@ -113,9 +113,9 @@ bool EditorKeyCommands::deleteSelected()
     }
     std::vector<Clip> kept;
     std::copy_if(clips.begin(), clips.end(), std::back_inserter(kept),
-                 [&](const Clip& c) { return !state_.selectedClipIDs.contains(c.id); });
+                 [&](const Clip& c) { return !state_.selection.clipIDs.contains(c.id); });
     editor_.setClips(kept);
-    state_.selectedClipIDs.clear();
+    state_.selection.clipIDs.clear();
     state_.touch();
     return true;
 }

@@ -159,7 +159,7 @@ void annotationScript(EditorView& v, bool select)
     list.push_back(annotation("Third", std::min(d * 0.5 + 0.5, 2.5), std::min(d, 7.0), 0.7, 0.6));
     m.setAnnotations(list);
     if (select) {
-        v.state().selectedAnnotationID = m.annotations().front().id;
+        v.state().selection.annotationID = m.annotations().front().id;
         v.state().touch();
     }
     seekAndHold(v, 1.0);
@@ -248,7 +248,7 @@ void EditorSelfTests::schedule(EditorView& view)
             v.model()->setMasks(list);
             seekAndHold(v, 1.0);
             if (select) {
-                v.state().selectedMaskID = v.model()->masks().front().id;
+                v.state().selection.maskID = v.model()->masks().front().id;
                 v.state().touch();
             }
         });

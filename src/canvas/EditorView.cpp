@@ -237,7 +237,7 @@ void EditorView::buildLayout()
             if (model_->zoomSegments().empty())
                 model_->regenerateZoomSegments();
         } else {
-            state_->selectedZoomSegmentID.reset();
+            state_->selection.zoomSegmentID.reset();
         }
     });
     connect(model_.get(), &EditorModel::outputAspectChanged, this, &EditorView::layoutViewer);

@@ -25,11 +25,7 @@ TabStateSync::TabStateSync(CanvasState& canvas, PlaybackTransport& transport, Ti
 TabStateSync::Shared TabStateSync::owners() const
 {
     Shared s;
-    s.clipIDs = canvas_.selectedClipIDs;
-    s.zoomSegmentID = canvas_.selectedZoomSegmentID;
-    s.annotationID = canvas_.selectedAnnotationID;
-    s.maskID = canvas_.selectedMaskID;
-    s.dwellID = canvas_.selectedDwellID;
+    s.selection = canvas_.selection;
     s.group = canvas_.settingsGroup;
     s.cutMode = canvas_.cutMode;
     s.dwellMode = canvas_.dwellMode;
@@ -45,11 +41,7 @@ TabStateSync::Shared TabStateSync::owners() const
 TabStateSync::Shared TabStateSync::timelineCopy() const
 {
     Shared s;
-    s.clipIDs = timeline_.selectedClipIDs();
-    s.zoomSegmentID = timeline_.selectedSegmentID();
-    s.annotationID = timeline_.selectedAnnotationID();
-    s.maskID = timeline_.selectedMaskID();
-    s.dwellID = timeline_.selectedDwellID();
+    s.selection = timeline_.selection();
     s.cutMode = timeline_.cutMode();
     s.dwellMode = timeline_.dwellMode();
     s.cropActive = timeline_.cropActive();
@@ -64,11 +56,7 @@ TabStateSync::Shared TabStateSync::timelineCopy() const
 TabStateSync::Shared TabStateSync::panelCopy() const
 {
     Shared s;
-    s.clipIDs = panel_.clipIDs();
-    s.zoomSegmentID = panel_.zoomSegmentID();
-    s.annotationID = panel_.annotationID();
-    s.maskID = panel_.maskID();
-    s.dwellID = panel_.dwellID();
+    s.selection = panel_.items();
     s.group = panel_.group();
     return s;
 }
@@ -81,11 +69,7 @@ void TabStateSync::writeTimeline(const Shared& s)
     timeline_.setCutMode(s.cutMode);
     timeline_.setDwellMode(s.dwellMode);
     timeline_.setCropActive(s.cropActive);
-    timeline_.setSelectedClipIDs(s.clipIDs);
-    timeline_.setSelectedSegmentID(s.zoomSegmentID);
-    timeline_.setSelectedAnnotationID(s.annotationID);
-    timeline_.setSelectedMaskID(s.maskID);
-    timeline_.setSelectedDwellID(s.dwellID);
+    timeline_.setSelection(s.selection);
     timeline_.setHoldOffset(s.holdOffset);
     timeline_.setDwellPark(s.dwellPark);
     timeline_.setCurrent(s.current);
@@ -95,33 +79,23 @@ void TabStateSync::writeTimeline(const Shared& s)
 
 void TabStateSync::writePanel(const Shared& s)
 {
-    // The panel rebuilds its column whenever the item it shows changes: new
-    // items go in before the old ones are cleared, so a switch from one item
-    // to another rebuilds it once, not through the group page.
-    const auto items = [&](bool clearing) {
-        if (panel_.clipIDs() != s.clipIDs && s.clipIDs.isEmpty() == clearing)
-            panel_.setClipIDs(s.clipIDs);
-        if (panel_.zoomSegmentID() != s.zoomSegmentID && !s.zoomSegmentID == clearing)
-            panel_.setZoomSegmentID(s.zoomSegmentID);
-        if (panel_.annotationID() != s.annotationID && !s.annotationID == clearing)
-            panel_.setAnnotationID(s.annotationID);
-        if (panel_.maskID() != s.maskID && !s.maskID == clearing)
-            panel_.setMaskID(s.maskID);
-        if (panel_.dwellID() != s.dwellID && !s.dwellID == clearing)
-            panel_.setDwellID(s.dwellID);
-    };
-    items(false);
+    // The panel rebuilds its column whenever what it shows changes: an item
+    // selected goes in before a new group, a selection cleared after it, so
+    // that the column passes through no page it does not end on.
+    const bool itemsDiffer = panel_.items() != s.selection;
+    if (itemsDiffer && !s.selection.isEmpty())
+        panel_.setItems(s.selection);
     if (panel_.group() != s.group)
         panel_.setGroup(s.group);
-    items(true);
+    if (itemsDiffer && s.selection.isEmpty())
+        panel_.setItems(s.selection);
 }
 
 bool TabStateSync::timelineMoved() const
 {
     const Shared t = timelineCopy();
     const Shared& w = timelineWritten_;
-    return t.clipIDs != w.clipIDs || t.zoomSegmentID != w.zoomSegmentID || t.annotationID != w.annotationID ||
-           t.maskID != w.maskID || t.dwellID != w.dwellID || t.cutMode != w.cutMode || t.dwellMode != w.dwellMode ||
+    return t.selection != w.selection || t.cutMode != w.cutMode || t.dwellMode != w.dwellMode ||
            t.current != w.current || t.holdOffset != w.holdOffset || t.dwellPark != w.dwellPark || t.loop != w.loop;
 }
 
@@ -129,8 +103,7 @@ bool TabStateSync::panelMoved() const
 {
     const Shared p = panelCopy();
     const Shared& w = panelWritten_;
-    return p.clipIDs != w.clipIDs || p.zoomSegmentID != w.zoomSegmentID || p.annotationID != w.annotationID ||
-           p.maskID != w.maskID || p.dwellID != w.dwellID || p.group != w.group;
+    return p.selection != w.selection || p.group != w.group;
 }
 
 void TabStateSync::push()
@@ -178,13 +151,8 @@ void TabStateSync::pull()
     };
     take(canvas_.cutMode, t.cutMode, tw.cutMode);
     take(canvas_.dwellMode, t.dwellMode, tw.dwellMode);
-    for (const auto& [copy, written] : {std::pair{&t, &tw}, std::pair{&p, &pw}}) {
-        take(canvas_.selectedClipIDs, copy->clipIDs, written->clipIDs);
-        take(canvas_.selectedZoomSegmentID, copy->zoomSegmentID, written->zoomSegmentID);
-        take(canvas_.selectedAnnotationID, copy->annotationID, written->annotationID);
-        take(canvas_.selectedMaskID, copy->maskID, written->maskID);
-        take(canvas_.selectedDwellID, copy->dwellID, written->dwellID);
-    }
+    take(canvas_.selection, t.selection, tw.selection);
+    take(canvas_.selection, p.selection, pw.selection);
     take(canvas_.settingsGroup, p.group, pw.group);
     busy_ = false;
     // Either way the copies are written again from the owners.

@@ -15,11 +15,10 @@
 // all four objects must outlive this one.
 
 #include "editor/DwellPark.h"
+#include "editor/ItemSelection.h"
 #include "inspector/PanelGroup.h"
 
 #include <QObject>
-#include <QSet>
-#include <QUuid>
 
 #include <optional>
 
@@ -43,11 +42,7 @@ public:
 private:
     // What the copies share with the owners, in one value.
     struct Shared {
-        QSet<QUuid> clipIDs;
-        std::optional<QUuid> zoomSegmentID;
-        std::optional<QUuid> annotationID;
-        std::optional<QUuid> maskID;
-        std::optional<QUuid> dwellID;
+        ItemSelection selection;
         PanelGroup group = PanelGroup::Frame;
         bool cutMode = false;
         bool dwellMode = false;

@@ -266,9 +266,9 @@ RecordingMetadata DeviceRecorder::finishFiles(const Finishing& finishing)
         return value ? std::optional<std::string>(value->toStdString()) : std::nullopt;
     };
     meta.cameraFile = text(finishing.cameraFile);
-    meta.cameraOffset = finishing.cameraOffset;
+    meta.cameraOffset = RecordingMetadata::companionOffset(meta.cameraFile, finishing.cameraOffset);
     meta.audioFile = text(finishing.audioFile);
-    meta.audioOffset = finishing.audioOffset;
+    meta.audioOffset = RecordingMetadata::companionOffset(meta.audioFile, finishing.audioOffset);
     const QString metadataPath = Recording{finishing.moviePath, std::nullopt}.metadataPath();
     // Private like the movie, never written through a link planted at its
     // name; a failure is ignored.

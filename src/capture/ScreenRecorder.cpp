@@ -602,9 +602,9 @@ void ScreenRecorder::runStop(bool discard)
         if (!tracked.cursorShapeFrames.empty())
             meta.cursorShapeFrames = std::move(tracked.cursorShapeFrames);
         meta.cameraFile = toStd(pending_.pendingCameraFile);
-        meta.cameraOffset = pending_.pendingCameraOffset;
+        meta.cameraOffset = RecordingMetadata::companionOffset(meta.cameraFile, pending_.pendingCameraOffset);
         meta.audioFile = toStd(pending_.pendingAudioFile);
-        meta.audioOffset = pending_.pendingAudioOffset;
+        meta.audioOffset = RecordingMetadata::companionOffset(meta.audioFile, pending_.pendingAudioOffset);
     }
     if (stream) {
         stream->stop();

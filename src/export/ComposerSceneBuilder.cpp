@@ -57,13 +57,13 @@ OverlayUniforms ComposerSceneBuilder::annotationPlacement(const AnnotationItem& 
     return AnnotationChip::overlay(item, canvas, nullptr, sprite.toSize()).uniforms;
 }
 
-std::optional<GlCompositor::KeystrokeSprite> ComposerSceneBuilder::sprite(const QString& key, const QString& text,
+std::optional<KeystrokeSprite> ComposerSceneBuilder::sprite(const QString& key, const QString& text,
                                                                             Qt::Alignment alignment, bool light)
 {
     if (auto cached = sprites_.constFind(key); cached != sprites_.constEnd())
         return *cached;
-    std::optional<GlCompositor::KeystrokeSprite> made =
-        GlCompositor::makeKeystrokeSprite(text, alignment, light, compositor_.device());
+    std::optional<KeystrokeSprite> made =
+        makeKeystrokeSprite(text, alignment, light, compositor_.device());
     if (made)
         sprites_.insert(key, *made);
     return made;

@@ -15,6 +15,7 @@
 #include "export/ExportSceneBuilder.h"
 
 #include "compose/composer/FrameComposer.h"
+#include "compose/compositor/SpriteTextures.h"
 
 #include <QHash>
 #include <QString>
@@ -46,7 +47,7 @@ public:
     static OverlayUniforms annotationPlacement(const AnnotationItem& item, QSizeF sprite, QSizeF canvas);
 
 private:
-    std::optional<GlCompositor::KeystrokeSprite> sprite(const QString& key, const QString& text,
+    std::optional<KeystrokeSprite> sprite(const QString& key, const QString& text,
                                                            Qt::Alignment alignment, bool light);
     GpuTextureRef cameraTexture(double absTime);
     void loadBackground();
@@ -58,7 +59,7 @@ private:
     std::unique_ptr<CameraFrameFeed> camera_;
     GpuTextureRef cameraTexture_;
     VideoImageRef cameraImage_; // the picture cameraTexture_ holds
-    QHash<QString, GlCompositor::KeystrokeSprite> sprites_;
+    QHash<QString, KeystrokeSprite> sprites_;
 };
 
 } // namespace ostrel

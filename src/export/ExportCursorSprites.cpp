@@ -1,6 +1,6 @@
 #include "export/ExportCursorSprites.h"
 
-#include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/SpriteTextures.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -25,7 +25,7 @@ std::optional<CursorSprite> recordedCursorSprite(const std::string& png, QSizeF 
 
 std::optional<CursorSprite> arrowCursorSprite(GpuDevice& device)
 {
-    return GlCompositor::makeCursorSprite(device);
+    return makeCursorSprite(device);
 }
 
 } // namespace ostrel

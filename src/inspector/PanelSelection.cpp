@@ -7,33 +7,39 @@ PanelSelection::PanelSelection(QObject* parent)
 {
 }
 
+void PanelSelection::setItems(const ItemSelection& items)
+{
+    items_ = items;
+    emit changed();
+}
+
 void PanelSelection::setClipIDs(const QSet<QUuid>& ids)
 {
-    clipIDs_ = ids;
+    items_.clipIDs = ids;
     emit changed();
 }
 
 void PanelSelection::setZoomSegmentID(std::optional<QUuid> id)
 {
-    zoomSegmentID_ = id;
+    items_.zoomSegmentID = id;
     emit changed();
 }
 
 void PanelSelection::setDwellID(std::optional<QUuid> id)
 {
-    dwellID_ = id;
+    items_.dwellID = id;
     emit changed();
 }
 
 void PanelSelection::setAnnotationID(std::optional<QUuid> id)
 {
-    annotationID_ = id;
+    items_.annotationID = id;
     emit changed();
 }
 
 void PanelSelection::setMaskID(std::optional<QUuid> id)
 {
-    maskID_ = id;
+    items_.maskID = id;
     emit changed();
 }
 
@@ -48,29 +54,25 @@ void PanelSelection::setGroup(PanelGroup group)
 
 void PanelSelection::clearItems()
 {
-    setClipIDs({});
-    setZoomSegmentID(std::nullopt);
-    setAnnotationID(std::nullopt);
-    setMaskID(std::nullopt);
-    setDwellID(std::nullopt);
+    setItems({});
 }
 
 bool PanelSelection::hasItem() const
 {
-    return !clipIDs_.isEmpty() || zoomSegmentID_ || annotationID_ || maskID_ || dwellID_;
+    return !items_.isEmpty();
 }
 
 PanelColumn PanelSelection::column() const
 {
-    if (!clipIDs_.isEmpty())
+    if (!items_.clipIDs.isEmpty())
         return PanelColumn::ClipEditor;
-    if (zoomSegmentID_)
+    if (items_.zoomSegmentID)
         return PanelColumn::ZoomSegmentEditor;
-    if (dwellID_)
+    if (items_.dwellID)
         return PanelColumn::PauseEditor;
-    if (annotationID_)
+    if (items_.annotationID)
         return PanelColumn::AnnotationEditor;
-    if (maskID_)
+    if (items_.maskID)
         return PanelColumn::MaskEditor;
     return PanelColumn::Group;
 }

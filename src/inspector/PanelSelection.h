@@ -5,6 +5,7 @@
 // Every setter emits changed() (and groupChanged() for a new group), also
 // when the value is set again. Main thread only.
 
+#include "editor/ItemSelection.h"
 #include "inspector/PanelGroup.h"
 
 #include <QObject>
@@ -23,13 +24,15 @@ class PanelSelection : public QObject {
 public:
     explicit PanelSelection(QObject* parent = nullptr);
 
-    const QSet<QUuid>& clipIDs() const { return clipIDs_; }
-    std::optional<QUuid> zoomSegmentID() const { return zoomSegmentID_; }
-    std::optional<QUuid> dwellID() const { return dwellID_; }
-    std::optional<QUuid> annotationID() const { return annotationID_; }
-    std::optional<QUuid> maskID() const { return maskID_; }
+    const ItemSelection& items() const { return items_; }
+    const QSet<QUuid>& clipIDs() const { return items_.clipIDs; }
+    std::optional<QUuid> zoomSegmentID() const { return items_.zoomSegmentID; }
+    std::optional<QUuid> dwellID() const { return items_.dwellID; }
+    std::optional<QUuid> annotationID() const { return items_.annotationID; }
+    std::optional<QUuid> maskID() const { return items_.maskID; }
     PanelGroup group() const { return group_; }
 
+    void setItems(const ItemSelection& items);
     void setClipIDs(const QSet<QUuid>& ids);
     void setZoomSegmentID(std::optional<QUuid> id);
     void setDwellID(std::optional<QUuid> id);
@@ -37,8 +40,7 @@ public:
     void setMaskID(std::optional<QUuid> id);
     void setGroup(PanelGroup group);
 
-    // Clears the five selections in the order clips, zoom segment,
-    // annotation, mask, pause; the group stays.
+    // Clears the five selections; the group stays.
     void clearItems();
     bool hasItem() const;
     // Only whether a selection is set counts, not whether its item exists.
@@ -49,11 +51,7 @@ signals:
     void groupChanged(PanelGroup group);
 
 private:
-    QSet<QUuid> clipIDs_;
-    std::optional<QUuid> zoomSegmentID_;
-    std::optional<QUuid> dwellID_;
-    std::optional<QUuid> annotationID_;
-    std::optional<QUuid> maskID_;
+    ItemSelection items_;
     PanelGroup group_ = PanelGroup::Frame;
 };
 

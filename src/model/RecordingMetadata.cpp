@@ -12,42 +12,50 @@
 namespace ostrel {
 namespace {
 
-template <typename Records, typename Encode>
-OrderedJson encodeList(const Records& records, Encode encodeOne)
+OrderedJson encodeValue(double value) { return value; }
+OrderedJson encodeValue(int value) { return value; }
+OrderedJson encodeValue(std::int64_t value) { return value; }
+OrderedJson encodeValue(bool value) { return value; }
+OrderedJson encodeValue(const std::string& value) { return value; }
+
+template <class Record>
+OrderedJson encodeRecord(const Record& record);
+
+template <class Record, class Allocator>
+OrderedJson encodeValue(const std::vector<Record, Allocator>& records)
 {
     OrderedJson array = OrderedJson::array();
     for (const auto& record : records)
-        array.push_back(encodeOne(record));
+        array.push_back(encodeRecord(record));
     return array;
 }
 
-template <typename T>
-void putOptional(OrderedJson& object, const char* key, const std::optional<T>& value)
-{
-    if (value)
-        object[key] = *value;
-}
+// An absent optional field writes no key. Numbers go out as they are (the
+// other records' FieldEncoder writes a negative zero as 0), so that a
+// recording's file keeps the bytes it has always had.
+struct FieldWriter {
+    OrderedJson& object;
 
-OrderedJson encodeMove(const Move& m) { return {{"t", m.t}, {"x", m.x}, {"y", m.y}}; }
+    template <class T>
+    void operator()(const char* key, const T& value) const
+    {
+        object[key] = encodeValue(value);
+    }
+    template <class T>
+    void operator()(const char* key, const std::optional<T>& value) const
+    {
+        if (value)
+            object[key] = encodeValue(*value);
+    }
+};
 
-OrderedJson encodeClick(const Click& c)
+template <class Record>
+OrderedJson encodeRecord(const Record& record)
 {
-    return {{"t", c.t}, {"x", c.x}, {"y", c.y}, {"button", c.button}};
-}
-
-OrderedJson encodeKeyPress(const KeyPress& k)
-{
-    OrderedJson object{{"t", k.t}, {"s", k.s}};
-    putOptional(object, "simple", k.simple);
+    OrderedJson object = OrderedJson::object();
+    Record::fields(record, FieldWriter{object});
     return object;
 }
-
-OrderedJson encodeCursorShape(const CursorShape& c)
-{
-    return {{"png", c.png}, {"w", c.w}, {"h", c.h}, {"hotX", c.hotX}, {"hotY", c.hotY}};
-}
-
-OrderedJson encodeCursorShapeFrame(const CursorShapeFrame& f) { return {{"t", f.t}, {"i", f.i}}; }
 
 // An hour's file is megabytes, read once: on huge pages, as the records
 // decoded from it are.
@@ -78,30 +86,7 @@ MetadataFileText readWholeFile(QFile& file)
 
 OrderedJson RecordingMetadata::toJson() const
 {
-    OrderedJson object;
-    object["version"] = version;
-    object["displayWidth"] = displayWidth;
-    object["displayHeight"] = displayHeight;
-    object["displayPointWidth"] = displayPointWidth;
-    object["displayPointHeight"] = displayPointHeight;
-    object["moves"] = encodeList(moves, encodeMove);
-    object["clicks"] = encodeList(clicks, encodeClick);
-    if (keys)
-        object["keys"] = encodeList(*keys, encodeKeyPress);
-    putOptional(object, "cameraFile", cameraFile);
-    putOptional(object, "cameraOffset", cameraOffset);
-    putOptional(object, "audioFile", audioFile);
-    putOptional(object, "audioOffset", audioOffset);
-    putOptional(object, "systemAudioFile", systemAudioFile);
-    putOptional(object, "systemAudioOffset", systemAudioOffset);
-    putOptional(object, "deviceAudioFile", deviceAudioFile);
-    putOptional(object, "deviceAudioOffset", deviceAudioOffset);
-    putOptional(object, "isDeviceRecording", isDeviceRecording);
-    if (cursorShapes)
-        object["cursorShapes"] = encodeList(*cursorShapes, encodeCursorShape);
-    if (cursorShapeFrames)
-        object["cursorShapeFrames"] = encodeList(*cursorShapeFrames, encodeCursorShapeFrame);
-    return object;
+    return encodeRecord(*this);
 }
 
 std::string RecordingMetadata::encode() const
@@ -161,6 +146,12 @@ QString RecordingMetadata::companionPath(const QString& folder, const std::optio
     if (canonicalFolder.isEmpty() || QFileInfo(canonicalFile).absolutePath() != canonicalFolder)
         return {};
     return path;
+}
+
+std::optional<double> RecordingMetadata::companionOffset(const std::optional<std::string>& file,
+                                                         std::optional<double> offset)
+{
+    return file ? std::optional(offset.value_or(0)) : std::nullopt;
 }
 
 } // namespace ostrel

@@ -4,6 +4,11 @@
 // start offsets. Stored as compact JSON whose keys are the field names below;
 // an absent optional field is left out (no key, no null).
 //
+// Each record lists its fields once, with their keys, in `fields()` (as
+// FieldRecord.h describes); the encoder and the three decoders walk those
+// lists, so a key is named in one place only. The file keeps the order of
+// the list.
+//
 // Decoding is strict: the seven required keys, and every key of the nested
 // records except `simple`, must be present with the right type, or the whole
 // document fails with JsonDecodeError. An absent or null optional key leaves
@@ -32,6 +37,14 @@ struct Move {
     double x = 0;
     double y = 0;
     bool operator==(const Move&) const = default;
+
+    template <class Self, class Visitor>
+    static void fields(Self& self, Visitor&& field)
+    {
+        field("t", self.t);
+        field("x", self.x);
+        field("y", self.y);
+    }
 };
 
 // An hour's pointer samples are megabytes, written once as they are decoded.
@@ -43,6 +56,15 @@ struct Click {
     double y = 0;
     std::string button; // "left" or "right"
     bool operator==(const Click&) const = default;
+
+    template <class Self, class Visitor>
+    static void fields(Self& self, Visitor&& field)
+    {
+        field("t", self.t);
+        field("x", self.x);
+        field("y", self.y);
+        field("button", self.button);
+    }
 };
 
 struct KeyPress {
@@ -50,6 +72,14 @@ struct KeyPress {
     std::string s;             // see KeyCaption, e.g. "Ctrl+S"
     std::optional<bool> simple; // true without Control, Alt or Super; writers never write false
     bool operator==(const KeyPress&) const = default;
+
+    template <class Self, class Visitor>
+    static void fields(Self& self, Visitor&& field)
+    {
+        field("t", self.t);
+        field("s", self.s);
+        field("simple", self.simple);
+    }
 };
 
 struct CursorShape {
@@ -59,6 +89,16 @@ struct CursorShape {
     double hotX = 0; // hot spot from the top-left, in points
     double hotY = 0;
     bool operator==(const CursorShape&) const = default;
+
+    template <class Self, class Visitor>
+    static void fields(Self& self, Visitor&& field)
+    {
+        field("png", self.png);
+        field("w", self.w);
+        field("h", self.h);
+        field("hotX", self.hotX);
+        field("hotY", self.hotY);
+    }
 };
 
 struct CursorShapeFrame {
@@ -66,6 +106,13 @@ struct CursorShapeFrame {
     std::int64_t i = 0;  // index into cursorShapes; decoding does not check
                          // it, so users check it against cursorShapes->size()
     bool operator==(const CursorShapeFrame&) const = default;
+
+    template <class Self, class Visitor>
+    static void fields(Self& self, Visitor&& field)
+    {
+        field("t", self.t);
+        field("i", self.i);
+    }
 };
 
 // The list each kind of record is kept in.
@@ -99,6 +146,30 @@ struct RecordingMetadata {
 
     bool operator==(const RecordingMetadata&) const = default;
 
+    template <class Self, class Visitor>
+    static void fields(Self& self, Visitor&& field)
+    {
+        field("version", self.version);
+        field("displayWidth", self.displayWidth);
+        field("displayHeight", self.displayHeight);
+        field("displayPointWidth", self.displayPointWidth);
+        field("displayPointHeight", self.displayPointHeight);
+        field("moves", self.moves);
+        field("clicks", self.clicks);
+        field("keys", self.keys);
+        field("cameraFile", self.cameraFile);
+        field("cameraOffset", self.cameraOffset);
+        field("audioFile", self.audioFile);
+        field("audioOffset", self.audioOffset);
+        field("systemAudioFile", self.systemAudioFile);
+        field("systemAudioOffset", self.systemAudioOffset);
+        field("deviceAudioFile", self.deviceAudioFile);
+        field("deviceAudioOffset", self.deviceAudioOffset);
+        field("isDeviceRecording", self.isDeviceRecording);
+        field("cursorShapes", self.cursorShapes);
+        field("cursorShapeFrames", self.cursorShapeFrames);
+    }
+
     // Files larger than this are refused unread.
     static constexpr qint64 maximumFileBytes = qint64(512) * 1024 * 1024;
 
@@ -129,6 +200,11 @@ struct RecordingMetadata {
     // folder: a symbolic link counts as missing, wherever it points. Every
     // reader of companion files goes through this.
     static QString companionPath(const QString& folder, const std::optional<std::string>& name);
+    // The offset a writer stores beside a companion: its own (0 when it has
+    // none) with a file, none without one, so that a file and its offset are
+    // written together or not at all.
+    static std::optional<double> companionOffset(const std::optional<std::string>& file,
+                                                 std::optional<double> offset);
 };
 
 } // namespace ostrel

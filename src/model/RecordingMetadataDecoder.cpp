@@ -14,10 +14,10 @@
 #include "model/RecordingMetadata.h"
 
 #include "model/RecordingMetadataFastDecoder.h"
+#include "model/RecordingMetadataFields.h"
 
-#include <array>
-#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace ostrel {
@@ -35,68 +35,51 @@ int intField(const JsonObject& object, const char* key)
     return static_cast<int>(value);
 }
 
-Move decodeMove(const JsonObject& o) { return {o.number("t"), o.number("x"), o.number("y")}; }
+template <class Record>
+Record decodeRecord(const JsonObject& o);
 
-Click decodeClick(const JsonObject& o)
-{
-    return {o.number("t"), o.number("x"), o.number("y"), o.string("button")};
-}
-
-KeyPress decodeKeyPress(const JsonObject& o)
-{
-    return {o.number("t"), o.string("s"), o.optionalBoolean("simple")};
-}
-
-CursorShape decodeCursorShape(const JsonObject& o)
-{
-    return {o.string("png"), o.number("w"), o.number("h"), o.number("hotX"), o.number("hotY")};
-}
-
-CursorShapeFrame decodeCursorShapeFrame(const JsonObject& o) { return {o.number("t"), o.integer("i")}; }
-
-// Everything but the five arrays, which each path gathers its own way.
-void decodeSingleFields(const JsonObject& o, RecordingMetadata& m)
-{
-    m.version = intField(o, "version");
-    m.displayWidth = intField(o, "displayWidth");
-    m.displayHeight = intField(o, "displayHeight");
-    m.displayPointWidth = intField(o, "displayPointWidth");
-    m.displayPointHeight = intField(o, "displayPointHeight");
-    m.cameraFile = o.optionalString("cameraFile");
-    m.cameraOffset = o.optionalNumber("cameraOffset");
-    m.audioFile = o.optionalString("audioFile");
-    m.audioOffset = o.optionalNumber("audioOffset");
-    m.systemAudioFile = o.optionalString("systemAudioFile");
-    m.systemAudioOffset = o.optionalNumber("systemAudioOffset");
-    m.deviceAudioFile = o.optionalString("deviceAudioFile");
-    m.deviceAudioOffset = o.optionalNumber("deviceAudioOffset");
-    m.isDeviceRecording = o.optionalBoolean("isDeviceRecording");
-}
-
-const char* const singleFieldKeys[] = {
-    "version", "displayWidth", "displayHeight", "displayPointWidth", "displayPointHeight",
-    "cameraFile", "cameraOffset", "audioFile", "audioOffset", "systemAudioFile", "systemAudioOffset",
-    "deviceAudioFile", "deviceAudioOffset", "isDeviceRecording",
-};
-
-template <typename Record>
-MetadataList<Record> decodeList(const nlohmann::json& array, Record (*decodeOne)(const JsonObject&))
+template <class Record>
+MetadataList<Record> decodeList(const nlohmann::json& array)
 {
     MetadataList<Record> records;
     records.reserve(array.size());
     for (const auto& element : array)
-        records.push_back(decodeOne(JsonObject(element)));
+        records.push_back(decodeRecord<Record>(JsonObject(element)));
     return records;
 }
 
-template <typename Record>
-std::optional<std::vector<Record>> decodeOptionalList(const JsonObject& object, const char* key,
-                                                     Record (*decodeOne)(const JsonObject&))
+// Reads each field by its type, with the checks of JsonObject.
+struct FieldReader {
+    const JsonObject& o;
+
+    void operator()(const char* key, int& value) const { value = intField(o, key); }
+    void operator()(const char* key, double& value) const { value = o.number(key); }
+    void operator()(const char* key, std::int64_t& value) const { value = o.integer(key); }
+    void operator()(const char* key, std::string& value) const { value = o.string(key); }
+    void operator()(const char* key, std::optional<double>& value) const { value = o.optionalNumber(key); }
+    void operator()(const char* key, std::optional<bool>& value) const { value = o.optionalBoolean(key); }
+    void operator()(const char* key, std::optional<std::string>& value) const { value = o.optionalString(key); }
+    template <class Record, class Allocator>
+    void operator()(const char* key, std::vector<Record, Allocator>& value) const
+    {
+        value = decodeList<Record>(o.array(key));
+    }
+    template <class Record>
+    void operator()(const char* key, std::optional<std::vector<Record>>& value) const
+    {
+        if (const auto* array = o.optionalArray(key))
+            value = decodeList<Record>(*array);
+        else
+            value.reset();
+    }
+};
+
+template <class Record>
+Record decodeRecord(const JsonObject& o)
 {
-    const auto* array = object.optionalArray(key);
-    if (!array)
-        return std::nullopt;
-    return decodeList<Record>(*array, decodeOne);
+    Record record{};
+    Record::fields(record, FieldReader{o});
+    return record;
 }
 
 // One of the document's arrays of records while it streams past: the fields
@@ -104,7 +87,7 @@ std::optional<std::vector<Record>> decodeOptionalList(const JsonObject& object, 
 // error of this array.
 class RecordList {
 public:
-    RecordList(const char* key, std::initializer_list<const char*> recordKeys) : key_(key)
+    RecordList(const char* key, const std::vector<const char*>& recordKeys) : key_(key)
     {
         for (const char* recordKey : recordKeys)
             fields_[recordKey] = nullptr;
@@ -164,12 +147,7 @@ private:
 template <typename Record>
 class TypedRecordList final : public RecordList {
 public:
-    using Decode = Record (*)(const JsonObject&);
-
-    TypedRecordList(const char* key, Decode decodeOne, std::initializer_list<const char*> recordKeys)
-        : RecordList(key, recordKeys), decodeOne_(decodeOne)
-    {
-    }
+    explicit TypedRecordList(const char* key) : RecordList(key, recordKeys<Record>()) {}
 
     // root holds the last value of this list's key: the array streamed here
     // or something that fails the same checks as in a parsed document.
@@ -187,7 +165,7 @@ public:
 
 protected:
     void clear() override { records_.clear(); }
-    void append(const JsonObject& record) override { records_.push_back(decodeOne_(record)); }
+    void append(const JsonObject& record) override { records_.push_back(decodeRecord<Record>(record)); }
 
 private:
     MetadataList<Record> take()
@@ -196,7 +174,6 @@ private:
         return std::move(records_);
     }
 
-    Decode decodeOne_;
     MetadataList<Record> records_;
 };
 
@@ -207,10 +184,13 @@ class RecordingMetadataDecoder {
 public:
     RecordingMetadataDecoder()
     {
-        for (const char* key : singleFieldKeys)
+        RecordingMetadata fields;
+        forEachRootField(fields, [&](const char* key, auto& member) {
             root_[key] = nullptr;
-        for (RecordList* list : lists())
-            root_[list->key()] = nullptr;
+            using Member = std::remove_cvref_t<decltype(member)>;
+            if constexpr (isRecordList<Member>)
+                lists_.push_back(std::make_unique<TypedRecordList<typename RecordListOf<Member>::Record>>(key));
+        });
         levels_.reserve(maximumStreamedDepth);
     }
 
@@ -218,12 +198,20 @@ public:
     {
         const JsonObject o(root_);
         RecordingMetadata m;
-        decodeSingleFields(o, m);
-        m.moves = moves_.required(o);
-        m.clicks = clicks_.required(o);
-        m.keys = keys_.optional(o);
-        m.cursorShapes = cursorShapes_.optional(o);
-        m.cursorShapeFrames = cursorShapeFrames_.optional(o);
+        std::size_t list = 0;
+        forEachRootField(m, [&](const char* key, auto& member) {
+            using Member = std::remove_cvref_t<decltype(member)>;
+            if constexpr (isRecordList<Member>) {
+                using Records = TypedRecordList<typename RecordListOf<Member>::Record>;
+                auto& records = static_cast<Records&>(*lists_[list++]);
+                if constexpr (RecordListOf<Member>::required)
+                    member = records.required(o);
+                else
+                    member = records.optional(o);
+            } else {
+                FieldReader{o}(key, member);
+            }
+        });
         return m;
     }
 
@@ -263,24 +251,13 @@ private:
         RecordList* list = nullptr;
     };
 
-    std::array<RecordList*, 5> lists()
-    {
-        return {&moves_, &clicks_, &keys_, &cursorShapes_, &cursorShapeFrames_};
-    }
-
     template <typename Value>
     bool scalar(Value&& value);
     bool open(Container container);
     bool close();
     void push(Level level, RecordList* list = nullptr);
 
-    TypedRecordList<Move> moves_{"moves", decodeMove, {"t", "x", "y"}};
-    TypedRecordList<Click> clicks_{"clicks", decodeClick, {"t", "x", "y", "button"}};
-    TypedRecordList<KeyPress> keys_{"keys", decodeKeyPress, {"t", "s", "simple"}};
-    TypedRecordList<CursorShape> cursorShapes_{
-        "cursorShapes", decodeCursorShape, {"png", "w", "h", "hotX", "hotY"}};
-    TypedRecordList<CursorShapeFrame> cursorShapeFrames_{
-        "cursorShapeFrames", decodeCursorShapeFrame, {"t", "i"}};
+    std::vector<std::unique_ptr<RecordList>> lists_; // the root's lists of records, in the order of their fields
 
     nlohmann::json root_ = nlohmann::json::object(); // last value of each key; null: absent
     std::vector<Frame> levels_;
@@ -295,9 +272,9 @@ bool RecordingMetadataDecoder::key(std::string& key)
     } else if (frame.level == Level::Root) {
         const auto it = root_.find(key);
         target_ = {it == root_.end() ? nullptr : &*it, nullptr};
-        for (RecordList* list : lists()) {
+        for (const auto& list : lists_) {
             if (key == list->key())
-                target_.list = list;
+                target_.list = list.get();
         }
     }
     return true;
@@ -374,12 +351,7 @@ RecordingMetadata RecordingMetadata::fromJson(const nlohmann::json& value)
 {
     const JsonObject o(value);
     RecordingMetadata m;
-    decodeSingleFields(o, m);
-    m.moves = decodeList(o.array("moves"), decodeMove);
-    m.clicks = decodeList(o.array("clicks"), decodeClick);
-    m.keys = decodeOptionalList(o, "keys", decodeKeyPress);
-    m.cursorShapes = decodeOptionalList(o, "cursorShapes", decodeCursorShape);
-    m.cursorShapeFrames = decodeOptionalList(o, "cursorShapeFrames", decodeCursorShapeFrame);
+    forEachRootField(m, FieldReader{o});
     return m;
 }
 

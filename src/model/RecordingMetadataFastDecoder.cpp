@@ -1,7 +1,10 @@
 #include "model/RecordingMetadataFastDecoder.h"
 
+#include "model/RecordingMetadataFields.h"
+
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -10,6 +13,7 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <variant>
 #include <vector>
 
 namespace ostrel {
@@ -442,19 +446,26 @@ bool boolean(const ScannedValue& value)
     return value.boolean;
 }
 
+// A record's keys, as views for matching.
+template <class Record>
+const std::vector<std::string_view>& keyViews()
+{
+    static const std::vector<std::string_view> views(recordKeys<Record>().begin(), recordKeys<Record>().end());
+    return views;
+}
+
 // The last value of each of a record's keys; a slot stays absent when the key
 // is, and null reads as absent too.
-template <std::size_t N>
 class LastValues {
 public:
-    explicit LastValues(const std::array<std::string_view, N>& keys) : keys_(keys) {}
+    explicit LastValues(const std::vector<std::string_view>& keys) : keys_(keys), values_(keys.size()) {}
 
     // Reads the object that starts here, a member of a container at level depth.
     void read(MetadataTextScanner& scanner, int depth)
     {
-        values_.fill({});
+        std::fill(values_.begin(), values_.end(), ScannedValue{});
         scanner.object([&](std::string_view key) {
-            for (std::size_t i = 0; i < N; ++i) {
+            for (std::size_t i = 0; i < keys_.size(); ++i) {
                 if (key == keys_[i]) {
                     values_[i] = scanner.value(depth + 1);
                     return;
@@ -467,9 +478,32 @@ public:
     const ScannedValue& operator[](std::size_t i) const { return required(values_[i]); }
 
 private:
-    const std::array<std::string_view, N>& keys_;
-    std::array<ScannedValue, N> values_{};
+    const std::vector<std::string_view>& keys_;
+    std::vector<ScannedValue> values_;
 };
+
+// Reads each field of a record from its slot, by the field's type.
+struct ScannedFieldReader {
+    const LastValues& f;
+    std::size_t slot = 0;
+
+    void operator()(const char*, double& value) { value = number(f[slot++]); }
+    void operator()(const char*, std::int64_t& value) { value = integer(f[slot++]); }
+    void operator()(const char*, std::string& value) { value = string(f[slot++]); }
+    void operator()(const char*, std::optional<bool>& value)
+    {
+        value = f.has(slot) ? std::optional(boolean(f[slot])) : std::nullopt;
+        ++slot;
+    }
+};
+
+template <class Record>
+Record scannedRecord(const LastValues& f)
+{
+    Record record{};
+    Record::fields(record, ScannedFieldReader{f});
+    return record;
+}
 
 // The last value of one of the root's arrays of records. A value that breaks
 // a rule (not an array, a record that does not decode) fails only if no
@@ -477,6 +511,7 @@ private:
 // marked instead of ending the attempt.
 template <typename Record>
 struct ScannedRecords {
+    using Item = Record;
     bool present = false; // absent or null otherwise
     bool failed = false;
     MetadataList<Record> records;
@@ -498,9 +533,8 @@ struct ScannedRecords {
 // Once a few records are in, room for the rest is reserved from the text
 // left, so a long array is written once instead of copied as it grows; room
 // not used is address space only.
-template <typename Record, std::size_t N, typename Decode>
-ScannedRecords<Record> list(MetadataTextScanner& scanner, const std::array<std::string_view, N>& keys,
-                        Decode decodeOne)
+template <typename Record>
+ScannedRecords<Record> list(MetadataTextScanner& scanner)
 {
     ScannedRecords<Record> result;
     const char first = scanner.peek();
@@ -516,7 +550,7 @@ ScannedRecords<Record> list(MetadataTextScanner& scanner, const std::array<std::
     }
     constexpr std::size_t sampleRecords = 64;
     MetadataList<Record>& records = result.records;
-    LastValues<N> fields(keys);
+    LastValues fields(keyViews<Record>());
     scanner.expect('[');
     if (scanner.take(']'))
         return result;
@@ -537,7 +571,7 @@ ScannedRecords<Record> list(MetadataTextScanner& scanner, const std::array<std::
         if (!read) {
             fields.read(scanner, 2);
             try {
-                records.push_back(decodeOne(fields));
+                records.push_back(scannedRecord<Record>(fields));
             } catch (const GiveUp&) {
                 result.failed = true;
                 continue;
@@ -555,110 +589,90 @@ ScannedRecords<Record> list(MetadataTextScanner& scanner, const std::array<std::
     return result;
 }
 
-constexpr std::array<std::string_view, 3> moveKeys{"t", "x", "y"};
-constexpr std::array<std::string_view, 4> clickKeys{"t", "x", "y", "button"};
-constexpr std::array<std::string_view, 3> keyPressKeys{"t", "s", "simple"};
-constexpr std::array<std::string_view, 5> cursorShapeKeys{"png", "w", "h", "hotX", "hotY"};
-constexpr std::array<std::string_view, 2> cursorShapeFrameKeys{"t", "i"};
-
-Move move(const LastValues<3>& f)
-{
-    return {number(f[0]), number(f[1]), number(f[2])};
-}
-
-Click click(const LastValues<4>& f)
-{
-    return {number(f[0]), number(f[1]), number(f[2]), string(f[3])};
-}
-
-KeyPress keyPress(const LastValues<3>& f)
-{
-    return {number(f[0]), string(f[1]), f.has(2) ? std::optional(boolean(f[2])) : std::nullopt};
-}
-
-CursorShape cursorShape(const LastValues<5>& f)
-{
-    return {string(f[0]), number(f[1]), number(f[2]), number(f[3]), number(f[4])};
-}
-
-CursorShapeFrame cursorShapeFrame(const LastValues<2>& f)
-{
-    return {number(f[0]), integer(f[1])};
-}
-
-enum SingleKey : std::size_t {
-    Version, DisplayWidth, DisplayHeight, DisplayPointWidth, DisplayPointHeight,
-    CameraFile, CameraOffset, AudioFile, AudioOffset, SystemAudioFile, SystemAudioOffset,
-    DeviceAudioFile, DeviceAudioOffset, IsDeviceRecording,
-    SingleKeyCount
-};
-
-constexpr std::array<std::string_view, SingleKeyCount> singleKeys{
-    "version", "displayWidth", "displayHeight", "displayPointWidth", "displayPointHeight",
-    "cameraFile", "cameraOffset", "audioFile", "audioOffset", "systemAudioFile", "systemAudioOffset",
-    "deviceAudioFile", "deviceAudioOffset", "isDeviceRecording",
-};
-
 template <typename Value, typename Read>
 std::optional<Value> optional(const ScannedValue& value, Read read)
 {
     return isPresent(value) ? std::optional<Value>(read(value)) : std::nullopt;
 }
 
+// Reads a root field from what the scan left under its key.
+struct ScannedRootReader {
+    void operator()(int& value, const ScannedValue& v) const { value = intNumber(required(v)); }
+    void operator()(std::optional<std::string>& value, const ScannedValue& v) const
+    {
+        value = optional<std::string>(v, string);
+    }
+    void operator()(std::optional<double>& value, const ScannedValue& v) const { value = optional<double>(v, number); }
+    void operator()(std::optional<bool>& value, const ScannedValue& v) const { value = optional<bool>(v, boolean); }
+};
+
+// What the scan left under one of the root's keys: a value, or a list of records.
+using RootSlot = std::variant<ScannedValue, ScannedRecords<Move>, ScannedRecords<Click>, ScannedRecords<KeyPress>,
+                              ScannedRecords<CursorShape>, ScannedRecords<CursorShapeFrame>>;
+
+template <class Member>
+using SlotOf = std::conditional_t<isRecordList<Member>, ScannedRecords<typename RecordListOf<Member>::Record>,
+                                  ScannedValue>;
+
+// The root's keys in the order of forEachRootField, and an empty slot for each.
+struct RootLayout {
+    std::vector<std::string_view> keys;
+    std::vector<RootSlot> emptySlots;
+};
+
+const RootLayout& rootLayout()
+{
+    static const RootLayout layout = [] {
+        RootLayout made;
+        RecordingMetadata fields;
+        forEachRootField(fields, [&](const char* key, auto& member) {
+            made.keys.emplace_back(key);
+            made.emptySlots.emplace_back(SlotOf<std::remove_cvref_t<decltype(member)>>{});
+        });
+        return made;
+    }();
+    return layout;
+}
+
 RecordingMetadata decodeRoot(MetadataTextScanner& scanner)
 {
     if (scanner.peek() != '{')
         giveUp();
-    std::array<ScannedValue, SingleKeyCount> single{};
-    ScannedRecords<Move> moves;
-    ScannedRecords<Click> clicks;
-    ScannedRecords<KeyPress> keys;
-    ScannedRecords<CursorShape> cursorShapes;
-    ScannedRecords<CursorShapeFrame> cursorShapeFrames;
+    const RootLayout& layout = rootLayout();
+    std::vector<RootSlot> scanned = layout.emptySlots;
     // A repeated key replaces what an earlier one gave.
     scanner.object([&](std::string_view key) {
-        for (std::size_t i = 0; i < SingleKeyCount; ++i) {
-            if (key == singleKeys[i]) {
-                single[i] = scanner.value(1);
-                return;
-            }
-        }
-        if (key == "moves")
-            moves = list<Move>(scanner, moveKeys, move);
-        else if (key == "clicks")
-            clicks = list<Click>(scanner, clickKeys, click);
-        else if (key == "keys")
-            keys = list<KeyPress>(scanner, keyPressKeys, keyPress);
-        else if (key == "cursorShapes")
-            cursorShapes = list<CursorShape>(scanner, cursorShapeKeys, cursorShape);
-        else if (key == "cursorShapeFrames")
-            cursorShapeFrames = list<CursorShapeFrame>(scanner, cursorShapeFrameKeys, cursorShapeFrame);
-        else
+        const auto found = std::find(layout.keys.begin(), layout.keys.end(), key);
+        if (found == layout.keys.end()) {
             scanner.value(1);
+            return;
+        }
+        RootSlot& slot = scanned[std::size_t(found - layout.keys.begin())];
+        std::visit(
+            [&](auto& held) {
+                using Held = std::remove_cvref_t<decltype(held)>;
+                if constexpr (std::is_same_v<Held, ScannedValue>)
+                    held = scanner.value(1);
+                else
+                    held = list<typename Held::Item>(scanner);
+            },
+            slot);
     });
     if (!scanner.atEnd())
         giveUp();
 
     RecordingMetadata m;
-    m.version = intNumber(required(single[Version]));
-    m.displayWidth = intNumber(required(single[DisplayWidth]));
-    m.displayHeight = intNumber(required(single[DisplayHeight]));
-    m.displayPointWidth = intNumber(required(single[DisplayPointWidth]));
-    m.displayPointHeight = intNumber(required(single[DisplayPointHeight]));
-    m.cameraFile = optional<std::string>(single[CameraFile], string);
-    m.cameraOffset = optional<double>(single[CameraOffset], number);
-    m.audioFile = optional<std::string>(single[AudioFile], string);
-    m.audioOffset = optional<double>(single[AudioOffset], number);
-    m.systemAudioFile = optional<std::string>(single[SystemAudioFile], string);
-    m.systemAudioOffset = optional<double>(single[SystemAudioOffset], number);
-    m.deviceAudioFile = optional<std::string>(single[DeviceAudioFile], string);
-    m.deviceAudioOffset = optional<double>(single[DeviceAudioOffset], number);
-    m.isDeviceRecording = optional<bool>(single[IsDeviceRecording], boolean);
-    m.moves = std::move(moves).required();
-    m.clicks = std::move(clicks).required();
-    m.keys = std::move(keys).optional();
-    m.cursorShapes = std::move(cursorShapes).optional();
-    m.cursorShapeFrames = std::move(cursorShapeFrames).optional();
+    std::size_t index = 0;
+    forEachRootField(m, [&](const char*, auto& member) {
+        using Member = std::remove_cvref_t<decltype(member)>;
+        auto& slot = std::get<SlotOf<Member>>(scanned[index++]);
+        if constexpr (!isRecordList<Member>)
+            ScannedRootReader{}(member, slot);
+        else if constexpr (RecordListOf<Member>::required)
+            member = std::move(slot).required();
+        else
+            member = std::move(slot).optional();
+    });
     return m;
 }
 

@@ -1,6 +1,7 @@
 #include "preview/GlPreviewCoordinator.h"
 
 #include "compose/compositor/AnnotationChip.h"
+#include "compose/compositor/SpriteTextures.h"
 #include "platform/desktop/DebugDiag.h"
 #include "preview/MotionBlurSampling.h"
 #include "preview/PreviewClearColor.h"
@@ -47,7 +48,7 @@ GlPreviewCoordinator::GlPreviewCoordinator(std::shared_ptr<GpuDevice> device,
       mainTap_(player, uploader_),
       cursorSprites_(*device_),
       textSprites_([this](const QString& text, Qt::Alignment alignment, bool light) {
-          return GlCompositor::makeKeystrokeSprite(text, alignment, light, *device_);
+          return makeKeystrokeSprite(text, alignment, light, *device_);
       })
 {
 }

@@ -39,7 +39,7 @@ QString PreviewDiagnostics::drawLine(const DrawSummary& s)
 }
 
 QString PreviewDiagnostics::keystrokeSpriteLine(const QString& text,
-                                                const std::optional<GlCompositor::KeystrokeSprite>& sprite)
+                                                const std::optional<KeystrokeSprite>& sprite)
 {
     const QString result = sprite ? QStringLiteral("ok ") + vector(sprite->size.width(), sprite->size.height())
                                   : QStringLiteral("FAILED");

@@ -2,7 +2,9 @@
 // The lines the preview writes to the diagnostics log (when it is on): the
 // first overlay's place, one summary of the redraw, a text sprite made, and
 // a redraw without a keystroke caption. Vectors are written "(x, y)".
-#include "compose/compositor/GlCompositor.h"
+#include "compose/composer/OverlayDraw.h"
+#include "compose/composer/Uniforms.h"
+#include "compose/compositor/SpriteTextures.h"
 
 #include <QSize>
 #include <QString>
@@ -27,7 +29,7 @@ struct PreviewDiagnostics {
     static bool logsOn(long long frameCount) { return frameCount % 60 == 1; }
     static QString overlayLine(const OverlayDraw& first);
     static QString drawLine(const DrawSummary& summary);
-    static QString keystrokeSpriteLine(const QString& text, const std::optional<GlCompositor::KeystrokeSprite>& sprite);
+    static QString keystrokeSpriteLine(const QString& text, const std::optional<KeystrokeSprite>& sprite);
     static QString keystrokeNilLine(bool showKeystrokes, int keyPressCount, double t);
 };
 

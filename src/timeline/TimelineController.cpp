@@ -1,7 +1,6 @@
 #include "timeline/TimelineController.h"
 
 #include "platform/desktop/AppSettings.h"
-#include "timeline/ClipEdits.h"
 #include "timeline/DwellEdits.h"
 #include "timeline/FrameGrid.h"
 #include "timeline/LaneItemEdits.h"
@@ -216,11 +215,7 @@ bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardMod
     const std::optional<BlockHit> hit = blockAt(TimelineRow::Track, point, width);
     if (hit && hit->kind == BlockKind::Dwell) {
         dwellDragOriginal_ = timelineItemWithId(l.activeDwells(), hit->id);
-        state_->setSelectedDwellID(hit->id);
-        state_->setSelectedClipIDs({});
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
+        state_->setSelection(state_->selection().pressedDwell(hit->id));
         cursor_ = Qt::ClosedHandCursor;
         active_ = Gesture::Dwell;
         return true;
@@ -231,9 +226,6 @@ bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardMod
                                              [&](const ClipSpan& s) { return s.clip.id == hit->id; });
         const QRectF& block = hit->block;
         pauseIfPlaying();
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
         ClipDrag drag;
         drag.id = span.clip.id;
         drag.original = span.clip;
@@ -242,10 +234,10 @@ bool TimelineController::pressTrack(QPointF point, double width, Qt::KeyboardMod
             QSet<QUuid> selected = state_->selectedClipIDs();
             if (!selected.remove(span.clip.id))
                 selected.insert(span.clip.id);
-            state_->setSelectedClipIDs(selected);
+            state_->setSelection(state_->selection().pressedClips(selected));
             drag.zone = ClipDrag::Zone::Select;
         } else {
-            state_->setSelectedClipIDs({span.clip.id});
+            state_->setSelection(state_->selection().pressedClips({span.clip.id}));
             const double d = point.x() - block.left();
             drag.zone = d < TimelineBlocks::edgeZone                   ? ClipDrag::Zone::Leading
                         : d > block.width() - TimelineBlocks::edgeZone ? ClipDrag::Zone::Trailing
@@ -273,18 +265,15 @@ bool TimelineController::pressZoomLane(QPointF point, double width, Qt::Keyboard
         std::vector<ZoomSegment> segments = model_->zoomSegments();
         const ZoomSegment pressed = timelineItemWithId(segments, hit->id);
         const QRectF& block = hit->block;
-        state_->setSelectedClipIDs({});
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
         if (duplicating(modifiers)) {
             ZoomSegment copy = pressed;
             copy.id = QUuid::createUuid();
             segments.push_back(copy);
             model_->setZoomSegments(segments);
-            state_->setSelectedSegmentID(copy.id);
+            state_->setSelection(state_->selection().pressedZoomSegment(copy.id));
             zoomDrag_ = ZoomDrag{copy.id, LaneDragZone::Move, copy, true};
         } else {
-            state_->setSelectedSegmentID(pressed.id);
+            state_->setSelection(state_->selection().pressedZoomSegment(pressed.id));
             zoomDrag_ =
                 ZoomDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), pressed, false};
         }
@@ -294,8 +283,7 @@ bool TimelineController::pressZoomLane(QPointF point, double width, Qt::Keyboard
     }
     if (!onLaneBackground(point.x(), width))
         return false;
-    state_->setSelectedSegmentID(std::nullopt);
-    state_->setSelectedClipIDs({});
+    state_->setSelection(state_->selection().pressedZoomBackground());
     active_ = Gesture::ZoomBackground;
     return true;
 }
@@ -305,19 +293,16 @@ bool TimelineController::pressAnnotationLane(QPointF point, double width, Qt::Ke
     if (const std::optional<BlockHit> hit = blockAt(TimelineRow::AnnotationLane, point, width)) {
         const Annotation pressed = timelineItemWithId(model_->annotations(), hit->id);
         const QRectF& block = hit->block;
-        state_->setSelectedClipIDs({});
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
         if (duplicating(modifiers)) {
             Annotation copy = pressed;
             copy.id = QUuid::createUuid();
             std::vector<Annotation> annotations = model_->annotations();
             annotations.push_back(copy);
             model_->setAnnotations(annotations);
-            state_->setSelectedAnnotationID(copy.id);
+            state_->setSelection(state_->selection().pressedAnnotation(copy.id));
             annDrag_ = AnnDrag{copy.id, LaneDragZone::Move, copy};
         } else {
-            state_->setSelectedAnnotationID(pressed.id);
+            state_->setSelection(state_->selection().pressedAnnotation(pressed.id));
             annDrag_ = AnnDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()), pressed};
         }
         active_ = Gesture::Annotation;
@@ -336,10 +321,7 @@ bool TimelineController::pressMaskLane(QPointF point, double width)
     if (const std::optional<BlockHit> hit = blockAt(TimelineRow::MaskLane, point, width)) {
         const MaskRegion pressed = timelineItemWithId(model_->masks(), hit->id);
         const QRectF& block = hit->block;
-        state_->setSelectedClipIDs({});
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedMaskID(pressed.id);
+        state_->setSelection(state_->selection().pressedMask(pressed.id));
         maskDrag_ = MaskDrag{pressed.id, TimelineBlocks::zoneAt(point.x() - block.left(), block.width()),
                              pressed.start.value_or(0), pressed.end.value_or(state_->duration())};
         active_ = Gesture::Mask;
@@ -365,17 +347,13 @@ void TimelineController::move(QPointF point, double width)
         scrubTo(point.x(), width);
         break;
     case Gesture::RulerDrag:
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedClipIDs({});
+        state_->setSelection(state_->selection().pressedZoomBackground());
         pauseIfPlaying();
         seekOnClips(layout().displayHit(point.x(), width).time);
         break;
     case Gesture::LaneScrub:
         pauseIfPlaying();
-        state_->setSelectedAnnotationID(std::nullopt);
-        state_->setSelectedSegmentID(std::nullopt);
-        state_->setSelectedMaskID(std::nullopt);
-        state_->setSelectedClipIDs({});
+        state_->setSelection(state_->selection().pressedEmptyLane());
         seekOnClips(layout().displayHit(point.x(), width).time);
         break;
     case Gesture::Clip:
@@ -683,164 +661,6 @@ std::optional<TimelineController::BlockHit> TimelineController::blockAt(Timeline
         return std::nullopt;
     }
     return std::nullopt;
-}
-
-bool TimelineController::canMergeSelection() const
-{
-    return ClipEdits::canMerge(model_->clips(), state_->selectedClipIDs());
-}
-
-void TimelineController::mergeSelectedClips()
-{
-    std::vector<Clip> clips = model_->clips();
-    const std::optional<QUuid> merged = ClipEdits::merge(clips, state_->selectedClipIDs());
-    if (!merged)
-        return;
-    model_->setClips(clips);
-    state_->setSelectedClipIDs({*merged});
-}
-
-void TimelineController::deleteDwell(const QUuid& id)
-{
-    std::vector<Dwell> dwells = model_->dwells();
-    std::optional<QUuid> selected = state_->selectedDwellID();
-    if (DwellEdits::remove(dwells, id, selected))
-        model_->setDwells(dwells);
-    state_->setSelectedDwellID(selected);
-}
-
-void TimelineController::deleteZoomSegment(const QUuid& id)
-{
-    std::vector<ZoomSegment> segments = model_->zoomSegments();
-    std::optional<QUuid> selected = state_->selectedSegmentID();
-    if (ZoomLaneEdits::remove(segments, id, selected))
-        model_->setZoomSegments(segments);
-    state_->setSelectedSegmentID(selected);
-}
-
-void TimelineController::deleteAnnotation(const QUuid& id)
-{
-    std::vector<Annotation> annotations = model_->annotations();
-    if (std::erase_if(annotations, [&](const Annotation& a) { return a.id == id; }) > 0)
-        model_->setAnnotations(annotations);
-    if (state_->selectedAnnotationID() == id)
-        state_->setSelectedAnnotationID(std::nullopt);
-    if (hoveredAnnID_ == id)
-        hoveredAnnID_.reset();
-}
-
-void TimelineController::deleteMask(const QUuid& id)
-{
-    std::vector<MaskRegion> masks = model_->masks();
-    if (std::erase_if(masks, [&](const MaskRegion& m) { return m.id == id; }) > 0)
-        model_->setMasks(masks);
-    if (state_->selectedMaskID() == id)
-        state_->setSelectedMaskID(std::nullopt);
-    if (hoveredMaskID_ == id)
-        hoveredMaskID_.reset();
-}
-
-// ---- Toolbar
-
-void TimelineController::jumpToStart()
-{
-    const TimelineLayout l = layout();
-    state_->setHoldOffset(-l.lead());
-    state_->setDwellPark(std::nullopt);
-    state_->setCurrent(l.trimStart());
-    Q_EMIT seekRequested(l.trimStart());
-}
-
-void TimelineController::jumpToEnd()
-{
-    const TimelineLayout l = layout();
-    state_->setHoldOffset(l.tail());
-    state_->setDwellPark(std::nullopt);
-    state_->setCurrent(l.trimEnd());
-    Q_EMIT seekRequested(l.trimEnd());
-}
-
-void TimelineController::toggleCutMode()
-{
-    state_->setCutMode(!state_->cutMode());
-    if (!state_->cutMode())
-        setHoverX(std::nullopt);
-}
-
-void TimelineController::toggleDwellMode()
-{
-    state_->setDwellMode(!state_->dwellMode());
-    if (!state_->dwellMode())
-        setHoverX(std::nullopt);
-}
-
-void TimelineController::cancelTools()
-{
-    if (state_->dwellMode()) {
-        state_->setDwellMode(false);
-        setHoverX(std::nullopt);
-    }
-}
-
-void TimelineController::clearSelectionFromToolbar() { state_->clearSelection(); }
-
-void TimelineController::setTimelineZoom(double zoom)
-{
-    zoom = std::isnan(zoom) ? 1.0 : std::clamp(zoom, 1.0, 4.0);
-    if (zoom == timelineZoom_)
-        return;
-    timelineZoom_ = zoom;
-    Q_EMIT timelineZoomChanged(zoom);
-}
-
-// ---- Edits
-
-void TimelineController::split(double t)
-{
-    std::vector<Clip> clips = model_->clips();
-    if (!ClipEdits::split(clips, t))
-        return;
-    model_->setClips(clips);
-    setHoverX(std::nullopt);
-    state_->setCutMode(false);
-}
-
-void TimelineController::insertDwell(double t)
-{
-    std::vector<Dwell> dwells = model_->dwells();
-    const std::optional<QUuid> id = DwellEdits::insert(dwells, model_->clips(), t);
-    if (!id)
-        return;
-    model_->setDwells(dwells);
-    state_->setSelectedDwellID(*id);
-    state_->setSelectedClipIDs({});
-    state_->setSelectedSegmentID(std::nullopt);
-    state_->setSelectedAnnotationID(std::nullopt);
-    state_->setSelectedMaskID(std::nullopt);
-    setHoverX(std::nullopt);
-    state_->setDwellMode(false);
-}
-
-void TimelineController::addSegment(double t)
-{
-    std::vector<ZoomSegment> segments = model_->zoomSegments();
-    const std::optional<QUuid> id =
-        ZoomLaneEdits::add(segments, t, state_->duration(), defaultZoomLevel(), newSegmentMode());
-    if (!id)
-        return;
-    model_->setZoomSegments(segments);
-    state_->setSelectedClipIDs({});
-    state_->setSelectedSegmentID(*id);
-}
-
-void TimelineController::clampZoomSegments(double from, double to)
-{
-    std::vector<ZoomSegment> segments = model_->zoomSegments();
-    std::optional<QUuid> selected = state_->selectedSegmentID();
-    if (!ClipEdits::clampZoomSegments(segments, from, to, selected))
-        return;
-    model_->setZoomSegments(segments);
-    state_->setSelectedSegmentID(selected);
 }
 
 } // namespace ostrel

@@ -3,6 +3,7 @@
 #include "timeline/FrameGrid.h"
 #include "timeline/LaneItemEdits.h"
 #include "timeline/RoundedFill.h"
+#include "timeline/TimelineBlockStyle.h"
 #include "timeline/TimelineBlocks.h"
 #include "timeline/TimelineLabels.h"
 #include "uikit/FHover.h"
@@ -97,9 +98,9 @@ QRectF TimelinePainter::playheadLabelRect(const QString& text, double px, double
     const QFontMetricsF metrics(playheadFont());
     const double w = metrics.horizontalAdvance(text) + 16;
     const double h = metrics.height() + 7;
-    // Centred on the playhead, but kept on the ruler at both ends.
+    // Centred on the playhead and on the ruler, but kept on the ruler at both ends.
     const double left = std::clamp(px - w / 2, 0.0, std::max(0.0, width - w));
-    return {left, 10 - h / 2, w, h};
+    return {left, TimelineRows::rulerHeight / 2 - h / 2, w, h};
 }
 
 QColor TimelinePainter::frostedFill(bool active, bool hovered)
@@ -215,7 +216,7 @@ void TimelinePainter::paintRuler(QPainter& painter) const
             painter.drawText(QPointF(label.rect.left(), label.rect.top() + ascent), label.text);
     }
 
-    roundedFill(painter, pill, 6, Theme::accent());
+    roundedFill(painter, pill, TimelineBlockStyle::playheadPillRadius, Theme::accent());
     painter.setFont(playheadFont());
     painter.setPen(Qt::white);
     painter.drawText(pill, Qt::AlignCenter, playhead);
@@ -226,7 +227,7 @@ void TimelinePainter::paintRuler(QPainter& painter) const
 void TimelinePainter::paintTrack(QPainter& painter) const
 {
     const double h = TimelineLayout::trackHeight;
-    roundedFill(painter, QRectF(0, 0, width_, h), 10, Theme::contrast(0.07));
+    roundedFill(painter, QRectF(0, 0, width_, h), TimelineBlockStyle::trackCornerRadius, Theme::contrast(0.07));
 
     // How far the dragged edge may go: to the neighbour's edge.
     const std::optional<ClipDrag>& drag = controller_.clipDrag();
@@ -245,7 +246,8 @@ void TimelinePainter::paintTrack(QPainter& painter) const
             const QRectF outline(left, 0, std::max(2.0, right - left), h);
             painter.setBrush(Theme::contrast(0.09));
             painter.setPen(QPen(Theme::contrast(0.15), 1));
-            painter.drawRoundedRect(outline.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+            painter.drawRoundedRect(outline.adjusted(0.5, 0.5, -0.5, -0.5), TimelineBlockStyle::trackCornerRadius,
+                                    TimelineBlockStyle::trackCornerRadius);
         }
     }
 
@@ -256,7 +258,7 @@ void TimelinePainter::paintTrack(QPainter& painter) const
         QLinearGradient gradient(block.topLeft(), block.topRight());
         gradient.setColorAt(0, accentAt(0.04));
         gradient.setColorAt(1, accentAt(0.28));
-        roundedFill(painter, block, 10, gradient);
+        roundedFill(painter, block, TimelineBlockStyle::holdCornerRadius, gradient);
     }
     if (in.exitHoldsVideo && in.exitFade > 0 && layout_.total() > 0) {
         const double b = TimelineLayout::finiteX(in.exitFade / layout_.total() * width_);
@@ -265,7 +267,7 @@ void TimelinePainter::paintTrack(QPainter& painter) const
         QLinearGradient gradient(block.topLeft(), block.topRight());
         gradient.setColorAt(0, accentAt(0.28));
         gradient.setColorAt(1, accentAt(0.04));
-        roundedFill(painter, block, 10, gradient);
+        roundedFill(painter, block, TimelineBlockStyle::holdCornerRadius, gradient);
     }
 
     for (const ClipSpan& span : spans_)
@@ -292,7 +294,8 @@ void TimelinePainter::paintClip(QPainter& painter, const ClipSpan& span) const
     const Clip& clip = span.clip;
     const bool selected = state_.selectedClipIDs().contains(clip.id);
     const double hovered = controller_.hoverProgress(clip.id);
-    roundedFill(painter, block, 10, accentAt(selected ? 0.85 : 0.30 + 0.15 * hovered));
+    constexpr double radius = TimelineBlockStyle::clipCornerRadius;
+    roundedFill(painter, block, radius, accentAt(selected ? 0.85 : 0.30 + 0.15 * hovered));
 
     const double bw = block.width();
     const double length = TimelineLayout::outputLength(clip);
@@ -300,7 +303,7 @@ void TimelinePainter::paintClip(QPainter& painter, const ClipSpan& span) const
     QPainterPath shape;
     const auto blockShape = [&]() -> const QPainterPath& {
         if (shape.isEmpty())
-            shape.addRoundedRect(block, 10, 10);
+            shape.addRoundedRect(block, radius, radius);
         return shape;
     };
     if (span.index == 0 && in.enterFade > 0 && !in.enterHoldsVideo) {
@@ -419,13 +422,14 @@ void TimelinePainter::paintDwell(QPainter& painter, const Dwell& dwell) const
     if (!visible(block))
         return;
     const bool selected = state_.selectedDwellID() == dwell.id;
-    roundedFill(painter, block, 6, accentAt(selected ? 0.55 : 0.38));
+    roundedFill(painter, block, TimelineBlockStyle::dwellCornerRadius, accentAt(selected ? 0.55 : 0.38));
     if (block.width() > 26)
         paintDwellGlyph(painter, block.center(), 9, withAlpha(Qt::white, 0.9));
     if (selected) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(Theme::contrast(0.95), 1.5));
-        painter.drawRoundedRect(block.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
+        painter.drawRoundedRect(block.adjusted(0.75, 0.75, -0.75, -0.75), TimelineBlockStyle::dwellCornerRadius,
+                                TimelineBlockStyle::dwellCornerRadius);
     }
 }
 
@@ -435,15 +439,16 @@ void TimelinePainter::paintLaneBackground(QPainter& painter) const
 {
     const double leadX = TimelineBlocks::leadX(layout_, width_);
     const double tailX = TimelineBlocks::tailX(layout_, width_);
-    roundedFill(painter, QRectF(leadX, 0, std::max(2.0, width_ - leadX - tailX), TimelineLayout::trackHeight), 10,
-                Theme::contrast(0.03));
+    roundedFill(painter, QRectF(leadX, 0, std::max(2.0, width_ - leadX - tailX), TimelineLayout::trackHeight),
+                TimelineBlockStyle::laneCornerRadius, Theme::contrast(0.03));
 }
 
-void TimelinePainter::paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, double hovered,
-                                     const QString& icon, double iconAbove, const QString& text, double textAbove,
-                                     bool leadingDragged, bool trailingDragged) const
+void TimelinePainter::paintLaneBlock(QPainter& painter, const LaneBlockStyle& style, const QRectF& block,
+                                     bool selected, double hovered, const QString& icon, double iconAbove,
+                                     const QString& text, double textAbove, bool leadingDragged,
+                                     bool trailingDragged) const
 {
-    roundedFill(painter, block, 10, selected ? frostedFill(true, false)
+    roundedFill(painter, block, style.cornerRadius, selected ? frostedFill(true, false)
                                              : FHover::mix(frostedFill(false, false), frostedFill(false, true), hovered));
     const double bw = block.width();
     const QColor foreground = Theme::isDark() ? withAlpha(Qt::white, 0.92) : withAlpha(Qt::black, 0.9);
@@ -452,7 +457,7 @@ void TimelinePainter::paintLaneBlock(QPainter& painter, const QRectF& block, boo
     if (showIcon) {
         static const QFont font = labelFont(10);
         const QFontMetricsF metrics(font);
-        const QRectF inner = block.adjusted(12, 0, -12, 0);
+        const QRectF inner = block.adjusted(style.contentInset, 0, -style.contentInset, 0);
         const double textWidth = showText ? std::min(metrics.horizontalAdvance(text), inner.width() - 15) : 0;
         const double rowWidth = 11 + (showText ? 4 + textWidth : 0);
         const double x = inner.center().x() - rowWidth / 2;
@@ -486,7 +491,7 @@ void TimelinePainter::paintZoomBlock(QPainter& painter, const ZoomSegment& segme
     const bool selected = state_.selectedSegmentID() == segment.id;
     const double hovered = controller_.hoverProgress(segment.id);
     const bool dragged = drag && drag->id == segment.id;
-    paintLaneBlock(painter, block, selected, hovered, {}, 1.0e9, {}, 1.0e9,
+    paintLaneBlock(painter, TimelineBlockStyle::zoomBlock, block, selected, hovered, {}, 1.0e9, {}, 1.0e9,
                    dragged && drag->zone == LaneDragZone::LeadingEdge,
                    dragged && drag->zone == LaneDragZone::TrailingEdge);
     const double bw = block.width();
@@ -522,13 +527,13 @@ namespace {
 // The shadow of a block on the block drawn just before it: a dark band on
 // the lower block where the upper one comes near, so shadows show where
 // blocks overlap and never on the empty lane.
-void paintShadowOn(QPainter& painter, const QRectF& lower, const QRectF& upper)
+void paintShadowOn(QPainter& painter, const LaneBlockStyle& style, const QRectF& lower, const QRectF& upper)
 {
     constexpr double reach = 15;
     const QRectF band = lower.intersected(upper.adjusted(-reach, 0, reach, 0));
     if (band.isEmpty())
         return;
-    RoundedFill::fill(painter, band, 10, QColor(0, 0, 0, 70));
+    RoundedFill::fill(painter, band, style.cornerRadius, QColor(0, 0, 0, 70));
 }
 
 } // namespace
@@ -543,7 +548,7 @@ void TimelinePainter::paintAnnotationLane(QPainter& painter) const
         blocks.push_back({annotation.id, TimelineBlocks::annotation(layout_, annotation, width_),
                           QString::fromStdString(annotation.text)});
     const std::optional<AnnDrag>& drag = controller_.annDrag();
-    paintStackedLane(painter, blocks, state_.selectedAnnotationID(),
+    paintStackedLane(painter, TimelineBlockStyle::annotationBlock, blocks, state_.selectedAnnotationID(),
                      drag ? std::optional(std::pair(drag->id, drag->zone)) : std::nullopt,
                      QStringLiteral("bubble.middle.bottom"), 84);
 }
@@ -558,12 +563,13 @@ void TimelinePainter::paintMaskLane(QPainter& painter) const
         blocks.push_back({mask.id, TimelineBlocks::mask(layout_, mask, width_),
                           mask.mode == MaskMode::Highlight ? QStringLiteral("Highlight") : QStringLiteral("Blur")});
     const std::optional<MaskDrag>& drag = controller_.maskDrag();
-    paintStackedLane(painter, blocks, state_.selectedMaskID(),
+    paintStackedLane(painter, TimelineBlockStyle::maskBlock, blocks, state_.selectedMaskID(),
                      drag ? std::optional(std::pair(drag->id, drag->zone)) : std::nullopt,
                      QStringLiteral("square.dashed"), 92);
 }
 
-void TimelinePainter::paintStackedLane(QPainter& painter, const std::vector<StackedBlock>& blocks,
+void TimelinePainter::paintStackedLane(QPainter& painter, const LaneBlockStyle& style,
+                                       const std::vector<StackedBlock>& blocks,
                                        const std::optional<QUuid>& selected,
                                        const std::optional<std::pair<QUuid, LaneDragZone>>& drag, const QString& icon,
                                        double textAbove) const
@@ -574,9 +580,9 @@ void TimelinePainter::paintStackedLane(QPainter& painter, const std::vector<Stac
         if (!visible(block.rect))
             continue;
         if (i > 0)
-            paintShadowOn(painter, blocks[i - 1].rect, block.rect);
+            paintShadowOn(painter, style, blocks[i - 1].rect, block.rect);
         const bool dragged = drag && drag->first == block.id;
-        paintLaneBlock(painter, block.rect, selected == block.id, controller_.hoverProgress(block.id), icon, 40,
+        paintLaneBlock(painter, style, block.rect, selected == block.id, controller_.hoverProgress(block.id), icon, 40,
                        block.text, textAbove, dragged && drag->second == LaneDragZone::LeadingEdge,
                        dragged && drag->second == LaneDragZone::TrailingEdge);
     }

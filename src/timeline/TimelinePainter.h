@@ -6,6 +6,7 @@
 // rows at the top of the ruler; `width` is the rows' width. Reads one
 // snapshot of the controller's state; keeps nothing. Main thread only.
 
+#include "timeline/TimelineBlockStyle.h"
 #include "timeline/TimelineController.h"
 
 #include <QRectF>
@@ -67,14 +68,14 @@ private:
         QRectF rect;
         QString text;
     };
-    void paintStackedLane(QPainter& painter, const std::vector<StackedBlock>& blocks,
+    void paintStackedLane(QPainter& painter, const LaneBlockStyle& style, const std::vector<StackedBlock>& blocks,
                           const std::optional<QUuid>& selected,
                           const std::optional<std::pair<QUuid, LaneDragZone>>& drag, const QString& icon,
                           double textAbove) const;
     void paintLaneBackground(QPainter& painter) const;
-    void paintLaneBlock(QPainter& painter, const QRectF& block, bool selected, double hovered, const QString& icon,
-                        double iconAbove, const QString& text, double textAbove, bool leadingDragged,
-                        bool trailingDragged) const;
+    void paintLaneBlock(QPainter& painter, const LaneBlockStyle& style, const QRectF& block, bool selected,
+                        double hovered, const QString& icon, double iconAbove, const QString& text, double textAbove,
+                        bool leadingDragged, bool trailingDragged) const;
     void paintHandles(QPainter& painter, const QRectF& block, double leadingOpacity, double trailingOpacity) const;
     void paintLines(QPainter& painter) const;
     bool visible(const QRectF& block) const;

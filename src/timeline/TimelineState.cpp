@@ -7,13 +7,4 @@ TimelineState::TimelineState(QObject* parent)
 {
 }
 
-void TimelineState::clearSelection()
-{
-    setSelectedClipIDs({});
-    setSelectedSegmentID(std::nullopt);
-    setSelectedAnnotationID(std::nullopt);
-    setSelectedMaskID(std::nullopt);
-    setSelectedDwellID(std::nullopt);
-}
-
 } // namespace ostrel

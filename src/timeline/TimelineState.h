@@ -1,7 +1,7 @@
 #pragma once
 // The editor tab's view state that the timeline reads and writes: the
 // playhead (source seconds, hold offset, parked pause), the selection of
-// timeline items, the tool modes and the transport's flags. The editor view
+// timeline items (one ItemSelection), the tool modes and the transport's flags. The editor view
 // owns one per tab and shares it with the canvas and the inspector, so all
 // show one selection; the document itself stays in the EditorModel.
 //
@@ -10,6 +10,7 @@
 // Main thread only.
 
 #include "editor/DwellPark.h"
+#include "editor/ItemSelection.h"
 #include "model/ZoomSegment.h"
 
 #include <QObject>
@@ -50,20 +51,34 @@ public:
     OSTREL_TIMELINE_STATE(bool, cropActive, setCropActive) = false;
 
     // ---- Selection of timeline items
-    OSTREL_TIMELINE_STATE(QSet<QUuid>, selectedClipIDs, setSelectedClipIDs);
-    OSTREL_TIMELINE_STATE(std::optional<QUuid>, selectedSegmentID, setSelectedSegmentID);
-    OSTREL_TIMELINE_STATE(std::optional<QUuid>, selectedAnnotationID, setSelectedAnnotationID);
-    OSTREL_TIMELINE_STATE(std::optional<QUuid>, selectedMaskID, setSelectedMaskID);
-    OSTREL_TIMELINE_STATE(std::optional<QUuid>, selectedDwellID, setSelectedDwellID);
+    OSTREL_TIMELINE_STATE(ItemSelection, selection, setSelection);
 
 public:
-    // Clears the clip, zoom-segment, annotation, mask and pause selections.
-    void clearSelection();
+    // One kind of the selection, read or replaced alone.
+    const QSet<QUuid>& selectedClipIDs() const { return selection_.clipIDs; }
+    const std::optional<QUuid>& selectedSegmentID() const { return selection_.zoomSegmentID; }
+    const std::optional<QUuid>& selectedAnnotationID() const { return selection_.annotationID; }
+    const std::optional<QUuid>& selectedMaskID() const { return selection_.maskID; }
+    const std::optional<QUuid>& selectedDwellID() const { return selection_.dwellID; }
+    void setSelectedClipIDs(const QSet<QUuid>& ids) { setSelectionField(&ItemSelection::clipIDs, ids); }
+    void setSelectedSegmentID(const std::optional<QUuid>& id) { setSelectionField(&ItemSelection::zoomSegmentID, id); }
+    void setSelectedAnnotationID(const std::optional<QUuid>& id) { setSelectionField(&ItemSelection::annotationID, id); }
+    void setSelectedMaskID(const std::optional<QUuid>& id) { setSelectionField(&ItemSelection::maskID, id); }
+    void setSelectedDwellID(const std::optional<QUuid>& id) { setSelectionField(&ItemSelection::dwellID, id); }
+    void clearSelection() { setSelection({}); }
 
 Q_SIGNALS:
     void changed();
 
 private:
+    template <class T>
+    void setSelectionField(T ItemSelection::*field, const T& value)
+    {
+        ItemSelection next = selection_;
+        next.*field = value;
+        setSelection(next);
+    }
+
     template <class T, class Signal>
     void write(T& field, const T& value, Signal signal)
     {

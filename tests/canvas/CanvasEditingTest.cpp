@@ -93,7 +93,7 @@ TEST_F(Canvas, AnnotateToolPlacesOnReleaseAndTurnsOff)
     EXPECT_EQ(a.text, "Text");
     EXPECT_DOUBLE_EQ(a.start, 0.5);
     EXPECT_DOUBLE_EQ(a.end, 3.5);
-    EXPECT_EQ(state.selectedAnnotationID, a.id);
+    EXPECT_EQ(state.selection.annotationID, a.id);
     EXPECT_FALSE(state.annotateMode);
     EXPECT_FALSE(editor.cameraDragCenter);
     state.annotateMode = true;
@@ -171,8 +171,8 @@ TEST_F(Canvas, ChipGesturesTable)
     addMask(0.5, 0.5, 0.5, 0.5);
     // A press on a chip over a region takes the chip; 3 points move nothing.
     drag({500, 250}, {503, 250});
-    EXPECT_EQ(state.selectedAnnotationID, chip.id);
-    EXPECT_FALSE(state.selectedMaskID);
+    EXPECT_EQ(state.selection.annotationID, chip.id);
+    EXPECT_FALSE(state.selection.maskID);
     EXPECT_DOUBLE_EQ(editor.annotations()[0].x, 0.5);
     // Past 4 points the anchor jumps to the pointer.
     drag({520, 250}, {600, 300});
@@ -183,7 +183,7 @@ TEST_F(Canvas, ChipGesturesTable)
     ASSERT_EQ(editor.annotations().size(), 2u);
     EXPECT_DOUBLE_EQ(editor.annotations()[0].x, 0.6);
     EXPECT_DOUBLE_EQ(editor.annotations()[1].x, 0.7);
-    EXPECT_EQ(state.selectedAnnotationID, editor.annotations()[1].id);
+    EXPECT_EQ(state.selection.annotationID, editor.annotations()[1].id);
     EXPECT_NE(editor.annotations()[1].id, chip.id);
 }
 
@@ -211,15 +211,15 @@ TEST_F(Canvas, DoubleClickEditsInPlaceAndPausesPlayback)
 
 TEST_F(Canvas, ClickOnEmptyCanvasClearsEverySelection)
 {
-    state.selectedDwellID = QUuid::createUuid();
-    state.selectedMaskID = QUuid::createUuid();
+    state.selection.dwellID = QUuid::createUuid();
+    state.selection.maskID = QUuid::createUuid();
     state.settingsGroup = PanelGroup::Webcam;
     drag({50, 50}, {51, 50});
     EXPECT_FALSE(state.hasSelection());
     EXPECT_EQ(state.settingsGroup, PanelGroup::Frame);
-    state.selectedDwellID = QUuid::createUuid();
+    state.selection.dwellID = QUuid::createUuid();
     drag({50, 50}, {80, 50}); // a drag on empty canvas does nothing
-    EXPECT_TRUE(state.selectedDwellID);
+    EXPECT_TRUE(state.selection.dwellID);
 }
 
 TEST_F(Canvas, MaskRegionMovesKeepingItsGrabOffsetInCanvasPoints)
@@ -265,7 +265,7 @@ TEST_F(Canvas, NudgeMovesTheSelectedRegionBySourcePixels)
     canvas.setVideoSize({1000, 500});
     EXPECT_FALSE(canvas.nudgeMask(Qt::Key_Left, false));
     const MaskRegion m = addMask(0.5, 0.5, 0.2, 0.2);
-    state.selectedMaskID = m.id;
+    state.selection.maskID = m.id;
     EXPECT_TRUE(canvas.nudgeMask(Qt::Key_Right, true));
     EXPECT_NEAR(mask(0).x, 0.51, 1e-12);
     EXPECT_TRUE(canvas.nudgeMask(Qt::Key_Up, false));
@@ -298,11 +298,11 @@ TEST_F(Canvas, CenteredSpanTable)
 
 TEST_F(Canvas, NewRegionKeepsASelectedDwell)
 {
-    state.selectedDwellID = QUuid::createUuid();
-    state.selectedAnnotationID = QUuid::createUuid();
+    state.selection.dwellID = QUuid::createUuid();
+    state.selection.annotationID = QUuid::createUuid();
     canvas.placeMask({100, 100, 200, 100}, view);
-    EXPECT_TRUE(state.selectedDwellID);
-    EXPECT_FALSE(state.selectedAnnotationID);
+    EXPECT_TRUE(state.selection.dwellID);
+    EXPECT_FALSE(state.selection.annotationID);
     canvas.placeMask({1200, 100, 200, 100}, view); // wholly outside: nothing
     EXPECT_EQ(editor.masks().size(), 1u);
 }

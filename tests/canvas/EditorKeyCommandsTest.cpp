@@ -19,12 +19,12 @@ protected:
 TEST_F(Keys, EscapeLeavesOneModeThenTheSelection)
 {
     state.cutMode = true;
-    state.selectedAnnotationID = QUuid::createUuid();
+    state.selection.annotationID = QUuid::createUuid();
     EXPECT_TRUE(press(Qt::Key_Escape));
     EXPECT_FALSE(state.cutMode);
-    EXPECT_TRUE(state.selectedAnnotationID);
+    EXPECT_TRUE(state.selection.annotationID);
     EXPECT_TRUE(press(Qt::Key_Escape));
-    EXPECT_FALSE(state.selectedAnnotationID);
+    EXPECT_FALSE(state.selection.annotationID);
     EXPECT_FALSE(press(Qt::Key_Escape));
     state.annotateMode = state.maskDrawMode = true;
     EXPECT_TRUE(press(Qt::Key_Escape, Qt::ShiftModifier));
@@ -66,7 +66,7 @@ TEST_F(Keys, RightArrowWhilePlayingStopsFirst)
 
 TEST_F(Keys, PassedOnTable)
 {
-    state.selectedZoomSegmentID = QUuid::createUuid();
+    state.selection.zoomSegmentID = QUuid::createUuid();
     transport.setCurrent(2.0);
     EXPECT_FALSE(press(Qt::Key_Right)); // a selection keeps the playhead
     EXPECT_DOUBLE_EQ(transport.current(), 2.0);
@@ -83,7 +83,7 @@ TEST_F(Keys, ArrowsNudgeTheSelectedMask)
 {
     canvas.setVideoSize({1000, 500});
     const MaskRegion m = addMask(0.5, 0.5, 0.2, 0.2);
-    state.selectedMaskID = m.id;
+    state.selection.maskID = m.id;
     EXPECT_TRUE(press(Qt::Key_Left, Qt::ShiftModifier));
     EXPECT_NEAR(mask(0).x, 0.49, 1e-12);
     EXPECT_DOUBLE_EQ(transport.current(), 2.0);
@@ -93,8 +93,8 @@ TEST_F(Keys, DeleteRemovesOneKindInOrder)
 {
     const Dwell dwell = addDwell(3, 1);
     const MaskRegion m = addMask(0.5, 0.5, 0.2, 0.2);
-    state.selectedDwellID = dwell.id;
-    state.selectedMaskID = m.id;
+    state.selection.dwellID = dwell.id;
+    state.selection.maskID = m.id;
     EXPECT_TRUE(press(Qt::Key_Backspace));
     EXPECT_TRUE(editor.dwells().empty());
     EXPECT_EQ(editor.masks().size(), 1u);
@@ -106,15 +106,15 @@ TEST_F(Keys, DeletingEveryClipBeeps)
 {
     setClips({clip(0, 2), clip(2, 4), clip(4, 6)});
     const auto clips = editor.clips();
-    state.selectedClipIDs = {clips[0].id, clips[1].id, clips[2].id};
+    state.selection.clipIDs = {clips[0].id, clips[1].id, clips[2].id};
     EXPECT_TRUE(press(Qt::Key_Delete));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(editor.clips().size(), 3u);
-    state.selectedClipIDs = {clips[0].id, clips[2].id};
+    state.selection.clipIDs = {clips[0].id, clips[2].id};
     EXPECT_TRUE(press(Qt::Key_Delete));
     ASSERT_EQ(editor.clips().size(), 1u);
     EXPECT_EQ(editor.clips()[0].id, clips[1].id);
-    EXPECT_TRUE(state.selectedClipIDs.isEmpty());
+    EXPECT_TRUE(state.selection.clipIDs.isEmpty());
 }
 
 } // namespace

@@ -186,7 +186,7 @@ TEST_F(EditorTabInputTest, TheZoomLaneShowsTheZoomOnBothSidesOfASplit)
     // The block is there to take the pointer: a click on it at the playhead
     // selects it.
     click(rows(*view), rowPoint(*view, TimelineRow::ZoomLane, 7.07));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state().selectedZoomSegmentID == id; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state().selection.zoomSegmentID == id; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->timelineState().selectedSegmentID() == id; }, 5000));
     const std::vector<ZoomSegment> before = model.zoomSegments();
     // A double click there adds nothing: a zoom applies.
@@ -235,7 +235,7 @@ TEST_F(EditorTabInputTest, ZoomsPastAShortMoviesEndAreNotDrawnOutsideTheLane)
     // pointer's move after the click is seen once both have been handled).
     const QUuid first = model.zoomSegments()[0].id;
     click(rows(*view), rowPoint(*view, TimelineRow::ZoomLane, 1.5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().selectedZoomSegmentID == first; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().selection.zoomSegmentID == first; }, 5000));
     click(rows(*view), laneEnd + QPoint(6, 0));
     const QPoint over = rowPoint(*view, TimelineRow::Ruler, 2.5, 10);
     driver.moveTo(rows(*view).mapToGlobal(over));
@@ -246,7 +246,7 @@ TEST_F(EditorTabInputTest, ZoomsPastAShortMoviesEndAreNotDrawnOutsideTheLane)
             return hover && std::abs(*hover - overX) < 3;
         },
         5000));
-    EXPECT_EQ(view->state().selectedZoomSegmentID, first);
+    EXPECT_EQ(view->state().selection.zoomSegmentID, first);
 }
 
 // With an outro hold, an intro hold and looping, the video stands still at

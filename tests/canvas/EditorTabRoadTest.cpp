@@ -166,7 +166,7 @@ TEST_F(EditorTabRoadTest, TimelineIsAsLongAsTheMovieAndShowsTheZoomLane)
     const ZoomSegment first = model.zoomSegments().front();
     QTest::mouseClick(&rows(*view), Qt::LeftButton, {},
                       rowPoint(*view, TimelineRow::ZoomLane, (first.start + first.end) / 2));
-    EXPECT_EQ(view->state().selectedZoomSegmentID, first.id);
+    EXPECT_EQ(view->state().selection.zoomSegmentID, first.id);
 
     // Pressing the clip's right edge, and letting go, trims nothing.
     QTest::mousePress(&rows(*view), Qt::LeftButton, {}, rightEdge(*view, 4.0));
@@ -385,7 +385,7 @@ TEST_F(EditorTabRoadTest, MasksAreDrawnAndResizedOnTheCanvas)
     const QPoint to = dragged.bottomRight();
     ASSERT_EQ(model.masks().size(), 1u);
     const QUuid id = model.masks()[0].id;
-    ASSERT_EQ(view->state().selectedMaskID, id);
+    ASSERT_EQ(view->state().selection.maskID, id);
     const auto drawn = view->canvas().maskFrame(id, size);
     ASSERT_TRUE(drawn);
     EXPECT_NEAR(drawn->rect.left(), from.x(), 3);
@@ -399,7 +399,7 @@ TEST_F(EditorTabRoadTest, MasksAreDrawnAndResizedOnTheCanvas)
     QTest::mousePress(&overlay, Qt::LeftButton, {}, corner);
     QTest::mouseMove(&overlay, corner + QPoint(20, 15));
     QTest::mouseMove(&overlay, pulled);
-    ASSERT_EQ(view->state().selectedMaskID, id);
+    ASSERT_EQ(view->state().selection.maskID, id);
     QTest::qWait(200);
     saveScreenshot(*view, "mask-resized");
     QTest::mouseRelease(&overlay, Qt::LeftButton, {}, pulled);
@@ -409,7 +409,7 @@ TEST_F(EditorTabRoadTest, MasksAreDrawnAndResizedOnTheCanvas)
     EXPECT_NEAR(resized->rect.top(), drawn->rect.top(), 3);
     EXPECT_NEAR(resized->rect.right(), pulled.x(), 3);
     EXPECT_NEAR(resized->rect.bottom(), pulled.y(), 3);
-    EXPECT_EQ(view->state().selectedMaskID, id);
+    EXPECT_EQ(view->state().selection.maskID, id);
 }
 
 // A mask turned to Blur in its editor blurs the preview's picture inside
@@ -450,10 +450,10 @@ TEST_F(EditorTabRoadTest, TimelineDoubleClicksKeepTheirModifiers)
     const std::vector<Clip> clips = view->model()->clips();
     ASSERT_EQ(clips.size(), 2u);
     QTest::mouseClick(&rows(*view), Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Track, 1.0));
-    ASSERT_EQ(view->state().selectedClipIDs, QSet<QUuid>{clips[0].id});
+    ASSERT_EQ(view->state().selection.clipIDs, QSet<QUuid>{clips[0].id});
     QTest::mouseDClick(&rows(*view), Qt::LeftButton, Qt::ShiftModifier, rowPoint(*view, TimelineRow::Track, 3.0));
     QTest::mouseRelease(&rows(*view), Qt::LeftButton, Qt::ShiftModifier, rowPoint(*view, TimelineRow::Track, 3.0));
-    EXPECT_TRUE(view->state().selectedClipIDs.contains(clips[0].id));
+    EXPECT_TRUE(view->state().selection.clipIDs.contains(clips[0].id));
 }
 
 // Runs ffmpeg or ffprobe with the arguments; what it wrote to its output

@@ -103,9 +103,9 @@ TEST_F(EditorViewTest, SelfTestsRunEndToEndAndLogWhatTheySee)
     EXPECT_EQ(model.annotations()[1].text, "And here");
     EXPECT_DOUBLE_EQ(model.annotations()[1].start, 2.0);
     EXPECT_DOUBLE_EQ(model.annotations()[2].end, 4.0);
-    EXPECT_EQ(view->state().selectedAnnotationID, model.annotations()[0].id);
+    EXPECT_EQ(view->state().selection.annotationID, model.annotations()[0].id);
     ASSERT_EQ(model.masks().size(), 4u);
-    EXPECT_EQ(view->state().selectedMaskID, model.masks()[0].id);
+    EXPECT_EQ(view->state().selection.maskID, model.masks()[0].id);
     ASSERT_EQ(model.dwells().size(), 1u);
     EXPECT_DOUBLE_EQ(model.dwells()[0].time, 2.0);
     EXPECT_TRUE(view->state().cutMode);
@@ -114,7 +114,7 @@ TEST_F(EditorViewTest, SelfTestsRunEndToEndAndLogWhatTheySee)
     QTest::qWait(300);
     saveScreenshot(*view, "mask-selected");
     // Double-click the first annotation to edit it in place.
-    view->state().selectedMaskID.reset();
+    view->state().selection.maskID.reset();
     view->state().touch();
     CanvasOverlay& overlay = *view->overlay();
     const auto centre = view->canvas().annotationCenter(model.annotations()[0].id, overlay.viewSize());
@@ -172,7 +172,7 @@ TEST_F(EditorViewTest, CanvasTimelineAndInspectorShareOneSelection)
     const auto centre = view->canvas().annotationCenter(note.id, overlay.viewSize());
     ASSERT_TRUE(centre);
     QTest::mouseClick(&overlay, Qt::LeftButton, {}, centre->toPoint());
-    ASSERT_EQ(view->state().selectedAnnotationID, note.id);
+    ASSERT_EQ(view->state().selection.annotationID, note.id);
     EXPECT_EQ(timeline.selectedAnnotationID(), note.id);
     EXPECT_EQ(inspector.shownColumn(), PanelColumn::AnnotationEditor);
 
@@ -187,8 +187,8 @@ TEST_F(EditorViewTest, CanvasTimelineAndInspectorShareOneSelection)
     // A clip on the timeline opens the clip editor and drops the annotation.
     const QUuid clipID = model.clips().at(0).id;
     QTest::mouseClick(view->timeline()->canvas(), Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Track, 2.0));
-    EXPECT_EQ(view->state().selectedClipIDs, QSet<QUuid>{clipID});
-    EXPECT_FALSE(view->state().selectedAnnotationID);
+    EXPECT_EQ(view->state().selection.clipIDs, QSet<QUuid>{clipID});
+    EXPECT_FALSE(view->state().selection.annotationID);
     EXPECT_EQ(inspector.shownColumn(), PanelColumn::ClipEditor);
 
     // Escape, with the timeline holding the focus, clears all three.

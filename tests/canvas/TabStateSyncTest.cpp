@@ -53,7 +53,7 @@ TEST_F(TabStateSyncTest, ASelectionMadeAnywhereShowsInAllThree)
 
     // On the canvas.
     clickCanvas({500, 250});
-    ASSERT_EQ(state.selectedAnnotationID, note.id);
+    ASSERT_EQ(state.selection.annotationID, note.id);
     EXPECT_EQ(timeline.selectedAnnotationID(), note.id);
     EXPECT_EQ(panel.annotationID(), note.id);
     EXPECT_EQ(panel.column(), PanelColumn::AnnotationEditor);
@@ -61,8 +61,8 @@ TEST_F(TabStateSyncTest, ASelectionMadeAnywhereShowsInAllThree)
     // On the timeline: a clip, which drops the annotation everywhere.
     click(TimelineRow::Track, 5);
     EXPECT_EQ(timeline.selectedClipIDs(), QSet<QUuid>{clipID});
-    EXPECT_EQ(state.selectedClipIDs, QSet<QUuid>{clipID});
-    EXPECT_FALSE(state.selectedAnnotationID);
+    EXPECT_EQ(state.selection.clipIDs, QSet<QUuid>{clipID});
+    EXPECT_FALSE(state.selection.annotationID);
     EXPECT_EQ(panel.column(), PanelColumn::ClipEditor);
     EXPECT_FALSE(panel.annotationID());
 
@@ -88,22 +88,23 @@ TEST_F(TabStateSyncTest, SwitchingItemsNeverPassesThroughTheGroupPage)
     QObject::connect(&panel, &PanelSelection::changed, &panel, [&] { shown.push_back(panel.column()); });
     QSignalSpy timelineChanges(&timeline, &TimelineState::changed);
 
-    state.selectedAnnotationID = note.id;
+    state.selection.annotationID = note.id;
     state.touch();
-    state.selectedMaskID = region.id;
-    state.selectedAnnotationID.reset();
+    state.selection.maskID = region.id;
+    state.selection.annotationID.reset();
     state.touch();
-    state.selectedAnnotationID = note.id;
-    state.selectedMaskID.reset();
+    state.selection.annotationID = note.id;
+    state.selection.maskID.reset();
     state.touch();
     // Touching again with nothing new writes nothing.
     state.touch();
 
-    const std::vector<PanelColumn> expected{PanelColumn::AnnotationEditor, PanelColumn::AnnotationEditor,
-                                            PanelColumn::MaskEditor, PanelColumn::AnnotationEditor,
+    // The selection travels as one value: each switch is one change, with
+    // no page in between.
+    const std::vector<PanelColumn> expected{PanelColumn::AnnotationEditor, PanelColumn::MaskEditor,
                                             PanelColumn::AnnotationEditor};
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(timelineChanges.count(), 5); // one per field that changed
+    EXPECT_EQ(timelineChanges.count(), 3); // one per selection written
     EXPECT_EQ(timeline.selectedAnnotationID(), note.id);
     EXPECT_FALSE(timeline.selectedMaskID());
 }

@@ -84,8 +84,11 @@ TEST_F(DeviceRecorderTest, RecordsPicturesAndSoundThenWritesTheSoundAndMetadata)
         [&] { return *recorder->captureStartDate() != opened && recording.elapsed() >= 1200; }));
     EXPECT_GE(opened.msecsTo(*recorder->captureStartDate()), 0);
     EXPECT_LE(*recorder->captureStartDate(), QDateTime::currentDateTime());
+    // As the flow hands them over: an offset for every companion, a file only
+    // for those recorded (no microphone here).
     recorder->pendingCameraFile = "x camera.mov";
     recorder->pendingCameraOffset = 0.25;
+    recorder->pendingAudioOffset = 0.0;
     ASSERT_TRUE(stopAndWait(*recorder, false));
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(finishedMovies, QStringList{movie});

@@ -183,7 +183,10 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
 
 TEST_F(ScreenRecorderTest, RecordsAnAreaAndAWindowsFrameWithWhatCoversIt)
 {
-    const QString area = record(CaptureTarget{CaptureTarget::Region{displayID, QRectF(100, 100, 201.4, 150)}}, 800);
+    // The flow hands over an offset for every companion, a file only for
+    // those recorded: neither here.
+    const QString area = record(CaptureTarget{CaptureTarget::Region{displayID, QRectF(100, 100, 201.4, 150)}}, 800,
+                                [&] { recorder.setPendingCompanions({std::nullopt, 0.0, std::nullopt, 0.0}); });
     auto probe = MovieProbe::read(area, {{10, 10}, {195, 140}}, {-1});
     ASSERT_TRUE(probe.opened);
     EXPECT_EQ(probe.width, 200);  // 201 made even
@@ -194,6 +197,8 @@ TEST_F(ScreenRecorderTest, RecordsAnAreaAndAWindowsFrameWithWhatCoversIt)
     EXPECT_EQ(meta->displayWidth, 200);
     EXPECT_EQ(meta->displayPointWidth, 201);
     EXPECT_EQ(meta->displayPointHeight, 150);
+    EXPECT_FALSE(meta->cameraOffset) << "no offset without its file";
+    EXPECT_FALSE(meta->audioOffset);
 
     // The target lies under a grey window: its frame on the display is grey.
     const QString window = record(CaptureTarget{CaptureTarget::Window{target}}, 800);

@@ -135,6 +135,22 @@ TEST(RecordingMetadata, OptionalKeysAbsentOrNullStayAbsent)
     EXPECT_EQ(RecordingMetadata::decode(withKey("displayWidth", "1920.0")).displayWidth, 1920);
 }
 
+// Writers store a companion's file and offset together or neither; a file
+// written before that rule with an offset alone still reads.
+TEST(RecordingMetadata, ACompanionOffsetIsStoredOnlyWithItsFile)
+{
+    const std::optional<std::string> file = "a camera.mov";
+    EXPECT_EQ(RecordingMetadata::companionOffset(file, 0.25), 0.25);
+    EXPECT_EQ(RecordingMetadata::companionOffset(file, std::nullopt), 0.0);
+    EXPECT_EQ(RecordingMetadata::companionOffset(std::nullopt, 0.0), std::nullopt);
+
+    const auto old = decodeBothWays(withMembers(R"(,"cameraOffset":0,"audioOffset":0.5)"));
+    ASSERT_TRUE(old);
+    EXPECT_FALSE(old->cameraFile);
+    EXPECT_EQ(old->cameraOffset, 0.0);
+    EXPECT_EQ(old->audioOffset, 0.5);
+}
+
 TEST(RecordingMetadata, MalformedDocumentsFailAsAWhole)
 {
     struct Case { const char* key; const char* json; };

@@ -1,6 +1,6 @@
 #include "compose/compositor/CursorSpriteCache.h"
 
-#include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/SpriteTextures.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -28,7 +28,7 @@ CursorSpriteSet CursorSpriteCache::sprites(const std::vector<CursorShape>& shape
         shapeSpriteCount_ = int(shapes.size());
     }
     if (!arrow_)
-        arrow_ = GlCompositor::makeCursorSprite(device_);
+        arrow_ = makeCursorSprite(device_);
     return CursorSpriteSet{*arrow_, shapes_, alwaysPointer};
 }
 

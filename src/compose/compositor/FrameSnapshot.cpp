@@ -1,6 +1,7 @@
 #include "compose/compositor/FrameSnapshot.h"
 
 #include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/SpriteTextures.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/GpuFramebuffer.h"
 #include "platform/media/FfmpegHandles.h"
@@ -30,7 +31,7 @@ QImage toRgba(media::FramePtr frame)
 CursorSpriteSet cursorSprites(const FrameComposer& composer, bool alwaysPointer, GpuDevice& device)
 {
     CursorSpriteSet sprites;
-    sprites.arrow = GlCompositor::makeCursorSprite(device);
+    sprites.arrow = makeCursorSprite(device);
     sprites.alwaysPointer = alwaysPointer;
     if (!composer.track)
         return sprites;
@@ -55,7 +56,7 @@ Qt::Alignment textAlignment(AnnotationAlign alignment)
     return Qt::AlignHCenter;
 }
 
-OverlayDraw chip(const GlCompositor::KeystrokeSprite& sprite, const OverlayUniforms& uniforms)
+OverlayDraw chip(const KeystrokeSprite& sprite, const OverlayUniforms& uniforms)
 {
     OverlayDraw draw;
     draw.kind = OverlayDraw::Kind::chip;
@@ -67,7 +68,7 @@ OverlayDraw chip(const GlCompositor::KeystrokeSprite& sprite, const OverlayUnifo
 // A chip placed so that its edge named by the anchors lies at the item's
 // point, sized with the text and the card animation.
 OverlayDraw annotationChip(
-    const AnnotationItem& item, const GlCompositor::KeystrokeSprite& sprite, QSizeF canvas)
+    const AnnotationItem& item, const KeystrokeSprite& sprite, QSizeF canvas)
 {
     const double k = item.sizeScale * canvas.height() * 0.05 * std::max(0.01, item.scale) / 59;
     const double width = std::max(1.0, k * sprite.size.width());
@@ -96,13 +97,13 @@ OverlayDraw annotationChip(
 void appendChips(const FrameComposer& composer, double t, GpuDevice& device, std::vector<OverlayDraw>& overlays)
 {
     if (const auto caption = composer.keystroke(t)) {
-        if (const auto sprite = GlCompositor::makeKeystrokeSprite(
+        if (const auto sprite = makeKeystrokeSprite(
                 QString::fromStdString(caption->text), Qt::AlignHCenter, false, device)) {
             overlays.push_back(chip(*sprite, composer.keystrokeUniforms(caption->opacity, QSizeF(sprite->size))));
         }
     }
     for (const AnnotationItem& item : composer.annotationItems(t)) {
-        const auto sprite = GlCompositor::makeKeystrokeSprite(
+        const auto sprite = makeKeystrokeSprite(
             QString::fromStdString(item.text), textAlignment(item.alignment), item.light, device);
         if (sprite)
             overlays.push_back(annotationChip(item, *sprite, composer.canvasSize));

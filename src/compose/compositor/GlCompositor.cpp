@@ -1,12 +1,13 @@
 #include "compose/compositor/GlCompositor.h"
 
-#include "compose/compositor/ArrowCursorImage.h"
-#include "compose/compositor/CardProjection.h"
 #include "compose/compositor/GaussianBlur.h"
-#include "compose/compositor/KeystrokeImage.h"
-#include "compose/compositor/SceneZones.h"
+#include "compose/compositor/MaskAreas.h"
+#include "compose/compositor/RectArithmetic.h"
 #include "compose/compositor/SceneConstants.h"
+#include "compose/compositor/SceneVariant.h"
+#include "compose/compositor/SceneZones.h"
 #include "compose/compositor/ShaderLibrary.h"
+#include "compose/compositor/ZoneMesh.h"
 #include "compose/gpu/GpuRenderTexture.h"
 
 #include <QImage>
@@ -62,51 +63,66 @@ bool usableTilt(const Uniforms& u)
     return std::isfinite(facing) && std::abs(facing) > 1e-3;
 }
 
-// Merges rectangles until no two overlap.
-// What mergeOverlapping joins: plain rectangles, or mask areas with the
-// slots that reach them.
-const QRect& boundsOfItem(const QRect& rect)
+// An overlay's quad in a target of the given size (pixels, GL rows).
+QRectF overlayQuad(const OverlayDraw& draw, const Uniforms& uniforms, QSize size)
 {
-    return rect;
+    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
+    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    const auto& u = draw.uniforms;
+    return QRectF(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY, u.size.x * scaleX,
+                  u.size.y * scaleY);
 }
 
-const QRect& boundsOfItem(const GlCompositor::MaskArea& area)
+// A chip's quad grown to whole pixels.
+QRect chipBox(const OverlayDraw& chip, const Uniforms& uniforms, QSize size)
 {
-    return area.bounds;
+    return overlayQuad(chip, uniforms, size).toAlignedRect();
 }
 
-void absorbItem(QRect& into, const QRect& other)
+// The blur of the scene behind the chips (target pixels).
+float chipSigma(const Uniforms& uniforms, QSize size)
 {
-    into |= other;
+    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    return std::max(float(uniforms.canvasSize.y * 0.016 * scaleY), 0.6f);
 }
 
-void absorbItem(GlCompositor::MaskArea& into, const GlCompositor::MaskArea& other)
+// The chips that show in the target, their boxes, and whether no two of
+// them may share a pixel.
+struct ChipLayout {
+    std::vector<OverlayDraw> placed;
+    std::vector<QRect> boxes;
+    bool apart = true;
+};
+
+ChipLayout layOutChips(const std::vector<OverlayDraw>& chips, const Uniforms& uniforms, QSize size)
 {
-    into.bounds |= other.bounds;
-    into.slotBits |= other.slotBits;
+    const QRect bounds(QPoint(0, 0), size);
+    ChipLayout layout;
+    for (const OverlayDraw& chip : chips) {
+        const QRect box = chipBox(chip, uniforms, size).intersected(bounds);
+        if (box.isEmpty())
+            continue;
+        for (const QRect& other : layout.boxes)
+            layout.apart = layout.apart && !other.intersects(box);
+        layout.placed.push_back(chip);
+        layout.boxes.push_back(box);
+    }
+    return layout;
 }
 
-// Joins overlapping items until no two overlap.
-template <typename Item>
-void mergeOverlapping(std::vector<Item>& items)
+// Whether a blur mask reaches into any of the regions (sanitized record).
+bool blurMaskReaches(const Uniforms& safe, QSize size, const std::vector<QRect>& regions)
 {
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < items.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < items.size() && !merged; ++j) {
-                if (boundsOfItem(items[i]).intersects(boundsOfItem(items[j]))) {
-                    absorbItem(items[i], items[j]);
-                    items.erase(items.begin() + long(j));
-                    merged = true;
-                }
-            }
+    for (const MaskArea& area : maskAreas(safe, size)) {
+        for (int slot = 0; slot < maskSlotCount(safe); ++slot) {
+            if (!(area.slotBits >> slot & 1) || safe.maskParams[slot].z < 0.5f)
+                continue;
+            for (const QRect& region : regions)
+                if (area.bounds.intersects(region))
+                    return true;
         }
     }
-}
-
-int maskSlots(const Uniforms& u)
-{
-    return std::clamp(int(std::lround(u.maskCount)), 0, 4);
+    return false;
 }
 
 } // namespace
@@ -152,7 +168,7 @@ bool GlCompositor::build()
     // of the scene pass are compiled when a frame first needs them.
     Uniforms plain;
     plain.linearBlend = 1;
-    if (!shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"), sceneDefinitions(plain, false)))
+    if (!shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"), SceneVariant{}.definitions(plain)))
         return false;
     for (auto kind : {OverlayDraw::Kind::cursor, OverlayDraw::Kind::chip, OverlayDraw::Kind::ripple,
                       OverlayDraw::Kind::dotBlur, OverlayDraw::Kind::camera}) {
@@ -194,54 +210,6 @@ Uniforms GlCompositor::sanitized(const Uniforms& uniforms)
     if (!std::isfinite(u.zoom) || u.zoom <= 0)
         u.zoom = 1;
     return u;
-}
-
-QByteArray GlCompositor::sceneDefinitions(const Uniforms& u, bool hasBlurredVideo, bool encode, bool interior,
-                                          bool masksFar, bool outside, unsigned maskSlots)
-{
-    const int backgroundMode = u.bgNone >= 0.5f ? 0 : u.hasBgImage >= 0.5f ? 2 : 1;
-    int maskCount = std::clamp(int(std::lround(u.maskCount)), 0, 4);
-    if (masksFar) {
-        // Away from the masks they only dim, and only when a highlight is on.
-        float farDim = 0;
-        for (int slot = 0; slot < maskCount; ++slot)
-            farDim = std::max(farDim, u.maskParams[slot].w * (1 - u.maskParams[slot].z));
-        if (!(u.maskDim * farDim > 0))
-            maskCount = 0;
-    }
-    if (masksFar)
-        maskSlots = 0xf;
-    maskSlots &= (1u << maskCount) - 1;
-    bool blurMask = false;
-    for (int slot = 0; slot < maskCount; ++slot)
-        blurMask = blurMask || ((maskSlots >> slot & 1) && u.maskParams[slot].z >= 0.5f);
-    QByteArray definitions;
-    auto define = [&](const char* name, int value) {
-        definitions += "#define " + QByteArray(name) + ' ' + QByteArray::number(value) + '\n';
-    };
-    define("BG_MODE", backgroundMode);
-    define("CONTINUOUS", u.cornerStyle >= 0.5f);
-    define("INSET", u.contentInset > 0);
-    define("MASK_COUNT", maskCount);
-    define("MASK_SLOTS", int(maskSlots));
-    define("BLUR", blurMask && hasBlurredVideo);
-    define("TILT", u.tiltOn >= 0.5f);
-    define("GLARE", u.glareAmount > 0);
-    define("SHADOW", u.shadowOpacity > 0);
-    define("LINEAR", u.linearBlend >= 0.5f);
-    define("P3", u.videoP3ToSrgb >= 0.5f);
-    define("ENCODE", encode);
-    define("INTERIOR", interior);
-    define("MASKS_FAR", masksFar && maskCount > 0);
-    define("OUTSIDE", outside);
-    return definitions + (encode ? resolveDefinitions(u).replace("#define LINEAR 1\n", "").replace("#define LINEAR 0\n", "")
-                                 : QByteArray("#define OPAQUE 0\n"));
-}
-
-QByteArray GlCompositor::resolveDefinitions(const Uniforms& u)
-{
-    const bool opaque = u.bgNone < 0.5f && u.hasBgImage < 0.5f && u.bgTop.w >= 1 && u.bgBottom.w >= 1;
-    return QByteArray("#define LINEAR ") + (u.linearBlend >= 0.5f ? "1" : "0") + "\n#define OPAQUE " + (opaque ? "1" : "0") + "\n";
 }
 
 const GpuTextureRef& GlCompositor::fallbackTexture()
@@ -293,23 +261,9 @@ GpuTextureRef GlCompositor::blurredVideo(const GpuTextureRef& video, float sigma
 {
     if (!video || sigma <= 0.5f)
         return nullptr;
-    // The blurred video shows only inside blur masks: only their boxes (each
-    // on its own), with the feather and a texel for the bilinear read (video
-    // pixels, texture rows from the picture's top), are worked out; none
-    // without such a mask.
-    const Uniforms u = sanitized(uniforms);
-    const QSize size = video->size();
-    std::vector<QRect> regions;
-    for (int slot = 0; slot < maskSlots(u); ++slot) {
-        const Float4 rect = u.maskRect[slot];
-        if (u.maskParams[slot].z < 0.5f || u.maskParams[slot].w <= 0)
-            continue;
-        const double reach = std::max(u.maskParams[slot].y, 1.0f) * 0.5 + 2;
-        const QRectF box(QPointF((rect.x - rect.z) * size.width() - reach, (rect.y - rect.w) * size.height() - reach),
-                         QPointF((rect.x + rect.z) * size.width() + reach, (rect.y + rect.w) * size.height() + reach));
-        if (const QRect region = box.toAlignedRect().intersected(QRect(QPoint(0, 0), size)); !region.isEmpty())
-            regions.push_back(region);
-    }
+    // The blurred video shows only inside blur masks: only their boxes are
+    // worked out; none without such a mask.
+    const std::vector<QRect> regions = blurMaskVideoBoxes(sanitized(uniforms), video->size());
     if (regions.empty())
         return nullptr;
     // Keep the sigma (and so the kernel) while the asked one stays within 0.5.
@@ -345,11 +299,42 @@ void GlCompositor::uploadScene(const Uniforms& uniforms)
     gl->glBufferData(GL_UNIFORM_BUFFER, sizeof constants, &constants, GL_STREAM_DRAW);
 }
 
-std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& overlays, const Uniforms& uniforms,
-                                                   QSize size)
+void GlCompositor::uploadOverlay(const OverlayDraw& draw, const Uniforms& uniforms)
 {
-    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
-    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
+    QOpenGLExtraFunctions* gl = device_->gl();
+    OverlayUniforms record = draw.uniforms;
+    record.linearBlend = uniforms.linearBlend;
+    gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
+    gl->glBufferData(GL_UNIFORM_BUFFER, sizeof record, &record, GL_STREAM_DRAW);
+    if (draw.cameraExtra) {
+        gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::CameraBinding]);
+        gl->glBufferData(GL_UNIFORM_BUFFER, sizeof(CameraExtraUniforms), &*draw.cameraExtra, GL_STREAM_DRAW);
+    }
+}
+
+void GlCompositor::bindTarget(const RenderTarget& target)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    gl->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    gl->glViewport(0, 0, target.size.width(), target.size.height());
+    if (scissor_.isValid()) {
+        gl->glEnable(GL_SCISSOR_TEST);
+        gl->glScissor(scissor_.x(), scissor_.y(), scissor_.width(), scissor_.height());
+    } else {
+        gl->glDisable(GL_SCISSOR_TEST);
+    }
+}
+
+void GlCompositor::bindSceneTextures(const SceneTextures& textures)
+{
+    bindTexture(0, textures.video);
+    bindTexture(1, textures.background);
+    bindTexture(2, textures.blurred ? textures.blurred : textures.video);
+}
+
+std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& overlays, const Uniforms& uniforms,
+                                                QSize size)
+{
     const QRect bounds(QPoint(0, 0), size);
     const int chipReach = [&] {
         const int levels = GaussianBlur::levelsFor(chipSigma(uniforms, size), size);
@@ -357,11 +342,9 @@ std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& 
     }();
     std::vector<QRect> regions;
     for (const OverlayDraw& draw : overlays) {
-        const auto& u = draw.uniforms;
-        const QRectF quad(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY, u.size.x * scaleX,
-                          u.size.y * scaleY);
         const int grow = draw.kind == OverlayDraw::Kind::chip ? chipReach : 2;
-        const QRect region = quad.toAlignedRect().adjusted(-grow, -grow, grow, grow).intersected(bounds);
+        const QRect region =
+            overlayQuad(draw, uniforms, size).toAlignedRect().adjusted(-grow, -grow, grow, grow).intersected(bounds);
         if (!region.isEmpty())
             regions.push_back(region);
     }
@@ -371,8 +354,8 @@ std::vector<QRect> GlCompositor::overlayRegions(const std::vector<OverlayDraw>& 
 }
 
 void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& videoTexture,
-                             const GpuTextureRef& backgroundTexture, float videoBlurSigma, const Uniforms& uniforms,
-                             const std::vector<OverlayDraw>& overlays)
+                          const GpuTextureRef& backgroundTexture, float videoBlurSigma, const Uniforms& uniforms,
+                          const std::vector<OverlayDraw>& overlays)
 {
     if (target.size.isEmpty() || !begin())
         return;
@@ -389,21 +372,27 @@ void GlCompositor::render(const RenderTarget& target, const GpuTextureRef& video
     double covered = 0;
     for (const QRect& region : regions)
         covered += double(region.width()) * region.height();
+    SceneTextures textures{videoTexture, backgroundTexture, nullptr};
     if (covered > 0.5 * target.size.width() * target.size.height()) {
-        const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
-        renderComplete(target, videoTexture, backgroundTexture, blurred, uniforms, others, chips);
-        return;
-    }
-    if (regions.empty()) {
-        const GpuTextureRef blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
-        encodeDirectScene(target, videoTexture, backgroundTexture, blurred, uniforms, regions);
+        textures.blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
+        renderComplete(target, textures, uniforms, others, chips);
+    } else if (regions.empty()) {
+        textures.blurred = blurredVideo(videoTexture, videoBlurSigma, uniforms);
+        drawDirectScene(target, textures, uniforms);
     } else {
-        renderRegions(target, videoTexture, backgroundTexture, videoBlurSigma, uniforms, others, chips, regions);
+        renderRegions(target, textures, videoBlurSigma, uniforms, others, chips, regions);
     }
 }
 
-void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef& video,
-                                 const GpuTextureRef& background, float videoBlurSigma,
+void GlCompositor::renderComplete(const RenderTarget& target, const SceneTextures& textures, const Uniforms& uniforms,
+                                  const std::vector<OverlayDraw>& others, const std::vector<OverlayDraw>& chips)
+{
+    drawScene(sceneTexture_->target(), textures, uniforms, others);
+    drawChips(chips, *sceneTexture_, uniforms);
+    drawResolve(*sceneTexture_, target, uniforms);
+}
+
+void GlCompositor::renderRegions(const RenderTarget& target, SceneTextures textures, float videoBlurSigma,
                                  const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
                                  const std::vector<OverlayDraw>& chips, const std::vector<QRect>& regions)
 {
@@ -413,370 +402,183 @@ void GlCompositor::renderRegions(const RenderTarget& target, const GpuTextureRef
     // the same reason the target is drawn last: the resolve of the regions,
     // the chips laid over the finished scene and the direct scene elsewhere,
     // after one wait for what they read.
-    QOpenGLExtraFunctions* gl = device_->gl();
     const Uniforms safe = sanitized(uniforms);
     scissor_ = {};
     // The blurred video is worked out before the regions' scene only when a
     // blur mask reaches into a region; otherwise after it, so that the
     // blur's first wait also covers the scene and the chips' blur waits for
     // nothing more.
-    bool regionsBlurred = false;
-    for (const MaskArea& area : maskAreaSlots(safe, target.size)) {
-        for (int slot = 0; slot < maskSlots(safe); ++slot) {
-            if (!(area.slotBits >> slot & 1) || safe.maskParams[slot].z < 0.5f)
-                continue;
-            for (const QRect& region : regions)
-                regionsBlurred = regionsBlurred || area.bounds.intersects(region);
-        }
-    }
-    GpuTextureRef blurred = regionsBlurred ? blurredVideo(video, videoBlurSigma, uniforms) : nullptr;
-    if (!encodeZonedScene(sceneTexture_->target(), video, background, blurred, uniforms, regions, false)) {
-        // Without the zones' variants, the one full variant over each region.
-        bindTarget(sceneTexture_->target());
-        gl->glDisable(GL_BLEND);
-        gl->glBindVertexArray(vertexArray_);
-        uploadScene(safe);
-        QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                          sceneDefinitions(safe, blurred != nullptr));
-        if (program) {
-            program->bind();
-            bindTexture(0, video);
-            bindTexture(1, background);
-            bindTexture(2, blurred ? blurred : video);
-        } else {
-            gl->glClearColor(0, 0, 0, 1);
-        }
-        gl->glEnable(GL_SCISSOR_TEST);
-        for (const QRect& region : regions) {
-            gl->glScissor(region.x(), region.y(), region.width(), region.height());
-            if (program)
-                gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-            else
-                gl->glClear(GL_COLOR_BUFFER_BIT);
-        }
-        gl->glDisable(GL_SCISSOR_TEST);
-    }
+    const bool regionsBlurred = blurMaskReaches(safe, target.size, regions);
+    if (regionsBlurred)
+        textures.blurred = blurredVideo(textures.video, videoBlurSigma, uniforms);
+    if (!drawZonedScene(sceneTexture_->target(), textures, uniforms, regions, false))
+        drawPlainScene(sceneTexture_->target(), textures, safe, regions, false);
     // Every overlay lies inside its own region.
-    if (!others.empty()) {
-        gl->glEnable(GL_BLEND);
-        gl->glBlendEquation(GL_FUNC_ADD);
-        gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-        for (const OverlayDraw& draw : others)
-            encodeOverlay(draw, safe, nullptr);
-        gl->glDisable(GL_BLEND);
-    }
+    drawOverlays(others, safe, nullptr);
     if (!regionsBlurred)
-        blurred = blurredVideo(video, videoBlurSigma, uniforms);
+        textures.blurred = blurredVideo(textures.video, videoBlurSigma, uniforms);
+
     // Chips go straight into the target, each over what the resolve wrote;
     // when two may share a pixel, the later chip must blend over the earlier
     // one, and all are blended into the scene before the resolve instead.
-    const QRect bounds(QPoint(0, 0), target.size);
-    std::vector<OverlayDraw> placed;
-    std::vector<QRect> boxes;
-    bool apart = true;
-    for (const OverlayDraw& chip : chips) {
-        const QRect box = chipBox(chip, uniforms, target.size).intersected(bounds);
-        if (box.isEmpty())
-            continue;
-        for (const QRect& other : boxes)
-            apart = apart && !other.intersects(box);
-        placed.push_back(chip);
-        boxes.push_back(box);
-    }
+    const ChipLayout layout = layOutChips(chips, uniforms, target.size);
     GpuTextureRef backdrop;
-    if (!apart)
-        encodeChips(chips, *sceneTexture_, uniforms);
-    else if (!placed.empty())
-        backdrop = chipBlur_->run(*sceneTexture_->texture(), chipSigma(uniforms, target.size), boxes);
+    if (!layout.apart)
+        drawChips(chips, *sceneTexture_, uniforms);
+    else if (!layout.placed.empty())
+        backdrop = chipBlur_->run(*sceneTexture_->texture(), chipSigma(uniforms, target.size), layout.boxes);
     for (const QRect& region : regions) {
         scissor_ = region;
-        encodeResolve(*sceneTexture_, target, uniforms);
+        drawResolve(*sceneTexture_, target, uniforms);
     }
     scissor_ = {};
+    device_->gl()->glDisable(GL_SCISSOR_TEST);
+    if (backdrop)
+        drawChipsOverScene(target, layout.placed, backdrop, safe);
+    drawDirectScene(target, textures, uniforms, regions);
+}
+
+bool GlCompositor::drawPlainScene(const RenderTarget& into, const SceneTextures& textures, const Uniforms& safe,
+                                  const std::vector<QRect>& parts, bool writesOutput)
+{
+    QOpenGLExtraFunctions* gl = device_->gl();
+    bindTarget(into);
+    gl->glDisable(GL_BLEND);
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(safe);
+    const SceneVariant variant{.blurredVideo = textures.blurred != nullptr, .writesOutput = writesOutput};
+    QOpenGLShaderProgram* program =
+        shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"), variant.definitions(safe));
+    if (program) {
+        program->bind();
+        bindSceneTextures(textures);
+    } else {
+        // The triangle would cover every pixel; without it, start from black.
+        gl->glClearColor(0, 0, 0, 1);
+    }
+    gl->glEnable(GL_SCISSOR_TEST);
+    for (const QRect& part : parts) {
+        gl->glScissor(part.x(), part.y(), part.width(), part.height());
+        if (program)
+            gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        else
+            gl->glClear(GL_COLOR_BUFFER_BIT);
+    }
     gl->glDisable(GL_SCISSOR_TEST);
-    QOpenGLShaderProgram* overScene = backdrop ? shaders_->program(overlayVertex, QStringLiteral("chip_over_scene_fragment"),
-                                                                   resolveDefinitions(safe))
-                                               : nullptr;
-    if (overScene) {
-        bindTarget(target);
-        gl->glDisable(GL_BLEND);
-        gl->glBindVertexArray(vertexArray_);
-        uploadScene(safe);
-        overScene->bind();
-        bindTexture(1, backdrop);
-        bindTexture(2, sceneTexture_->texture());
-        for (const OverlayDraw& chip : placed) {
-            OverlayUniforms record = chip.uniforms;
-            record.linearBlend = safe.linearBlend;
-            gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
-            gl->glBufferData(GL_UNIFORM_BUFFER, sizeof record, &record, GL_STREAM_DRAW);
-            bindTexture(0, chip.texture);
-            gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        }
-    }
-    encodeDirectScene(target, video, background, blurred, uniforms, regions);
+    return program != nullptr;
 }
 
-QRect GlCompositor::chipBox(const OverlayDraw& chip, const Uniforms& uniforms, QSize size)
+void GlCompositor::drawScene(const RenderTarget& into, const SceneTextures& textures, const Uniforms& uniforms,
+                             const std::vector<OverlayDraw>& overlays)
 {
-    const double scaleX = size.width() / std::max(1.0f, uniforms.canvasSize.x);
-    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
-    const auto& u = chip.uniforms;
-    return QRectF(u.origin.x * scaleX, size.height() - (u.origin.y + u.size.y) * scaleY, u.size.x * scaleX,
-                  u.size.y * scaleY)
-        .toAlignedRect();
+    const Uniforms safe = sanitized(uniforms);
+    if (drawPlainScene(into, textures, safe, {QRect(QPoint(0, 0), into.size)}, false))
+        drawOverlays(overlays, safe, nullptr);
 }
 
-float GlCompositor::chipSigma(const Uniforms& uniforms, QSize size)
-{
-    const double scaleY = size.height() / std::max(1.0f, uniforms.canvasSize.y);
-    return std::max(float(uniforms.canvasSize.y * 0.016 * scaleY), 0.6f);
-}
-
-namespace {
-
-// The parts of outer that inner leaves: up to four bands around it.
-std::vector<QRect> around(const QRect& outer, const QRect& inner)
-{
-    const QRect cut = inner.intersected(outer);
-    if (cut.isEmpty())
-        return {outer};
-    const QRect bands[] = {
-        QRect(QPoint(outer.left(), cut.bottom() + 1), outer.bottomRight()),
-        QRect(outer.topLeft(), QPoint(outer.right(), cut.top() - 1)),
-        QRect(QPoint(outer.left(), cut.top()), QPoint(cut.left() - 1, cut.bottom())),
-        QRect(QPoint(cut.right() + 1, cut.top()), QPoint(outer.right(), cut.bottom())),
-    };
-    std::vector<QRect> parts;
-    for (const QRect& band : bands)
-        if (band.isValid() && !band.isEmpty())
-            parts.push_back(band);
-    return parts;
-}
-
-// What is left of the parts once the holes are cut out of them.
-std::vector<QRect> without(std::vector<QRect> parts, const std::vector<QRect>& holes)
-{
-    for (const QRect& hole : holes) {
-        std::vector<QRect> left;
-        for (const QRect& part : parts)
-            for (const QRect& piece : around(part, hole))
-                left.push_back(piece);
-        parts.swap(left);
-    }
-    return parts;
-}
-
-} // namespace
-
-namespace {
-
-// A mask's box with its feather, in target pixels (GL rows): the bounds of
-// its corners as the card shows them, or the whole target when the card is
-// seen edge-on there.
-QRect maskBounds(const Uniforms& u, const SceneConstants& k, const CardProjection& projection, int slot, QSize size)
-{
-    const Float4 rect = u.maskRect[slot];
-    const Float4 params = u.maskParams[slot];
-    const double reach = std::max(params.y, 1.0f) * 0.5 + 1;
-    const double left = rect.x - rect.z - reach / std::max(1.0f, u.videoSize.x);
-    const double right = rect.x + rect.z + reach / std::max(1.0f, u.videoSize.x);
-    const double top = rect.y - rect.w - reach / std::max(1.0f, u.videoSize.y);
-    const double bottom = rect.y + rect.w + reach / std::max(1.0f, u.videoSize.y);
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (double x : {left, right}) {
-        for (double y : {top, bottom}) {
-            QPointF point;
-            if (!projection.toTarget((x - k.contentMap.z) / k.contentMap.x, (y - k.contentMap.w) / k.contentMap.y, point))
-                return QRect(QPoint(0, 0), size);
-            minX = std::min(minX, point.x());
-            maxX = std::max(maxX, point.x());
-            minY = std::min(minY, point.y());
-            maxY = std::max(maxY, point.y());
-        }
-    }
-    const QRect bounds(QPoint(int(std::floor(minX)) - 2, int(std::floor(minY)) - 2),
-                       QPoint(int(std::ceil(maxX)) + 2, int(std::ceil(maxY)) + 2));
-    return bounds.intersected(QRect(QPoint(0, 0), size));
-}
-
-} // namespace
-
-QRect GlCompositor::blurMaskBounds(const Uniforms& uniforms, QSize size)
-{
-    const Uniforms u = sanitized(uniforms);
-    const SceneConstants k = SceneConstants::from(u);
-    const CardProjection projection(u, size);
-    QRect bounds;
-    for (int slot = 0; slot < maskSlots(u); ++slot)
-        if (u.maskParams[slot].z >= 0.5f)
-            bounds |= maskBounds(u, k, projection, slot, size);
-    return bounds;
-}
-
-std::vector<QRect> GlCompositor::maskAreas(const Uniforms& uniforms, QSize size)
-{
-    std::vector<QRect> areas;
-    for (const MaskArea& area : maskAreaSlots(uniforms, size))
-        areas.push_back(area.bounds);
-    return areas;
-}
-
-std::vector<GlCompositor::MaskArea> GlCompositor::maskAreaSlots(const Uniforms& uniforms, QSize size)
-{
-    const Uniforms u = sanitized(uniforms);
-    const SceneConstants k = SceneConstants::from(u);
-    const CardProjection projection(u, size);
-    std::vector<MaskArea> areas;
-    for (int slot = 0; slot < maskSlots(u); ++slot) {
-        const QRect bounds = maskBounds(u, k, projection, slot, size);
-        if (!bounds.isEmpty())
-            areas.push_back({bounds, 1u << slot});
-    }
-    // Merged until no two overlap, so that every pixel a slot reaches lies
-    // in the one area that names it.
-    mergeOverlapping(areas);
-    return areas;
-}
-
-void GlCompositor::encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video,
-                                        const GpuTextureRef& background, const GpuTextureRef& blurred,
-                                        const Uniforms& uniforms, const std::vector<QRect>& skipped)
+void GlCompositor::drawDirectScene(const RenderTarget& into, const SceneTextures& textures, const Uniforms& uniforms,
+                                   const std::vector<QRect>& skipped)
 {
     // The skipped regions are left out: the full pipeline writes them later.
-    if (!encodeZonedScene(into, video, background, blurred, uniforms,
-                          without({QRect(QPoint(0, 0), into.size)}, skipped), true))
-        encodeScene(into, video, background, blurred, uniforms, {}, true);
+    const std::vector<QRect> whole{QRect(QPoint(0, 0), into.size)};
+    if (!drawZonedScene(into, textures, uniforms, subtracted(whole, skipped), true))
+        drawPlainScene(into, textures, sanitized(uniforms), whole, true);
 }
 
-bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRef& video,
-                                    const GpuTextureRef& background, const GpuTextureRef& blurred,
-                                    const Uniforms& uniforms, const std::vector<QRect>& parts, bool encode)
+bool GlCompositor::zonePrograms(const Uniforms& safe, bool hasBlur, bool writesOutput,
+                                const std::vector<MaskArea>& masks, ZonePrograms& programs)
+{
+    // Away from the mask areas the variants leave the masks out (but for
+    // the dimming of highlights); near each area, a variant that works out
+    // only the slots reaching it.
+    const bool masked = maskSlotCount(safe) > 0;
+    auto variant = [&](SceneVariant wanted) {
+        wanted.writesOutput = writesOutput;
+        return shaders_->program(zoneVertex, QStringLiteral("compositor_fragment"), wanted.definitions(safe));
+    };
+    programs.outside = variant({.outside = true, .farFromMasks = masked});
+    programs.rimFar = variant({.farFromMasks = masked});
+    programs.interiorFar = variant({.interior = true, .farFromMasks = masked});
+    if (!programs.outside || !programs.rimFar || !programs.interiorFar)
+        return false;
+    for (const MaskArea& area : masks) {
+        programs.near.push_back({variant({.blurredVideo = hasBlur, .maskSlots = area.slotBits}),
+                                 variant({.blurredVideo = hasBlur, .interior = true, .maskSlots = area.slotBits})});
+        if (!programs.near.back().rim || !programs.near.back().interior)
+            return false;
+    }
+    return true;
+}
+
+OutsideLayerCache::Step GlCompositor::outsideLayerStep(const Uniforms& safe, QSize size,
+                                                       const GpuTextureRef& background,
+                                                       QOpenGLShaderProgram*& layerCopy)
+{
+    OutsideLayerCache::Step step = outsideCache_.step(safe, size, background);
+    layerCopy = shaders_->program(zoneVertex, QStringLiteral("layer_copy_fragment"),
+                                  "#define INTERIOR 0\n#define GLARE 0\n#define CONTINUOUS 0\n");
+    const bool ready = step == OutsideLayerCache::Step::copy
+                           ? outsideTexture_ != nullptr
+                           : ensureRenderTexture(outsideTexture_, size, GpuTexture::Format::Rgba8);
+    if (!layerCopy || !ready) {
+        outsideCache_.forget();
+        step = OutsideLayerCache::Step::draw;
+    }
+    return step;
+}
+
+bool GlCompositor::drawZonedScene(const RenderTarget& into, const SceneTextures& textures, const Uniforms& uniforms,
+                                  const std::vector<QRect>& parts, bool writesOutput)
 {
     // Each zone of the target (SceneZones: off the card, its rim, the
     // content's interior) gets the variant that works out only what shows
-    // there, and the masks only within their areas; elsewhere the variants
-    // leave the masks out. Scissors keep each draw to its part of the target.
+    // there, and the masks only within their areas. Scissors keep each draw
+    // to its part of the target.
     const Uniforms safe = sanitized(uniforms);
-    const bool hasBlur = blurred != nullptr;
-    const std::vector<MaskArea> maskAreas = maskAreaSlots(safe, into.size);
-    std::vector<QRect> masks;
-    for (const MaskArea& area : maskAreas)
-        masks.push_back(area.bounds);
-    const bool masked = maskSlots(safe) > 0;
-    auto variant = [&](bool interior, bool far, bool outside = false, unsigned slotBits = 0xf) {
-        return shaders_->program(zoneVertex, QStringLiteral("compositor_fragment"),
-                                 sceneDefinitions(safe, hasBlur && !far, encode, interior, far && masked, outside, slotBits));
-    };
-    QOpenGLShaderProgram* rimFar = variant(false, true);
-    QOpenGLShaderProgram* interiorFar = variant(true, true);
-    QOpenGLShaderProgram* outside = variant(false, true, true);
-    if (!rimFar || !interiorFar || !outside || !ensureZoneBuffer())
+    const std::vector<MaskArea> masks = maskAreas(safe, into.size);
+    ZonePrograms programs;
+    if (!zonePrograms(safe, textures.blurred != nullptr, writesOutput, masks, programs) || !ensureZoneBuffer())
         return false;
-    // Near each mask area, a variant that works out only the slots reaching it.
-    struct NearPrograms {
-        QOpenGLShaderProgram* rim = nullptr;
-        QOpenGLShaderProgram* interior = nullptr;
-    };
-    std::vector<NearPrograms> near;
-    for (const MaskArea& area : maskAreas) {
-        near.push_back({variant(false, false, false, area.slotBits), variant(true, false, false, area.slotBits)});
-        if (!near.back().rim || !near.back().interior)
-            return false;
-    }
     const SceneZones zones = SceneZones::of(safe, into.size);
-    // Each part draws only the triangles that reach into it: the vertex
-    // shader runs for every vertex a draw names, and the interior's mesh
-    // would otherwise be set up again for every part.
-    struct PartDraw {
-        QRect part;
-        const NearPrograms* near = nullptr; // none: far from the masks
-        GLint first[3] = {};
-        GLsizei count[3] = {};
-    };
-    std::vector<PartDraw> draws;
-    for (const QRect& part : without(parts, masked ? masks : std::vector<QRect>{}))
-        draws.push_back({part, nullptr});
-    if (masked) {
-        for (size_t area = 0; area < maskAreas.size(); ++area)
-            for (const QRect& part : parts)
-                if (const QRect cut = maskAreas[area].bounds.intersected(part); !cut.isEmpty())
-                    draws.push_back({cut, &near[area]});
-    }
-    std::vector<float> points;
-    auto addPoint = [&](const QPointF& point) {
-        points.push_back(float(point.x() / into.size.width()));
-        points.push_back(float(point.y() / into.size.height()));
-    };
+    const ZoneMesh mesh = ZoneMesh::build(zones, parts, masks, into.size);
     // A still look keeps its outside zone (8-bit output) and copies it.
     OutsideLayerCache::Step outsideStep = OutsideLayerCache::Step::draw;
     QOpenGLShaderProgram* layerCopy = nullptr;
-    if (encode && !zones.outside.empty()) {
-        outsideStep = outsideCache_.step(safe, into.size, background);
-        layerCopy = shaders_->program(zoneVertex, QStringLiteral("layer_copy_fragment"),
-                                      "#define INTERIOR 0\n#define GLARE 0\n#define CONTINUOUS 0\n");
-        const bool ready = outsideStep == OutsideLayerCache::Step::copy ? outsideTexture_ != nullptr
-                                                                        : ensureRenderTexture(outsideTexture_, into.size, GpuTexture::Format::Rgba8);
-        if (!layerCopy || !ready) {
-            outsideCache_.forget();
-            outsideStep = OutsideLayerCache::Step::draw;
-        }
-    }
-    for (const QPointF& point : zones.outside)
-        addPoint(point);
-    const std::vector<QPointF>* zoneList[3] = {&zones.outside, &zones.rim, &zones.interior};
-    for (PartDraw& draw : draws) {
-        const QRectF reach = QRectF(draw.part).adjusted(-1, -1, 1, 1);
-        for (int zone = 0; zone < 3; ++zone) {
-            draw.first[zone] = GLint(points.size() / 2);
-            const std::vector<QPointF>& triangles = *zoneList[zone];
-            for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
-                const QPointF& a = triangles[i];
-                const QPointF& b = triangles[i + 1];
-                const QPointF& c = triangles[i + 2];
-                const double left = std::min({a.x(), b.x(), c.x()}), right = std::max({a.x(), b.x(), c.x()});
-                const double low = std::min({a.y(), b.y(), c.y()}), high = std::max({a.y(), b.y(), c.y()});
-                if (right < reach.left() || left > reach.right() || high < reach.top() || low > reach.bottom())
-                    continue;
-                for (const QPointF* point : {&a, &b, &c})
-                    addPoint(*point);
-            }
-            draw.count[zone] = GLsizei(points.size() / 2) - draw.first[zone];
-        }
-    }
+    if (writesOutput && !zones.outside.empty())
+        outsideStep = outsideLayerStep(safe, into.size, textures.background, layerCopy);
 
     QOpenGLExtraFunctions* gl = device_->gl();
     bindTarget(into);
     gl->glDisable(GL_BLEND);
     gl->glBindVertexArray(zoneArray_);
     gl->glBindBuffer(GL_ARRAY_BUFFER, zoneBuffer_);
-    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(points.size() * sizeof(float)), points.data(), GL_STREAM_DRAW);
+    gl->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.points.size() * sizeof(float)), mesh.points.data(),
+                     GL_STREAM_DRAW);
     uploadScene(safe);
-    bindTexture(0, video);
-    bindTexture(1, background);
-    bindTexture(2, blurred ? blurred : video);
+    bindSceneTextures(textures);
     if (outsideStep == OutsideLayerCache::Step::fill) {
         // The whole outside zone (listed first) into the kept layer.
         gl->glBindFramebuffer(GL_FRAMEBUFFER, outsideTexture_->target().framebuffer);
         gl->glDisable(GL_SCISSOR_TEST);
-        outside->bind();
-        gl->glDrawArrays(GL_TRIANGLES, 0, GLsizei(zones.outside.size()));
+        programs.outside->bind();
+        gl->glDrawArrays(GL_TRIANGLES, 0, GLsizei(mesh.outsideCount));
         outsideCache_.filled();
         bindTarget(into);
     }
     if (outsideStep != OutsideLayerCache::Step::draw)
         bindTexture(3, outsideTexture_->texture());
-    QOpenGLShaderProgram* outsideProgram = outsideStep == OutsideLayerCache::Step::draw ? outside : layerCopy;
+    QOpenGLShaderProgram* outsideProgram = outsideStep == OutsideLayerCache::Step::draw ? programs.outside : layerCopy;
     gl->glEnable(GL_SCISSOR_TEST);
-    for (const PartDraw& draw : draws) {
+    for (const ZoneMesh::PartDraw& draw : mesh.draws) {
         gl->glScissor(draw.part.x(), draw.part.y(), draw.part.width(), draw.part.height());
-        QOpenGLShaderProgram* programs[3] = {outsideProgram, draw.near ? draw.near->rim : rimFar,
-                                             draw.near ? draw.near->interior : interiorFar};
-        for (int zone = 0; zone < 3; ++zone) {
+        const ZonePrograms::Near* near = draw.nearArea >= 0 ? &programs.near[size_t(draw.nearArea)] : nullptr;
+        QOpenGLShaderProgram* zoneProgram[ZoneMesh::zoneCount] = {
+            outsideProgram, near ? near->rim : programs.rimFar, near ? near->interior : programs.interiorFar};
+        for (int zone = 0; zone < ZoneMesh::zoneCount; ++zone) {
             if (draw.count[zone] == 0)
                 continue;
-            programs[zone]->bind();
-            gl->glDrawArrays(GL_TRIANGLES, draw.first[zone], draw.count[zone]);
+            zoneProgram[zone]->bind();
+            gl->glDrawArrays(GL_TRIANGLES, GLint(draw.first[zone]), GLsizei(draw.count[zone]));
         }
     }
     gl->glDisable(GL_SCISSOR_TEST);
@@ -784,31 +586,8 @@ bool GlCompositor::encodeZonedScene(const RenderTarget& into, const GpuTextureRe
     return true;
 }
 
-void GlCompositor::renderComplete(const RenderTarget& target, const GpuTextureRef& video,
-                                     const GpuTextureRef& background, const GpuTextureRef& blurred,
-                                     const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
-                                     const std::vector<OverlayDraw>& chips)
-{
-    encodeScene(sceneTexture_->target(), video, background, blurred, uniforms, others);
-    encodeChips(chips, *sceneTexture_, uniforms);
-    encodeResolve(*sceneTexture_, target, uniforms);
-}
-
-void GlCompositor::bindTarget(const RenderTarget& target)
-{
-    QOpenGLExtraFunctions* gl = device_->gl();
-    gl->glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    gl->glViewport(0, 0, target.size.width(), target.size.height());
-    if (scissor_.isValid()) {
-        gl->glEnable(GL_SCISSOR_TEST);
-        gl->glScissor(scissor_.x(), scissor_.y(), scissor_.width(), scissor_.height());
-    } else {
-        gl->glDisable(GL_SCISSOR_TEST);
-    }
-}
-
 void GlCompositor::renderAveraged(const RenderTarget& target, const GpuTextureRef& videoTexture,
-                                     const GpuTextureRef& backgroundTexture, const std::vector<Sample>& samples)
+                                  const GpuTextureRef& backgroundTexture, const std::vector<Sample>& samples)
 {
     if (samples.empty() || target.size.isEmpty() || !begin())
         return;
@@ -827,8 +606,9 @@ void GlCompositor::renderAveraged(const RenderTarget& target, const GpuTextureRe
         std::vector<OverlayDraw> others;
         std::copy_if(sample.overlays.begin(), sample.overlays.end(), std::back_inserter(others),
                      [](const OverlayDraw& draw) { return draw.kind != OverlayDraw::Kind::chip; });
-        const GpuTextureRef blurred = blurredVideo(videoTexture, sample.videoBlurSigma, sample.uniforms);
-        encodeScene(sceneTexture_->target(), videoTexture, backgroundTexture, blurred, sample.uniforms, others);
+        const SceneTextures textures{videoTexture, backgroundTexture,
+                                     blurredVideo(videoTexture, sample.videoBlurSigma, sample.uniforms)};
+        drawScene(sceneTexture_->target(), textures, sample.uniforms, others);
 
         bindTarget(accumulator_->target());
         if (&sample == &samples.front()) {
@@ -846,46 +626,25 @@ void GlCompositor::renderAveraged(const RenderTarget& target, const GpuTextureRe
     std::vector<OverlayDraw> chips;
     std::copy_if(last.overlays.begin(), last.overlays.end(), std::back_inserter(chips),
                  [](const OverlayDraw& draw) { return draw.kind == OverlayDraw::Kind::chip; });
-    encodeChips(chips, *accumulator_, last.uniforms);
-    encodeResolve(*accumulator_, target, samples.front().uniforms);
+    drawChips(chips, *accumulator_, last.uniforms);
+    drawResolve(*accumulator_, target, samples.front().uniforms);
 }
 
-void GlCompositor::encodeScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
-                                  const GpuTextureRef& blurred, const Uniforms& uniforms,
-                                  const std::vector<OverlayDraw>& overlays, bool encode)
+void GlCompositor::drawOverlays(const std::vector<OverlayDraw>& draws, const Uniforms& uniforms,
+                                const GpuTextureRef& backdrop)
 {
+    if (draws.empty())
+        return;
     QOpenGLExtraFunctions* gl = device_->gl();
-    const Uniforms safe = sanitized(uniforms);
-    bindTarget(into);
-    gl->glDisable(GL_BLEND);
-    gl->glBindVertexArray(vertexArray_);
-    uploadScene(safe);
-
-    QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("compositor_fragment"),
-                                                      sceneDefinitions(safe, blurred != nullptr, encode));
-    if (!program) {
-        // The triangle would cover every pixel; without it, start from black.
-        gl->glClearColor(0, 0, 0, 1);
-        gl->glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    program->bind();
-    bindTexture(0, video);
-    bindTexture(1, background);
-    bindTexture(2, blurred ? blurred : video);
-    gl->glDrawArrays(GL_TRIANGLES, 0, 3);
-
-    if (overlays.empty())
-        return;
     gl->glEnable(GL_BLEND);
     gl->glBlendEquation(GL_FUNC_ADD);
     gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const OverlayDraw& draw : overlays)
-        encodeOverlay(draw, safe, nullptr);
+    for (const OverlayDraw& draw : draws)
+        drawOverlay(draw, uniforms, backdrop);
     gl->glDisable(GL_BLEND);
 }
 
-void GlCompositor::encodeOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop)
+void GlCompositor::drawOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop)
 {
     // A camera draw carries its own record; without one there is no bubble to draw.
     if (draw.kind == OverlayDraw::Kind::camera && !draw.cameraExtra)
@@ -893,15 +652,7 @@ void GlCompositor::encodeOverlay(const OverlayDraw& draw, const Uniforms& unifor
     QOpenGLShaderProgram* program = shaders_->program(overlayVertex, fragmentFor(draw.kind));
     if (!program)
         return;
-    QOpenGLExtraFunctions* gl = device_->gl();
-    OverlayUniforms record = draw.uniforms;
-    record.linearBlend = uniforms.linearBlend;
-    gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::OverlayBinding]);
-    gl->glBufferData(GL_UNIFORM_BUFFER, sizeof record, &record, GL_STREAM_DRAW);
-    if (draw.cameraExtra) {
-        gl->glBindBuffer(GL_UNIFORM_BUFFER, uniformBuffers_[ShaderLibrary::CameraBinding]);
-        gl->glBufferData(GL_UNIFORM_BUFFER, sizeof(CameraExtraUniforms), &*draw.cameraExtra, GL_STREAM_DRAW);
-    }
+    uploadOverlay(draw, uniforms);
     program->bind();
     const bool textured = draw.kind == OverlayDraw::Kind::cursor || draw.kind == OverlayDraw::Kind::camera
                        || draw.kind == OverlayDraw::Kind::chip;
@@ -909,11 +660,10 @@ void GlCompositor::encodeOverlay(const OverlayDraw& draw, const Uniforms& unifor
         bindTexture(0, draw.texture);
     if (backdrop)
         bindTexture(1, backdrop);
-    gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    device_->gl()->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into,
-                                  const Uniforms& uniforms)
+void GlCompositor::drawChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into, const Uniforms& uniforms)
 {
     // The backdrop is the finished scene under the chips, blurred; only the
     // part around the chips (of the current region) is worked out. Regions
@@ -934,20 +684,35 @@ void GlCompositor::encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderT
     const GpuTextureRef backdrop = chipBlur_->run(*into.texture(), chipSigma(uniforms, size), quads);
     if (!backdrop)
         return;
-
-    QOpenGLExtraFunctions* gl = device_->gl();
     bindTarget(into.target());
-    gl->glBindVertexArray(vertexArray_);
+    device_->gl()->glBindVertexArray(vertexArray_);
     uploadScene(uniforms);
-    gl->glEnable(GL_BLEND);
-    gl->glBlendEquation(GL_FUNC_ADD);
-    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const OverlayDraw& chip : drawn)
-        encodeOverlay(chip, uniforms, backdrop);
-    gl->glDisable(GL_BLEND);
+    drawOverlays(drawn, uniforms, backdrop);
 }
 
-void GlCompositor::encodeResolve(const GpuRenderTexture& from, const RenderTarget& into, const Uniforms& uniforms)
+void GlCompositor::drawChipsOverScene(const RenderTarget& target, const std::vector<OverlayDraw>& chips,
+                                      const GpuTextureRef& backdrop, const Uniforms& safe)
+{
+    QOpenGLShaderProgram* program =
+        shaders_->program(overlayVertex, QStringLiteral("chip_over_scene_fragment"), resolveDefinitions(safe));
+    if (!program)
+        return;
+    QOpenGLExtraFunctions* gl = device_->gl();
+    bindTarget(target);
+    gl->glDisable(GL_BLEND);
+    gl->glBindVertexArray(vertexArray_);
+    uploadScene(safe);
+    program->bind();
+    bindTexture(1, backdrop);
+    bindTexture(2, sceneTexture_->texture());
+    for (const OverlayDraw& chip : chips) {
+        uploadOverlay(chip, safe);
+        bindTexture(0, chip.texture);
+        gl->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
+}
+
+void GlCompositor::drawResolve(const GpuRenderTexture& from, const RenderTarget& into, const Uniforms& uniforms)
 {
     QOpenGLShaderProgram* program = shaders_->program(compositorVertex, QStringLiteral("resolve_fragment"),
                                                       resolveDefinitions(uniforms));
@@ -983,13 +748,10 @@ void GlCompositor::renderOverlays(const RenderTarget& target, const QRect& part,
     gl->glViewport(-part.x(), part.bottom() + 1 - canvas.height(), canvas.width(), canvas.height());
     const Uniforms safe = sanitized(uniforms);
     uploadScene(safe);
-    gl->glEnable(GL_BLEND);
-    gl->glBlendEquation(GL_FUNC_ADD);
-    gl->glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (const OverlayDraw& draw : overlays)
-        if (draw.kind != OverlayDraw::Kind::chip)
-            encodeOverlay(draw, safe, nullptr);
-    gl->glDisable(GL_BLEND);
+    std::vector<OverlayDraw> others;
+    std::copy_if(overlays.begin(), overlays.end(), std::back_inserter(others),
+                 [](const OverlayDraw& draw) { return draw.kind != OverlayDraw::Kind::chip; });
+    drawOverlays(others, safe, nullptr);
 }
 
 GpuTextureRef GlCompositor::blurredImageTexture(const GpuTextureRef& image, float sigma)
@@ -1006,30 +768,6 @@ void GlCompositor::finish()
 {
     if (device_->makeCurrent())
         device_->gl()->glFinish();
-}
-
-std::optional<CursorSprite> GlCompositor::makeCursorSprite(GpuDevice& device)
-{
-    const ArrowCursorImage arrow = ArrowCursorImage::render();
-    if (arrow.image.isNull() || !device.makeCurrent())
-        return std::nullopt;
-    GpuTextureRef texture = device.createTexture(arrow.image);
-    if (!texture)
-        return std::nullopt;
-    return CursorSprite{texture, arrow.pointSize, arrow.hotspot};
-}
-
-std::optional<GlCompositor::KeystrokeSprite> GlCompositor::makeKeystrokeSprite(const QString& text,
-                                                                                     Qt::Alignment alignment,
-                                                                                     bool light, GpuDevice& device)
-{
-    const QImage image = KeystrokeImage::render(text, alignment, light);
-    if (image.isNull() || !device.makeCurrent())
-        return std::nullopt;
-    GpuTextureRef texture = device.createTexture(image);
-    if (!texture)
-        return std::nullopt;
-    return KeystrokeSprite{texture, image.size()};
 }
 
 } // namespace ostrel

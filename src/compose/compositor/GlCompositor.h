@@ -13,7 +13,7 @@
 //
 // The compositor does not know its surface: export and snapshots render into
 // a GpuFramebuffer and read it back, the preview into its widget's
-// framebuffer. It encodes GL work and returns; finish() waits for the GPU.
+// framebuffer. It issues GL work and returns; finish() waits for the GPU.
 //
 // Thread: every call, and the destruction, on the thread that owns the
 // device's context, with that context current (create() makes an offscreen
@@ -28,6 +28,7 @@
 #include "compose/composer/CursorSprite.h"
 #include "compose/composer/OverlayDraw.h"
 #include "compose/composer/Uniforms.h"
+#include "compose/compositor/MaskAreas.h"
 #include "compose/compositor/OutsideLayerCache.h"
 #include "compose/gpu/GpuDevice.h"
 #include "compose/gpu/RenderTarget.h"
@@ -41,6 +42,8 @@
 #include <optional>
 #include <vector>
 
+class QOpenGLShaderProgram;
+
 namespace ostrel {
 
 class GaussianBlur;
@@ -53,11 +56,6 @@ public:
         Uniforms uniforms;
         std::vector<OverlayDraw> overlays;
         float videoBlurSigma = 0;
-    };
-    // A text sprite and its size in pixels (the texture's own size).
-    struct KeystrokeSprite {
-        GpuTextureRef texture;
-        QSize size;
     };
 
     static std::unique_ptr<GlCompositor> create(std::shared_ptr<GpuDevice> device);
@@ -86,59 +84,30 @@ public:
     // for; nothing for a sigma of 0.5 or less or when GL refuses a texture.
     // The copy may be smaller than the image: sample it by UV.
     GpuTextureRef blurredImageTexture(const GpuTextureRef& image, float sigma);
-    // Waits until the GPU has finished everything encoded so far.
+    // Waits until the GPU has finished everything issued so far.
     void finish();
-
-    // Our own arrow pointer as a sprite (point size and hot spot in points).
-    static std::optional<CursorSprite> makeCursorSprite(GpuDevice& device);
-    // A line (or lines) of text as a premultiplied sprite: 30 px medium
-    // system font, 22 px margins left and right and 12 above and below; dark
-    // glyphs when light, else light glyphs. alignment is Qt::AlignLeft,
-    // Qt::AlignHCenter or Qt::AlignRight within the measured block.
-    static std::optional<KeystrokeSprite> makeKeystrokeSprite(const QString& text, Qt::Alignment alignment, bool light,
-                                                              GpuDevice& device);
 
     // The record as uploaded: a tilt whose inverse is not finite, or whose
     // pose is within a hair of edge-on (±90°), is dropped (flat card), and a
     // zoom that is not a positive finite number becomes 1, so that no pixel
     // of a frame is computed from non-finite values.
     static Uniforms sanitized(const Uniforms& uniforms);
-    // The preprocessor definitions of the scene-pass variant for a record.
-    // With encode, the variant writes the 8-bit output itself; with
-    // masksFar, it is for pixels outside every mask area (see maskAreas),
-    // where the masks only dim the video as far as the highlights have faded in
-    // (and are left out when nothing dims); with outside, it is for pixels
-    // off the card, where only the background and the shadow show. Near the
-    // masks, maskSlots (bit i for slot i) names the slots the variant works
-    // out: those whose bounds reach its pixels (the others are 0 there).
-    static QByteArray sceneDefinitions(const Uniforms& uniforms, bool hasBlurredVideo, bool encode = false,
-                                       bool interior = false, bool masksFar = false, bool outside = false,
-                                       unsigned maskSlots = 0xf);
-    // The part of the target (pixels, GL rows) that the blur masks can
-    // touch, feather included; empty without blur masks.
-    static QRect blurMaskBounds(const Uniforms& uniforms, QSize targetSize);
-    // Where the masks (of any kind) can change a pixel, feather included:
-    // each mask's bounds in target pixels (GL rows), overlapping ones merged.
-    static std::vector<QRect> maskAreas(const Uniforms& uniforms, QSize targetSize);
-    struct MaskArea {
-        QRect bounds;
-        unsigned slotBits = 0; // bit i: slot i's bounds lie within
-    };
-    // The same with the slots that reach each area.
-    static std::vector<MaskArea> maskAreaSlots(const Uniforms& uniforms, QSize targetSize);
     // Where the overlays need the full pipeline, in target pixels with GL's
     // bottom-up rows: each overlay's quad (a chip's with the reach of its
     // backdrop blur), overlapping ones merged.
     static std::vector<QRect> overlayRegions(const std::vector<OverlayDraw>& overlays, const Uniforms& uniforms,
                                              QSize targetSize);
-    // The resolve pass's variant: LINEAR, and OPAQUE when nothing of the
-    // frame can be transparent.
-    static QByteArray resolveDefinitions(const Uniforms& uniforms);
-
     // The 1 × 1 opaque-black texture bound wherever a texture is missing.
     const GpuTextureRef& fallbackTexture();
 
 private:
+    // The pictures the scene pass reads; a missing blurred video reads the sharp one.
+    struct SceneTextures {
+        GpuTextureRef video;
+        GpuTextureRef background;
+        GpuTextureRef blurred;
+    };
+
     explicit GlCompositor(std::shared_ptr<GpuDevice> device);
     bool build();
     // Makes the context current and binds what every pass needs.
@@ -150,32 +119,61 @@ private:
     bool ensureZoneBuffer();
     GpuTextureRef blurredVideo(const GpuTextureRef& video, float sigma, const Uniforms& uniforms);
     void uploadScene(const Uniforms& uniforms);
-    void encodeScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
-                     const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& overlays,
-                     bool encode = false);
-    void encodeDirectScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
-                           const GpuTextureRef& blurred, const Uniforms& uniforms,
-                           const std::vector<QRect>& skipped = {});
+    void uploadOverlay(const OverlayDraw& draw, const Uniforms& uniforms);
+    void bindTarget(const RenderTarget& target);
+    void bindTexture(int unit, const GpuTextureRef& texture);
+    void bindSceneTextures(const SceneTextures& textures);
+
+    // The whole pipeline over the whole target.
+    void renderComplete(const RenderTarget& target, const SceneTextures& textures, const Uniforms& uniforms,
+                        const std::vector<OverlayDraw>& others, const std::vector<OverlayDraw>& chips);
+    // The whole pipeline within the regions, the direct scene elsewhere.
+    void renderRegions(const RenderTarget& target, SceneTextures textures, float videoBlurSigma,
+                       const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
+                       const std::vector<OverlayDraw>& chips, const std::vector<QRect>& regions);
+
+    // The scene pass with the one variant that works out everything, over
+    // the parts (target pixels, GL rows); false when it does not build (the
+    // parts are then cleared to black).
+    bool drawPlainScene(const RenderTarget& into, const SceneTextures& textures, const Uniforms& safe,
+                        const std::vector<QRect>& parts, bool writesOutput);
+    // The plain scene over the whole target, then the overlays over it.
+    void drawScene(const RenderTarget& into, const SceneTextures& textures, const Uniforms& uniforms,
+                   const std::vector<OverlayDraw>& overlays);
+    // The finished pixels straight into the target, but for the skipped regions.
+    void drawDirectScene(const RenderTarget& into, const SceneTextures& textures, const Uniforms& uniforms,
+                         const std::vector<QRect>& skipped = {});
+    // The scene-pass variants of the zones: off the card, and the rim and
+    // interior far from the masks and near each mask area.
+    struct ZonePrograms {
+        struct Near {
+            QOpenGLShaderProgram* rim = nullptr;
+            QOpenGLShaderProgram* interior = nullptr;
+        };
+        QOpenGLShaderProgram* outside = nullptr;
+        QOpenGLShaderProgram* rimFar = nullptr;
+        QOpenGLShaderProgram* interiorFar = nullptr;
+        std::vector<Near> near; // one per mask area
+    };
+    // False when a variant does not build.
+    bool zonePrograms(const Uniforms& safe, bool hasBlur, bool writesOutput, const std::vector<MaskArea>& masks,
+                      ZonePrograms& programs);
+    // Whether the outside zone is drawn, drawn into the kept layer or copied
+    // from it (with the program that copies it).
+    OutsideLayerCache::Step outsideLayerStep(const Uniforms& safe, QSize size, const GpuTextureRef& background,
+                                             QOpenGLShaderProgram*& layerCopy);
     // The scene pass over the parts (target pixels, GL rows) by zones, each
     // with its own variant; false (nothing drawn) when a variant does not build.
-    bool encodeZonedScene(const RenderTarget& into, const GpuTextureRef& video, const GpuTextureRef& background,
-                          const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<QRect>& parts,
-                          bool encode);
-    void renderComplete(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
-                        const GpuTextureRef& blurred, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
-                        const std::vector<OverlayDraw>& chips);
-    void renderRegions(const RenderTarget& target, const GpuTextureRef& video, const GpuTextureRef& background,
-                       float videoBlurSigma, const Uniforms& uniforms, const std::vector<OverlayDraw>& others,
-                       const std::vector<OverlayDraw>& chips, const std::vector<QRect>& regions);
-    void bindTarget(const RenderTarget& target);
-    void encodeOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop);
-    void encodeChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into, const Uniforms& uniforms);
-    void encodeResolve(const GpuRenderTexture& from, const RenderTarget& into, const Uniforms& uniforms);
-    // A chip's quad in a target of the given size (pixels, GL rows), grown to whole pixels.
-    static QRect chipBox(const OverlayDraw& chip, const Uniforms& uniforms, QSize targetSize);
-    // The blur of the scene behind the chips (target pixels).
-    static float chipSigma(const Uniforms& uniforms, QSize targetSize);
-    void bindTexture(int unit, const GpuTextureRef& texture);
+    bool drawZonedScene(const RenderTarget& into, const SceneTextures& textures, const Uniforms& uniforms,
+                        const std::vector<QRect>& parts, bool writesOutput);
+    // Overlays blended "over" (premultiplied) into the bound target.
+    void drawOverlays(const std::vector<OverlayDraw>& draws, const Uniforms& uniforms, const GpuTextureRef& backdrop);
+    void drawOverlay(const OverlayDraw& draw, const Uniforms& uniforms, const GpuTextureRef& backdrop);
+    void drawChips(const std::vector<OverlayDraw>& chips, GpuRenderTexture& into, const Uniforms& uniforms);
+    // Chips laid over the resolved scene in the target, over their blurred backdrop.
+    void drawChipsOverScene(const RenderTarget& target, const std::vector<OverlayDraw>& chips,
+                            const GpuTextureRef& backdrop, const Uniforms& safe);
+    void drawResolve(const GpuRenderTexture& from, const RenderTarget& into, const Uniforms& uniforms);
 
     std::shared_ptr<GpuDevice> device_;
     std::unique_ptr<ShaderLibrary> shaders_;

@@ -6,11 +6,12 @@
 //
 // Thread: the thread that owns the device's context (sprites are textures),
 // which is the GUI thread for the preview (fonts).
-#include "compose/compositor/GlCompositor.h"
+#include "compose/compositor/SpriteTextures.h"
 #include "model/Annotation.h"
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -18,7 +19,7 @@ namespace ostrel {
 
 class TextSpriteCache {
 public:
-    using Sprite = GlCompositor::KeystrokeSprite;
+    using Sprite = KeystrokeSprite;
     using Maker = std::function<std::optional<Sprite>(const QString& text, Qt::Alignment alignment, bool light)>;
 
     explicit TextSpriteCache(Maker maker) : maker_(std::move(maker)) {}

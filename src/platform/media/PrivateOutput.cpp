@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -36,8 +37,15 @@ int openPrivateOutput(AVIOContext** pb, const char* path)
     const int fd = openPrivateFile(path);
     if (fd < 0)
         return AVERROR(-fd);
+    const int result = openOutputOnDescriptor(pb, fd);
     ::close(fd);
-    return avio_open(pb, path, AVIO_FLAG_WRITE);
+    return result;
+}
+
+int openOutputOnDescriptor(AVIOContext** pb, int fd)
+{
+    const std::string opened = "file:/proc/self/fd/" + std::to_string(fd);
+    return avio_open(pb, opened.c_str(), AVIO_FLAG_WRITE);
 }
 
 QString writePrivateFile(const QString& path, const std::string& bytes)

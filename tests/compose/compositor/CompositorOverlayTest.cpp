@@ -5,6 +5,7 @@
 
 #include "compose/compositor/ArrowCursorImage.h"
 #include "compose/compositor/KeystrokeImage.h"
+#include "compose/compositor/SpriteTextures.h"
 
 namespace ostrel::test {
 namespace {
@@ -50,7 +51,7 @@ class CompositorOverlayTest : public GlTest {};
 
 TEST_F(CompositorOverlayTest, CursorSpriteIsDrawnAtItsHotSpotAndClippedToTheContent)
 {
-    const auto sprite = GlCompositor::makeCursorSprite(device());
+    const auto sprite = makeCursorSprite(device());
     ASSERT_TRUE(sprite.has_value());
     const GpuTextureRef white = solidTexture({64, 36}, Qt::white);
     // One canvas pixel per point: the tip (hot spot) lands at (20, 8).
@@ -121,7 +122,7 @@ TEST_F(CompositorOverlayTest, CameraBubbleShowsTheFrameInItsShape)
 TEST_F(CompositorOverlayTest, ChipsAreDrawnLastOverAFrostedBackdrop)
 {
     const GpuTextureRef grey = solidTexture({64, 36}, QColor(128, 128, 128));
-    const auto text = GlCompositor::makeKeystrokeSprite(QStringLiteral("A"), Qt::AlignHCenter, false, device());
+    const auto text = makeKeystrokeSprite(QStringLiteral("A"), Qt::AlignHCenter, false, device());
     ASSERT_TRUE(text.has_value());
     auto chip = quad(OverlayDraw::Kind::chip, text->texture, {8, 8}, {40, 20});
     chip.uniforms.maskToContent = 0;
@@ -160,7 +161,7 @@ TEST_F(CompositorOverlayTest, ChipsFarApartGetTheBackdropsTheyGetAlone)
     u.frameCenter = u.focus = {640, 360};
     u.frameHalfSize = {640, 360};
     u.videoSize = canvas;
-    const auto text = GlCompositor::makeKeystrokeSprite(QStringLiteral("K"), Qt::AlignHCenter, false, device());
+    const auto text = makeKeystrokeSprite(QStringLiteral("K"), Qt::AlignHCenter, false, device());
     ASSERT_TRUE(text.has_value());
     auto chipAt = [&](Float2 origin) {
         auto chip = quad(OverlayDraw::Kind::chip, text->texture, origin, {160, 60});
@@ -209,7 +210,7 @@ TEST_F(CompositorOverlayTest, ChipsLaidIntoTheTargetMatchChipsBlendedIntoTheScen
     tilted.maskRect[0] = {0.2f, 0.2f, 0.1f, 0.1f};
     tilted.maskParams[0] = {4, 3, 0, 1};
 
-    const auto text = GlCompositor::makeKeystrokeSprite(QStringLiteral("Ctrl C"), Qt::AlignHCenter, false, device());
+    const auto text = makeKeystrokeSprite(QStringLiteral("Ctrl C"), Qt::AlignHCenter, false, device());
     ASSERT_TRUE(text.has_value());
     auto chipAt = [&](Float2 origin, Float2 size, bool light = false) {
         auto chip = quad(OverlayDraw::Kind::chip, text->texture, origin, size);

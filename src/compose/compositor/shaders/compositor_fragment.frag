@@ -6,7 +6,7 @@
 //   slots worked out (bit i for slot i); BLUR 1 when a blur mask reads the
 //   blurred video; INSET 1 when the content's shape differs
 //   from the card's; CONTINUOUS, TILT, GLARE, SHADOW, LINEAR, P3 as 1 or 0;
-//   ENCODE 1 writes the 8-bit output directly (OPAQUE as in the resolve);
+//   WRITE_OUTPUT 1 writes the 8-bit output directly (OPAQUE as in the resolve);
 //   INTERIOR 1 is the cheap variant for pixels well inside the content;
 //   MASKS_FAR 1 the variant for pixels outside every mask's area;
 //   OUTSIDE 1 the variant for pixels off the card (background and shadow).
@@ -119,7 +119,7 @@ void main()
 {
     vec2 q = interiorPoint;
     vec2 videoUV = q * derived.contentMap.xy + derived.contentMap.zw;
-#if ENCODE && MASK_COUNT == 0 && !GLARE && !P3
+#if WRITE_OUTPUT && MASK_COUNT == 0 && !GLARE && !P3
     // Nothing changes the video here: its sRGB values are the output, and
     // the round trip through linear light would only cost time.
     fragColor = vec4(texture(videoTexture, videoUV).rgb, 1.0);
@@ -129,7 +129,7 @@ void main()
     card.rgb += vec3(glareTowards(interiorToEye));
 #endif
     fragColor = card;
-#if ENCODE
+#if WRITE_OUTPUT
     // The card is opaque here: no alpha to take out before encoding.
     fragColor = vec4(encodeOpaqueOutput(card.rgb), 1.0);
 #endif
@@ -156,7 +156,7 @@ void main()
     under = vec4(derived.shadow.rgb * shadowAlpha, shadowAlpha) + under * (1.0 - shadowAlpha);
 #endif
     fragColor = under;
-#if ENCODE
+#if WRITE_OUTPUT
     fragColor = encodeOutput(fragColor);
 #endif
 }
@@ -195,7 +195,7 @@ void main()
     under = vec4(derived.shadow.rgb * shadowAlpha, shadowAlpha) + under * (1.0 - shadowAlpha);
 #endif
     fragColor = card + under * (1.0 - card.a);
-#if ENCODE
+#if WRITE_OUTPUT
     // Straight into the 8-bit target where no overlay lies.
     fragColor = encodeOutput(fragColor);
 #endif
