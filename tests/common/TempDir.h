@@ -20,4 +20,7 @@ private:
 
 QByteArray readAll(const QString& path);
 
+// The permission bits of what is at path (a link's own, not its target's).
+unsigned fileModeOf(const QString& path);
+
 } // namespace ostrel::test

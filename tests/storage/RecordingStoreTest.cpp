@@ -24,12 +24,6 @@ QStringList fileNames(const QList<Recording>& recordings)
     return names;
 }
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
 class UnsavedFolderTest : public ::testing::Test {
 protected:
     void SetUp() override { QDir(expected()).removeRecursively(); }
@@ -67,10 +61,10 @@ TEST_F(UnsavedFolderTest, IsMadeOnFirstUseInTheDataFolder)
 TEST_F(UnsavedFolderTest, IsPrivate)
 {
     RecordingStore::unsavedDirectory();
-    EXPECT_EQ(modeOf(expected()), 0700u);
+    EXPECT_EQ(ostrel::test::fileModeOf(expected()), 0700u);
     ASSERT_EQ(::chmod(QFile::encodeName(expected()).constData(), 0755), 0);
     RecordingStore::unsavedRecordings();
-    EXPECT_EQ(modeOf(expected()), 0700u);
+    EXPECT_EQ(ostrel::test::fileModeOf(expected()), 0700u);
 }
 
 TEST_F(UnsavedFolderTest, ListsScreenMoviesOnly)

@@ -30,13 +30,6 @@ protected:
     TempDir temp_;
 };
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    ::lstat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 0777;
-}
-
 } // namespace
 
 TEST(DebugDiagSwitch, OnlyArgumentsStartingWithDiagTurnItOn)
@@ -74,8 +67,8 @@ TEST_F(DebugDiagTest, AppendsLinesExactlyToAPrivateFile)
     DebugDiag::log("");
     DebugDiag::log("audio: two\nlines é");
     EXPECT_EQ(readAll(logPath()), QByteArray("camera: first frame written\n\naudio: two\nlines \xC3\xA9\n"));
-    EXPECT_EQ(modeOf(folder()), 0700u);
-    EXPECT_EQ(modeOf(logPath()), 0600u);
+    EXPECT_EQ(ostrel::test::fileModeOf(folder()), 0700u);
+    EXPECT_EQ(ostrel::test::fileModeOf(logPath()), 0600u);
 
     // A file deleted while running is started afresh; one left over is kept.
     QFile::remove(logPath());
@@ -122,6 +115,6 @@ TEST_F(DebugDiagTest, TightensAnOwnFolderLeftOpen)
     ASSERT_TRUE(QDir().mkdir(folder()));
     ::chmod(QFile::encodeName(folder()).constData(), 0755);
     DebugDiag::log("kept");
-    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(ostrel::test::fileModeOf(folder()), 0700u);
     EXPECT_EQ(readAll(logPath()), QByteArray("kept\n"));
 }

@@ -19,13 +19,6 @@ namespace {
 
 [[maybe_unused]] const bool ownMounts = ostrel::test::SmallFilesystem::enterOwnMountNamespace();
 
-mode_t modeOf(const QString& path)
-{
-    struct stat info {};
-    ::lstat(QFile::encodeName(path).constData(), &info);
-    return info.st_mode & 07777;
-}
-
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -40,12 +33,12 @@ TEST(DurableFile, ReplacesTheWholeFileWithTheModeAskedFor)
     ::chmod(QFile::encodeName(kept).constData(), 0640);
     ASSERT_TRUE(DurableFile::replace(kept, "new bytes"));
     EXPECT_EQ(readAll(kept), "new bytes");
-    EXPECT_EQ(modeOf(kept), 0640u);
+    EXPECT_EQ(ostrel::test::fileModeOf(kept), 0640u);
 
     const QString owned = dir.write("owned.json", "old");
     ::chmod(QFile::encodeName(owned).constData(), 0644);
     ASSERT_TRUE(DurableFile::replace(owned, "mine", DurableFile::Access::OwnerOnly));
-    EXPECT_EQ(modeOf(owned), 0600u);
+    EXPECT_EQ(ostrel::test::fileModeOf(owned), 0600u);
 
     const QString elsewhere = dir.write("elsewhere.json", "untouched");
     const QString link = dir.file("link.json");
