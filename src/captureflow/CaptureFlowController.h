@@ -10,6 +10,12 @@
 // through the completion it is handed. It drives everything through the
 // ports of FlowPorts.h, which it does not own and which must outlive it.
 //
+// A recording that ends by itself (a writer failed, say on a full disk) is
+// stopped as the stop key stops it: its companions are finished and handed
+// over, and whatever was written goes to the editor; recordingProblem() tells
+// the user at once. Each capture session opens without the warnings of the
+// last one.
+//
 // Stopping is absorbed once: while a stop runs, further stops (a double click,
 // the tray entry, the stop key) and restarts do nothing, so one recording
 // hands over exactly one movie. A stop asked for during a restart runs once
@@ -129,6 +135,8 @@ signals:
     void changed();
     // A movie was handed to the editor.
     void handedOff(const QString& moviePath);
+    // The recording stopped by itself; text says why, for the user.
+    void recordingProblem(const QString& text);
 
 private:
     void arm(CaptureMode mode);
@@ -143,6 +151,7 @@ private:
     void stopStatus();
     void setRecording(bool recording);
     void movieFinished(const QString& moviePath);
+    void recorderStoppedItself(const QString& reason);
     void finishStop();
     bool checkPermission();
     MovieRecorderPort& movieRecorder() const;

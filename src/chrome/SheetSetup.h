@@ -1,5 +1,5 @@
 #pragma once
-// What the chrome's modal sheets share: title, modality, the surface they
+// What the chrome's sheets share: title, the mark that makes them sheets, the surface they
 // are drawn on with the primary text colour and a 1 px edge, and where a
 // sheet stands over its tab.
 
@@ -10,6 +10,10 @@ class QDialog;
 class QWidget;
 
 namespace ostrel {
+
+// The dynamic property, true on every sheet: a window that belongs to the
+// window it stands over (whose menus' keys work from it).
+inline constexpr char sheetProperty[] = "ostrelSheet";
 
 void setUpSheet(QDialog* sheet, const QString& title, const QColor& background);
 
