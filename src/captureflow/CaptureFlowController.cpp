@@ -469,10 +469,18 @@ void CaptureFlowController::movieFinished(const QString& moviePath)
         openEditor(moviePath);
 }
 
+void CaptureFlowController::programActivated(uint32_t window)
+{
+    if (!window || !bar_ || !bar_->isShown() || countdownRemaining_ || starting_ || isRecording_ || stopping_)
+        return;
+    previousProgram_ = window;
+}
+
 void CaptureFlowController::recorderStoppedItself(const QString& reason)
 {
-    // Only a recording under way; a start that fails tells through its bar.
-    if (!isRecording_)
+    // Only a recording under way, once; a start that fails tells through
+    // its bar.
+    if (!isRecording_ || stopping_)
         return;
     emit recordingProblem(reason);
     stop();

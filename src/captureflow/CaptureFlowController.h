@@ -58,8 +58,9 @@ public:
         std::function<int()> countdownSeconds;     // "recordingCountdown"
         std::function<void(uint32_t windowID)> raiseWindow;
         // The window of the program the user is in (0: none), read when the
-        // bar opens; a display recording gives it the focus back, unless the
-        // user has minimized it since.
+        // bar opens and followed from then on (programActivated()); a
+        // display recording gives it the focus back, unless the user has
+        // minimized it since.
         std::function<uint32_t()> frontProgram;
         std::function<void(uint32_t windowID)> activateProgram;
         std::function<void()> refreshDisplays;
@@ -124,6 +125,10 @@ public:
     // once nothing records any more (at once when nothing did).
     void stopForExit(std::function<void()> stopped);
     void restart();
+    // Another program became the active one (0: ours or none did). While
+    // the bar is up and nothing has started, it is the program that a
+    // display recording gives the focus back to.
+    void programActivated(uint32_t window);
     // Stops a running recording without keeping anything: every file of it
     // is deleted and nothing is handed over. `done` runs once that is over.
     void discard(std::function<void()> done);

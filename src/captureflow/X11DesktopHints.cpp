@@ -78,6 +78,37 @@ void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
     raiseNow(window);
 }
 
+namespace {
+
+// Another program's normal window on screen, in the list given.
+bool isOtherProgram(x11::XConnection& connection, const x11::WindowInfo& window)
+{
+    const uint32_t ownPid = uint32_t(::getpid());
+    return !window.isDesktop && !window.overrideRedirect && !(window.pid && *window.pid == ownPid)
+        && isNormalWindow(connection, window.id) && X11DesktopHints::isShown(connection.get(), window.id);
+}
+
+} // namespace
+
+uint32_t X11DesktopHints::activeOtherProgramWindow()
+{
+    if (!qtxcb::connection())
+        return 0;
+    std::string error;
+    auto connection = x11::XConnection::open(&error);
+    if (!connection)
+        return 0;
+    const std::vector<uint32_t> active
+        = qtxcb::cardinals(connection->get(), connection->root(), connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (active.empty() || active.front() == XCB_WINDOW_NONE)
+        return 0;
+    for (const x11::WindowInfo& window : x11::listWindows(*connection)) {
+        if (window.id == active.front())
+            return isOtherProgram(*connection, window) ? window.id : 0;
+    }
+    return 0;
+}
+
 uint32_t X11DesktopHints::otherProgramWindow()
 {
     if (!qtxcb::connection())
@@ -86,12 +117,8 @@ uint32_t X11DesktopHints::otherProgramWindow()
     auto connection = x11::XConnection::open(&error);
     if (!connection)
         return 0;
-    const uint32_t ownPid = uint32_t(::getpid());
     const std::vector<x11::WindowInfo> windows = x11::listWindows(*connection);
-    auto isOther = [&](const x11::WindowInfo& window) {
-        return !window.isDesktop && !window.overrideRedirect && !(window.pid && *window.pid == ownPid)
-            && isNormalWindow(*connection, window.id) && isShown(connection->get(), window.id);
-    };
+    auto isOther = [&](const x11::WindowInfo& window) { return isOtherProgram(*connection, window); };
     const std::vector<uint32_t> active
         = qtxcb::cardinals(connection->get(), connection->root(), connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (!active.empty() && active.front() != XCB_WINDOW_NONE) {

@@ -7,6 +7,7 @@
 #include "capture/MovieProbe.h"
 #include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
+#include "platform/media/EmptyStream.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
 #include "captureflow/CaptureFlowController.h"
@@ -35,6 +36,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace ostrel {
 namespace {
@@ -245,6 +252,103 @@ TEST_F(LiveFlowTest, RecordsADisplayAndStopsWithTheGlobalKeyOnce)
     EXPECT_TRUE(keys.contains("Ctrl+S")) << keys.join(", ").toStdString();
     // Neither the stop key nor its modifiers are keystrokes of the recording.
     EXPECT_TRUE(keys.filter("Esc").isEmpty() && keys.filter("?").isEmpty()) << keys.join(", ").toStdString();
+}
+
+// The disk of the recordings fills up during a recording: the recording
+// stops at once as the stop key stops it, the user is told, and every track
+// written until then (movie, microphone, system sound, pointer) is kept,
+// tied together by the metadata and playable.
+TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
+{
+    const QString folder = RecordingStore::unsavedDirectory();
+    QDir().mkpath(folder);
+    const QByteArray mountPoint = QFile::encodeName(folder);
+    // A small disk of its own in place of the recordings' folder.
+    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=48m,mode=0700") != 0)
+        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
+    } unmount{mountPoint};
+
+    // With the microphone (the test server's sine source) and the system's sound.
+    flow.reset();
+    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
+    flow = std::make_unique<LiveCaptureFlow>(nullptr);
+    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    QStringList told;
+    QObject::connect(&controller(), &CaptureFlowController::recordingProblem, flow.get(), [&](const QString& text) {
+        told.append(text);
+        EXPECT_TRUE(handedOff.empty()) << "told at once, before the hand-off";
+    });
+    controller().setSystemAudioEnabled(true);
+    openBar();
+    armWithClick(0, SelectionMode::Display);
+    driver.click(QPoint(800, 700));
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    const QString movie = flow->screenRecorder().currentPath();
+    const QString base = QFileInfo(movie).completeBaseName();
+    const QString microphone = base + " audio.m4a";
+    const QString system = base + " system.m4a";
+    const QDir dir(folder);
+    ASSERT_TRUE(waitUntil([&] {
+        const test::MovieProbe probe = test::MovieProbe::read(movie);
+        return probe.opened && !probe.frames.empty() && media::holdsSound(dir.filePath(microphone))
+            && media::holdsSound(dir.filePath(system));
+    }, 60000)) << "every track has something on disk";
+    driver.moveTo(QPoint(400, 300));
+
+    // Every byte left goes.
+    const int fd = ::open(QFile::encodeName(dir.filePath("filler")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::vector<char> block(64 * 1024, 'x');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    while (::write(fd, block.data(), 1) > 0) {
+    }
+    ::close(fd);
+
+    ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }, 60000))
+        << "the bar went on counting on a full disk";
+    ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("No space left on device"))) << told.front().toStdString();
+    ASSERT_EQ(handedOff, std::vector<QString>{movie});
+    EXPECT_FALSE(flow->panel().isVisible());
+    EXPECT_FALSE(flow->stopKey().isGrabbed());
+
+    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    ASSERT_TRUE(meta) << "no metadata: the tracks are not tied together";
+    EXPECT_FALSE(meta->moves.empty()) << "the pointer track";
+    EXPECT_EQ(meta->audioFile, microphone.toStdString());
+    EXPECT_EQ(meta->systemAudioFile, system.toStdString());
+    EXPECT_TRUE(media::holdsSound(dir.filePath(microphone)));
+    EXPECT_TRUE(media::holdsSound(dir.filePath(system)));
+    const test::MovieProbe probe = test::MovieProbe::read(movie);
+    EXPECT_TRUE(probe.opened && !probe.frames.empty()) << "the movie plays up to where the disk filled";
+    QFile::remove(dir.filePath("filler"));
+    AppSettings::remove(QStringLiteral("audioDeviceID"));
+}
+
+// A failed start's warning stays while the user is in that session; the
+// next session opens without it, at the bar's plain size and place.
+TEST_F(LiveFlowTest, NextSessionOpensWithoutTheLastSessionsWarning)
+{
+    openBar();
+    const QRect plain = flow->panel().geometry();
+    controller().start(CaptureTarget{CaptureTarget::Window{0x7ffffff0}});  // no such window
+    ASSERT_TRUE(waitUntil([&] { return flow->bar().warningIds().contains(QStringLiteral("error")); }));
+    EXPECT_EQ(flow->screenRecorder().lastError(), QStringLiteral("Could not find the window to record."));
+    EXPECT_GT(flow->panel().height(), plain.height());
+    controller().cancel();
+    ASSERT_TRUE(waitUntil([&] { return !flow->panel().isVisible(); }));
+
+    openBar();
+    EXPECT_EQ(flow->bar().warningIds(), QStringList());
+    EXPECT_FALSE(flow->screenRecorder().lastError());
+    EXPECT_TRUE(waitUntil([&] { return flow->panel().geometry() == plain; }))
+        << "the bar stays pushed up by the old warning";
+    controller().cancel();
 }
 
 TEST_F(LiveFlowTest, RecordsAnAreaOfTheChosenSizeWithoutTheOverlay)
