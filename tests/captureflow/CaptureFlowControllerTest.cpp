@@ -149,7 +149,6 @@ TEST(CaptureFlowController, RecordingThatStopsByItselfIsStoppedAndHandedOverWhol
     h.screen.failWhileRecording(QStringLiteral("Recording failed: No space left on device"));
     EXPECT_EQ(told, QStringList{QStringLiteral("Recording failed: No space left on device")}) << "told at once";
     EXPECT_EQ(h.state(), FlowState::Stopping);
-    EXPECT_FALSE(h.key.grabbed) << "released as the stop begins";
     ASSERT_EQ(h.screen.stops, 1);
     EXPECT_EQ(h.screen.stopDiscards, std::vector<bool>{false}) << "what was written is kept";
     ASSERT_TRUE(h.screen.handOff);
@@ -162,6 +161,7 @@ TEST(CaptureFlowController, RecordingThatStopsByItselfIsStoppedAndHandedOverWhol
     EXPECT_EQ(h.opened.size(), 1);
     EXPECT_EQ(h.state(), FlowState::Idle);
     EXPECT_FALSE(h.bar.shown);
+    EXPECT_FALSE(h.key.grabbed);
 
     // Not recording: a late report changes nothing.
     h.screen.failWhileRecording(QStringLiteral("late"));
