@@ -110,8 +110,10 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent,
     // focus back, also when it was clicked while the bar was up.
     CaptureFlowController* controller = controller_.get();
     fullScreenGuard_->activeWindowChanged = [controller](uint32_t active) {
-        if (active)
-            controller->programActivated(X11DesktopHints::activeOtherProgramWindow());
+        // The window named when the change came: by the time it is read
+        // again the user may have clicked the bar.
+        if (X11DesktopHints::isOtherProgramWindow(active))
+            controller->programActivated(active);
     };
 }
 

@@ -90,23 +90,16 @@ bool isOtherProgram(x11::XConnection& connection, const x11::WindowInfo& window)
 
 } // namespace
 
-uint32_t X11DesktopHints::activeOtherProgramWindow()
+bool X11DesktopHints::isOtherProgramWindow(uint32_t window)
 {
-    if (!qtxcb::connection())
-        return 0;
+    if (!qtxcb::connection() || !window)
+        return false;
     std::string error;
     auto connection = x11::XConnection::open(&error);
     if (!connection)
-        return 0;
-    const std::vector<uint32_t> active
-        = qtxcb::cardinals(connection->get(), connection->root(), connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    if (active.empty() || active.front() == XCB_WINDOW_NONE)
-        return 0;
-    for (const x11::WindowInfo& window : x11::listWindows(*connection)) {
-        if (window.id == active.front())
-            return isOtherProgram(*connection, window) ? window.id : 0;
-    }
-    return 0;
+        return false;
+    const std::optional<x11::WindowInfo> info = x11::describeWindow(*connection, window);
+    return info && info->id == window && isOtherProgram(*connection, *info);
 }
 
 uint32_t X11DesktopHints::otherProgramWindow()
