@@ -89,7 +89,8 @@ void RecordingCaptureFlow::tellProblem(const QString& text)
     if (problemBox_)
         problemBox_->close();
     auto* box = new QuestionBox(nullptr, QStringLiteral("The recording stopped"),
-                                text + QStringLiteral("\n\nEverything recorded until then is kept and opens in the editor."));
+                                text + QStringLiteral("\n\nEverything recorded until then is kept and opens in the editor."),
+                                QStringLiteral("Recording stopped"));
     box->addAnswer(QStringLiteral("OK"), QuestionBox::Answer::Default);
     box->setModal(false);
     QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
