@@ -876,6 +876,23 @@ TEST_P(RecordDuringExport, TheNewTabIsUsableAndTheSheetStaysWithItsTab)
         waitForNoWindow("^Export$", 3000);
     }
     EXPECT_TRUE(visibleWindows("^Export$").isEmpty()) << "Escape closes the new tab's sheet";
+
+    // The recording's tab closed (its recording deleted): the exporting tab
+    // is back, its sheet with it, and the sheet answers Escape as its
+    // "Cancel export" does, with a question.
+    const QString question = typeUntilNewWindow(session, *app, editor, "ctrl+w");
+    ASSERT_FALSE(question.isEmpty()) << "closing the recording's tab asks";
+    session.typeIntoWindow(question, "Tab");  // Save…, Delete Recording, Cancel
+    session.type("space");
+    ASSERT_TRUE(waitForWindow("^Demo$")) << "the exporting tab is back";
+    bool sheetBack = false;
+    for (QDeadlineTimer deadline(30000); !sheetBack && !deadline.hasExpired(); QThread::msleep(50))
+        sheetBack = driver.isViewable(exportSheet);
+    ASSERT_TRUE(sheetBack) << "its sheet did not come back";
+    EXPECT_FALSE(moviesIn(exportFolder()).contains(exportedName())) << "the export is still under way";
+    const QString cancelQuestion = typeUntilNewWindow(session, *app, sheet, "Escape");
+    saveScreen(driver, "session-record-during-export-back");
+    EXPECT_FALSE(cancelQuestion.isEmpty()) << "the sheet ignores Escape";
     EXPECT_EQ(app->state(), QProcess::Running);
 }
 
