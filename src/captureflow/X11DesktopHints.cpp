@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ostrel {
@@ -35,6 +36,14 @@ bool isNormalWindow(x11::XConnection& connection, xcb_window_t window)
     const xcb_atom_t normal = connection.atom("_NET_WM_WINDOW_TYPE_NORMAL");
     const xcb_atom_t dialog = connection.atom("_NET_WM_WINDOW_TYPE_DIALOG");
     return std::any_of(types.begin(), types.end(), [&](uint32_t type) { return type == normal || type == dialog; });
+}
+
+// A normal window of another program, on screen.
+bool isOtherProgram(x11::XConnection& connection, const x11::WindowInfo& window)
+{
+    const uint32_t ownPid = uint32_t(::getpid());
+    return !window.isDesktop && !window.overrideRedirect && !(window.pid && *window.pid == ownPid)
+        && isNormalWindow(connection, window.id) && X11DesktopHints::isShown(connection.get(), window.id);
 }
 
 } // namespace
@@ -77,18 +86,6 @@ void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
                         XCB_ATOM_WINDOW, 32, 1, &parent);
     raiseNow(window);
 }
-
-namespace {
-
-// Another program's normal window on screen, in the list given.
-bool isOtherProgram(x11::XConnection& connection, const x11::WindowInfo& window)
-{
-    const uint32_t ownPid = uint32_t(::getpid());
-    return !window.isDesktop && !window.overrideRedirect && !(window.pid && *window.pid == ownPid)
-        && isNormalWindow(connection, window.id) && X11DesktopHints::isShown(connection.get(), window.id);
-}
-
-} // namespace
 
 bool X11DesktopHints::isOtherProgramWindow(uint32_t window)
 {

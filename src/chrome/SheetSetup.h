@@ -1,7 +1,7 @@
 #pragma once
-// What the chrome's sheets share: title, the mark that makes them sheets, the surface they
-// are drawn on with the primary text colour and a 1 px edge, and where a
-// sheet stands over its tab.
+// What the chrome's sheets share: title, the mark that makes them sheets,
+// the surface they are drawn on with the primary text colour and a 1 px
+// edge, and where a sheet stands over its tab.
 
 #include <QColor>
 #include <QString>
