@@ -440,10 +440,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         failStart(QString::fromStdString(problem));
         return;
     }
-    // Without room kept (the file cannot be made) the metadata is written
-    // at the end as any file is.
     std::unique_ptr<media::ReservedPrivateFile> metadataFile =
-        media::ReservedPrivateFile::create(metadataPathOf(moviePath), kMetadataRoomBytes, nullptr);
+        media::ReservedPrivateFile::create(metadataPathOf(moviePath), kMetadataRoomBytes);
     std::unique_ptr<SystemAudioTrack> systemAudio;
     std::optional<QString> systemAudioFile;
     if (withSystemAudio) {
@@ -673,8 +671,6 @@ void ScreenRecorder::runStop(bool discard)
     if (!moviePath.isEmpty()) {
         if (discard) {
             QFile::remove(moviePath);
-            if (metadataFile)
-                metadataFile->remove();
         } else {
             writeMetadata(moviePath, meta, std::move(metadataFile));
             postToMain([this, moviePath] {
@@ -712,8 +708,6 @@ void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMeta
         // link planted at its name; into the room kept for it when there is.
         failure = file ? file->write(text) : media::writePrivateFile(path, text);
     } catch (const std::exception& error) {
-        if (file)
-            file->remove();
         failure = QString::fromUtf8(error.what());
     }
     if (!failure.isEmpty())

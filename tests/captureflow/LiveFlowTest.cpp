@@ -7,6 +7,7 @@
 #include "capture/MovieProbe.h"
 #include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
+#include "capture/TmpfsMount.h"
 #include "platform/media/EmptyStream.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
@@ -36,12 +37,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
 namespace ostrel {
 namespace {
@@ -261,15 +256,9 @@ TEST_F(LiveFlowTest, RecordsADisplayAndStopsWithTheGlobalKeyOnce)
 TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
 {
     const QString folder = RecordingStore::unsavedDirectory();
-    QDir().mkpath(folder);
-    const QByteArray mountPoint = QFile::encodeName(folder);
-    // A small disk of its own in place of the recordings' folder.
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=48m,mode=0700") != 0)
-        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    test::TmpfsMount disk(folder, 48 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
 
     // With the microphone (the test server's sine source) and the system's sound.
     flow.reset();
@@ -299,15 +288,7 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
     }, 60000)) << "every track has something on disk";
     driver.moveTo(QPoint(400, 300));
 
-    // Every byte left goes.
-    const int fd = ::open(QFile::encodeName(dir.filePath("filler")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    const std::vector<char> block(64 * 1024, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, block.data(), 1) > 0) {
-    }
-    ::close(fd);
+    ASSERT_TRUE(disk.fill());
 
     ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }, 60000))
         << "the bar went on counting on a full disk";
@@ -326,7 +307,6 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
     EXPECT_TRUE(media::holdsSound(dir.filePath(system)));
     const test::MovieProbe probe = test::MovieProbe::read(movie);
     EXPECT_TRUE(probe.opened && !probe.frames.empty()) << "the movie plays up to where the disk filled";
-    QFile::remove(dir.filePath("filler"));
     AppSettings::remove(QStringLiteral("audioDeviceID"));
 }
 

@@ -2,17 +2,24 @@
 
 #include "platform/media/PrivateOutput.h"
 
+#include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace ostrel::media {
 
 namespace {
+
+constexpr int64_t kSmallestRoomBytes = 64 << 10;
 
 QString systemText(int error)
 {
@@ -21,15 +28,20 @@ QString systemText(int error)
 
 } // namespace
 
-std::unique_ptr<ReservedPrivateFile> ReservedPrivateFile::create(const QString& path, int64_t bytes, QString* error)
+std::unique_ptr<ReservedPrivateFile> ReservedPrivateFile::create(const QString& path, int64_t bytes)
 {
-    const int fd = openPrivateFile(QFile::encodeName(path).constData());
-    if (fd < 0) {
-        if (error)
-            *error = systemText(-fd);
-        return nullptr;
-    }
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     std::unique_ptr<ReservedPrivateFile> file(new ReservedPrivateFile(path, fd));
+    if (fd < 0)
+        return file;  // written as any file is
+    ::fchmod(fd, 0600);
+    // A disk short of room keeps most of it for the recording itself.
+    struct statvfs disk {};
+    if (::fstatvfs(fd, &disk) == 0) {
+        const int64_t free = int64_t(disk.f_bavail) * int64_t(disk.f_frsize);
+        bytes = std::min(bytes, std::max(kSmallestRoomBytes, free / 8));
+    }
     file->reserve(bytes);
     return file;
 }
@@ -54,19 +66,26 @@ void ReservedPrivateFile::close()
 
 bool ReservedPrivateFile::reserve(int64_t bytes)
 {
-    if (fd_ < 0 || bytes <= reserved_)
-        return fd_ >= 0;
-    // Blocks past the end: the file reads as empty until it is written.
-    if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(bytes)) != 0)
+    if (fd_ < 0)
         return false;
-    reserved_ = bytes;
-    return true;
+    // Blocks past the end: the file stays empty until it is written. A disk
+    // without that much room keeps what it has, down to a short
+    // recording's worth.
+    for (int64_t room = bytes; room > reserved_ && room >= kSmallestRoomBytes; room /= 2) {
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, off_t(room)) == 0) {
+            reserved_ = room;
+            return room == bytes;
+        }
+        if (errno != ENOSPC)
+            return false;
+    }
+    return bytes <= reserved_;
 }
 
 QString ReservedPrivateFile::write(const std::string& bytes)
 {
     if (fd_ < 0)
-        return systemText(EBADF);
+        return writePrivateFile(path_, bytes);
     size_t written = 0;
     int error = 0;
     while (written < bytes.size()) {
@@ -85,19 +104,23 @@ QString ReservedPrivateFile::write(const std::string& bytes)
     if (!error && reserved_ > int64_t(bytes.size()))
         ::fallocate(fd_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(bytes.size()),
                     off_t(reserved_ - int64_t(bytes.size())));
-    if (::close(fd_) != 0 && !error && errno != EINTR)
-        error = errno;
-    fd_ = -1;
-    if (!error)
-        return {};
-    QFile::remove(path_);
-    return systemText(error);
-}
-
-void ReservedPrivateFile::remove()
-{
+    if (!error) {
+        // Named only now, whole; linkat never replaces what is at the name
+        // and never follows a link there.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd_);
+        const QByteArray name = QFile::encodeName(path_);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            const int linkError = errno;
+            close();
+            // Something is at the name already: it is written as any file
+            // is, which empties a file of ours and refuses a link.
+            if (linkError == EEXIST)
+                return writePrivateFile(path_, bytes);
+            return systemText(linkError);
+        }
+    }
     close();
-    QFile::remove(path_);
+    return error ? systemText(error) : QString();
 }
 
 } // namespace ostrel::media

@@ -4,6 +4,7 @@
 // up stays minimized when a display recording starts, out of the picture.
 
 #include "OstrelSession.h"
+#include "capture/TmpfsMount.h"
 #include "model/RecordingMetadata.h"
 #include "xdisplay/ScreenImage.h"
 #include "xdisplay/DesktopPrograms.h"
@@ -17,14 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <vector>
 
 namespace ostrel::test {
 namespace {
@@ -99,14 +92,9 @@ TEST(FullDiskSession, RecordingStopsAtOnceTellsAndOpensWhatWasRecorded)
     ASSERT_TRUE(desktop.ok()) << desktop.problem();
     OstrelSession session;
     const QString folder = session.unsavedFolder();
-    QDir().mkpath(folder);
-    const QByteArray mountPoint = QFile::encodeName(folder);
-    if (::mount("tmpfs", mountPoint.constData(), "tmpfs", 0, "size=48m,mode=0700") != 0)
-        GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
-    struct Unmount {
-        QByteArray path;
-        ~Unmount() { ::umount2(path.constData(), MNT_DETACH); }
-    } unmount{mountPoint};
+    TmpfsMount disk(folder, 48 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
 
     session.addSettings({"permissionsPrimed=true", "recordingCountdown=0", "audioDeviceID=ostrel_microphone"});
     session.start();
@@ -124,14 +112,7 @@ TEST(FullDiskSession, RecordingStopsAtOnceTellsAndOpensWhatWasRecorded)
             && QFileInfo(dir.filePath(microphone)).size() > 8192;
     }, 60000)) << "the recording never wrote its movie and microphone";
 
-    const int fd = ::open(QFile::encodeName(dir.filePath("filler")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0);
-    const std::vector<char> block(64 * 1024, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    while (::write(fd, block.data(), 1) > 0) {
-    }
-    ::close(fd);
+    ASSERT_TRUE(disk.fill());
 
     EXPECT_TRUE(waitForWindow("^Recording stopped$", 60000)) << "the user is not told";
     const QString base = QFileInfo(movie).completeBaseName();
@@ -147,7 +128,6 @@ TEST(FullDiskSession, RecordingStopsAtOnceTellsAndOpensWhatWasRecorded)
     EXPECT_FALSE(meta->moves.empty());
     EXPECT_EQ(meta->audioFile, (base + " audio.m4a").toStdString());
     EXPECT_FALSE(visibleWindows("^Recording stopped$").isEmpty()) << "the message went under the editor";
-    QFile::remove(dir.filePath("filler"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, CaptureSession, ::testing::Bool(),
