@@ -98,6 +98,7 @@ protected:
     void TearDown() override
     {
         flow.reset();
+        AppSettings::remove(QStringLiteral("audioDeviceID"));
         if (driver.ok()) {
             if (other)
                 driver.destroy(other);
@@ -307,7 +308,6 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
     EXPECT_TRUE(media::holdsSound(dir.filePath(system)));
     const test::MovieProbe probe = test::MovieProbe::read(movie);
     EXPECT_TRUE(probe.opened && !probe.frames.empty()) << "the movie plays up to where the disk filled";
-    AppSettings::remove(QStringLiteral("audioDeviceID"));
 }
 
 // A failed start's warning stays while the user is in that session; the
