@@ -7,6 +7,7 @@
 #include "app/EditorWindowController.h"
 #include "app/SettingsWindow.h"
 #include "app/WidgetSaveDialogs.h"
+#include "chrome/SheetSetup.h"
 #include "platform/desktop/AppNotifications.h"
 #include "storage/ProjectPackage.h"
 #include "storage/RecentDocuments.h"
@@ -148,7 +149,8 @@ void AppMenus::reachActiveWindow()
     if (!window || window->property("ostrelMenus").toBool() || window->windowModality() == Qt::ApplicationModal)
         return;
     auto* sheet = qobject_cast<QDialog*>(window);
-    const bool overMenus = sheet && sheet->windowModality() == Qt::WindowModal && sheet->parentWidget()
+    const bool overMenus = sheet && (sheet->windowModality() == Qt::WindowModal || sheet->property(sheetProperty).toBool())
+        && sheet->parentWidget()
         && sheet->parentWidget()->window()->property("ostrelMenus").toBool();
     const QList<QAction*> keys = overMenus ? actions_ : QList<QAction*>{action(QStringLiteral("quit"))};
     for (QAction* key : keys) {

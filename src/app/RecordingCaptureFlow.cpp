@@ -7,6 +7,7 @@
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
 #include "storage/RecordingStore.h"
+#include "uikit/QuestionBox.h"
 
 #include <QEventLoop>
 
@@ -70,7 +71,32 @@ RecordingCaptureFlow::RecordingCaptureFlow()
         capturing_ = capturing;
         if (capturingChanged)
             capturingChanged(capturing);
+        // The editor that opened with what was kept came up over the
+        // message: it goes back on top.
+        if (!capturing && problemBox_) {
+            problemBox_->raise();
+            problemBox_->activateWindow();
+        }
     });
+    QObject::connect(&controller, &CaptureFlowController::recordingProblem,
+                     [this](const QString& text) { tellProblem(text); });
+}
+
+// Told the moment the recording stops, without waiting for an answer: the
+// stop and the hand-off to the editor go on behind the message.
+void RecordingCaptureFlow::tellProblem(const QString& text)
+{
+    if (problemBox_)
+        problemBox_->close();
+    auto* box = new QuestionBox(nullptr, QStringLiteral("The recording stopped"),
+                                text + QStringLiteral("\n\nEverything recorded until then is kept and opens in the editor."),
+                                QStringLiteral("Recording stopped"));
+    box->addAnswer(QStringLiteral("OK"), QuestionBox::Answer::Default);
+    box->setModal(false);
+    QObject::connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    problemBox_ = box;
+    box->show();
+    box->raise();
 }
 
 RecordingCaptureFlow::~RecordingCaptureFlow()

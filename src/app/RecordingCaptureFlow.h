@@ -5,11 +5,14 @@
 
 #include "app/CaptureFlow.h"
 
+#include <QPointer>
+
 #include <memory>
 
 namespace ostrel {
 
 class LiveCaptureFlow;
+class QuestionBox;
 
 class RecordingCaptureFlow : public CaptureFlow {
 public:
@@ -28,10 +31,12 @@ public:
 
 private:
     class TrayStatus;
+    void tellProblem(const QString& text);
     bool capturing_ = false;
     bool handOver_ = true; // finished movies go to the editor
     std::unique_ptr<TrayStatus> status_;
     std::unique_ptr<LiveCaptureFlow> live_;
+    QPointer<QuestionBox> problemBox_; // the last recording stopped by itself
 };
 
 } // namespace ostrel

@@ -24,6 +24,7 @@
 #include "chrome/ExportRun.h"
 #include "chrome/SheetSetup.h"
 #include "chrome/SheetShadow.h"
+#include "chrome/TabSheetBinding.h"
 #include "compose/compositor/FrameSnapshot.h"
 #include "editor/EditorModel.h"
 #include "export/VideoExporter.h"
@@ -382,13 +383,13 @@ void EditorView::openCrop()
 }
 
 // Every sheet stands centred over the preview and casts its shadow on the tab.
+// It stays with this tab: hidden while another tab or no window shows it.
 void EditorView::presentSheet(QDialog* sheet)
 {
-    placeSheetOver(sheet, viewer_);
     if (!sheetShadow_)
         sheetShadow_ = new SheetShadow(this);
     sheetShadow_->follow(sheet);
-    sheet->open();
+    TabSheetBinding::bind(sheet, this, [this, sheet] { placeSheetOver(sheet, viewer_); });
 }
 
 void EditorView::promptForPreset()

@@ -103,6 +103,8 @@ void CameraRecorder::updatePreviewPanel()
     if (isSessionRunning_ && selectedDevice() && showPreview()) {
         if (!previewPanel_)
             previewPanel_ = std::make_unique<CameraPreviewPanel>(&session_);
+        if (!previewPanel_->isVisible() && beforePreviewShows)
+            beforePreviewShows(previewPanel_.get());
         previewPanel_->show();
     } else if (previewPanel_) {
         previewPanel_->hide();

@@ -36,6 +36,10 @@ public:
     void setShowPreview(bool show);
     // The panel, once it was first shown (tests).
     CameraPreviewPanel* previewPanel() const { return previewPanel_.get(); }
+    // Set by the capture flow: runs on the hidden panel each time just
+    // before it shows (what it tells the window manager, such as being on
+    // every workspace as the capture bar is).
+    std::function<void(QWidget* panel)> beforePreviewShows;
 
     void arm() override;
     void disarm() override;

@@ -3,8 +3,10 @@
 #include "capture/SerialQueue.h"
 #include "capture/SystemAudioCapture.h"
 #include "platform/desktop/AppSettings.h"
+#include "platform/media/EmptyStream.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/media/PrivateOutput.h"
+#include "platform/media/ReservedPrivateFile.h"
 #include "platform/x11/AreaSource.h"
 #include "platform/x11/CapturePermissions.h"
 #include "platform/x11/WindowList.h"
@@ -32,6 +34,17 @@ namespace {
 
 constexpr auto kMovieFinishLimit = std::chrono::seconds(3);
 constexpr auto kActivationWait = std::chrono::milliseconds(350);
+// Room kept on disk for the metadata file: a start, then about twice what an
+// hour of pointer samples, clicks and keys takes a second (some 4 KB).
+constexpr int64_t kMetadataRoomBytes = 1 << 20;
+constexpr int64_t kMetadataRoomBytesPerSecond = 8 << 10;
+constexpr int kMetadataRoomIntervalMs = 5000;
+
+QString metadataPathOf(const QString& moviePath)
+{
+    const QFileInfo movie(moviePath);
+    return movie.dir().filePath(movie.completeBaseName() + QStringLiteral(".json"));
+}
 
 // Pixels for a side in points: nearest whole number, halves away from zero,
 // then made even (the encoder's 4:2:0 layout needs even sides).
@@ -103,6 +116,9 @@ ScreenRecorder::ScreenRecorder(QObject* parent)
     , movieFinisher_([](media::MovieWriter& writer) { writer.finish(); })
     , work_(std::make_unique<SerialQueue>(QStringLiteral("ostrel.screen.recorder")))
 {
+    metadataRoomTimer_ = new QTimer(this);
+    metadataRoomTimer_->setInterval(kMetadataRoomIntervalMs);
+    connect(metadataRoomTimer_, &QTimer::timeout, this, [this] { work_->post([this] { growMetadataRoom(); }); });
 }
 
 ScreenRecorder::~ScreenRecorder()
@@ -158,6 +174,10 @@ void ScreenRecorder::setRecording(bool recording)
     if (isRecording_ == recording)
         return;
     isRecording_ = recording;
+    if (recording)
+        metadataRoomTimer_->start();
+    else
+        metadataRoomTimer_->stop();
     emit isRecordingChanged(recording);
 }
 
@@ -420,6 +440,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         failStart(QString::fromStdString(problem));
         return;
     }
+    std::unique_ptr<media::ReservedPrivateFile> metadataFile =
+        media::ReservedPrivateFile::create(metadataPathOf(moviePath), kMetadataRoomBytes);
     std::unique_ptr<SystemAudioTrack> systemAudio;
     std::optional<QString> systemAudioFile;
     if (withSystemAudio) {
@@ -444,6 +466,7 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         stream_ = std::move(stream);
         writer_ = writer;
         systemAudio_ = std::move(systemAudio);
+        metadataFile_ = std::move(metadataFile);
         currentPath_ = moviePath;
         captureStartDate_ = QDateTime::currentDateTime();
         pending_ = {};
@@ -473,8 +496,11 @@ void ScreenRecorder::streamStopped(uint64_t generation, const std::string& reaso
     // The stream finished the movie before calling here.
     signalMovieFinished(generation);
     const QString text = QString::fromStdString(reason);
-    postToMain([this, text] { setLastError(text); });
-    postToMain([this] { setRecording(false); });
+    postToMain([this, text] {
+        setLastError(text);
+        setRecording(false);
+        emit stoppedItself(text);
+    });
 }
 
 void ScreenRecorder::writerFailed(uint64_t generation, const std::string& reason)
@@ -486,9 +512,12 @@ void ScreenRecorder::writerFailed(uint64_t generation, const std::string& reason
         active_ = false;
     }
     const QString text = QStringLiteral("Recording failed: ") + QString::fromStdString(reason);
-    postToMain([this, text] { setLastError(text); });
     signalMovieFinished(generation);
-    postToMain([this] { setRecording(false); });
+    postToMain([this, text] {
+        setLastError(text);
+        setRecording(false);
+        emit stoppedItself(text);
+    });
 }
 
 // The movie goes on without sound; the user hears of it once, as of the
@@ -576,6 +605,7 @@ void ScreenRecorder::runStop(bool discard)
     std::unique_ptr<ScreenCaptureStream> stream;
     std::shared_ptr<media::MovieWriter> writer;
     std::unique_ptr<SystemAudioTrack> systemAudio;
+    std::unique_ptr<media::ReservedPrivateFile> metadataFile;
     QString moviePath;
     RecordingMetadata meta;
     uint64_t generation = 0;
@@ -586,6 +616,7 @@ void ScreenRecorder::runStop(bool discard)
         stream = std::move(stream_);
         writer = std::move(writer_);
         systemAudio = std::move(systemAudio_);
+        metadataFile = std::move(metadataFile_);
         moviePath = currentPath_;
         generation = generation_;
     }
@@ -614,12 +645,21 @@ void ScreenRecorder::runStop(bool discard)
     if (systemAudio) {
         const bool completed = systemAudio->finish();
         systemAudio.reset();
-        std::lock_guard lock(mutex_);
-        if (completed && !discard) {
-            meta.systemAudioFile = toStd(pendingSystemAudioFile_);
-            meta.systemAudioOffset = pendingSystemAudioOffset_;
-        } else if (pendingSystemAudioFile_ && !moviePath.isEmpty()) {
-            QFile::remove(QFileInfo(moviePath).dir().filePath(*pendingSystemAudioFile_));
+        std::optional<QString> file;
+        std::optional<double> offset;
+        {
+            std::lock_guard lock(mutex_);
+            file = pendingSystemAudioFile_;
+            offset = pendingSystemAudioOffset_;
+        }
+        const QString path = file && !moviePath.isEmpty() ? QFileInfo(moviePath).dir().filePath(*file) : QString();
+        // A file whose writing broke off (a full disk) plays up to there:
+        // it is kept as far as it goes, like the movie.
+        if (!discard && file && (completed || (!path.isEmpty() && media::holdsSound(path)))) {
+            meta.systemAudioFile = toStd(file);
+            meta.systemAudioOffset = offset;
+        } else if (!path.isEmpty()) {
+            QFile::remove(path);
         }
     } else if (discard && !moviePath.isEmpty()) {
         std::lock_guard lock(mutex_);
@@ -632,7 +672,7 @@ void ScreenRecorder::runStop(bool discard)
         if (discard) {
             QFile::remove(moviePath);
         } else {
-            writeMetadata(moviePath, meta);
+            writeMetadata(moviePath, meta, std::move(metadataFile));
             postToMain([this, moviePath] {
                 if (onFinish)
                     onFinish(moviePath);
@@ -647,15 +687,26 @@ void ScreenRecorder::runStop(bool discard)
     postToMain([this] { setRecording(false); });
 }
 
-void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMetadata& metadata)
+// Keeps room for the metadata as the recording grows; on the worker.
+void ScreenRecorder::growMetadataRoom()
 {
-    const QFileInfo movie(moviePath);
-    const QString path = movie.dir().filePath(movie.completeBaseName() + QStringLiteral(".json"));
+    std::lock_guard lock(mutex_);
+    if (!metadataFile_ || !captureStartDate_)
+        return;
+    const int64_t seconds = std::max<int64_t>(0, captureStartDate_->secsTo(QDateTime::currentDateTime()));
+    metadataFile_->reserve(kMetadataRoomBytes + seconds * kMetadataRoomBytesPerSecond);
+}
+
+void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMetadata& metadata,
+                                   std::unique_ptr<media::ReservedPrivateFile> file)
+{
+    const QString path = metadataPathOf(moviePath);
     QString failure;
     try {
+        const std::string text = metadata.encode();
         // Private like the movie it describes, and never written through a
-        // link planted at its name.
-        failure = media::writePrivateFile(path, metadata.encode());
+        // link planted at its name; into the room kept for it when there is.
+        failure = file ? file->write(text) : media::writePrivateFile(path, text);
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }

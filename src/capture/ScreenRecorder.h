@@ -21,6 +21,13 @@
 // Failures never throw: they show as lastError, and a start that did not
 // start leaves currentPath() empty.
 //
+// A recording that ends by itself (its movie cannot be written, say on a
+// full disk, or its display went away) says so through stoppedItself(); it
+// is kept as far as it was written, and the next stop() finishes it like any
+// other. Room for the metadata file is taken on disk from the start and
+// grows with the recording, so a disk that fills up meanwhile still takes
+// the metadata that ties the tracks together.
+//
 // Stopping waits at most 3 s for the movie to be finished; that limit belongs
 // to the stop that set it, so an earlier stop can never cut a later one
 // short. A movie still being finished after that goes on finishing in the
@@ -39,6 +46,7 @@
 #include <QFuture>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <atomic>
 #include <condition_variable>
@@ -53,6 +61,7 @@ namespace ostrel {
 
 namespace media {
 class MovieWriter;
+class ReservedPrivateFile;
 }
 class SerialQueue;
 
@@ -77,6 +86,8 @@ public:
     std::optional<uint32_t> selectedDisplayID() const { return selectedDisplayID_; }
     void setSelectedDisplayID(std::optional<uint32_t> id);
     std::optional<QString> lastError() const { return lastError_; }
+    // A new capture session starts without the last one's message.
+    void clearLastError() { setLastError(std::nullopt); }
 
     // The running recording; any thread.
     QString currentPath() const;
@@ -110,6 +121,8 @@ signals:
     void availableDisplaysChanged();
     void selectedDisplayIDChanged();
     void lastErrorChanged();
+    // The running recording ended without a stop; reason is its lastError.
+    void stoppedItself(const QString& reason);
 
 private:
     struct Resolved;
@@ -124,7 +137,9 @@ private:
     void systemAudioFailed(uint64_t generation, const QString& reason);
     bool waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer);
     void signalMovieFinished(uint64_t generation);
-    void writeMetadata(const QString& moviePath, const RecordingMetadata& metadata);
+    void writeMetadata(const QString& moviePath, const RecordingMetadata& metadata,
+                       std::unique_ptr<media::ReservedPrivateFile> file);
+    void growMetadataRoom();
     void joinFinishers(bool onlyDone);
     QFuture<void> runOnWorker(std::function<void()> work);
     void postToMain(std::function<void()> work);
@@ -136,6 +151,7 @@ private:
     std::vector<x11::DisplayInfo> availableDisplays_;
     std::optional<uint32_t> selectedDisplayID_;
     std::optional<QString> lastError_;
+    QTimer* metadataRoomTimer_ = nullptr;  // while recording
 
     mutable std::mutex mutex_;  // guards every field below down to finalize
     bool captureSystemAudio_ = false;
@@ -148,6 +164,7 @@ private:
     std::unique_ptr<ScreenCaptureStream> stream_;
     std::shared_ptr<media::MovieWriter> writer_;
     std::unique_ptr<SystemAudioTrack> systemAudio_;
+    std::unique_ptr<media::ReservedPrivateFile> metadataFile_;
     RecordingMetadata pendingMeta_;
     CaptureStatistics lastStatistics_;
     uint64_t generation_ = 0;  // one per started recording

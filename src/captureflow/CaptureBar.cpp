@@ -736,6 +736,9 @@ DeviceMenu* CaptureBar::newMenu(BarButton* anchor)
             menuAnchor_ = nullptr;
         }
         refresh();
+        // The popup had the pointer: the capsule saw no leave (or enter)
+        // while it was open, so its hover is read from where the pointer is.
+        updateHover();
     });
     refresh();
     return menu;

@@ -40,6 +40,12 @@ CaptureFlowController::CaptureFlowController(Parts parts, QObject* parent)
     };
     parts_.screen->onFinish = finished;
     parts_.device->onFinish = finished;
+    auto stoppedItself = [self](const QString& reason) {
+        if (self)
+            self->recorderStoppedItself(reason);
+    };
+    parts_.screen->onStoppedItself = stoppedItself;
+    parts_.device->onStoppedItself = stoppedItself;
 }
 
 CaptureFlowController::~CaptureFlowController()
@@ -49,6 +55,8 @@ CaptureFlowController::~CaptureFlowController()
     parts_.escapeWatch->stop();
     parts_.screen->onFinish = {};
     parts_.device->onFinish = {};
+    parts_.screen->onStoppedItself = {};
+    parts_.device->onStoppedItself = {};
 }
 
 void CaptureFlowController::setSystemAudioEnabled(bool enabled)
@@ -79,6 +87,10 @@ void CaptureFlowController::begin()
             }))
             return;
     }
+    // What went wrong last time (a failed start, a full disk since freed)
+    // is no news now: a problem that remains shows again when it strikes.
+    parts_.screen->clearLastError();
+    parts_.device->clearLastError();
     checkPermission();
     // Before our windows come up and take the focus.
     if (parts_.frontProgram) {
@@ -455,6 +467,23 @@ void CaptureFlowController::movieFinished(const QString& moviePath)
     emit handedOff(moviePath);
     if (openEditor)
         openEditor(moviePath);
+}
+
+void CaptureFlowController::programActivated(uint32_t window)
+{
+    if (!window || !bar_ || !bar_->isShown() || countdownRemaining_ || starting_ || isRecording_ || stopping_)
+        return;
+    previousProgram_ = window;
+}
+
+void CaptureFlowController::recorderStoppedItself(const QString& reason)
+{
+    // Only a recording under way, once; a start that fails tells through
+    // its bar.
+    if (!isRecording_ || stopping_)
+        return;
+    emit recordingProblem(reason);
+    stop();
 }
 
 void CaptureFlowController::stopForExit(std::function<void()> stopped)

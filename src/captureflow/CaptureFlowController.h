@@ -10,6 +10,12 @@
 // through the completion it is handed. It drives everything through the
 // ports of FlowPorts.h, which it does not own and which must outlive it.
 //
+// A recording that ends by itself (a writer failed, say on a full disk) is
+// stopped as the stop key stops it: its companions are finished and handed
+// over, and whatever was written goes to the editor; recordingProblem() tells
+// the user at once. Each capture session opens without the warnings of the
+// last one.
+//
 // Stopping is absorbed once: while a stop runs, further stops (a double click,
 // the tray entry, the stop key) and restarts do nothing, so one recording
 // hands over exactly one movie. A stop asked for during a restart runs once
@@ -53,8 +59,9 @@ public:
         std::function<void(int)> setCountdownSeconds;
         std::function<void(uint32_t windowID)> raiseWindow;
         // The window of the program the user is in (0: none), read when the
-        // bar opens; a display recording gives it the focus back, unless the
-        // user has minimized it since.
+        // bar opens and followed from then on (programActivated()); a
+        // display recording gives it the focus back, unless the user has
+        // minimized it since.
         std::function<uint32_t()> frontProgram;
         std::function<void(uint32_t windowID)> activateProgram;
         std::function<void()> refreshDisplays;
@@ -126,6 +133,10 @@ public:
     // once nothing records any more (at once when nothing did).
     void stopForExit(std::function<void()> stopped);
     void restart();
+    // Another program became the active one (0: ours or none did). While
+    // the bar is up and nothing has started, it is the program that a
+    // display recording gives the focus back to.
+    void programActivated(uint32_t window);
     // Stops a running recording without keeping anything: every file of it
     // is deleted and nothing is handed over. `done` runs once that is over.
     void discard(std::function<void()> done);
@@ -137,6 +148,8 @@ signals:
     void changed();
     // A movie was handed to the editor.
     void handedOff(const QString& moviePath);
+    // The recording stopped by itself; text says why, for the user.
+    void recordingProblem(const QString& text);
 
 private:
     void arm(CaptureMode mode);
@@ -151,6 +164,7 @@ private:
     void stopStatus();
     void setRecording(bool recording);
     void movieFinished(const QString& moviePath);
+    void recorderStoppedItself(const QString& reason);
     void finishStop();
     bool checkPermission();
     MovieRecorderPort& movieRecorder() const;

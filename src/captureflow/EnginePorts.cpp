@@ -32,10 +32,15 @@ ScreenMoviePort::ScreenMoviePort(ScreenRecorder& recorder)
         if (onFinish)
             onFinish(path);
     };
+    stoppedItself_ = QObject::connect(&recorder_, &ScreenRecorder::stoppedItself, &recorder_, [this](const QString& reason) {
+        if (onStoppedItself)
+            onStoppedItself(reason);
+    });
 }
 
 ScreenMoviePort::~ScreenMoviePort()
 {
+    QObject::disconnect(stoppedItself_);
     recorder_.onFinish = {};
 }
 
@@ -50,6 +55,11 @@ void ScreenMoviePort::start(const CaptureTarget& target, bool systemAudio,
         else
             done(recorder->currentPath());
     });
+}
+
+void ScreenMoviePort::clearLastError()
+{
+    recorder_.clearLastError();
 }
 
 std::optional<QDateTime> ScreenMoviePort::captureStartDate() const

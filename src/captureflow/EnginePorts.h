@@ -6,6 +6,8 @@
 
 #include "captureflow/FlowPorts.h"
 
+#include <QObject>
+
 namespace ostrel {
 
 class CompanionRecorder;
@@ -20,9 +22,11 @@ public:
                std::function<void(std::optional<QString>)> done) override;
     std::optional<QDateTime> captureStartDate() const override;
     void stop(bool discard, const CompanionHandOff& companions, std::function<void()> done) override;
+    void clearLastError() override;
 
 private:
     ScreenRecorder& recorder_;
+    QMetaObject::Connection stoppedItself_;
 };
 
 class DeviceMoviePort : public MovieRecorderPort {

@@ -38,8 +38,14 @@ public:
     virtual std::optional<QDateTime> captureStartDate() const = 0;
     // Stops; a kept movie is announced through onFinish before `done` runs.
     virtual void stop(bool discard, const CompanionHandOff& companions, std::function<void()> done) = 0;
+    // A new capture session starts without the last one's error.
+    virtual void clearLastError() {}
     // Set by the controller: the path of each finished, kept movie.
     std::function<void(const QString& moviePath)> onFinish;
+    // Set by the controller: the running recording ended without a stop (a
+    // writer failed, the display went away); the reason is for the user.
+    // The recording still waits for stop() to be finished and handed over.
+    std::function<void(const QString& reason)> onStoppedItself;
 };
 
 // The camera or the microphone beside the movie.

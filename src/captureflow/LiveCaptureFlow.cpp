@@ -37,10 +37,11 @@ void raiseWindow(uint32_t windowID)
 
 } // namespace
 
-LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
+LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent,
+                                 std::optional<CompanionRecorder::Backend> cameras)
     : QObject(parent)
     , screen_(std::make_unique<ScreenRecorder>())
-    , camera_(std::make_unique<CameraRecorder>())
+    , camera_(std::make_unique<CameraRecorder>(cameras ? std::move(*cameras) : CameraRecorder::systemBackend()))
     , microphone_(std::make_unique<MicrophoneRecorder>())
     , device_(std::make_unique<DeviceRecorder>())
     , screenPort_(std::make_unique<ScreenMoviePort>(*screen_))
@@ -51,6 +52,8 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
     , stopKey_(std::make_unique<X11StopKey>())
     , escapeWatch_(std::make_unique<X11EscapeWatch>())
 {
+    // The camera's preview follows the user to every workspace, as the bar does.
+    camera_->beforePreviewShows = [](QWidget* panel) { X11DesktopHints::stickBeforeShow(panel); };
     CaptureFlowController::Parts parts;
     parts.screen = screenPort_.get();
     parts.device = devicePort_.get();
@@ -104,6 +107,15 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent)
         bar->focusFirstControl(forward);
     };
     fullScreenGuard_ = std::make_unique<X11FullScreenGuard>(panel);
+    // The program the user was in last before a recording starts gets the
+    // focus back, also when it was clicked while the bar was up.
+    CaptureFlowController* controller = controller_.get();
+    fullScreenGuard_->activeWindowChanged = [controller](uint32_t active) {
+        // The window named when the change came: by the time it is read
+        // again the user may have clicked the bar.
+        if (X11DesktopHints::isOtherProgramWindow(active))
+            controller->programActivated(active);
+    };
 }
 
 LiveCaptureFlow::~LiveCaptureFlow()

@@ -4,10 +4,13 @@
 // and Escape watch, all put together around one CaptureFlowController.
 // Created once and kept for the life of the process. Main thread only.
 
+#include "capture/CompanionRecorder.h"
+
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace ostrel {
 
@@ -30,8 +33,11 @@ class X11StopKey;
 class LiveCaptureFlow : public QObject {
     Q_OBJECT
 public:
-    // status may be null (no tray); it must outlive this object.
-    explicit LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent = nullptr);
+    // status may be null (no tray); it must outlive this object. cameras:
+    // where the cameras come from, the system's V4L2 devices unless given
+    // (tests give a test picture's source).
+    explicit LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent = nullptr,
+                             std::optional<CompanionRecorder::Backend> cameras = std::nullopt);
     ~LiveCaptureFlow() override;
 
     CaptureFlowController& controller() const { return *controller_; }
@@ -39,6 +45,8 @@ public:
     CaptureBar& bar() const { return *bar_; }
     FloatingPanel& panel() const { return *panel_; }
     ScreenRecorder& screenRecorder() const { return *screen_; }
+    CameraRecorder& camera() const { return *camera_; }
+    MicrophoneRecorder& microphone() const { return *microphone_; }
     X11StopKey& stopKey() const { return *stopKey_; }
     X11FullScreenGuard& fullScreenGuard() const { return *fullScreenGuard_; }
 

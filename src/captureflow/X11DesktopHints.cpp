@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ostrel {
@@ -35,6 +36,14 @@ bool isNormalWindow(x11::XConnection& connection, xcb_window_t window)
     const xcb_atom_t normal = connection.atom("_NET_WM_WINDOW_TYPE_NORMAL");
     const xcb_atom_t dialog = connection.atom("_NET_WM_WINDOW_TYPE_DIALOG");
     return std::any_of(types.begin(), types.end(), [&](uint32_t type) { return type == normal || type == dialog; });
+}
+
+// A normal window of another program, on screen.
+bool isOtherProgram(x11::XConnection& connection, const x11::WindowInfo& window)
+{
+    const uint32_t ownPid = uint32_t(::getpid());
+    return !window.isDesktop && !window.overrideRedirect && !(window.pid && *window.pid == ownPid)
+        && isNormalWindow(connection, window.id) && X11DesktopHints::isShown(connection.get(), window.id);
 }
 
 } // namespace
@@ -78,6 +87,18 @@ void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
     raiseNow(window);
 }
 
+bool X11DesktopHints::isOtherProgramWindow(uint32_t window)
+{
+    if (!qtxcb::connection() || !window)
+        return false;
+    std::string error;
+    auto connection = x11::XConnection::open(&error);
+    if (!connection)
+        return false;
+    const std::optional<x11::WindowInfo> info = x11::describeWindow(*connection, window);
+    return info && info->id == window && isOtherProgram(*connection, *info);
+}
+
 uint32_t X11DesktopHints::otherProgramWindow()
 {
     if (!qtxcb::connection())
@@ -86,12 +107,8 @@ uint32_t X11DesktopHints::otherProgramWindow()
     auto connection = x11::XConnection::open(&error);
     if (!connection)
         return 0;
-    const uint32_t ownPid = uint32_t(::getpid());
     const std::vector<x11::WindowInfo> windows = x11::listWindows(*connection);
-    auto isOther = [&](const x11::WindowInfo& window) {
-        return !window.isDesktop && !window.overrideRedirect && !(window.pid && *window.pid == ownPid)
-            && isNormalWindow(*connection, window.id) && isShown(connection->get(), window.id);
-    };
+    auto isOther = [&](const x11::WindowInfo& window) { return isOtherProgram(*connection, window); };
     const std::vector<uint32_t> active
         = qtxcb::cardinals(connection->get(), connection->root(), connection->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
     if (!active.empty() && active.front() != XCB_WINDOW_NONE) {

@@ -41,6 +41,9 @@ public:
     // window the user has put away (minimized, on another workspace) is
     // never the one.
     static uint32_t otherProgramWindow();
+    // Whether the (client) window is another program's normal window on
+    // screen: not ours, not the desktop, not minimized.
+    static bool isOtherProgramWindow(uint32_t window);
     // Stacks another program's window over the others (as a click on it
     // would, when no window manager does that).
     static void raise(uint32_t window);

@@ -158,6 +158,8 @@ bool X11FullScreenGuard::nativeEventFilter(const QByteArray& eventType, void* me
     const bool stateChanged = property->atom == stateAtom_ && property->window == watched_ && watched_;
     if ((activeChanged || stateChanged) && window_->isVisible())
         update();
+    if (activeChanged && window_->isVisible() && activeWindowChanged)
+        activeWindowChanged(firstValue(qtxcb::connection(), property->window, activeAtom_, XCB_ATOM_WINDOW));
     // Qt reads these as well (the root's, its own windows').
     return false;
 }

@@ -24,6 +24,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 namespace ostrel {
 
@@ -40,6 +41,9 @@ public:
     void update();
     // The full-screen window ours is kept above; 0 when none.
     uint32_t fullScreenWindow() const { return parent_; }
+    // Told the new active window (0: none) each time it changes while the
+    // window is shown.
+    std::function<void(uint32_t active)> activeWindowChanged;
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 

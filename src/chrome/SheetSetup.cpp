@@ -37,7 +37,8 @@ public:
 void setUpSheet(QDialog* sheet, const QString& title, const QColor& background)
 {
     sheet->setWindowTitle(title);
-    sheet->setModal(true);
+    // Modal to its tab only (TabSheetBinding); the menus know it by this.
+    sheet->setProperty(sheetProperty, true);
     sheet->setAutoFillBackground(true);
     QPalette palette = sheet->palette();
     palette.setColor(QPalette::Window, background);

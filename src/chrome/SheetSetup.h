@@ -1,7 +1,7 @@
 #pragma once
-// What the chrome's modal sheets share: title, modality, the surface they
-// are drawn on with the primary text colour and a 1 px edge, and where a
-// sheet stands over its tab.
+// What the chrome's sheets share: title, the mark that makes them sheets,
+// the surface they are drawn on with the primary text colour and a 1 px
+// edge, and where a sheet stands over its tab.
 
 #include <QColor>
 #include <QString>
@@ -10,6 +10,10 @@ class QDialog;
 class QWidget;
 
 namespace ostrel {
+
+// The dynamic property, true on every sheet: a window that belongs to the
+// window it stands over (whose menus' keys work from it).
+inline constexpr char sheetProperty[] = "ostrelSheet";
 
 void setUpSheet(QDialog* sheet, const QString& title, const QColor& background);
 

@@ -146,7 +146,7 @@ TEST_F(EditorChromeTest, OneExportSheetFromTheToolbarOrTheMenuOfTheActiveTab)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(hidden->exportSheet(), nullptr) << "a hidden tab ignores the menu";
     EXPECT_TRUE(view->state().showExport);
-    EXPECT_TRUE(sheet->isModal());
+    EXPECT_EQ(sheet->windowModality(), Qt::NonModal) << "it holds up its own tab, not the whole window";
     view->toolbar()->exportButton()->click();
     EXPECT_EQ(view->exportSheet(), sheet) << "a second request shows the same sheet";
     EXPECT_EQ(view->findChildren<ExportPanel*>().size(), 1);

@@ -507,8 +507,11 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 10000));
     EXPECT_EQ(recorder.lastError(), QString("Recording failed: Could not write the movie: No space left on device"));
     ASSERT_TRUE(await(recorder.stop(false)));
-    EXPECT_TRUE(recorder.lastError()->startsWith("Could not save metadata: ")) << recorder.lastError()->toStdString();
-    EXPECT_FALSE(QFile::exists(test::metadataPath(path))) << "no half-written metadata";
+    // The metadata had its room kept from the start: it is written whole.
+    EXPECT_EQ(recorder.lastError(), QString("Recording failed: Could not write the movie: No space left on device"));
+    const auto meta = RecordingMetadata::read(test::metadataPath(path));
+    ASSERT_TRUE(meta) << "the metadata of a recording that filled the disk";
+    EXPECT_FALSE(meta->moves.empty());
     EXPECT_EQ(finished, std::vector<QString>{path});
     auto probe = MovieProbe::read(path);
     ASSERT_TRUE(probe.opened) << "what was written stays readable";

@@ -5,7 +5,13 @@
 #include <QDir>
 #include <QString>
 
+#include <QFile>
+
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace ostrel::test {
 
@@ -24,6 +30,23 @@ public:
             ::umount2(folder_.toUtf8().constData(), MNT_DETACH);
     }
     bool ok() const { return mounted_; }
+
+    // Takes every byte left with a file of its own ("filler"), as a disk
+    // that filled up; false when the file cannot be made.
+    bool fill() const
+    {
+        const QByteArray path = QFile::encodeName(QDir(folder_).filePath(QStringLiteral("filler")));
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        const std::vector<char> block(64 * 1024, 'x');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        while (::write(fd, block.data(), 1) > 0) {
+        }
+        ::close(fd);
+        return true;
+    }
 
 private:
     QString folder_;

@@ -127,6 +127,52 @@ TEST(CaptureFlowController, StopHandsCompanionsWithTheirOffsets)
     EXPECT_EQ(h.flow->elapsedText(), QStringLiteral("0:00")) << "the last time stays";
 }
 
+// A recorder that ends by itself (its disk full) is stopped as the stop key
+// stops it: the companions are finished and handed over, the movie goes to
+// the editor, the user hears why at once, and the next session starts clean.
+TEST(CaptureFlowController, RecordingThatStopsByItselfIsStoppedAndHandedOverWhole)
+{
+    FlowHarness h;
+    h.camera.selected = true;
+    h.microphone.selected = true;
+    h.screen.startDate = epoch;
+    h.screen.answerAtOnce = false;
+    QStringList told;
+    QObject::connect(h.flow.get(), &CaptureFlowController::recordingProblem,
+                     [&](const QString& text) { told.append(text); });
+    h.recordDisplay();
+    h.screen.answerStart();
+    ASSERT_EQ(h.state(), FlowState::Recording);
+    h.microphone.firstWritten = epoch.addMSecs(250);
+    h.camera.firstWritten = epoch.addMSecs(100);
+
+    h.screen.failWhileRecording(QStringLiteral("Recording failed: No space left on device"));
+    EXPECT_EQ(told, QStringList{QStringLiteral("Recording failed: No space left on device")}) << "told at once";
+    EXPECT_EQ(h.state(), FlowState::Stopping);
+    ASSERT_EQ(h.screen.stops, 1);
+    EXPECT_EQ(h.screen.stopDiscards, std::vector<bool>{false}) << "what was written is kept";
+    ASSERT_TRUE(h.screen.handOff);
+    EXPECT_EQ(*h.screen.handOff, (CompanionHandOff{QStringLiteral("Ostrel 2026-01-01 10.00.00 camera.mov"), 0.1,
+                                                   QStringLiteral("Ostrel 2026-01-01 10.00.00 audio.m4a"), 0.25}));
+    h.screen.failWhileRecording(QStringLiteral("again"));  // a second writer failing meanwhile
+    EXPECT_EQ(h.screen.stops, 1);
+    EXPECT_EQ(told.size(), 1);
+    h.screen.answerStop();
+    EXPECT_EQ(h.opened.size(), 1);
+    EXPECT_EQ(h.state(), FlowState::Idle);
+    EXPECT_FALSE(h.bar.shown);
+    EXPECT_FALSE(h.key.grabbed);
+
+    // Not recording: a late report changes nothing.
+    h.screen.failWhileRecording(QStringLiteral("late"));
+    EXPECT_EQ(h.screen.stops, 1);
+    EXPECT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+
+    const int clears = h.screen.errorClears;
+    h.flow->begin();
+    EXPECT_EQ(h.screen.errorClears, clears + 1) << "a new session starts without the last one's warning";
+}
+
 // Stop from the bar, the tray and the stop key together: one stop, one editor.
 TEST(CaptureFlowController, StopIsAbsorbedWhileStopping)
 {

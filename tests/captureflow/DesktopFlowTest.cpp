@@ -11,6 +11,9 @@
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
+#include "capture/CameraPreviewPanel.h"
+#include "capture/CameraRecorder.h"
+#include "capture/CaptureTestSupport.h"
 #include "capture/ScreenRecorder.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
@@ -472,6 +475,27 @@ TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
     controller().cancel();
 }
 
+// Whichever of the bar's menus was open, once it closes the close button
+// follows the pointer: gone when the pointer left the capsule meanwhile.
+TEST_F(DesktopFlowTest, CloseButtonFollowsThePointerAfterAMenuCloses)
+{
+    openBar();
+    BarButton* close = bar().closeButton();
+    for (BarButton* button : {bar().cameraButton(), bar().microphoneButton(), bar().settingsButton()}) {
+        driver.moveTo(middleOnScreen(button));
+        ASSERT_TRUE(waitUntil([&] { return close->isVisible(); })) << "hovering the capsule shows the close button";
+        driver.click(middleOnScreen(button));
+        ASSERT_TRUE(waitUntil([&] { return bar().openMenu() && bar().openMenu()->isVisible(); }));
+        driver.moveTo(QPoint(20, 20));
+        test::runEventsFor(100);
+        driver.tap(xkey::Escape);
+        ASSERT_TRUE(waitUntil([&] { return !bar().openMenu(); }));
+        EXPECT_TRUE(waitUntil([&] { return !close->isVisible(); }, 3000))
+            << "the close button stays with the pointer off the capsule";
+    }
+    controller().cancel();
+}
+
 // Neither the bar nor the area's overlay is unmapped as the recording
 // starts; the overlay lets clicks through and the keyboard go.
 TEST_F(DesktopFlowTest, NoWindowFlickersAsTheRecordingStarts)
@@ -518,6 +542,66 @@ TEST_F(DesktopFlowTest, FocusReturnsToThePreviousProgramWhenADisplayRecordingSta
         EXPECT_EQ(activeWindow(driver), other);
     }
     stopRecording();
+}
+
+// The program the user was in last before the recording gets the focus
+// back, also one clicked while the bar was up (not the one active when the
+// bar opened).
+TEST_F(DesktopFlowTest, FocusReturnsToTheProgramClickedWhileTheBarWasUp)
+{
+    if (!hasWindowManager(driver))
+        GTEST_SKIP() << "needs the window manager";
+    const xcb_window_t first = driver.createWindow(QRect(560, 120, 300, 200), 0x2050c0,
+                                                   {.title = "First program", .receivesInput = true});
+    driver.askWindowManager(first, "_NET_ACTIVE_WINDOW", 2);
+    ASSERT_TRUE(waitUntil([&] { return driver.focused() == first; }));
+    openBar();
+    driver.click(QPoint(300, 250));  // into the other program
+    ASSERT_TRUE(waitUntil([&] { return activeWindow(driver) == other; })) << "the click did not activate it";
+    armWithClick(0, SelectionMode::Display);
+    driver.click(QPoint(900, 700));
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    EXPECT_TRUE(waitUntil([&] { return activeWindow(driver) == other && driver.focused() == other; }, 5000))
+        << "focus went to " << driver.focused() << " (the first program is " << first << ")";
+    stopRecording();
+    driver.destroy(first);
+}
+
+// The camera's preview stays on screen on every workspace, as the bar does.
+TEST_F(DesktopFlowTest, CameraPreviewIsOnEveryWorkspace)
+{
+    if (!hasWindowManager(driver))
+        GTEST_SKIP() << "needs the window manager";
+    flow.reset();
+    const QString camera = QStringLiteral("Test camera");
+    CompanionRecorder::Backend cameras;
+    cameras.listDevices = [camera] {
+        return media::DeviceList{test::lavfiDevice(camera, QStringLiteral("testsrc2=size=320x240:rate=30"))};
+    };
+    cameras.permission = [](const media::DeviceInfo&) { return PermissionStatus::Authorized; };
+    AppSettings::setValue(QStringLiteral("cameraDeviceID"), camera);
+    AppSettings::remove(QStringLiteral("cameraPreview"));
+    flow = std::make_unique<LiveCaptureFlow>(nullptr, nullptr, cameras);
+    openBar();
+    CameraPreviewPanel* preview = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        preview = flow->camera().previewPanel();
+        return preview && preview->isVisible() && driver.isViewable(xcb_window_t(preview->winId()));
+    })) << "the preview never showed";
+    const xcb_window_t window = xcb_window_t(preview->winId());
+    EXPECT_EQ(property(driver, window, "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFF});
+    driver.askWindowManager(driver.root(), "_NET_CURRENT_DESKTOP", 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return property(driver, driver.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{1};
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !driver.isViewable(other); })) << "the workspace did not change";
+    EXPECT_TRUE(driver.isViewable(window)) << "the preview left with the workspace";
+    EXPECT_TRUE(driver.isViewable(panelWindow()));
+    driver.askWindowManager(driver.root(), "_NET_CURRENT_DESKTOP", 0);
+    ASSERT_TRUE(waitUntil([&] { return driver.isViewable(other); }));
+    controller().cancel();
+    AppSettings::remove(QStringLiteral("cameraDeviceID"));
 }
 
 // A program the user minimized is not brought back by a display recording,

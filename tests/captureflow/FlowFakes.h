@@ -21,6 +21,15 @@ struct FakeMovieRecorder : MovieRecorderPort {
     std::optional<QDateTime> startDate;
     std::function<void()> pendingStart;
     std::function<void()> pendingStop;
+    int errorClears = 0;
+
+    void clearLastError() override { ++errorClears; }
+    // A writer failed while recording: the recorder ended by itself.
+    void failWhileRecording(const QString& reason)
+    {
+        if (onStoppedItself)
+            onStoppedItself(reason);
+    }
 
     void start(const CaptureTarget& target, bool systemAudio,
                std::function<void(std::optional<QString>)> done) override

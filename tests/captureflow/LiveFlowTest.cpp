@@ -7,6 +7,8 @@
 #include "capture/MovieProbe.h"
 #include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
+#include "capture/TmpfsMount.h"
+#include "platform/media/EmptyStream.h"
 #include "captureflow/BarButton.h"
 #include "captureflow/CaptureBar.h"
 #include "captureflow/CaptureFlowController.h"
@@ -96,6 +98,7 @@ protected:
     void TearDown() override
     {
         flow.reset();
+        AppSettings::remove(QStringLiteral("audioDeviceID"));
         if (driver.ok()) {
             if (other)
                 driver.destroy(other);
@@ -245,6 +248,87 @@ TEST_F(LiveFlowTest, RecordsADisplayAndStopsWithTheGlobalKeyOnce)
     EXPECT_TRUE(keys.contains("Ctrl+S")) << keys.join(", ").toStdString();
     // Neither the stop key nor its modifiers are keystrokes of the recording.
     EXPECT_TRUE(keys.filter("Esc").isEmpty() && keys.filter("?").isEmpty()) << keys.join(", ").toStdString();
+}
+
+// The disk of the recordings fills up during a recording: the recording
+// stops at once as the stop key stops it, the user is told, and every track
+// written until then (movie, microphone, system sound, pointer) is kept,
+// tied together by the metadata and playable.
+TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
+{
+    const QString folder = RecordingStore::unsavedDirectory();
+    test::TmpfsMount disk(folder, 48 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+
+    // With the microphone (the test server's sine source) and the system's sound.
+    flow.reset();
+    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
+    flow = std::make_unique<LiveCaptureFlow>(nullptr);
+    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    QStringList told;
+    QObject::connect(&controller(), &CaptureFlowController::recordingProblem, flow.get(), [&](const QString& text) {
+        told.append(text);
+        EXPECT_TRUE(handedOff.empty()) << "told at once, before the hand-off";
+    });
+    controller().setSystemAudioEnabled(true);
+    openBar();
+    armWithClick(0, SelectionMode::Display);
+    driver.click(QPoint(800, 700));
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    const QString movie = flow->screenRecorder().currentPath();
+    const QString base = QFileInfo(movie).completeBaseName();
+    const QString microphone = base + " audio.m4a";
+    const QString system = base + " system.m4a";
+    const QDir dir(folder);
+    ASSERT_TRUE(waitUntil([&] {
+        const test::MovieProbe probe = test::MovieProbe::read(movie);
+        return probe.opened && !probe.frames.empty() && media::holdsSound(dir.filePath(microphone))
+            && media::holdsSound(dir.filePath(system));
+    }, 60000)) << "every track has something on disk";
+    driver.moveTo(QPoint(400, 300));
+
+    ASSERT_TRUE(disk.fill());
+
+    ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }, 60000))
+        << "the bar went on counting on a full disk";
+    ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
+    EXPECT_TRUE(told.front().contains(QStringLiteral("No space left on device"))) << told.front().toStdString();
+    ASSERT_EQ(handedOff, std::vector<QString>{movie});
+    EXPECT_FALSE(flow->panel().isVisible());
+    EXPECT_FALSE(flow->stopKey().isGrabbed());
+
+    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    ASSERT_TRUE(meta) << "no metadata: the tracks are not tied together";
+    EXPECT_FALSE(meta->moves.empty()) << "the pointer track";
+    EXPECT_EQ(meta->audioFile, microphone.toStdString());
+    EXPECT_EQ(meta->systemAudioFile, system.toStdString());
+    EXPECT_TRUE(media::holdsSound(dir.filePath(microphone)));
+    EXPECT_TRUE(media::holdsSound(dir.filePath(system)));
+    const test::MovieProbe probe = test::MovieProbe::read(movie);
+    EXPECT_TRUE(probe.opened && !probe.frames.empty()) << "the movie plays up to where the disk filled";
+}
+
+// A failed start's warning stays while the user is in that session; the
+// next session opens without it, at the bar's plain size and place.
+TEST_F(LiveFlowTest, NextSessionOpensWithoutTheLastSessionsWarning)
+{
+    openBar();
+    const QRect plain = flow->panel().geometry();
+    controller().start(CaptureTarget{CaptureTarget::Window{0x7ffffff0}});  // no such window
+    ASSERT_TRUE(waitUntil([&] { return flow->bar().warningIds().contains(QStringLiteral("error")); }));
+    EXPECT_EQ(flow->screenRecorder().lastError(), QStringLiteral("Could not find the window to record."));
+    EXPECT_GT(flow->panel().height(), plain.height());
+    controller().cancel();
+    ASSERT_TRUE(waitUntil([&] { return !flow->panel().isVisible(); }));
+
+    openBar();
+    EXPECT_EQ(flow->bar().warningIds(), QStringList());
+    EXPECT_FALSE(flow->screenRecorder().lastError());
+    EXPECT_TRUE(waitUntil([&] { return flow->panel().geometry() == plain; }))
+        << "the bar stays pushed up by the old warning";
+    controller().cancel();
 }
 
 TEST_F(LiveFlowTest, RecordsAnAreaOfTheChosenSizeWithoutTheOverlay)

@@ -70,6 +70,19 @@ std::optional<MissingPictures> missingPictures(const QString& path)
     return std::nullopt;
 }
 
+bool holdsSound(const QString& path)
+{
+    AVFormatContext* raw = nullptr;
+    const QByteArray url = path.toUtf8();
+    if (avformat_open_input(&raw, url.constData(), nullptr, nullptr) < 0)
+        return false;
+    InputContextPtr format(raw);
+    if ((raw->ctx_flags & AVFMTCTX_NOHEADER) && avformat_find_stream_info(raw, nullptr) < 0)
+        return false;
+    const int audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    return audio >= 0 && !holdsNoSamples(raw, raw->streams[audio]);
+}
+
 QString noPicturesText()
 {
     return QStringLiteral("The movie holds no pictures: the recording was cut short before a picture was saved.");

@@ -4,10 +4,14 @@
 // up stays minimized when a display recording starts, out of the picture.
 
 #include "OstrelSession.h"
+#include "capture/TmpfsMount.h"
+#include "model/RecordingMetadata.h"
+#include "xdisplay/ScreenImage.h"
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QDir>
 #include <QThread>
 
@@ -75,6 +79,55 @@ TEST_P(CaptureSession, ProgramMinimizedWhileTheBarIsUpStaysMinimizedAsADisplayRe
     EXPECT_FALSE(pollUntil([&] { return driver.isViewable(terminal); }, 3000))
         << "the minimized terminal came back into the recording";
     driver.destroy(terminal);
+}
+
+// The recordings' disk fills up during a recording: the recording stops at
+// once, the user is told, and the recording opens in the editor with its
+// metadata, which lists the microphone beside the movie.
+TEST(FullDiskSession, RecordingStopsAtOnceTellsAndOpensWhatWasRecorded)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs the test display";
+    DesktopPrograms desktop(qEnvironmentVariable("DISPLAY").toStdString(), DesktopOptions{.compositor = true, .tray = true});
+    ASSERT_TRUE(desktop.ok()) << desktop.problem();
+    OstrelSession session;
+    const QString folder = session.unsavedFolder();
+    TmpfsMount disk(folder, 48 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+
+    session.addSettings({"permissionsPrimed=true", "recordingCountdown=0", "audioDeviceID=ostrel_microphone"});
+    session.start();
+    ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
+    ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
+    ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"));
+    session.typeInto("^Ostrel selection$", "Return");
+    const QDir dir(folder);
+    QString movie;
+    ASSERT_TRUE(pollUntil([&] {
+        const QStringList movies = dir.entryList({"*.mov"}, QDir::Files);
+        movie = movies.value(0);
+        const QString microphone = QFileInfo(movie).completeBaseName() + " audio.m4a";
+        return !movie.isEmpty() && QFileInfo(dir.filePath(movie)).size() > 8192
+            && QFileInfo(dir.filePath(microphone)).size() > 8192;
+    }, 60000)) << "the recording never wrote its movie and microphone";
+
+    ASSERT_TRUE(disk.fill());
+
+    EXPECT_TRUE(waitForWindow("^Recording stopped$", 60000)) << "the user is not told";
+    const QString base = QFileInfo(movie).completeBaseName();
+    EXPECT_TRUE(waitForWindow("^" + QString(base).replace(".", "\\.") + "$", 60000))
+        << "the recording does not open in the editor";
+    EXPECT_TRUE(waitForNoWindow("^Ostrel capture bar$")) << "the bar goes on counting";
+    XTestClient screen;
+    const QImage shown = screenImage(screen);
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    shown.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/session-full-disk.png"));
+    const auto meta = RecordingMetadata::read(dir.filePath(base + ".json"));
+    ASSERT_TRUE(meta) << "no metadata: the tracks are not tied together";
+    EXPECT_FALSE(meta->moves.empty());
+    EXPECT_EQ(meta->audioFile, (base + " audio.m4a").toStdString());
+    EXPECT_FALSE(visibleWindows("^Recording stopped$").isEmpty()) << "the message went under the editor";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, CaptureSession, ::testing::Bool(),

@@ -822,6 +822,83 @@ TEST_P(QuitSession, ACancelledQuitFromTheCaptureBarLeavesTheEditorHidden)
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// A recording made while another tab exports: the bar opened from the
+// export sheet takes clicks, the recording opens in a tab of its own that
+// takes the keyboard and its own sheet, and the exporting tab's sheet stays
+// with that tab (out of sight) rather than holding up the whole window.
+class RecordDuringExport : public QuitDuringExport {};
+
+TEST_P(RecordDuringExport, TheNewTabIsUsableAndTheSheetStaysWithItsTab)
+{
+    session.addSettings({"permissionsPrimed=true", "recordingCountdown=0"});
+    ASSERT_NO_FATAL_FAILURE(startExporting());
+    XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    bool sheetId = false;
+    const xcb_window_t exportSheet = xcb_window_t(sheet.toULong(&sheetId));
+    ASSERT_TRUE(sheetId);
+
+    ASSERT_TRUE(typeUntilShown(session, "^Export$", "ctrl+n", "^Ostrel capture bar$")) << "the capture bar shows";
+    // The bar's first mode button, Display, clicked: 52 px of shadow room,
+    // then the capsule's 12 px padding around its 56 × 42 buttons.
+    const QRect bar = largestWindow("^Ostrel capture bar$").area;
+    QString overlay;
+    for (int attempt = 0; overlay.isEmpty() && attempt < 5; ++attempt) {
+        driver.click(bar.topLeft() + QPoint(52 + 12 + 28, 52 + 12 + 21));
+        driver.sync();
+        if (waitForWindow("^Ostrel selection$", 6000))
+            overlay = visibleWindows("^Ostrel selection$").value(0);
+    }
+    saveScreen(driver, "session-record-during-export-bar");
+    ASSERT_FALSE(overlay.isEmpty()) << "the capture bar took no click during the export";
+    driver.click(QPoint(700, 500));
+    driver.sync();
+    bool recording = false;
+    for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
+        recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
+    ASSERT_TRUE(recording) << "the recording never started";
+    ASSERT_TRUE(waitForNoWindow("^Ostrel selection$"));
+    driver.pressStopKey();
+    const QString recordingTab = "^Ostrel [0-9]{4}-";
+    ASSERT_TRUE(waitForWindow(recordingTab)) << "the recording opens in the editor";
+    saveScreen(driver, "session-record-during-export-new-tab");
+    EXPECT_FALSE(moviesIn(exportFolder()).contains(exportedName())) << "the export is still under way (a longer movie is needed)";
+    EXPECT_FALSE(driver.isViewable(exportSheet)) << "the other tab's sheet shows over the new tab";
+
+    // The new tab takes the keyboard: its own export sheet opens, and goes.
+    const QString editor = visibleWindows(recordingTab).value(0);
+    const QString ownSheet = typeUntilNewWindow(session, *app, editor, "ctrl+e");
+    ASSERT_FALSE(ownSheet.isEmpty()) << "the editor ignores the keyboard while the other tab exports";
+    EXPECT_NE(ownSheet, sheet);
+    EXPECT_FALSE(driver.isViewable(exportSheet));
+    for (int attempt = 0; attempt < 5 && !visibleWindows("^Export$").isEmpty(); ++attempt) {
+        session.typeIntoWindow(ownSheet, "Escape");
+        waitForNoWindow("^Export$", 3000);
+    }
+    EXPECT_TRUE(visibleWindows("^Export$").isEmpty()) << "Escape closes the new tab's sheet";
+
+    // The recording's tab closed (its recording deleted): the exporting tab
+    // is back, its sheet with it, and the sheet answers Escape as its
+    // "Cancel export" does, with a question.
+    const QString question = typeUntilNewWindow(session, *app, editor, "ctrl+w");
+    ASSERT_FALSE(question.isEmpty()) << "closing the recording's tab asks";
+    session.typeIntoWindow(question, "Tab");  // Save…, Delete Recording, Cancel
+    session.type("space");
+    ASSERT_TRUE(waitForWindow("^Demo$")) << "the exporting tab is back";
+    bool sheetBack = false;
+    for (QDeadlineTimer deadline(30000); !sheetBack && !deadline.hasExpired(); QThread::msleep(50))
+        sheetBack = driver.isViewable(exportSheet);
+    ASSERT_TRUE(sheetBack) << "its sheet did not come back";
+    EXPECT_FALSE(moviesIn(exportFolder()).contains(exportedName())) << "the export is still under way";
+    const QString cancelQuestion = typeUntilNewWindow(session, *app, sheet, "Escape");
+    saveScreen(driver, "session-record-during-export-back");
+    EXPECT_FALSE(cancelQuestion.isEmpty()) << "the sheet ignores Escape";
+    EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithTray, RecordDuringExport, ::testing::Values(ExportQuitCase{"SavedProject", false}),
+                         [](const ::testing::TestParamInfo<ExportQuitCase>& info) { return info.param.name; });
+
 INSTANTIATE_TEST_SUITE_P(Desktop, QuitSession, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "WithTray" : "WithoutTray";
