@@ -10,8 +10,7 @@
 #include "platform/desktop/AppNotifications.h"
 #include "storage/ProjectPackage.h"
 #include "storage/RecentDocuments.h"
-#include "uikit/IconSet.h"
-#include "uikit/Theme.h"
+#include "uikit/PaletteTintedIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,19 +22,9 @@
 #include <QMenuBar>
 #include <QWindow>
 
+#include <utility>
+
 namespace ostrel {
-namespace {
-
-// One of our line icons in the menus' text colour, sharp on any screen.
-QIcon menuIcon(const QString& symbol)
-{
-    QIcon icon;
-    for (const qreal ratio : {1.0, 2.0})
-        icon.addPixmap(IconSet::pixmap(symbol, QSize(16, 16), Theme::primaryText(), ratio));
-    return icon;
-}
-
-} // namespace
 
 AppMenus::AppMenus(AppServices& services, AppDelegate& delegate, QObject* parent)
     : QObject(parent)
@@ -64,8 +53,12 @@ AppMenus::AppMenus(AppServices& services, AppDelegate& delegate, QObject* parent
             [] { AboutWindow::checkForUpdates(QApplication::activeWindow()); });
     connect(make("settings", "Settings\u2026", QKeySequence(Qt::CTRL | Qt::Key_Comma)), &QAction::triggered, this,
             [] { SettingsWindow::show(SettingsView::Category::General); });
-    action("checkForUpdates")->setIcon(menuIcon(QStringLiteral("arrow.triangle.2.circlepath")));
-    action("settings")->setIcon(menuIcon(QStringLiteral("gearshape")));
+    // Shown whatever the desktop's theme says about icons in menus.
+    for (const auto& [name, symbol] : {std::pair{"checkForUpdates", "arrow.triangle.2.circlepath"},
+                                       std::pair{"settings", "gearshape"}}) {
+        action(QString::fromLatin1(name))->setIcon(PaletteTintedIcon::make(QString::fromLatin1(symbol)));
+        action(QString::fromLatin1(name))->setIconVisibleInMenu(true);
+    }
     // Spelled out: the standard Quit key is empty under platform themes
     // that bind none, and Ctrl+Q is this app's on every desktop.
     QAction* quit = make("quit", "Quit Ostrel", QKeySequence(Qt::CTRL | Qt::Key_Q));
