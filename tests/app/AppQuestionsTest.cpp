@@ -595,10 +595,11 @@ TEST_F(AppQuestions, AnExportNothingCanShowStillSaysItWasExportedAndReplacingAsk
     }
     ASSERT_TRUE(QFileInfo::exists(target));
     const QString said = QString::fromUtf8("Exported Shown export.mp4 \u2014 no file manager to show it in");
-    EXPECT_EQ(toastText(toasts.size() - 1), said) << "the last toast must keep the export's success in view";
+    EXPECT_EQ(toastText(toasts.size() - 1).toStdString(), said.toStdString())
+        << "the last toast must keep the export's success in view";
     ToastHost* host = view->findChild<ToastHost*>();
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->message().value_or(QString()), said);
+    EXPECT_EQ(host->message().value_or(QString()).toStdString(), said.toStdString());
     ASSERT_TRUE(waitUntil([&] { return host->presence() >= 1.0; }));
     AppFixture::screenshot(host->window(), QStringLiteral("export-toast-without-file-manager"));
 
@@ -625,11 +626,10 @@ TEST_F(AppQuestions, AnExportNothingCanShowStillSaysItWasExportedAndReplacingAsk
         driver.sync();
         ASSERT_TRUE(waitUntil([&] { return panelCameBack && QApplication::activeModalWidget() == sheet; }));
         EXPECT_TRUE(replace.ours) << "the replace question is the app's own question box";
-        EXPECT_EQ(replace.message,
-                  QString::fromUtf8("\u201CShown export.mp4\u201D already exists. Do you want to replace it?"));
+        EXPECT_EQ(replace.message.toStdString(), "\u201CShown export.mp4\u201D already exists. Do you want to replace it?");
         EXPECT_FALSE(replace.ignored);
     }
-    EXPECT_EQ(nameKept, QStringLiteral("Shown export.mp4")) << "Cancel goes back to the panel with the name";
+    EXPECT_EQ(nameKept.toStdString(), "Shown export.mp4") << "Cancel goes back to the panel with the name";
     EXPECT_EQ(QFileInfo(target).lastModified(), written) << "nothing was written over the file";
     EXPECT_EQ(toasts.size(), exportsBefore) << "no export ran";
     typeEscape();

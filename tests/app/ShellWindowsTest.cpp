@@ -1149,7 +1149,7 @@ TEST_F(ShellTest, SavePanelStartsWhereProjectsAreKeptAndTakesAPackageAsAFile)
         });
         MessageBoxAnswer cancel("Cancel");
         emit AppNotifications::instance().ostrelSaveProject();
-        EXPECT_EQ(startedIn, QDir(videos).absolutePath());
+        EXPECT_EQ(startedIn.toStdString(), QDir(videos).absolutePath().toStdString());
         EXPECT_TRUE(enteredInstead.isEmpty()) << "opened the package as a folder: " << enteredInstead.toStdString();
         EXPECT_EQ(cancel.asked, QString::fromUtf8("A project named \u201CDemo.ostrel\u201D already exists. Do you want "
                                                   "to replace it?"));
