@@ -32,7 +32,9 @@
 #include "storage/PresetStore.h"
 #include "storage/ProjectSaver.h"
 #include "storage/RecordingStore.h"
+#include "uikit/AnimationClock.h"
 #include "uikit/FButton.h"
+#include "uikit/FHover.h"
 #include "uikit/QuestionBox.h"
 #include "uikit/ToastHost.h"
 #include "uikit/TooltipController.h"
@@ -755,7 +757,8 @@ bool offersMinimize(XTestClient& x, QWidget* window)
 }
 
 // The about window's button: the accent capsule, and while the pointer is
-// on it a white veil of 9 % over it; the window offers no minimizing. The
+// on it a white veil of 9 % over it, faded in over 0.15 s (half of it half
+// way, on a clock the test steps); the window asks for no minimizing. The
 // colours are read off the screen.
 TEST_F(AppQuestions, TheAboutButtonTakesAWhiteVeilOnHoverAndTheWindowCannotMinimize)
 {
@@ -775,21 +778,40 @@ TEST_F(AppQuestions, TheAboutButtonTakesAWhiteVeilOnHoverAndTheWindowCannotMinim
             && std::abs(seen.blue() - wanted.blue()) <= 3;
     };
     const QColor plain = shell::accent();
-    const double veil = AccentCapsuleStyle::hoverVeil;
-    const QColor hovered(qRound(plain.red() + (255 - plain.red()) * veil),
-                         qRound(plain.green() + (255 - plain.green()) * veil),
-                         qRound(plain.blue() + (255 - plain.blue()) * veil));
+    auto veiled = [&](double veil) {
+        return QColor(qRound(plain.red() + (255 - plain.red()) * veil),
+                      qRound(plain.green() + (255 - plain.green()) * veil),
+                      qRound(plain.blue() + (255 - plain.blue()) * veil));
+    };
+    const QColor hovered = veiled(AccentCapsuleStyle::hoverVeil);
     driver.moveTo(button->mapToGlobal(QPoint(button->width() / 2, button->height() + 60)));
     driver.sync();
     EXPECT_TRUE(waitUntil([&] { return near(colourAt(), plain); }))
         << "plain: " << colourAt().name().toStdString() << ", wanted " << plain.name().toStdString();
+
+    struct SteppedClock {
+        qint64 nowMs = 1000000;
+        SteppedClock() { AnimationClock::setSourceForTesting([this] { return nowMs; }); }
+        ~SteppedClock() { AnimationClock::setSourceForTesting({}); }
+    } clock;
     driver.moveTo(button->mapToGlobal(button->rect().center()));
     driver.sync();
+    const auto* styled = qobject_cast<FButton*>(button);
+    ASSERT_NE(styled, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return styled->hovering(); }));
+    EXPECT_TRUE(waitUntil([&] { return near(colourAt(), plain); })) << "the veil fades in, it does not jump";
+    clock.nowMs += FHover::fadeMs / 2;
+    const QColor halfway = veiled(AccentCapsuleStyle::hoverVeil / 2);
+    EXPECT_TRUE(waitUntil([&] { return near(colourAt(), halfway); }))
+        << "half way: " << colourAt().name().toStdString() << ", wanted " << halfway.name().toStdString();
+    clock.nowMs += FHover::fadeMs / 2;
     EXPECT_TRUE(waitUntil([&] { return near(colourAt(), hovered); }))
         << "hovered: " << colourAt().name().toStdString() << ", wanted " << hovered.name().toStdString();
     saveOnScreen(driver, window, QStringLiteral("about-hovered"));
     driver.moveTo(button->mapToGlobal(QPoint(button->width() / 2, button->height() + 60)));
     driver.sync();
+    ASSERT_TRUE(waitUntil([&] { return !styled->hovering(); }));
+    clock.nowMs += FHover::fadeMs;
     EXPECT_TRUE(waitUntil([&] { return near(colourAt(), plain); })) << "the veil goes with the pointer";
     window->close();
 }
