@@ -6,6 +6,8 @@
 
 #include "uikit/FButtonStyle.h"
 
+#include <utility>
+
 namespace ostrel {
 
 class AccentCapsuleStyle : public FButtonStyle {
