@@ -389,6 +389,7 @@ TEST_F(AppQuestions, EveryQuestionBoxShowsItsTitleWholeAndItsTextsInFewLines)
     for (const auto& [which, ask] : asked) {
         QuestionDriver answer([&](QMessageBox* box) {
             expectRoomy(box, which);
+            saveOnScreen(driver, box, QStringLiteral("question-%1").arg(QString::fromLatin1(which).replace(' ', '-')));
             box->reject();
         });
         ask();
