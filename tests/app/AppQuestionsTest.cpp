@@ -13,6 +13,7 @@
 #include "app/EditorWindowController.h"
 #include "app/LauncherWindowController.h"
 #include "app/PermissionsList.h"
+#include "app/PicturelessRecordings.h"
 #include "app/PermissionsWindow.h"
 #include "app/QuitGuard.h"
 #include "app/SettingsWindow.h"
@@ -29,6 +30,7 @@
 #include "editor/EditorModel.h"
 #include "export/RunningExports.h"
 #include "platform/desktop/AppNotifications.h"
+#include "platform/desktop/AppSettings.h"
 #include "storage/PresetStore.h"
 #include "storage/ProjectSaver.h"
 #include "storage/RecordingStore.h"
@@ -690,6 +692,7 @@ TEST_F(AppQuestions, EscapeKeepsARecordingWithoutPicturesAndTheNextStartDoesNotA
     ASSERT_TRUE(makeMovie(whole));
     const QString killed = RecordingStore::unsavedDirectory() + QStringLiteral("/Killed.mov");
     killedBeforeItsFirstFragment(whole, killed);
+    AppSettings::remove(QString::fromLatin1(PicturelessRecordings::keptKey));
 
     QuestionDriver answer([this](QMessageBox*) { typeEscape(); });
     for (int launch = 0; launch < 2; ++launch) {
@@ -790,8 +793,10 @@ TEST_F(AppQuestions, TheAboutButtonTakesAWhiteVeilOnHoverAndTheWindowCannotMinim
     EXPECT_TRUE(waitUntil([&] { return near(colourAt(), plain); }))
         << "plain: " << colourAt().name().toStdString() << ", wanted " << plain.name().toStdString();
 
+    // Behind the real clock, so that whatever it started has ended by then
+    // once the real clock is back.
     struct SteppedClock {
-        qint64 nowMs = 1000000;
+        qint64 nowMs = AnimationClock::nowMs() - 10000;
         SteppedClock() { AnimationClock::setSourceForTesting([this] { return nowMs; }); }
         ~SteppedClock() { AnimationClock::setSourceForTesting({}); }
     } clock;
