@@ -1,18 +1,21 @@
 #include "app/AboutWindow.h"
 
+#include "app/AccentCapsuleStyle.h"
 #include "app/AppServices.h"
 #include "app/ShellButtons.h"
 #include "app/ShellColors.h"
+#include "uikit/FButton.h"
 #include "uikit/QuestionBox.h"
 
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QSvgRenderer>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <memory>
 
 #ifndef OSTREL_VERSION
 #define OSTREL_VERSION ""
@@ -71,9 +74,10 @@ QWidget* aboutView(QWidget* parent)
     version->setStyleSheet(QStringLiteral("color: %1;").arg(shell::css(shell::secondaryText())));
     column->addWidget(version, 0, Qt::AlignHCenter);
     column->addSpacing(18);
-    QPushButton* update = shell::primaryButton(QStringLiteral("Check for Updates"), view);
+    auto* update = new FButton(std::make_unique<AccentCapsuleStyle>(shell::accent(), 34, 18),
+                               QStringLiteral("Check for Updates"), view);
     update->setObjectName("aboutCheckForUpdates");
-    update->setFixedHeight(34);
+    update->setCursor(Qt::PointingHandCursor);
     QObject::connect(update, &QPushButton::clicked, view, [view] { AboutWindow::checkForUpdates(view->window()); });
     column->addWidget(update, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -132,6 +136,9 @@ void AboutWindow::show()
     if (!storedAboutWindow()) {
         auto* window = new HidingWindow;
         window->setObjectName("aboutWindow");
+        // A title and a close button: nothing to minimize or enlarge.
+        window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                               | Qt::WindowCloseButtonHint);
         window->setWindowTitle(QStringLiteral("About Ostrel"));
         QPalette palette = window->palette();
         palette.setColor(QPalette::Window, shell::windowBackground());

@@ -4,6 +4,7 @@
 #include "app/AppMenus.h"
 #include "app/AppServices.h"
 #include "app/AppTray.h"
+#include "app/BlockedWindowFocus.h"
 #include "app/EditorTabsModel.h"
 #include "app/EditorWindowController.h"
 #include "app/HidingWindow.h"
@@ -57,6 +58,7 @@ AppDelegate::AppDelegate(AppServices& services, QObject* parent)
     , services_(services)
 {
     menus_ = new AppMenus(services_, *this, this);
+    new BlockedWindowFocus(this);
     connect(&services_, &AppServices::windowCreated, this, &AppDelegate::install);
     services_.requestQuit = [this] { return requestQuit(); };
 }

@@ -11,6 +11,7 @@
 #include "platform/desktop/AppNotifications.h"
 #include "storage/ProjectPackage.h"
 #include "storage/RecentDocuments.h"
+#include "uikit/PaletteTintedIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QWindow>
+
+#include <utility>
 
 namespace ostrel {
 
@@ -51,6 +54,12 @@ AppMenus::AppMenus(AppServices& services, AppDelegate& delegate, QObject* parent
             [] { AboutWindow::checkForUpdates(QApplication::activeWindow()); });
     connect(make("settings", "Settings\u2026", QKeySequence(Qt::CTRL | Qt::Key_Comma)), &QAction::triggered, this,
             [] { SettingsWindow::show(SettingsView::Category::General); });
+    // Shown whatever the desktop's theme says about icons in menus.
+    for (const auto& [name, symbol] : {std::pair{"checkForUpdates", "arrow.triangle.2.circlepath"},
+                                       std::pair{"settings", "gearshape"}}) {
+        action(QString::fromLatin1(name))->setIcon(PaletteTintedIcon::make(QString::fromLatin1(symbol)));
+        action(QString::fromLatin1(name))->setIconVisibleInMenu(true);
+    }
     // Spelled out: the standard Quit key is empty under platform themes
     // that bind none, and Ctrl+Q is this app's on every desktop.
     QAction* quit = make("quit", "Quit Ostrel", QKeySequence(Qt::CTRL | Qt::Key_Q));

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -130,6 +131,10 @@ PermissionsList::PermissionsList(PermissionsModel& model, QWidget* parent)
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(8);
     connect(&model_, &PermissionsModel::changed, this, &PermissionsList::probed);
+    poll_ = new QTimer(this);
+    poll_->setInterval(pollMs);
+    poll_->setTimerType(Qt::PreciseTimer);
+    connect(poll_, &QTimer::timeout, &model_, &PermissionsModel::refresh);
     rebuild();
 }
 
@@ -156,11 +161,13 @@ void PermissionsList::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     model_.refresh();
     model_.watchChanges(true);
+    poll_->start();
 }
 
 void PermissionsList::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    poll_->stop();
     model_.watchChanges(false);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The four permission rows: an icon, the title and why Ostrel asks, then a
 // check mark, "Grant" (probe again) or "Open Settings" (what to fix). The
-// list probes when it shows and, while on screen, whenever the devices or
-// the audio server change.
+// list probes when it shows and, while on screen, once a second and
+// whenever the devices or the audio server change: an audio server that
+// stops or comes back says nothing to a connection it no longer has.
 
 #include "app/PermissionsModel.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QTimer;
 class QVBoxLayout;
 
 namespace ostrel {
@@ -37,8 +39,11 @@ private:
     void grant(PermissionsModel::Kind kind);
     void probed();
 
+    static constexpr int pollMs = 1000;
+
     PermissionsModel& model_;
     QVBoxLayout* rows_ = nullptr;
+    QTimer* poll_ = nullptr;
     // The "Grant" whose probe is under way: it says why when nothing changed.
     std::optional<PermissionsModel::Kind> granting_;
     int grantedAfter_ = 0; // the last probe started before the click

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace ostrel {
@@ -54,6 +55,12 @@ QWidget* primingView(QWidget* parent)
                                           " border-radius: 20px; font-weight: 500; }")
                                .arg(shell::css(shell::accent())));
     QObject::connect(proceed, &QPushButton::clicked, view, [] { PermissionsWindow::continueNow(); });
+    // Continue is the window's default button, wherever the focus is.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), view);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, proceed, &QPushButton::click);
+    }
     column->addWidget(title);
     column->addSpacing(8);
     column->addWidget(text);
@@ -88,6 +95,9 @@ void PermissionsWindow::show(std::function<void()> onContinue)
     if (!storedPermissionsWindow()) {
         auto* window = new HidingWindow;
         window->setObjectName("permissionsWindow");
+        // A title and a close button: nothing to minimize or enlarge.
+        window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                               | Qt::WindowCloseButtonHint);
         window->setWindowTitle(QStringLiteral("Ostrel Permissions"));
         QPalette palette = window->palette();
         palette.setColor(QPalette::Window, shell::windowBackground());

@@ -25,7 +25,8 @@ bool PicturelessRecordings::dealtWith(const Recording& recording)
          (*missing == media::MissingPictures::stream ? media::noPictureStreamText() : media::noPicturesText())
              + QStringLiteral(" Move its files to the Trash, or keep them in the folder of unsaved recordings "
                               "(Ostrel will not ask about it again)."),
-         {QStringLiteral("Move to Trash"), QStringLiteral("Keep")}});
+         {QStringLiteral("Move to Trash"), QStringLiteral("Keep")},
+         1}); // Escape keeps: the answer that harms nothing, as on every question
     if (answer == 0) {
         ProjectSaver::trashRecording(recording);
         if (QFileInfo::exists(recording.moviePath))
@@ -34,7 +35,7 @@ bool PicturelessRecordings::dealtWith(const Recording& recording)
     } else if (answer == 1) {
         keep(recording.moviePath);
     }
-    // Closed without an answer: it is asked about again at the next start.
+    // Withdrawn without an answer: it is asked about again at the next start.
     return true;
 }
 

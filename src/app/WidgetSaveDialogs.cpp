@@ -32,13 +32,15 @@ QWidget* dialogParent()
 int WidgetSaveDialogs::ask(const Question& question)
 {
     QuestionBox box(dialogParent(), question.message, question.informative);
-    // The first button is the default, a "Cancel" button is what Escape
-    // answers wherever it stands.
+    // The first button is the default; Escape answers the question's own
+    // choice, else a "Cancel" button wherever it stands.
     for (int i = 0; i < question.buttons.size(); ++i) {
         const QString& text = question.buttons.at(i);
-        box.addAnswer(text, text == QStringLiteral("Cancel") ? QuestionBox::Answer::Cancel
-                          : i == 0                           ? QuestionBox::Answer::Default
-                                                             : QuestionBox::Answer::Destructive);
+        const bool escapes =
+            question.escapeButton >= 0 ? i == question.escapeButton : text == QStringLiteral("Cancel");
+        box.addAnswer(text, escapes ? QuestionBox::Answer::Cancel
+                          : i == 0  ? QuestionBox::Answer::Default
+                                    : QuestionBox::Answer::Destructive);
     }
     const QPointer<QMessageBox> outer = asking_;
     asking_ = &box;

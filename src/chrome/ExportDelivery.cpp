@@ -1,11 +1,13 @@
 #include "chrome/ExportDelivery.h"
 
 #include "chrome/FileReveal.h"
+#include "uikit/QuestionBox.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
@@ -25,6 +27,19 @@ QString filterFor(ExportContainer container)
     return {};
 }
 
+bool confirmReplace(QWidget* parent, const QString& path)
+{
+    const QFileInfo file(path);
+    QuestionBox box(parent,
+                    QStringLiteral("\u201C%1\u201D already exists. Do you want to replace it?").arg(file.fileName()),
+                    QStringLiteral("A file with the same name already exists in \u201C%1\u201D. Replacing it "
+                                   "overwrites its contents.")
+                        .arg(file.absoluteDir().dirName()));
+    box.addAnswer(QStringLiteral("Cancel"), QuestionBox::Answer::Cancel);
+    box.addAnswer(QStringLiteral("Replace"), QuestionBox::Answer::Destructive);
+    return box.ask() == 1;
+}
+
 } // namespace
 
 std::optional<QString> DesktopExportDelivery::chooseTarget(QWidget* parent, const QString& suggestedName,
@@ -40,14 +55,24 @@ std::optional<QString> DesktopExportDelivery::chooseTarget(QWidget* parent, cons
     if (!folder.isEmpty())
         dialog.setDirectory(folder);
     dialog.selectFile(folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().constFirst();
+    // The file written is the typed name with the format's suffix: that is
+    // the one to ask about, in a question box like every other.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    while (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+        const QString path = ExportChoices::withSuffix(dialog.selectedFiles().constFirst(), container);
+        if (!QFileInfo::exists(path) || confirmReplace(parent, path))
+            return path;
+        // "Cancel" goes back to the panel, the name still in it.
+        dialog.selectFile(QFileInfo(path).fileName());
+    }
+    return std::nullopt;
 }
 
 void DesktopExportDelivery::reveal(const QString& path)
 {
-    FileReveal::show(path, QStringLiteral("No file manager to show the export in"));
+    // Said over the "Exported" toast it replaces, so it says that too.
+    FileReveal::show(path, QStringLiteral("Exported %1 \u2014 no file manager to show it in")
+                               .arg(QFileInfo(path).fileName()));
 }
 
 bool DesktopExportDelivery::copyFile(const QString& path)

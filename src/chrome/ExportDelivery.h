@@ -21,6 +21,8 @@ public:
     // empty (no folder proposed).
     virtual std::optional<QString> chooseTarget(QWidget* parent, const QString& suggestedName, const QString& folder,
                                                 ExportContainer container) = 0;
+    // Shows the exported file; where nothing can, a toast says so together
+    // with the export's success.
     virtual void reveal(const QString& path) = 0;
     // Puts the file on the clipboard for pasting into a file manager or a
     // chat; false when the clipboard refused it.

@@ -226,7 +226,7 @@ void ProjectSaver::removeStagingOriginals(const Recording& recording)
 QString ProjectSaver::panelFolder(const QString& projectPath)
 {
     const QString own = projectPath.isEmpty() ? QString() : QFileInfo(projectPath).absolutePath();
-    return PanelFolders::start(panelFolderKey, QStandardPaths::DocumentsLocation, own);
+    return PanelFolders::start(panelFolderKey, QStandardPaths::MoviesLocation, own);
 }
 
 } // namespace ostrel

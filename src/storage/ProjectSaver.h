@@ -62,7 +62,8 @@ public:
 
     // The folder the save panel opens in: the project's own folder for a
     // project, else the folder last chosen in the panel, else the user's
-    // documents folder (each only when it exists), else the home folder.
+    // videos folder from XDG (each only when it exists), else the home
+    // folder.
     static QString panelFolder(const QString& projectPath);
     // The settings key of the folder last chosen in the save panel.
     static constexpr const char* panelFolderKey = "projectDirectory";

@@ -25,6 +25,9 @@ public:
         QString message;
         QString informative;
         QStringList buttons;
+        // The button Escape and the window's close button answer; -1 for
+        // the one named "Cancel", if there is one.
+        int escapeButton = -1;
         bool operator==(const Question&) const = default;
     };
     virtual int ask(const Question& question) = 0;

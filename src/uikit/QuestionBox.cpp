@@ -38,6 +38,15 @@ std::optional<std::pair<int, int>> columnsOf(QGridLayout* grid, QWidget* widget)
     return std::make_pair(column, columnSpan);
 }
 
+// What a label takes around its text: its margins and indent, and a pixel
+// for the fractions its line layout adds up to over whole-pixel advances.
+// Without them a line exactly as wide as the floor wraps its last word.
+int aroundText(const QLabel* label)
+{
+    const QMargins margins = label->contentsMargins();
+    return margins.left() + margins.right() + 2 * label->margin() + std::max(0, label->indent()) + 1;
+}
+
 } // namespace
 
 QuestionBox::QuestionBox(QWidget* parent, const QString& message, const QString& informative, const QString& title,
@@ -141,10 +150,11 @@ void QuestionBox::floorWidth()
 
     auto* label = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* informative = findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-    int textNeed = label ? widestLine(label->font(), text()) : 0;
+    int textNeed = label ? std::min(kTextWidth, widestLine(label->font(), text())) + aroundText(label) : 0;
     if (informative && !informativeText().isEmpty())
-        textNeed = std::max(textNeed, widestLine(informative->font(), informativeText()));
-    const int textWidth = std::min({kTextWidth, textNeed, widest});
+        textNeed = std::max(textNeed, std::min(kTextWidth, widestLine(informative->font(), informativeText()))
+                                          + aroundText(informative));
+    const int textWidth = std::min(textNeed, widest);
 
     titleFloor_->changeSize(std::max(0, titleWidth), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     textFloor_->changeSize(std::max(0, textWidth), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);

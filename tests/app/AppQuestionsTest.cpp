@@ -5,12 +5,19 @@
 // texts in few lines, a reveal with nothing to show the file in says so, and
 // a tooltip goes when its control loses the pointer or another window opens.
 
+#include "app/AboutWindow.h"
+#include "app/AccentCapsuleStyle.h"
 #include "app/AppDelegate.h"
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"
 #include "app/EditorWindowController.h"
+#include "app/LauncherWindowController.h"
+#include "app/PermissionsList.h"
+#include "app/PicturelessRecordings.h"
+#include "app/PermissionsWindow.h"
 #include "app/QuitGuard.h"
 #include "app/SettingsWindow.h"
+#include "app/ShellColors.h"
 #include "app/WidgetSaveDialogs.h"
 #include "canvas/EditorModelProject.h"
 #include "canvas/EditorView.h"
@@ -23,30 +30,49 @@
 #include "editor/EditorModel.h"
 #include "export/RunningExports.h"
 #include "platform/desktop/AppNotifications.h"
+#include "platform/desktop/AppSettings.h"
 #include "storage/PresetStore.h"
 #include "storage/ProjectSaver.h"
+#include "storage/RecordingStore.h"
+#include "uikit/AnimationClock.h"
+#include "uikit/FButton.h"
+#include "uikit/FHover.h"
+#include "uikit/QuestionBox.h"
+#include "uikit/ToastHost.h"
 #include "uikit/TooltipController.h"
 #include "xdisplay/ScreenImage.h"
 #include "xdisplay/XTestClient.h"
 
 #include "AppFixture.h"
+#include "common/DamagedMedia.h"
 #include "common/EventLoopWait.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace ostrel::test {
 namespace {
@@ -86,7 +112,9 @@ public:
             if (box != acted_) {
                 acted_ = box;
                 acts_ = 0;
+                ++boxes;
                 message = box->text();
+                ours = qobject_cast<QuestionBox*>(box) != nullptr;
             }
             if (acts_ == 5) {
                 ignored = true;
@@ -105,6 +133,8 @@ public:
 
     QString message;      // the text of the box acted on
     bool ignored = false; // the box was still open after the acts
+    int boxes = 0;        // the boxes acted on
+    bool ours = false;    // the last one was one of the app's question boxes
 
 private:
     QTimer timer_;
@@ -298,6 +328,16 @@ void expectRoomy(QMessageBox* box, const char* which)
         const int lines = height / metrics.lineSpacing();
         EXPECT_LE(lines, 2) << which << ": \"" << label->text().toStdString() << "\" takes " << lines
                             << " lines at " << label->contentsRect().width() << " px";
+        // A text narrower than the wrap width keeps each line whole: no
+        // last word alone on a line of its own.
+        int widest = 0;
+        for (const QString& line : label->text().split('\n'))
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (label->wordWrap() && widest <= QuestionBox::kTextWidth) {
+            EXPECT_EQ(label->heightForWidth(label->width()), label->heightForWidth(100000))
+                << which << ": \"" << label->text().toStdString() << "\" breaks a line that fits, at "
+                << label->width() << " px";
+        }
     }
 }
 
@@ -351,6 +391,7 @@ TEST_F(AppQuestions, EveryQuestionBoxShowsItsTitleWholeAndItsTextsInFewLines)
     for (const auto& [which, ask] : asked) {
         QuestionDriver answer([&](QMessageBox* box) {
             expectRoomy(box, which);
+            saveOnScreen(driver, box, QStringLiteral("question-%1").arg(QString::fromLatin1(which).replace(' ', '-')));
             box->reject();
         });
         ask();
@@ -408,7 +449,7 @@ TEST_F(AppQuestions, ShowInFilesWithNothingToShowItSaysSo)
     EXPECT_TRUE(waitUntil([&] { return !toolbar.presetsOpen(); }));
 
     DesktopExportDelivery().reveal(dir.file("Reveal export.mp4"));
-    EXPECT_TRUE(toastSaid("No file manager to show the export in"));
+    EXPECT_TRUE(toastSaid(QString::fromUtf8("Exported Reveal export.mp4 \u2014 no file manager to show it in")));
 
     qputenv("PATH", path);
     if (bus.isEmpty())
@@ -453,6 +494,382 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     ASSERT_TRUE(waitUntil([] { return SettingsWindow::window() && SettingsWindow::window()->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return !tips.isShown(); })) << "gone once another window opened";
     SettingsWindow::window()->close();
+}
+
+// A session bus of the test's own with no services to start: nothing on it
+// answers for a file manager, whatever the machine has installed. It stands
+// in the environment while it lives.
+class PrivateSessionBus {
+public:
+    explicit PrivateSessionBus(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        const QString config = QDir(folder).filePath(QStringLiteral("session.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
+                                  "<auth>EXTERNAL</auth><policy context=\"default\">"
+                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                                  "<allow own=\"*\"/></policy></busconfig>\n")
+                       .arg(folder)
+                       .toUtf8());
+        file.close();
+        daemon_.start(QStringLiteral("dbus-daemon"),
+                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        if (!waitUntil([&] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; }))
+            return;
+        address_ = daemon_.readLine().trimmed();
+        previous_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!address_.isEmpty())
+            qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
+    }
+    ~PrivateSessionBus()
+    {
+        if (!address_.isEmpty()) {
+            if (previous_.isEmpty())
+                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else
+                qputenv("DBUS_SESSION_BUS_ADDRESS", previous_);
+        }
+        daemon_.terminate();
+        daemon_.waitForFinished();
+    }
+    bool ok() const { return !address_.isEmpty(); }
+
+private:
+    QProcess daemon_;
+    QByteArray address_;
+    QByteArray previous_;
+};
+
+// An export through the sheet where neither a file manager nor the
+// desktop's opener can show the file: the last word on screen still says
+// that it was exported. Exporting again onto that file asks in the app's
+// own question box, and its Cancel goes back to the panel and writes
+// nothing.
+TEST_F(AppQuestions, AnExportNothingCanShowStillSaysItWasExportedAndReplacingAsks)
+{
+    PrivateSessionBus bus(dir.file("bus"));
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+    EditorView* view = open(unsavedRecording("Shown", true));
+    ASSERT_NE(view, nullptr);
+    // No desktop opener either, from here to the end of the test.
+    struct SearchPath {
+        QByteArray saved = qgetenv("PATH");
+        ~SearchPath() { qputenv("PATH", saved); }
+    } searchPath;
+    qputenv("PATH", dir.file("no-programs").toUtf8());
+    const QString target = dir.file("Shown export.mp4");
+    QSignalSpy toasts(&AppNotifications::instance(), &AppNotifications::ostrelToast);
+    auto toastText = [&](int index) { return toasts.at(index).at(0).toMap().value(QStringLiteral("message")).toString(); };
+    auto typeCtrlE = [&] {
+        driver.keyDown(xkey::ControlLeft);
+        driver.tap(xkey::E);
+        driver.keyUp(xkey::ControlLeft);
+        driver.sync();
+    };
+    auto openSheet = [&]() -> ExportPanel* {
+        typeCtrlE();
+        if (!waitUntil([&] { return view->exportSheet() && view->exportSheet()->isActiveWindow(); }))
+            return nullptr;
+        return view->exportSheet();
+    };
+    // The panel is not what this is about: it takes the target at once.
+    auto chooseTarget = [&](QFileDialog* panel) {
+        panel->setDirectory(dir.path());
+        if (auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(target).fileName());
+        static_cast<QDialog*>(panel)->accept(); // as its Save button does
+    };
+
+    ASSERT_NE(openSheet(), nullptr);
+    {
+        PanelDriver panel(chooseTarget);
+        driver.tap(xkey::Return); // the sheet's Export
+        driver.sync();
+        ASSERT_TRUE(waitUntil([&] {
+            for (int i = 0; i < toasts.size(); ++i)
+                if (toastText(i).contains(QStringLiteral("file manager"), Qt::CaseInsensitive))
+                    return true;
+            return false;
+        })) << "the reveal was tried";
+    }
+    ASSERT_TRUE(QFileInfo::exists(target));
+    const QString said = QString::fromUtf8("Exported Shown export.mp4 \u2014 no file manager to show it in");
+    EXPECT_EQ(toastText(toasts.size() - 1).toStdString(), said.toStdString())
+        << "the last toast must keep the export's success in view";
+    ToastHost* host = view->findChild<ToastHost*>();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->message().value_or(QString()).toStdString(), said.toStdString());
+    ASSERT_TRUE(waitUntil([&] { return host->presence() >= 1.0; }));
+    AppFixture::screenshot(host->window(), QStringLiteral("export-toast-without-file-manager"));
+
+    const QDateTime written = QFileInfo(target).lastModified();
+    const qint64 exportsBefore = toasts.size();
+    ExportPanel* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    std::optional<PanelDriver> panelAgain;
+    bool panelCameBack = false;
+    QString nameKept;
+    {
+        PanelDriver panel(chooseTarget);
+        QuestionDriver replace([&](QMessageBox*) {
+            if (!panelAgain)
+                panelAgain.emplace([&](QFileDialog* again) {
+                    panelCameBack = true;
+                    if (auto* name = again->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                        nameKept = name->text();
+                    again->reject();
+                });
+            typeEscape();
+        });
+        driver.tap(xkey::Return);
+        driver.sync();
+        ASSERT_TRUE(waitUntil([&] { return panelCameBack && QApplication::activeModalWidget() == sheet; }));
+        EXPECT_TRUE(replace.ours) << "the replace question is the app's own question box";
+        EXPECT_EQ(replace.message.toStdString(), "\u201CShown export.mp4\u201D already exists. Do you want to replace it?");
+        EXPECT_FALSE(replace.ignored);
+    }
+    EXPECT_EQ(nameKept.toStdString(), "Shown export.mp4") << "Cancel goes back to the panel with the name";
+    EXPECT_EQ(QFileInfo(target).lastModified(), written) << "nothing was written over the file";
+    EXPECT_EQ(toasts.size(), exportsBefore) << "no export ran";
+    typeEscape();
+    EXPECT_TRUE(waitUntil([&] { return !view->exportSheet() || !view->exportSheet()->isVisible(); }));
+}
+
+// A click on the editor window while its export sheet is open leaves the
+// keyboard with the sheet, so the app's keys go on working: Ctrl+Q asks
+// about the running export.
+TEST_F(AppQuestions, AClickOnTheWindowUnderASheetLeavesTheKeysWithTheSheet)
+{
+    EditorView* view = open(unsavedRecording("Blocked", true));
+    ASSERT_NE(view, nullptr);
+    QMainWindow* window = editor().window();
+    view->openExport();
+    QPointer<ExportPanel> sheet = view->exportSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isActiveWindow(); })) << "the sheet has the keyboard";
+
+    bool editorFocused = false;
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, sheet, [&](QWindow* focus) {
+        if (focus == window->windowHandle())
+            editorFocused = true;
+    });
+    const QPoint besideTheSheet = window->mapToGlobal(QPoint(60, window->height() - 40));
+    ASSERT_FALSE(sheet->frameGeometry().contains(besideTheSheet));
+    driver.click(besideTheSheet);
+    driver.sync();
+    // The window manager hands the keyboard to the clicked window first.
+    ASSERT_TRUE(waitUntil([&] { return editorFocused; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return sheet->isActiveWindow() && driver.focused() == static_cast<xcb_window_t>(sheet->winId());
+    })) << "the keyboard is in "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "nothing");
+
+    FakeExport running;
+    bool asked = false;
+    QuestionDriver answer([&](QMessageBox*) {
+        asked = true;
+        typeEscape();
+    });
+    typeCtrlQ();
+    EXPECT_TRUE(waitUntil([&] { return asked && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }))
+        << "Ctrl+Q did nothing";
+    EXPECT_TRUE(answer.message.startsWith("An export is in progress")) << answer.message.toStdString();
+    typeEscape();
+    EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+}
+
+// Escape on the start-up question about a recording without pictures keeps
+// it, as the question says, so the next start does not ask again.
+TEST_F(AppQuestions, EscapeKeepsARecordingWithoutPicturesAndTheNextStartDoesNotAsk)
+{
+    const QString whole = dir.file("Whole.mov");
+    ASSERT_TRUE(makeMovie(whole));
+    const QString killed = RecordingStore::unsavedDirectory() + QStringLiteral("/Killed.mov");
+    killedBeforeItsFirstFragment(whole, killed);
+    AppSettings::remove(QString::fromLatin1(PicturelessRecordings::keptKey));
+
+    QuestionDriver answer([this](QMessageBox*) { typeEscape(); });
+    for (int launch = 0; launch < 2; ++launch) {
+        if (launch > 0)
+            delegate = std::make_unique<AppDelegate>(*services);
+        delegate->launch({});
+        ASSERT_TRUE(waitUntil([&] {
+            return services->launcher().window() && services->launcher().window()->isVisible()
+                && !QApplication::activeModalWidget();
+        }));
+        services->launcher().window()->hide();
+    }
+    EXPECT_EQ(answer.boxes, 1) << "asked again at the next start";
+    EXPECT_TRUE(answer.message.startsWith(QString::fromUtf8("The video of \u201CKilled\u201D"))) << answer.message.toStdString();
+    EXPECT_FALSE(answer.ignored);
+    EXPECT_TRUE(QFileInfo::exists(killed)) << "Escape keeps the files";
+    QFile::remove(killed);
+}
+
+// The permission rows follow the audio server while the window shows,
+// though nothing tells them (a server that stops sends nothing to a
+// connection it no longer has), and Return presses Continue.
+TEST_F(AppQuestions, ThePermissionsWindowFollowsChangesAndReturnContinues)
+{
+    probes->audio = true;
+    int continued = 0;
+    PermissionsWindow::show([&] { ++continued; });
+    QWidget* window = PermissionsWindow::window();
+    ASSERT_TRUE(window);
+    auto* list = window->findChild<PermissionsList*>();
+    ASSERT_TRUE(list);
+    auto microphone = [&] { return list->actionButton(PermissionsModel::Kind::Microphone); };
+    ASSERT_TRUE(waitUntil([&] { return probes->probes >= 1 && !microphone(); })) << "the microphone is granted";
+
+    probes->audio = false;
+    EXPECT_TRUE(waitUntil([&] { return microphone() && microphone()->text() == "Open Settings"; }));
+    probes->audio = true;
+    EXPECT_TRUE(waitUntil([&] { return !microphone(); })) << "back with the server";
+
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    driver.tap(xkey::Return);
+    driver.sync();
+    EXPECT_TRUE(waitUntil([&] { return continued == 1 && !window->isVisible(); })) << "Return continues";
+    EXPECT_EQ(continued, 1);
+}
+
+// Whether a window of ours asks the window manager for a minimize button
+// or function (its Motif hints; none at all leave every function).
+bool offersMinimize(XTestClient& x, QWidget* window)
+{
+    const xcb_atom_t hints = x.atom("_MOTIF_WM_HINTS");
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        x.connection(),
+        xcb_get_property(x.connection(), 0, static_cast<xcb_window_t>(window->winId()), hints, hints, 0, 5), nullptr);
+    bool offered = true;
+    if (reply && xcb_get_property_value_length(reply) >= 12) {
+        const auto* value = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        constexpr uint32_t functionsGiven = 1, decorationsGiven = 2, all = 1;
+        constexpr uint32_t minimizeFunction = 8, minimizeDecoration = 32;
+        const bool function = !(value[0] & functionsGiven) || (value[1] & (all | minimizeFunction));
+        const bool button = !(value[0] & decorationsGiven) || (value[2] & (all | minimizeDecoration));
+        offered = function || button;
+    }
+    free(reply);
+    return offered;
+}
+
+// The about window's button: the accent capsule, and while the pointer is
+// on it a white veil of 9 % over it, faded in over 0.15 s (half of it half
+// way, on a clock the test steps); the window asks for no minimizing. The
+// colours are read off the screen.
+TEST_F(AppQuestions, TheAboutButtonTakesAWhiteVeilOnHoverAndTheWindowCannotMinimize)
+{
+    AboutWindow::show();
+    QWidget* window = AboutWindow::window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    EXPECT_FALSE(offersMinimize(driver, window)) << "the window offers minimize";
+
+    auto* button = window->findChild<QAbstractButton*>(QStringLiteral("aboutCheckForUpdates"));
+    ASSERT_NE(button, nullptr);
+    // Inside the capsule's rounded left end, clear of the label.
+    const QPoint face = button->mapToGlobal(QPoint(button->height() / 2 - 6, button->height() / 2));
+    auto colourAt = [&] { return screenImage(driver).pixelColor(face); };
+    auto near = [](const QColor& seen, const QColor& wanted) {
+        return std::abs(seen.red() - wanted.red()) <= 3 && std::abs(seen.green() - wanted.green()) <= 3
+            && std::abs(seen.blue() - wanted.blue()) <= 3;
+    };
+    const QColor plain = shell::accent();
+    auto veiled = [&](double veil) {
+        return QColor(qRound(plain.red() + (255 - plain.red()) * veil),
+                      qRound(plain.green() + (255 - plain.green()) * veil),
+                      qRound(plain.blue() + (255 - plain.blue()) * veil));
+    };
+    const QColor hovered = veiled(AccentCapsuleStyle::hoverVeil);
+    driver.moveTo(button->mapToGlobal(QPoint(button->width() / 2, button->height() + 60)));
+    driver.sync();
+    EXPECT_TRUE(waitUntil([&] { return near(colourAt(), plain); }))
+        << "plain: " << colourAt().name().toStdString() << ", wanted " << plain.name().toStdString();
+
+    // Behind the real clock, so that whatever it started has ended by then
+    // once the real clock is back.
+    struct SteppedClock {
+        qint64 nowMs = AnimationClock::nowMs() - 10000;
+        SteppedClock() { AnimationClock::setSourceForTesting([this] { return nowMs; }); }
+        ~SteppedClock() { AnimationClock::setSourceForTesting({}); }
+    } clock;
+    driver.moveTo(button->mapToGlobal(button->rect().center()));
+    driver.sync();
+    const auto* styled = qobject_cast<FButton*>(button);
+    ASSERT_NE(styled, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return styled->hovering(); }));
+    EXPECT_TRUE(waitUntil([&] { return near(colourAt(), plain); })) << "the veil fades in, it does not jump";
+    clock.nowMs += FHover::fadeMs / 2;
+    const QColor halfway = veiled(AccentCapsuleStyle::hoverVeil / 2);
+    EXPECT_TRUE(waitUntil([&] { return near(colourAt(), halfway); }))
+        << "half way: " << colourAt().name().toStdString() << ", wanted " << halfway.name().toStdString();
+    clock.nowMs += FHover::fadeMs / 2;
+    EXPECT_TRUE(waitUntil([&] { return near(colourAt(), hovered); }))
+        << "hovered: " << colourAt().name().toStdString() << ", wanted " << hovered.name().toStdString();
+    saveOnScreen(driver, window, QStringLiteral("about-hovered"));
+    driver.moveTo(button->mapToGlobal(QPoint(button->width() / 2, button->height() + 60)));
+    driver.sync();
+    ASSERT_TRUE(waitUntil([&] { return !styled->hovering(); }));
+    clock.nowMs += FHover::fadeMs;
+    EXPECT_TRUE(waitUntil([&] { return near(colourAt(), plain); })) << "the veil goes with the pointer";
+    window->close();
+}
+
+// "Check for Updates…" and "Settings…" carry their icons in the app's menu:
+// drawn left of the titles, whose column then starts after the icons (an
+// item without an icon, About, leaves that place empty).
+TEST_F(AppQuestions, TheAppMenuShowsIconsBesideCheckForUpdatesAndSettings)
+{
+    services->launcher().show();
+    auto* window = qobject_cast<QMainWindow*>(services->launcher().window());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }));
+    QMenuBar* bar = window->menuBar();
+    QAction* appMenu = bar->actions().value(0);
+    ASSERT_TRUE(appMenu && appMenu->menu());
+    QMenu* menu = appMenu->menu();
+    for (int attempt = 0; attempt < 5 && !menu->isVisible(); ++attempt) {
+        driver.click(bar->mapToGlobal(bar->actionGeometry(appMenu).center()));
+        driver.sync();
+        waitUntil([&] { return menu->isVisible(); }, 2000);
+    }
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); })) << "the menu opens";
+    runEventsFor(200); // drawn
+    const QImage screen = screenImage(driver);
+    // Pixels that stand out from the row's own background (highlighted or
+    // not) in the place an item's icon takes.
+    auto iconPixels = [&](const char* name) {
+        QAction* action = nullptr;
+        for (QAction* candidate : menu->actions())
+            if (candidate->objectName() == QLatin1String(name))
+                action = candidate;
+        if (!action)
+            return -1;
+        const QRect row = menu->actionGeometry(action);
+        const QRect place(menu->mapToGlobal(row.topLeft()) + QPoint(2, 2), QSize(22, row.height() - 4));
+        const int background = qGray(screen.pixel(menu->mapToGlobal(QPoint(row.right() - 3, row.center().y()))));
+        int standing = 0;
+        for (int y = place.top(); y <= place.bottom(); ++y)
+            for (int x = place.left(); x <= place.right(); ++x)
+                standing += std::abs(qGray(screen.pixel(x, y)) - background) > 50;
+        return standing;
+    };
+    EXPECT_GT(iconPixels("checkForUpdates"), 6);
+    EXPECT_GT(iconPixels("settings"), 6);
+    EXPECT_EQ(iconPixels("about"), 0);
+    const QRect shown(menu->mapToGlobal(QPoint(0, 0)), menu->size());
+    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    screen.copy(shown.adjusted(-4, -4, 4, 4)).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/app-menu.png"));
+    typeEscape();
+    EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    window->hide();
 }
 
 } // namespace

@@ -1166,7 +1166,7 @@ TEST_F(ShellTest, ClosingTheLastTabGivesItsMemoryBack)
     EXPECT_TRUE(services->launcher().window()->isVisible());
 }
 
-// The save panel opens where projects are kept (the documents folder, then
+// The save panel opens where projects are kept (the videos folder, then
 // the folder last chosen), never in the program's working directory; a
 // typed name of an existing project is taken as that project, not opened as
 // a folder, and the replace question follows.
@@ -1174,8 +1174,10 @@ TEST_F(ShellTest, SavePanelStartsWhereProjectsAreKeptAndTakesAPackageAsAFile)
 {
     using test::PanelDriver;
     AppSettings::remove("projectDirectory");
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString videos = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    ASSERT_TRUE(QDir().mkpath(videos));
+    // A documents folder beside it is not where recordings go.
+    ASSERT_TRUE(QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)));
     const Recording existing = project("Demo");
     const Recording fresh = unsavedRecording("Clip 3", true);
     editor().open(fresh);
@@ -1213,7 +1215,7 @@ TEST_F(ShellTest, SavePanelStartsWhereProjectsAreKeptAndTakesAPackageAsAFile)
         });
         MessageBoxAnswer cancel("Cancel");
         emit AppNotifications::instance().ostrelSaveProject();
-        EXPECT_EQ(startedIn, QDir(documents).absolutePath());
+        EXPECT_EQ(startedIn.toStdString(), QDir(videos).absolutePath().toStdString());
         EXPECT_TRUE(enteredInstead.isEmpty()) << "opened the package as a folder: " << enteredInstead.toStdString();
         EXPECT_EQ(cancel.asked, QString::fromUtf8("A project named \u201CDemo.ostrel\u201D already exists. Do you want "
                                                   "to replace it?"));
