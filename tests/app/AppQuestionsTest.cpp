@@ -629,7 +629,9 @@ TEST_F(AppQuestions, AnExportNothingCanShowStillSaysItWasExportedAndReplacingAsk
         });
         driver.tap(xkey::Return);
         driver.sync();
-        ASSERT_TRUE(waitUntil([&] { return panelCameBack && QApplication::activeModalWidget() == sheet; }));
+        // The sheet is modal to its tab only: what comes back to it is the
+        // keyboard, not the application's modality.
+        ASSERT_TRUE(waitUntil([&] { return panelCameBack && sheet->isVisible() && QApplication::activeWindow() == sheet; }));
         EXPECT_TRUE(replace.ours) << "the replace question is the app's own question box";
         EXPECT_EQ(replace.message.toStdString(), "\u201CShown export.mp4\u201D already exists. Do you want to replace it?");
         EXPECT_FALSE(replace.ignored);
