@@ -22,7 +22,6 @@
 #include "editor/EditorModel.h"
 #include "inspector/AnimEffectRows.h"
 #include "inspector/AnimationGroup.h"
-#include "inspector/InteractionGroup.h"
 #include "inspector/LayoutGroup.h"
 #include "inspector/PanelGroup.h"
 #include "inspector/RailIconButton.h"
@@ -51,6 +50,7 @@
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +147,12 @@ struct DesktopEditing : ::testing::Test, AppFixture {
         return box->isEditing();
     }
 
+    void saveScreen(const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+        screenImage(driver).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+    }
+
     XTestClient driver;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -225,7 +231,7 @@ TEST_F(DesktopEditing, AMaskDrawnInAFreshTabShowsAtOnce)
 
 // A click on a segment slides the pill over the kit's 0.18 s, whatever its
 // owner does with the choice: the export sheet's resolution and the
-// cursor's style. The animation clock stands still until the test moves it.
+// output format. The animation clock stands still until the test moves it.
 TEST_F(DesktopEditing, AChosenSegmentsPillSlides)
 {
     qint64 nowMs = 1'000'000;
@@ -253,14 +259,17 @@ TEST_F(DesktopEditing, AChosenSegmentsPillSlides)
              return nullptr;
          },
          QStringLiteral("720p"), QStringLiteral("4K")},
-        {"cursor style",
+        {"output format",
          [&]() -> FSegmented* {
              if (ExportPanel* sheet = view->exportSheet())
                  sheet->close();
-             InteractionGroup* group = showGroup<InteractionGroup>(*view, PanelGroup::Cursor);
-             return group ? group->style() : nullptr;
+             LayoutGroup* group = showGroup<LayoutGroup>(*view, PanelGroup::Frame);
+             if (!group)
+                 return nullptr;
+             scrollTo(*view, group->aspectControl());
+             return group->aspectControl();
          },
-         QStringLiteral("System"), QStringLiteral("Dot")},
+         QStringLiteral("Auto"), QStringLiteral("1:1")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +294,8 @@ TEST_F(DesktopEditing, AChosenSegmentsPillSlides)
         const QRectF end = QRectF(control->segmentRect(to));
 
         clickAt(segmentOnScreen(to));
-        ASSERT_TRUE(waitUntil([&] { return control->selectedIndex() == to; }));
+        ASSERT_TRUE(waitUntil([&] { return control->selectedIndex() == to; }))
+            << (saveScreen(QStringLiteral("desktop-pill-") + c.to), "the click chose it");
         runEventsFor(100); // whatever the owner does after the click
         EXPECT_EQ(control->pillRect(), start) << "the pill jumped";
         nowMs += 90;
@@ -346,8 +356,8 @@ TEST_F(DesktopEditing, APressNearAFieldOrWithAnotherButtonLeavesItsEditOpen)
     EXPECT_TRUE(waitUntil([&] { return committed.count() == 1; }));
 }
 
-// After the presets menu's "Remove…" question, one click on Presets opens
-// the menu again.
+// After a "…" item of the presets menu ("Create new preset…" asks for a
+// name, "Remove…" asks to confirm), one click on Presets opens the menu again.
 TEST_F(DesktopEditing, PresetsOpensWithOneClickAfterAQuestion)
 {
     EditorView* view = open(unsavedRecording("Presets", true));
@@ -355,35 +365,70 @@ TEST_F(DesktopEditing, PresetsOpensWithOneClickAfterAQuestion)
     const std::optional<Preset> preset = view->presets().save(QStringLiteral("Warm"), view->model()->captureSettings());
     ASSERT_TRUE(preset);
     EditorToolbar& toolbar = *view->toolbar();
-    for (int attempt = 0; attempt < 5 && !toolbar.presetsOpen(); ++attempt) {
-        click(toolbar.presetsButton());
-        waitUntil([&] { return toolbar.presetsOpen(); }, 2000);
-    }
-    ASSERT_TRUE(toolbar.presetsOpen());
-    PresetRow* row = toolbar.presetsDropdown()->row(preset->id);
-    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }));
-    click(row, 3);
-    QMenu* actions = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        actions = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        return actions && actions->isVisible();
-    }));
-    QAction* remove = nullptr;
-    for (QAction* action : actions->actions())
-        if (action->text() == QStringLiteral("Remove…"))
-            remove = action;
-    ASSERT_NE(remove, nullptr);
-    clickAt(actions->mapToGlobal(actions->actionGeometry(remove).center()));
-    QMessageBox* question = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        return question && question->isActiveWindow();
-    }));
-    tap(xkey::Escape);
-    ASSERT_TRUE(waitUntil([&] { return !QApplication::activeModalWidget() && editor().window()->isActiveWindow(); }));
+    auto openPresets = [&] {
+        for (int attempt = 0; attempt < 5 && !toolbar.presetsOpen(); ++attempt) {
+            click(toolbar.presetsButton());
+            waitUntil([&] { return toolbar.presetsOpen(); }, 2000);
+        }
+        return toolbar.presetsOpen() && waitUntil([&] { return toolbar.presetsDropdown()->isVisible(); });
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> items{
+        {"Create new preset…", [&] { click(toolbar.presetsDropdown()->createRow()); }},
+        {"Remove…",
+         [&] {
+             PresetRow* row = toolbar.presetsDropdown()->row(preset->id);
+             ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }));
+             click(row, 3);
+             QMenu* actions = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 actions = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                 return actions && actions->isVisible();
+             }));
+             for (QAction* action : actions->actions())
+                 if (action->text() == QStringLiteral("Remove…"))
+                     clickAt(actions->mapToGlobal(actions->actionGeometry(action).center()));
+         }},
+    };
+    // Escape answers each question as soon as it has the keyboard, from
+    // inside its own loop (the name prompt holds the test until answered);
+    // a question still open after a few presses is closed, failing the test.
+    int escapes = 0;
+    QTimer answer;
+    answer.setInterval(500);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* question = QApplication::activeModalWidget();
+        if (!question || !question->isActiveWindow())
+            return;
+        if (++escapes > 5) {
+            question->close();
+            return;
+        }
+        // The remove question is answered with its Cancel button, as a
+        // person with the mouse in hand does; the name prompt with Escape.
+        if (auto* box = qobject_cast<QMessageBox*>(question))
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QStringLiteral("Cancel")) {
+                    click(button);
+                    return;
+                }
+        tap(xkey::Escape);
+    });
+    answer.start();
+    for (const auto& [item, choose] : items) {
+        SCOPED_TRACE(item);
+        ASSERT_TRUE(openPresets());
+        escapes = 0;
+        choose();
+        ASSERT_TRUE(waitUntil([&] { return escapes > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_LE(escapes, 5) << "Escape answered the question";
+        ASSERT_TRUE(waitUntil([&] { return editor().window()->isActiveWindow(); }));
 
-    click(toolbar.presetsButton());
-    EXPECT_TRUE(waitUntil([&] { return toolbar.presetsOpen(); })) << "the first click opened the menu";
+        click(toolbar.presetsButton());
+        EXPECT_TRUE(waitUntil([&] { return toolbar.presetsOpen(); })) << "the first click opened the menu";
+        if (toolbar.presetsOpen())
+            tap(xkey::Escape);
+        ASSERT_TRUE(waitUntil([&] { return !toolbar.presetsOpen(); }));
+    }
 }
 
 } // namespace

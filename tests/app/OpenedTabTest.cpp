@@ -201,6 +201,35 @@ TEST_F(OpenedTabTest, UndoNeverGoesPastWhatTheTabOpenedWith)
 
 // At every width the window allows, the transport row's controls lie apart,
 // and "Jump to end" takes a click at the smallest.
+// A project whose clips run far past its movie (crafted times, held to a
+// day when read) opens with them settled on the movie's length, as a
+// recording's clips are: its export lasts what the movie holds.
+TEST_F(OpenedTabTest, ClipsPastTheMovieSettleOnItsLengthWhenTheProjectOpens)
+{
+    const Recording recording = storedProject("Far", 2);
+    std::optional<ProjectState> state = ProjectPackage::readState(*recording.projectPath);
+    ASSERT_TRUE(state);
+    Clip whole;
+    whole.end = 86400;
+    Clip doubled = whole;
+    doubled.id = QUuid::createUuid();
+    doubled.speed = 2;
+    state->clips = std::vector<Clip>{whole, doubled};
+    ProjectPackage::save(*state, *recording.projectPath);
+
+    EditorView* view = openFocused(recording);
+    ASSERT_NE(view, nullptr);
+    const double movie = view->duration();
+    ASSERT_GT(movie, 1.5);
+    ASSERT_LT(movie, 2.5);
+    ASSERT_EQ(view->model()->clips().size(), 2u);
+    for (const Clip& clip : view->model()->clips()) {
+        EXPECT_EQ(clip.start, 0);
+        EXPECT_LE(clip.end, movie);
+    }
+    EXPECT_LE(view->model()->trimEnd(), movie);
+}
+
 TEST_F(OpenedTabTest, TheTransportRowNeverOverlapsAtAnyAllowedSize)
 {
     EditorView* view = openFocused(storedProject("Narrow", 2));
