@@ -389,38 +389,37 @@ TEST_F(DesktopEditing, PresetsOpensWithOneClickAfterAQuestion)
                      clickAt(actions->mapToGlobal(actions->actionGeometry(action).center()));
          }},
     };
-    // Escape answers each question as soon as it has the keyboard, from
-    // inside its own loop (the name prompt holds the test until answered);
-    // a question still open after a few presses is closed, failing the test.
-    int escapes = 0;
+    // Each question is answered as soon as it has the keyboard, from inside
+    // its own loop (the name prompt holds the test until answered); one
+    // still open after a few answers is closed, failing the test.
+    int answers = 0;
     QTimer answer;
     answer.setInterval(500);
     QObject::connect(&answer, &QTimer::timeout, [&] {
         QWidget* question = QApplication::activeModalWidget();
         if (!question || !question->isActiveWindow())
             return;
-        if (++escapes > 5) {
+        if (++answers > 5) {
             question->close();
             return;
         }
-        // The remove question is answered with its Cancel button, as a
-        // person with the mouse in hand does; the name prompt with Escape.
-        if (auto* box = qobject_cast<QMessageBox*>(question))
-            for (QAbstractButton* button : box->buttons())
-                if (button->text() == QStringLiteral("Cancel")) {
-                    click(button);
-                    return;
-                }
+        // Each question is answered with its Cancel button, as a person
+        // with the mouse in hand does.
+        for (QAbstractButton* button : question->findChildren<QAbstractButton*>())
+            if (button->text() == QStringLiteral("Cancel") && button->isVisible()) {
+                click(button);
+                return;
+            }
         tap(xkey::Escape);
     });
     answer.start();
     for (const auto& [item, choose] : items) {
         SCOPED_TRACE(item);
         ASSERT_TRUE(openPresets());
-        escapes = 0;
+        answers = 0;
         choose();
-        ASSERT_TRUE(waitUntil([&] { return escapes > 0 && !QApplication::activeModalWidget(); }));
-        EXPECT_LE(escapes, 5) << "Escape answered the question";
+        ASSERT_TRUE(waitUntil([&] { return answers > 0 && !QApplication::activeModalWidget(); }));
+        EXPECT_LE(answers, 5) << "Cancel answered the question";
         ASSERT_TRUE(waitUntil([&] { return editor().window()->isActiveWindow(); }));
 
         click(toolbar.presetsButton());
