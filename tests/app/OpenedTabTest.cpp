@@ -203,14 +203,14 @@ TEST_F(OpenedTabTest, UndoNeverGoesPastWhatTheTabOpenedWith)
 // and "Jump to end" takes a click at the smallest.
 // A project whose clips run far past its movie (crafted times, held to a
 // day when read) opens with them settled on the movie's length, as a
-// recording's clips are: its export lasts what the movie holds.
+// recording's clips are, and says so with the times as read.
 TEST_F(OpenedTabTest, ClipsPastTheMovieSettleOnItsLengthWhenTheProjectOpens)
 {
     const Recording recording = storedProject("Far", 2);
     std::optional<ProjectState> state = ProjectPackage::readState(*recording.projectPath);
     ASSERT_TRUE(state);
     Clip whole;
-    whole.end = 86400;
+    whole.end = 1e300;
     Clip doubled = whole;
     doubled.id = QUuid::createUuid();
     doubled.speed = 2;
@@ -228,6 +228,10 @@ TEST_F(OpenedTabTest, ClipsPastTheMovieSettleOnItsLengthWhenTheProjectOpens)
         EXPECT_LE(clip.end, movie);
     }
     EXPECT_LE(view->model()->trimEnd(), movie);
+    // The user hears of it in words, with the times the tab read.
+    ASSERT_TRUE(waitUntil([&] { return !dialogs->toldInformative.isEmpty(); }));
+    EXPECT_TRUE(dialogs->toldInformative.last().contains(QStringLiteral("the edits reach 86400.0 s")))
+        << dialogs->toldInformative.last().toStdString();
 }
 
 TEST_F(OpenedTabTest, TheTransportRowNeverOverlapsAtAnyAllowedSize)
