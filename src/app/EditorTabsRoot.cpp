@@ -7,6 +7,7 @@
 #include "app/ShellColors.h"
 #include "app/TabStrip.h"
 #include "editor/EditorModel.h"
+#include "model/ControlRanges.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 
@@ -28,11 +29,14 @@ void warnIfMovieCutShort(const EditorView& view)
     const double movie = view.model()->videoDuration;
     if (!recording.projectPath || movie <= 0)
         return;
-    const std::optional<ProjectState> stored = ProjectPackage::readState(*recording.projectPath);
+    std::optional<ProjectState> stored = ProjectPackage::readState(*recording.projectPath);
     if (!stored || !stored->clips)
         return;
+    // The clips as the tab read them: a crafted file's times held to what
+    // the controls allow, not written out in all their digits.
+    stored = boundedToControls(std::move(*stored));
     double reach = 0;
-    for (const Clip& clip : *stored->clips)
+    for (const Clip& clip : stored->clips.value_or(std::vector<Clip>{}))
         reach = std::max(reach, clip.end);
     // Below a frame or two it is rounding, not a lost part.
     constexpr double tolerance = 0.1;

@@ -556,6 +556,15 @@ void CanvasEditing::appendMask(MaskRegion region)
     region.featherPx = 0;
     region.start = start;
     region.end = end;
+    // A mask fades in after its start and out before its end. A span held
+    // to the trim at the playhead (the playhead at the trim's start, as in
+    // a tab just opened) would hide the new mask where it was drawn: that
+    // side stays open instead, so the mask shows at once, in full.
+    const double current = transport_.current();
+    if (current - start < MaskRegion::fadeSeconds)
+        region.start.reset();
+    if (end - current < MaskRegion::fadeSeconds)
+        region.end.reset();
     std::vector<MaskRegion> masks = editor_.masks();
     masks.push_back(region);
     editor_.setMasks(masks);

@@ -21,6 +21,19 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace ostrel {
+namespace {
+
+// A caption in the toolbar row, beside its fields: it takes the width its
+// text needs (a caption above a column leaves the width to the column).
+QLabel* makeToolbarCaption(const QString& text, QWidget* parent)
+{
+    QLabel* caption = makeFieldCaption(text, parent);
+    caption->setFont(Theme::label());
+    caption->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return caption;
+}
+
+} // namespace
 
 CropSheet::CropSheet(const QString& videoPath, QSizeF videoSize, QRectF cropBounds, double frameTime,
                      QRectF initialCrop, std::function<void(const QRectF&)> onConfirm, QWidget* parent)
@@ -38,7 +51,7 @@ CropSheet::CropSheet(const QString& videoPath, QSizeF videoSize, QRectF cropBoun
     auto* toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(12, 12, 12, 12);
     toolbar->setSpacing(10);
-    toolbar->addWidget(makeFieldCaption(QStringLiteral("Size"), this));
+    toolbar->addWidget(makeToolbarCaption(QStringLiteral("Size"), this));
     width_ = new CropField(QStringLiteral("W"), [this](double w) { setCrop(geometry_.withSize(crop_, w, {})); }, this);
     height_ = new CropField(QStringLiteral("H"), [this](double h) { setCrop(geometry_.withSize(crop_, {}, h)); }, this);
     toolbar->addWidget(width_);
@@ -66,7 +79,7 @@ CropSheet::CropSheet(const QString& videoPath, QSizeF videoSize, QRectF cropBoun
     toolbar->addWidget(aspectMenu_);
     toolbar->addWidget(makeVerticalRule(this, 18));
 
-    toolbar->addWidget(makeFieldCaption(QStringLiteral("Position"), this));
+    toolbar->addWidget(makeToolbarCaption(QStringLiteral("Position"), this));
     x_ = new CropField(QStringLiteral("Horizontal"),
                        [this](double x) { setCrop(geometry_.withPosition(crop_, x, {})); }, this);
     y_ = new CropField(QStringLiteral("Vertical"), [this](double y) { setCrop(geometry_.withPosition(crop_, {}, y)); },

@@ -20,6 +20,15 @@ ExportError ExportError::outputTooShort(double writtenSeconds, double timelineSe
     return error;
 }
 
+ExportError ExportError::clipsPastRecording(double clipsEndSeconds, double recordingSeconds)
+{
+    ExportError error(Code::ClipsPastRecording);
+    error.detail_ = QStringLiteral("The clips run to %1 s, but the recording ends at %2 s.")
+                        .arg(clipsEndSeconds, 0, 'f', 1)
+                        .arg(recordingSeconds, 0, 'f', 1);
+    return error;
+}
+
 QString ExportError::message() const
 {
     switch (code_) {
@@ -45,6 +54,8 @@ QString ExportError::message() const
                               "out of range.");
     case Code::OutputTooShort:
         return detail_ + QStringLiteral(" The recording may be shorter than its clips.");
+    case Code::ClipsPastRecording:
+        return detail_ + QStringLiteral(" Open the project again to fit its clips to the recording.");
     }
     return {};
 }

@@ -23,12 +23,15 @@ public:
         PixelBufferFailed,
         EndlessTimeline,
         OutputTooShort,
+        ClipsPastRecording,
     };
 
     ExportError(Code code) : code_(code) {}
     static ExportError gpuFailed(QString detail);
     // The movie came out far shorter than the timeline asked for.
     static ExportError outputTooShort(double writtenSeconds, double timelineSeconds);
+    // The clips reach far past the end of the recording's picture.
+    static ExportError clipsPastRecording(double clipsEndSeconds, double recordingSeconds);
 
     Code code() const { return code_; }
     const QString& detail() const { return detail_; }
@@ -38,7 +41,7 @@ public:
 
 private:
     Code code_;
-    QString detail_; // GpuFailed and OutputTooShort only
+    QString detail_; // GpuFailed, OutputTooShort and ClipsPastRecording only
 };
 
 // Thrown by every export stage; message() is what the user sees.

@@ -7,6 +7,7 @@
 #include "export/ExportMovieWriter.h"
 #include "export/ReplacingFile.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -105,6 +106,16 @@ bool isFarShorter(double writtenSeconds, double timelineSeconds)
     return writtenSeconds < timelineSeconds / 2 && timelineSeconds - writtenSeconds > toleratedShortfallSeconds;
 }
 
+// The output seconds of the clips that the recording's picture covers,
+// the part of each clip before `recordingSeconds`.
+double coveredSeconds(const ExportLayout& layout, double recordingSeconds)
+{
+    double covered = 0;
+    for (const KeptClip& clip : layout.clips)
+        covered += std::max(0.0, std::min(clip.end, recordingSeconds) - clip.start) / clip.speed;
+    return covered;
+}
+
 std::unique_ptr<MovieFrameReader> openRecording(const QString& input)
 {
     MovieFrameReader::OpenStatus status = MovieFrameReader::OpenStatus::Unreadable;
@@ -133,6 +144,15 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     const int fps = std::max(1, settings.fps);
     if (isEndless(layout, fps))
         throw ExportFailure(ExportError(ExportError::Code::EndlessTimeline));
+    // Clips far past the picture's end (a project over a movie cut short, or
+    // with crafted times) would have the timeline fill the stretch frame by
+    // frame, for hours, only to come out far too short: refused at once.
+    if (reader->length() > 0 && isFarShorter(coveredSeconds(layout, reader->length()), layout.outputLength)) {
+        double clipsEnd = 0;
+        for (const KeptClip& clip : layout.clips)
+            clipsEnd = std::max(clipsEnd, clip.end);
+        throw ExportFailure(ExportError::clipsPastRecording(clipsEnd, reader->length()));
+    }
     reader->setRange(layout.clips.front().start, layout.clips.back().end);
     const QSize canvas(int(settings.canvasSize.width()), int(settings.canvasSize.height()));
 

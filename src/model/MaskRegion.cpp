@@ -5,11 +5,6 @@
 #include <limits>
 
 namespace ostrel {
-namespace {
-
-constexpr double fadeSeconds = 0.2;
-
-} // namespace
 
 double MaskRegion::activeAlpha(double t) const
 {

@@ -25,6 +25,9 @@ inline constexpr double defaultMaskBlurPx = 48;
 inline constexpr double visibleMaskAlpha = 0.001;
 
 struct MaskRegion {
+    // How long a mask takes to fade in after its start and out before its end.
+    static constexpr double fadeSeconds = 0.2;
+
     QUuid id = QUuid::createUuid();
     double x = 0.5;
     double y = 0.5;
@@ -38,7 +41,7 @@ struct MaskRegion {
     std::optional<double> end;
 
     // Opacity at time t: 0 outside start..end (absent bounds are open) and
-    // exactly at either bound, fading linearly over 0.2 s at each end; 1 for
+    // exactly at either bound, fading linearly over fadeSeconds at each end; 1 for
     // a mask without bounds. A NaN time gives 0.
     double activeAlpha(double t) const;
     double resolvedBlurPx() const { return blurPx.value_or(defaultMaskBlurPx); }

@@ -192,6 +192,7 @@ std::optional<Preset> PresetStore::importPreset(const QString& path)
     if (!preset)
         return std::nullopt;
     preset->id = QUuid::createUuid();
+    load();
     if (isListedName(preset->name))
         preset->name = uniqueName(QString::fromStdString(preset->name)).toStdString();
     preset->filePath = StoredFile::toFilesystem(freePath(QString::fromStdString(preset->name)));

@@ -64,7 +64,8 @@ public:
     // clears the default when it was the default. Its picture stays.
     void deletePreset(const Preset& preset);
     // Adds the preset stored in the file at path under a fresh id (numbered
-    // when its name is listed). None when the file cannot be read or is not
+    // when its name is in the presets folder, which is read again first:
+    // another store of the process may have added to it). None when the file cannot be read or is not
     // a preset; the file itself is left untouched.
     std::optional<Preset> importPreset(const QString& path);
     // Reads the presets folder again, after another store of the process

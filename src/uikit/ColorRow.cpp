@@ -144,6 +144,10 @@ ColorRow::ColorRow(const QString& label, const QColor& color, bool supportsOpaci
         if (!editingHex_)
             beginHex();
     });
+    connect(hexStop_, &FieldTabStop::left, this, [this] {
+        if (editingHex_)
+            commitHex();
+    });
     hexOutside_ = new FClickOutsideCommit(hexBox_, false, [this] { commitHex(); });
 
     if (supportsOpacity_) {
@@ -162,6 +166,10 @@ ColorRow::ColorRow(const QString& label, const QColor& color, bool supportsOpaci
         connect(alphaStop_, &FieldTabStop::targeted, this, [this] {
             if (!editingAlpha_)
                 beginAlpha();
+        });
+        connect(alphaStop_, &FieldTabStop::left, this, [this] {
+            if (editingAlpha_)
+                commitAlpha();
         });
         alphaOutside_ = new FClickOutsideCommit(alphaBox_, false, [this] { commitAlpha(); });
     }
@@ -389,8 +397,11 @@ bool ColorRow::eventFilter(QObject* watched, QEvent* event)
         }
         if (event->type() == QEvent::FocusOut && editing) {
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
-            // A menu or another window taking the keyboard does not end it.
-            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+            // A menu or another window taking the keyboard does not end it;
+            // a press commits only where the click-outside rule says.
+            FClickOutsideCommit* outside = hex ? hexOutside_ : alphaOutside_;
+            if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
+                && !outside->judgesFocusLoss(reason, static_cast<QWidget*>(watched)))
                 QTimer::singleShot(0, this, [this, hex] { hex ? commitHex() : commitAlpha(); });
         }
     }

@@ -35,6 +35,20 @@ void FClickOutsideCommit::setActive(bool active)
         disarm();
 }
 
+bool FClickOutsideCommit::judgesFocusLoss(Qt::FocusReason reason, QWidget* field)
+{
+    if (reason != Qt::MouseFocusReason || !active_)
+        return false;
+    // Queued after the commit a press beyond the margin scheduled, which
+    // ends the edit first.
+    QPointer<QWidget> target(field);
+    QTimer::singleShot(0, this, [this, target] {
+        if (active_ && target && target->isVisible() && target->window()->isActiveWindow())
+            target->setFocus(Qt::OtherFocusReason);
+    });
+    return true;
+}
+
 void FClickOutsideCommit::arm()
 {
     if (armed_)

@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <Qt>
 
 #include <functional>
 
@@ -25,6 +26,12 @@ public:
     ~FClickOutsideCommit() override;
 
     void setActive(bool active);
+    // A press that took the keyboard from the edited field is judged by
+    // where and with which button it landed, not by the focus it moved: the
+    // field gets the keyboard back on the next turn unless the press
+    // committed the edit. True when `reason` names such a press (the caller
+    // then leaves its edit open).
+    bool judgesFocusLoss(Qt::FocusReason reason, QWidget* field);
     bool active() const { return active_; }
     bool armed() const { return armed_; }
 

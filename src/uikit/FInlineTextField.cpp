@@ -7,6 +7,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace ostrel {
@@ -61,6 +62,16 @@ void FInlineTextField::focusOutEvent(QFocusEvent* event)
     // end the edit; the user comes back to it.
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)
         return;
+    // Only a left press outside ends the edit, and it has cleared the focus
+    // before the press moved it; a press of another button that took the
+    // keyboard gives it back.
+    if (event->reason() == Qt::MouseFocusReason) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && window()->isActiveWindow())
+                setFocus(Qt::OtherFocusReason);
+        });
+        return;
+    }
     emit committed();
 }
 

@@ -93,6 +93,10 @@ int FSegmented::selectedIndex() const
 
 void FSegmented::setSelection(const QVariant& selection, bool animated)
 {
+    // The owner hands back the value the user just chose: the pill keeps
+    // sliding to it rather than jumping there.
+    if (selection == selection_)
+        return;
     const bool hadPill = selectedIndex() >= 0;
     selection_ = selection;
     const int index = selectedIndex();

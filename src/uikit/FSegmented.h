@@ -34,7 +34,8 @@ public:
                QWidget* parent = nullptr);
 
     QVariant selection() const { return selection_; }
-    // A change from the caller; it slides the pill only when animated.
+    // A change from the caller; it slides the pill only when animated. The
+    // selection it already has changes nothing, a slide under way included.
     void setSelection(const QVariant& selection, bool animated = false);
     int selectedIndex() const;
     const std::vector<Option>& options() const { return options_; }

@@ -120,6 +120,7 @@ void FieldFocusOrder::advance(const QUuid& id, bool backwards)
     }
     const std::ptrdiff_t i = found - list.begin();
     setTarget(list[static_cast<std::size_t>(backwards ? (i + n - 1) % n : (i + 1) % n)]);
+    emit left(id);
 }
 
 } // namespace ostrel

@@ -46,6 +46,10 @@ signals:
     // Emitted on every assignment of the target, as observers of a
     // published value see it.
     void targetChanged(std::optional<QUuid> target);
+    // Tab moved editing on from this field: it ends its edit now, whether
+    // or not the keyboard's move reached it (a window that is not active
+    // moves no focus).
+    void left(const QUuid& id);
 
 private:
     void setTarget(std::optional<QUuid> target);

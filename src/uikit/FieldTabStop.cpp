@@ -32,6 +32,7 @@ void FieldTabStop::attach()
             widget->removeEventFilter(this);
     watched_.clear();
     disconnect(targetConnection_);
+    disconnect(leftConnection_);
     panel_ = panel ? panel->panel() : nullptr;
     order_ = panel ? panel->order() : nullptr;
     if (!order_)
@@ -44,6 +45,10 @@ void FieldTabStop::attach()
     targetConnection_ = connect(order_, &FieldFocusOrder::targetChanged, this, [this](std::optional<QUuid> target) {
         if (target == id_)
             emit targeted();
+    });
+    leftConnection_ = connect(order_, &FieldFocusOrder::left, this, [this](const QUuid& id) {
+        if (id == id_)
+            emit left();
     });
     report();
 }

@@ -6,7 +6,8 @@
 // hidden (itself or with an ancestor) it forgets itself, and when it is
 // destroyed it leaves the order even while being edited. When
 // the order's target names it, targeted() is emitted: the field then begins
-// editing and claims itself. Outside a panel nothing is reported and the
+// editing and claims itself; when Tab moves on from it, left() is emitted
+// and the field commits its edit. Outside a panel nothing is reported and the
 // field is never targeted. The stop is the field's child. Main thread only.
 
 #include "uikit/FieldFocusOrder.h"
@@ -36,6 +37,7 @@ public:
 
 signals:
     void targeted();
+    void left();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,6 +52,7 @@ private:
     QPointer<FieldFocusOrder> order_;
     std::vector<QPointer<QWidget>> watched_;
     QMetaObject::Connection targetConnection_;
+    QMetaObject::Connection leftConnection_;
 };
 
 } // namespace ostrel

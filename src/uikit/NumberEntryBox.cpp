@@ -35,6 +35,7 @@ NumberEntryBox::NumberEntryBox(NumberFieldRules rules, FFieldJoin join, QWidget*
         if (!editing_ && isEnabled())
             beginEditing();
     });
+    connect(tabStop_, &FieldTabStop::left, this, &NumberEntryBox::commitText);
 }
 
 void NumberEntryBox::setRules(const NumberFieldRules& rules)
@@ -162,8 +163,10 @@ bool NumberEntryBox::eventFilter(QObject* watched, QEvent* event)
     } else if (event->type() == QEvent::FocusOut) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         // A context menu or another application taking the keyboard leaves
-        // the edit open for the user to come back to.
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+        // the edit open for the user to come back to; a press that took it
+        // commits only where the click-outside rule says.
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason
+            && !clickOutside_->judgesFocusLoss(reason, field_))
             commitText();
     }
     return FieldBox::eventFilter(watched, event);

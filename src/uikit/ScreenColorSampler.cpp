@@ -3,6 +3,7 @@
 #include "uikit/ColorText.h"
 #include "uikit/Theme.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -51,6 +52,7 @@ ScreenColorSampler::~ScreenColorSampler()
 
 void ScreenColorSampler::start()
 {
+    returnTo_ = QApplication::activeWindow();
     for (QScreen* screen : QGuiApplication::screens()) {
         const QImage grab = screen->grabWindow(0).toImage();
         if (grab.isNull())
@@ -86,6 +88,11 @@ void ScreenColorSampler::finish(std::optional<QColor> colour)
             window->hide();
         }
     }
+    // The covers took the keyboard; as they go it falls to the desktop, not
+    // back to the window the sampling started from, whose fields would then
+    // neither take the keyboard nor hear that they lost it.
+    if (returnTo_ && returnTo_->isVisible())
+        returnTo_->activateWindow();
     if (gActive == this)
         gActive = nullptr;
     auto done = std::move(done_);

@@ -3,7 +3,8 @@
 // each with a frameless full-screen window showing its grab and a loupe
 // around the pointer; a left click answers that pixel's colour, Escape (or
 // any other button) answers nothing. Keyboard and mouse are grabbed while it
-// runs. Main thread only.
+// runs; the window that had the keyboard before gets it back. Main thread
+// only.
 
 #include <QColor>
 #include <QImage>
@@ -42,6 +43,7 @@ private:
 
     std::function<void(std::optional<QColor>)> done_;
     std::vector<QPointer<ScreenSampleWindow>> windows_;
+    QPointer<QWidget> returnTo_;
     bool finished_ = false;
 };
 

@@ -41,6 +41,8 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -273,6 +275,32 @@ TEST_F(EditorTabWalk, ReturnInTheSavePresetNameSaves)
     ASSERT_TRUE(QTest::qWaitFor([&] { return typed && !QApplication::activeModalWidget(); }, 10000));
     ASSERT_EQ(tab->presets().presets().size(), 1u);
     EXPECT_EQ(tab->presets().presets().front().name, "Evening");
+}
+
+// A preset file imported while two tabs are open is named against the
+// presets folder as it is, not against a tab's list of it from before: a
+// name another tab saved since makes the import's numbered.
+TEST_F(EditorTabWalk, AnImportedPresetNeverDuplicatesANameAnotherTabSaved)
+{
+    const Recording first = unsavedRecording("First", true);
+    const Recording second = unsavedRecording("Second", true);
+    open({first, second});
+    const std::optional<Preset> saved =
+        view(second)->presets().save(QStringLiteral("Look/One:A"), view(second)->model()->captureSettings());
+    ASSERT_TRUE(saved && saved->filePath);
+    const QString file = dir.file(QStringLiteral("Shared look.") + QFileInfo(*saved->filePath).suffix());
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(saved->filePath->string()), file));
+
+    emit AppNotifications::instance().ostrelImportPreset(file);
+    PresetStore folder;
+    std::vector<std::string> names;
+    for (const Preset& preset : folder.presets())
+        names.push_back(preset.name);
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Look/One:A"), 1);
+    for (const Recording& tab : {first, second})
+        EXPECT_EQ(view(tab)->presets().presets().size(), 2u) << "every tab lists the import";
 }
 
 TEST_F(EditorTabWalk, EverySliderRowOfTheInspectorTakesATypedValueAfterAClick)

@@ -251,6 +251,39 @@ TEST_F(OpenedTabTest, ASaveTheDiskHasNoRoomForSaysSoAndKeepsTheSavedProject)
 
 // At every width the window allows, the transport row's controls lie apart,
 // and "Jump to end" takes a click at the smallest.
+// A project whose clips run far past its movie (crafted times, held to a
+// day when read) opens with them settled on the movie's length, as a
+// recording's clips are, and says so with the times as read.
+TEST_F(OpenedTabTest, ClipsPastTheMovieSettleOnItsLengthWhenTheProjectOpens)
+{
+    const Recording recording = storedProject("Far", 2);
+    std::optional<ProjectState> state = ProjectPackage::readState(*recording.projectPath);
+    ASSERT_TRUE(state);
+    Clip whole;
+    whole.end = 1e300;
+    Clip doubled = whole;
+    doubled.id = QUuid::createUuid();
+    doubled.speed = 2;
+    state->clips = std::vector<Clip>{whole, doubled};
+    ProjectPackage::save(*state, *recording.projectPath);
+
+    EditorView* view = openFocused(recording);
+    ASSERT_NE(view, nullptr);
+    const double movie = view->duration();
+    ASSERT_GT(movie, 1.5);
+    ASSERT_LT(movie, 2.5);
+    ASSERT_EQ(view->model()->clips().size(), 2u);
+    for (const Clip& clip : view->model()->clips()) {
+        EXPECT_EQ(clip.start, 0);
+        EXPECT_LE(clip.end, movie);
+    }
+    EXPECT_LE(view->model()->trimEnd(), movie);
+    // The user hears of it in words, with the times the tab read.
+    ASSERT_TRUE(waitUntil([&] { return !dialogs->toldInformative.isEmpty(); }));
+    EXPECT_TRUE(dialogs->toldInformative.last().contains(QStringLiteral("the edits reach 86400.0 s")))
+        << dialogs->toldInformative.last().toStdString();
+}
+
 TEST_F(OpenedTabTest, TheTransportRowNeverOverlapsAtAnyAllowedSize)
 {
     EditorView* view = openFocused(storedProject("Narrow", 2));

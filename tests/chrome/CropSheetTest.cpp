@@ -5,6 +5,7 @@
 #include "common/TempDir.h"
 #include "export/MediaFixtures.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -43,6 +44,30 @@ TEST_F(CropSheetTest, OpensOnTheEditorsCropInsideTheBounds)
     const auto f = CropGeometry::fractionsFromRect({1170, 2532}, confirmed[0]);
     EXPECT_DOUBLE_EQ(f.left, 4.0 / 1170);
     EXPECT_DOUBLE_EQ(f.top, 4.0 / 2532);
+}
+
+// The toolbar reads "Size" before W and H and "Position" before Horizontal
+// and Vertical, each caption whole, all of the row inside the sheet.
+TEST_F(CropSheetTest, TheToolbarShowsItsCaptionsBeforeTheirFields)
+{
+    auto sheet = open({1920, 1080}, false, {0, 0, 1920, 1080});
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->widthField()->isVisible(); }));
+    const std::pair<const char*, QWidget*> captions[] = {{"Size", sheet->widthField()},
+                                                         {"Position", sheet->xField()}};
+    for (const auto& [text, field] : captions) {
+        QLabel* caption = nullptr;
+        for (QLabel* label : sheet->findChildren<QLabel*>())
+            if (label->text() == QString::fromLatin1(text))
+                caption = label;
+        ASSERT_NE(caption, nullptr) << text;
+        EXPECT_TRUE(caption->isVisible()) << text;
+        EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text())) << text;
+        const QRect shown(caption->mapTo(sheet.get(), QPoint(0, 0)), caption->size());
+        EXPECT_LE(shown.right(), field->mapTo(sheet.get(), QPoint(0, 0)).x()) << text << " stands before its field";
+    }
+    const QRect vertical(sheet->yField()->mapTo(sheet.get(), QPoint(0, 0)), sheet->yField()->size());
+    EXPECT_TRUE(sheet->rect().contains(vertical)) << "the row fits the sheet";
+    test::saveChromeScreenshot(sheet.get(), "crop-sheet-toolbar");
 }
 
 TEST_F(CropSheetTest, ReturnInAFieldCommitsOnlyThatField)

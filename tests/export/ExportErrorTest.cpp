@@ -28,6 +28,9 @@ TEST(ExportErrorTest, Messages)
     EXPECT_EQ(ExportError::outputTooShort(1.04, 12.96).message(),
               "The export ended after 1.0 s of the 13.0 s the timeline lasts. The recording may be shorter than its "
               "clips.");
+    EXPECT_EQ(ExportError::clipsPastRecording(86400, 3.04).message(),
+              "The clips run to 86400.0 s, but the recording ends at 3.0 s. Open the project again to fit its clips "
+              "to the recording.");
     EXPECT_EQ(ExportFailure(ExportError(Code::EmptyTrim)).message(), "The clip range is empty.");
 }
 

@@ -264,7 +264,16 @@ TEST_F(ExportPipelineTest, ATimelineTheMovieCannotFillFails)
              s.clips = {clip(1, 20)};
              s.dwells = {Dwell{QUuid::createUuid(), 2, 0.5}};
          },
-         "The export ended after 3.5 s of the 19.5 s the timeline lasts."},
+         "The clips run to 20.0 s, but the recording ends at 4.0 s."},
+        // Clamped to a day on read, a crafted project's clips would have the
+        // export fill hours of frames before it failed.
+        {"clips of a day over a short recording",
+         [&](ExportSettings& s) {
+             Clip doubled = clip(0, 86400);
+             doubled.speed = 2;
+             s.clips = {clip(0, 86400), doubled};
+         },
+         "The clips run to 86400.0 s, but the recording ends at 4.0 s."},
     };
     for (const Case& c : cases) {
         settings = ExportSettings{};
@@ -272,7 +281,11 @@ TEST_F(ExportPipelineTest, ATimelineTheMovieCannotFillFails)
         settings.fps = 30;
         settings.clips = {clip(1, 3)};
         c.craft(settings);
-        EXPECT_TRUE(failureOf(output).startsWith(c.failure)) << c.name << ": " << failureOf(output).toStdString();
+        progress.clear();
+        const QString failure = failureOf(output);
+        EXPECT_TRUE(failure.startsWith(c.failure)) << c.name << ": " << failure.toStdString();
+        // Refused before a frame was made.
+        EXPECT_TRUE(progress.empty()) << c.name;
     }
     EXPECT_EQ(test::readAll(output), "previous export");
 

@@ -82,6 +82,27 @@ TEST(FieldTab, TabAndShiftTabWalkTheReadingOrder)
     ASSERT_TRUE(waitUntil([&] { return p.editing() == p.below->valueBox(); }));
 }
 
+// Keys reach a window that has lost the keyboard as far as the toolkit
+// knows (another window of the app took it, the desktop gave it back
+// without telling): focus then moves without a focus-out, and Tab itself
+// ends the edit it leaves.
+TEST(FieldTab, TabCommitsTheFieldItLeavesWhileTheWindowIsInactive)
+{
+    Panel p;
+    QTest::mouseClick(p.left->box(), Qt::LeftButton, {}, QPoint(20, 13));
+    ASSERT_EQ(p.editing(), p.left->box());
+    p.left->box()->textField()->selectAll();
+    QTest::keyClicks(p.left->box()->textField(), QStringLiteral("7"));
+    TestWindow other;
+    ASSERT_TRUE(waitUntil([&] { return other.isActiveWindow() && !p.window.isActiveWindow(); }));
+    ASSERT_TRUE(p.left->box()->isEditing());
+
+    QTest::keyClick(p.left->box()->textField(), Qt::Key_Tab);
+    EXPECT_TRUE(p.right->box()->isEditing());
+    EXPECT_FALSE(p.left->box()->isEditing());
+    EXPECT_DOUBLE_EQ(p.left->value(), 7);
+}
+
 TEST(FieldTab, ModifiersAndOutsideFocusPassTabOn)
 {
     Panel p;
