@@ -138,6 +138,14 @@ void PlaybackTransport::togglePlay()
     }
     if (beforeStart_)
         beforeStart_();
+    // The timeline previews the frame under the pointer only while stopped,
+    // and ends it when the pointer leaves; playback started with the pointer
+    // still there (Space after a click) plays from the playhead, which then
+    // follows the picture.
+    if (isPreviewingCut_) {
+        isPreviewingCut_ = false;
+        main_.seek(current_);
+    }
 
     const std::vector<Dwell> active = editor_.activeDwells();
     if (dwellPark_) {
@@ -370,6 +378,9 @@ void PlaybackTransport::exitHoldCompleted()
 
 void PlaybackTransport::previewFrame(std::optional<double> t)
 {
+    // The playing movie is the preview: a frame shown meanwhile would move it.
+    if (isPlaying_)
+        return;
     if (t) {
         isPreviewingCut_ = true;
         main_.seek(*t);
