@@ -119,6 +119,12 @@ void PlaybackTransport::pauseAll()
 void PlaybackTransport::playAll(float rate)
 {
     main_.setRate(rate);
+    // A seek of the picture still on its way (a start right after a click,
+    // or from the end) holds the main player's time: started now, the
+    // companions would run ahead and be sought back, a gap in the sound.
+    // They start with the picture, on the report of its landing.
+    if (main_.isSeeking())
+        return;
     if (camera_)
         camera_->setRate(rate);
     for (const TrackPlayer& track : tracks_)
@@ -564,10 +570,12 @@ void PlaybackTransport::syncCamera(double t)
 namespace {
 
 // Before its start a companion waits silent and paused at its own 0; seeking
-// it back to 0 on every tick would stutter.
+// it back to 0 on every tick would stutter. At its start it plays: a start
+// from the trim start reports exactly that time first, and pausing there
+// would cut the sound just begun.
 bool holdBeforeStart(player::TransportPlayer& companion, double sourceSeconds, double offset)
 {
-    if (sourceSeconds - offset > 0)
+    if (sourceSeconds - offset >= 0)
         return false;
     if (companion.rate() != 0)
         companion.pause();
@@ -580,7 +588,9 @@ bool holdBeforeStart(player::TransportPlayer& companion, double sourceSeconds, d
 
 void PlaybackTransport::syncCameraDuringPlayback(double t)
 {
-    const float mainRate = main_.rate();
+    // While the main player's seek is on its way its time stands still: the
+    // companions wait with it where it will land.
+    const float mainRate = main_.isSeeking() ? 0.0f : main_.rate();
     if (camera_ && !holdBeforeStart(*camera_, t, editor_.cameraOffset))
         player::followMain(*camera_, mainRate, player::companionSeconds(t, editor_.cameraOffset),
                            player::cameraToleranceSeconds);
