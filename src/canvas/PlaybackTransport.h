@@ -51,6 +51,18 @@ struct CompanionMedia {
         openItem;
 };
 
+// What the transport is doing beside the user's play state (isPlaying(),
+// which stays true through holds, pauses and jumps). Ticks make the clip,
+// pause and end-of-trim decisions only while Following.
+enum class TransportPhase {
+    Following,     // the playhead follows the player: stopped, or playing through the clips
+    EnterHold,     // the intro animates over the still video
+    ExitHold,      // the outro animates over the still video
+    Dwelling,      // a pause holds the video on its frame
+    Jumping,       // a seek of the transport's own (next clip, back to the trim start) has not landed
+    PreviewingCut, // stopped; the picture shows the frame under the timeline's pointer
+};
+
 class PlaybackTransport : public QObject {
     Q_OBJECT
 public:
@@ -85,12 +97,13 @@ public:
     void endCutPreview();
 
     bool isPlaying() const { return isPlaying_; }
+    TransportPhase phase() const { return phase_; }
     double current() const { return current_; }
     void setCurrent(double t);
     bool loopPlayback() const { return loopPlayback_; }
     void setLoopPlayback(bool on);
-    bool loopRestarting() const { return loopRestarting_; }
-    bool isPreviewingCut() const { return isPreviewingCut_; }
+    bool jumping() const { return phase_ == TransportPhase::Jumping; }
+    bool isPreviewingCut() const { return phase_ == TransportPhase::PreviewingCut; }
     const QSet<QUuid>& passedDwellIDs() const { return passedDwellIDs_; }
 
     // ---- Holds and pauses
@@ -106,17 +119,19 @@ public:
     void cancelHold();
     bool holdRuns() const { return holdTask_ && holdTask_->isRunning(); }
     bool hasHoldTask() const { return holdTask_ != nullptr; }
-    bool exitHolding() const { return exitHolding_; }
+    bool exitHolding() const { return phase_ == TransportPhase::ExitHold; }
     void runDwell(const Dwell& dwell, double from);
     void cancelDwell();
     void cancelDwellOnSeek();
     const std::optional<DwellPark>& dwellPark() const { return dwellPark_; }
     void setDwellPark(std::optional<DwellPark> park);
-    bool dwellRuns() const { return dwellTask_ != nullptr; }
+    bool dwellRuns() const { return phase_ == TransportPhase::Dwelling; }
 
     // ---- Companions and parking
-    void syncCamera(double t);
-    void syncCameraDuringPlayback(double t);
+    // Seeks the camera and every audio track exactly to a source time.
+    void positionCompanions(double t);
+    // One step of keeping the companions with the playing main player.
+    void keepCompanionsInStep(double t);
     void applyAudioProfile(const QUuid& trackID);
     // The model's track list changed: re-applies changed profiles.
     void audioTracksChanged();
@@ -137,12 +152,28 @@ signals:
 
 private:
     float speedAt(double t) const;
-    void startEnterHold(std::function<void()> completion);
+    bool introHolds() const;
+    bool outroHolds() const;
+    void endPreview();
+    void startEnterHold();
     void enterHoldCompleted();
     void exitHoldCompleted();
-    void restartLoop();
+    // The tick's steps while playing.
+    void clearFinishedPark(double t, const std::vector<Dwell>& active);
+    bool startDueDwell(double t, const std::vector<Dwell>& active);
+    void playThroughClips(double t);
+    void reachTrimEnd();
+    void jumpToClip(double start);
+    void startNextPass(bool afterOutro);
+    void endHoldPhase();
+    // The intro's and the outro's progress shown in place of the timeline's
+    // (none: the timeline's own).
+    void showCardProgress(std::optional<double> enter, std::optional<double> exit);
+    // One hold's progress; the other card's override goes.
+    void showHoldProgress(bool enter, double progress);
     void seekMain(double t, std::function<void()> then = {});
     void pauseAll();
+    void pauseCompanions();
     void playAll(float rate);
     void scheduleParking();
     void holdLengthsMaybeChanged();
@@ -158,16 +189,13 @@ private:
     QMetaObject::Connection observer_;
 
     bool isPlaying_ = false;
+    TransportPhase phase_ = TransportPhase::Following;
     double current_ = 0;
     bool loopPlayback_ = false;
-    bool loopRestarting_ = false;
-    bool isPreviewingCut_ = false;
     QSet<QUuid> passedDwellIDs_;
 
     double holdOffset_ = 0;
-    TaskPtr holdTask_;
-    bool holdIsEnter_ = false;
-    bool exitHolding_ = false;
+    TaskPtr holdTask_; // kept after the hold ends, until the next hold or seek
     std::optional<DwellPark> dwellPark_;
     TaskPtr dwellTask_;
     double lastEnterHoldLen_ = 0;
