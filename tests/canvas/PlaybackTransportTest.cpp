@@ -39,6 +39,20 @@ TEST_F(Transport, GapsAreJumpedExactlyWithTheNextClipsSpeed)
     EXPECT_FLOAT_EQ(main.rate(), 1.5f);
 }
 
+// A stop while a jump over a gap is on its way: its landing starts nothing.
+TEST_F(Transport, AJumpLandingAfterAStopLeavesTheVideoStopped)
+{
+    setClips({clip(0, 2), clip(3, 5, 1.5)});
+    transport.seek(1.9);
+    transport.togglePlay();
+    main.report(2.05);
+    ASSERT_TRUE(transport.jumping());
+    transport.togglePlay();
+    clock.flush();
+    EXPECT_FALSE(transport.isPlaying());
+    EXPECT_FLOAT_EQ(main.rate(), 0.0f);
+}
+
 TEST_F(Transport, AdjacentClipsChangeRateOnTheFirstTickInside)
 {
     setClips({clip(0, 2), clip(2, 4, 2.0)});
