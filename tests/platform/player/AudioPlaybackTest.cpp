@@ -185,6 +185,33 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
     EXPECT_NEAR(peaks[1] / peaks[0], 1.9f, 0.05f);
 }
 
+// The output is fed far ahead; muting while playing still silences what is
+// already queued, not only what is decoded after it.
+TEST(AudioPlayback, MutingWhilePlayingSilencesTheQueuedSound)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.isRecording());
+    MediaPlayer player;
+    player.replaceItem(openItem(test::tone()));
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
+    recorder.take();
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.2 * 48000); }));
+    const double mutedAt = player.currentTimeSeconds();
+    recorder.take();
+    player.setMuted(true);
+    // The clock follows what is heard: 0.9 s of the tone played on since.
+    ASSERT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > mutedAt + 0.9; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.received() > size_t(2 * 0.9 * 48000); }));
+    const double loudAfter = double(loudFrames(recorder.take())) / 48000;
+    player.pause();
+    // Queued sound played on would be most of that second.
+    EXPECT_LT(loudAfter, 0.25) << "seconds of the tone heard after muting";
+}
+
 // Sound and picture to the end: the last report is exactly the duration,
 // whether the end is seen by the clock or by the drained sound.
 TEST(AudioPlayback, AudibleItemsPlayToTheirExactEnd)
