@@ -97,9 +97,9 @@ void PlaybackTransport::seekMain(double t, std::function<void()> then)
 void PlaybackTransport::seek(double t)
 {
     cancelDwellOnSeek();
-    syncCamera(t);
+    positionCompanions(t);
     cancelTask(holdTask_);
-    exitHolding_ = false;
+    endHoldPhase();
     applyHoldOverride();
     current_ = editor_.clampToClips(t);
     seekMain(current_);
@@ -109,21 +109,42 @@ void PlaybackTransport::seek(double t)
 void PlaybackTransport::pauseAll()
 {
     main_.pause();
-    if (camera_)
+    pauseCompanions();
+}
+
+void PlaybackTransport::pauseCompanions()
+{
+    if (camera_ && camera_->rate() != 0)
         camera_->pause();
     for (const TrackPlayer& track : tracks_)
-        if (track.player)
+        if (track.player && track.player->rate() != 0)
             track.player->pause();
 }
 
 void PlaybackTransport::playAll(float rate)
 {
     main_.setRate(rate);
+    // A seek of the picture still on its way (a start right after a click,
+    // or from the end) holds the main player's time: started now, the
+    // companions would run ahead and be sought back, a gap in the sound.
+    // They start with the picture, on the report of its landing.
+    if (main_.isSeeking())
+        return;
     if (camera_)
         camera_->setRate(rate);
     for (const TrackPlayer& track : tracks_)
         if (track.player)
             track.player->setRate(rate);
+}
+
+bool PlaybackTransport::introHolds() const
+{
+    return editor_.enterHold() && animates(editor_.enterAnimation());
+}
+
+bool PlaybackTransport::outroHolds() const
+{
+    return editor_.exitHold() && animates(editor_.exitAnimation());
 }
 
 void PlaybackTransport::togglePlay()
@@ -133,11 +154,20 @@ void PlaybackTransport::togglePlay()
         cancelDwell();
         pauseAll();
         isPlaying_ = false;
+        // A jump still on its way lands on a stopped transport: it starts nothing.
+        if (phase_ == TransportPhase::Jumping)
+            phase_ = TransportPhase::Following;
         notify();
         return;
     }
     if (beforeStart_)
         beforeStart_();
+    // The timeline previews the frame under the pointer only while stopped,
+    // and ends it when the pointer leaves; playback started with the pointer
+    // still there (Space after a click) plays from the playhead, which then
+    // follows the picture.
+    if (phase_ == TransportPhase::PreviewingCut)
+        endPreview();
 
     const std::vector<Dwell> active = editor_.activeDwells();
     if (dwellPark_) {
@@ -173,11 +203,11 @@ void PlaybackTransport::togglePlay()
     // after the outro would otherwise keep the card faded out).
     holdOffset_ = 0;
     applyHoldOverride();
-    if (fromLead && editor_.enterHold() && animates(editor_.enterAnimation())) {
+    if (fromLead && introHolds()) {
         seek(trimStart);
         isPlaying_ = true;
         main_.preroll(speedAt(trimStart));
-        startEnterHold([this] { enterHoldCompleted(); });
+        startEnterHold();
         notify();
         return;
     }
@@ -186,110 +216,115 @@ void PlaybackTransport::togglePlay()
     notify();
 }
 
-void PlaybackTransport::startEnterHold(std::function<void()> completion)
+// The intro from the very start of the lead; the video, prerolled at the
+// trim start, starts when it ends.
+void PlaybackTransport::startEnterHold()
 {
-    runHold(editor_.enterDuration(), 0, 1, -enterHoldLen(), 0, std::move(completion));
+    runHold(editor_.enterDuration(), 0, 1, -enterHoldLen(), 0, [this] { enterHoldCompleted(); });
 }
 
 void PlaybackTransport::enterHoldCompleted()
 {
     holdOffset_ = 0;
-    editor_.enterProgressOverride.reset();
-    editor_.exitProgressOverride.reset();
+    showCardProgress(std::nullopt, std::nullopt);
     main_.setRate(speedAt(editor_.trimStart()));
     notify();
 }
 
 void PlaybackTransport::tick(double t)
 {
-    if (!isPreviewingCut_)
+    if (phase_ != TransportPhase::PreviewingCut)
         current_ = editor_.clampToClips(t);
     if (!isPlaying_) {
-        if (camera_ && camera_->rate() != 0)
-            camera_->pause();
-        for (const TrackPlayer& track : tracks_)
-            if (track.player && track.player->rate() != 0)
-                track.player->pause();
+        pauseCompanions();
         notify();
         return;
     }
-    syncCameraDuringPlayback(t);
-
+    keepCompanionsInStep(t);
     const std::vector<Dwell> active = editor_.activeDwells();
-    if (dwellPark_ && !dwellTask_) {
-        const auto parked = std::find_if(active.begin(), active.end(),
-                                         [this](const Dwell& d) { return d.id == dwellPark_->id; });
-        const double limit = (parked != active.end() ? parked->time : 0) + 0.03;
-        if (t > limit)
-            dwellPark_.reset();
+    clearFinishedPark(t, active);
+    // A pause and the intro hold the video: a tick (a jump report among
+    // them) must not give it a rate before their own ends do.
+    const bool videoHeld = phase_ == TransportPhase::Dwelling || phase_ == TransportPhase::EnterHold;
+    if (!videoHeld && !startDueDwell(t, active)) {
+        if (t < editor_.trimEnd())
+            playThroughClips(t);
+        else
+            reachTrimEnd();
     }
-    if (dwellTask_) {
-        notify();
+    notify();
+}
+
+// A park left at the end of a finished pause (or by the timeline) is
+// forgotten once playback has moved past its pause.
+void PlaybackTransport::clearFinishedPark(double t, const std::vector<Dwell>& active)
+{
+    if (!dwellPark_ || phase_ == TransportPhase::Dwelling)
         return;
-    }
-    // The intro holds the video still: a tick (a jump report among them)
-    // must not give the video a rate before the hold's own completion does.
-    if (holdRuns() && holdIsEnter_) {
-        notify();
-        return;
-    }
-    if (!dwellPark_) {
-        for (const Dwell& d : active) {
-            if (passedDwellIDs_.contains(d.id))
-                continue;
-            if (d.time <= t && t - d.time < 0.35) {
-                passedDwellIDs_.insert(d.id);
-                runDwell(d, 0);
-                notify();
-                return;
-            }
+    const auto parked =
+        std::find_if(active.begin(), active.end(), [this](const Dwell& d) { return d.id == dwellPark_->id; });
+    const double limit = (parked != active.end() ? parked->time : 0) + 0.03;
+    if (t > limit)
+        dwellPark_.reset();
+}
+
+// The first pause of this pass that playback has just reached starts.
+bool PlaybackTransport::startDueDwell(double t, const std::vector<Dwell>& active)
+{
+    if (dwellPark_)
+        return false;
+    for (const Dwell& d : active) {
+        if (passedDwellIDs_.contains(d.id))
+            continue;
+        if (d.time <= t && t - d.time < 0.35) {
+            passedDwellIDs_.insert(d.id);
+            runDwell(d, 0);
+            return true;
         }
     }
+    return false;
+}
 
-    if (t < editor_.trimEnd()) {
-        if (const std::optional<double> next = editor_.nextClipStart(t)) {
-            if (!loopRestarting_) {
-                loopRestarting_ = true;
-                current_ = *next;
-                const double start = *next;
-                seekMain(start, [this, start] {
-                    main_.setRate(speedAt(start));
-                    loopRestarting_ = false;
-                });
-            }
-            notify();
+// Inside the trim: over a gap to the next clip, else at the clip's speed.
+void PlaybackTransport::playThroughClips(double t)
+{
+    if (phase_ != TransportPhase::Following)
+        return;
+    if (const std::optional<double> next = editor_.nextClipStart(t)) {
+        jumpToClip(*next);
+        return;
+    }
+    const float speed = speedAt(t);
+    if (std::abs(main_.rate() - speed) > 0.001f)
+        main_.setRate(speed);
+}
+
+void PlaybackTransport::jumpToClip(double start)
+{
+    phase_ = TransportPhase::Jumping;
+    current_ = start;
+    seekMain(start, [this, start] {
+        if (phase_ != TransportPhase::Jumping)
             return;
-        }
-        if (!loopRestarting_) {
-            const float speed = speedAt(t);
-            if (std::abs(main_.rate() - speed) > 0.001f)
-                main_.setRate(speed);
-        }
-        notify();
-        return;
-    }
+        phase_ = TransportPhase::Following;
+        main_.setRate(speedAt(start));
+    });
+}
 
-    // A stale report from the end while the loop's seek back is pending
-    // decides nothing: it would start a second outro.
-    if (loopRestarting_) {
-        notify();
+// At or past the trim end: the outro, another pass, or the stop.
+void PlaybackTransport::reachTrimEnd()
+{
+    // A stale report from the end while a jump back is pending, or during
+    // the outro, decides nothing: it would start a second outro.
+    if (phase_ != TransportPhase::Following)
         return;
-    }
-    if (editor_.exitHold() && animates(editor_.exitAnimation()) && !exitHolding_) {
-        exitHolding_ = true;
+    if (outroHolds()) {
         main_.pause();
         runHold(editor_.exitDuration(), 1, 0, 0, exitHoldLen(), [this] { exitHoldCompleted(); });
-        notify();
-        return;
-    }
-    if (exitHolding_) {
-        notify();
         return;
     }
     if (loopPlayback_) {
-        if (!loopRestarting_)
-            restartLoop();
-        notify();
+        startNextPass(false);
         return;
     }
     main_.pause();
@@ -297,95 +332,80 @@ void PlaybackTransport::tick(double t)
     seek(editor_.trimEnd());
 }
 
-void PlaybackTransport::restartLoop()
-{
-    loopRestarting_ = true;
-    passedDwellIDs_.clear();
-    dwellPark_.reset();
-    const double trimStart = editor_.trimStart();
-    current_ = trimStart;
-    const bool staged = editor_.enterHold() && animates(editor_.enterAnimation());
-    if (staged) {
-        main_.setRate(0);
-        holdOffset_ = -enterHoldLen();
-        editor_.enterProgressOverride = 0.0;
-    }
-    seekMain(trimStart, [this, staged, trimStart] {
-        const float speed = speedAt(trimStart);
-        if (staged) {
-            main_.preroll(speed);
-            startEnterHold([this] { enterHoldCompleted(); });
-        } else {
-            main_.setRate(speed);
-        }
-        loopRestarting_ = false;
-        notify();
-    });
-}
-
 void PlaybackTransport::exitHoldCompleted()
 {
-    exitHolding_ = false;
     if (!loopPlayback_) {
         isPlaying_ = false;
         notify();
         return;
     }
-    editor_.exitProgressOverride.reset();
-    const bool staged = editor_.enterHold() && animates(editor_.enterAnimation());
-    if (staged) {
-        holdOffset_ = -enterHoldLen();
-        editor_.enterProgressOverride = 0.0;
-    } else {
-        holdOffset_ = 0;
-        editor_.enterProgressOverride.reset();
-    }
+    startNextPass(true);
+    notify();
+}
+
+// Back to the trim start for another pass: the passed pauses are
+// forgotten and, when the intro holds the video, the playhead waits at the
+// start of the lead. The seek's landing starts the pass, reading the hold
+// settings again, so a change made meanwhile (during the outro) counts.
+void PlaybackTransport::startNextPass(bool afterOutro)
+{
+    const bool staged = introHolds();
+    holdOffset_ = staged ? -enterHoldLen() : 0;
+    showCardProgress(staged ? std::optional<double>(0.0) : std::nullopt, std::nullopt);
     passedDwellIDs_.clear();
     dwellPark_.reset();
     const double trimStart = editor_.trimStart();
     current_ = trimStart;
     // Until the seek back has landed, ticks (the jump's own report among
-    // them) must not give the video a rate: it would run on under the intro
-    // hold that the completion starts, as it never does at a normal start.
-    loopRestarting_ = true;
-    main_.pause();
+    // them) decide nothing, and the video stands still under an intro.
+    phase_ = TransportPhase::Jumping;
+    if (staged || afterOutro)
+        main_.pause();
     seekMain(trimStart, [this, trimStart] {
-        loopRestarting_ = false;
         // Stopped meanwhile: the video stays where the seek put it.
-        if (!isPlaying_) {
-            notify();
+        if (phase_ != TransportPhase::Jumping)
             return;
-        }
-        // The settings are read again: a change during the outro counts.
-        if (editor_.enterHold() && animates(editor_.enterAnimation())) {
-            main_.preroll(speedAt(trimStart));
-            startEnterHold([this] { enterHoldCompleted(); });
+        phase_ = TransportPhase::Following;
+        const float speed = speedAt(trimStart);
+        if (introHolds()) {
+            main_.preroll(speed);
+            startEnterHold();
         } else {
-            main_.setRate(speedAt(trimStart));
+            holdOffset_ = 0;
+            applyHoldOverride();
+            main_.setRate(speed);
         }
         notify();
     });
-    notify();
 }
 
 void PlaybackTransport::previewFrame(std::optional<double> t)
 {
+    // The playing movie is the preview: a frame shown meanwhile would move it.
+    if (isPlaying_)
+        return;
     if (t) {
-        isPreviewingCut_ = true;
+        phase_ = TransportPhase::PreviewingCut;
         main_.seek(*t);
     } else {
-        isPreviewingCut_ = false;
+        if (phase_ == TransportPhase::PreviewingCut)
+            phase_ = TransportPhase::Following;
         main_.seek(current_);
     }
     notify();
 }
 
+void PlaybackTransport::endPreview()
+{
+    phase_ = TransportPhase::Following;
+    main_.seek(current_);
+}
+
 void PlaybackTransport::endCutPreview()
 {
-    if (!isPreviewingCut_)
+    if (phase_ != TransportPhase::PreviewingCut)
         return;
-    isPreviewingCut_ = false;
-    main_.seek(current_);
+    endPreview();
     notify();
 }
 
@@ -414,16 +434,28 @@ void PlaybackTransport::applyHoldOverride()
     const double h = holdOffset_;
     const double enterLen = enterHoldLen();
     const double exitLen = exitHoldLen();
-    if (h < -0.0001 && enterLen > 0.01) {
-        editor_.enterProgressOverride = std::clamp((enterLen + h) / enterLen, 0.0, 1.0);
-        editor_.exitProgressOverride.reset();
-    } else if (h > 0.0001 && exitLen > 0.01) {
-        editor_.exitProgressOverride = std::clamp(1 - h / exitLen, 0.0, 1.0);
-        editor_.enterProgressOverride.reset();
-    } else {
-        editor_.enterProgressOverride.reset();
-        editor_.exitProgressOverride.reset();
-    }
+    if (h < -0.0001 && enterLen > 0.01)
+        showCardProgress(std::clamp((enterLen + h) / enterLen, 0.0, 1.0), std::nullopt);
+    else if (h > 0.0001 && exitLen > 0.01)
+        showCardProgress(std::nullopt, std::clamp(1 - h / exitLen, 0.0, 1.0));
+    else
+        showCardProgress(std::nullopt, std::nullopt);
+}
+
+// The transport is the one writer of the model's two overrides; the
+// preview and the export read them through the model's composer.
+void PlaybackTransport::showCardProgress(std::optional<double> enter, std::optional<double> exit)
+{
+    editor_.enterProgressOverride = enter;
+    editor_.exitProgressOverride = exit;
+}
+
+void PlaybackTransport::showHoldProgress(bool enter, double progress)
+{
+    if (enter)
+        showCardProgress(progress, std::nullopt);
+    else
+        showCardProgress(std::nullopt, progress);
 }
 
 void PlaybackTransport::clampHoldOffset()
@@ -453,11 +485,8 @@ void PlaybackTransport::runHold(double duration, double from, double to, double 
 {
     const bool enter = offsetFrom < 0 || offsetTo < 0;
     cancelTask(holdTask_);
-    holdIsEnter_ = enter;
-    std::optional<double>& driven = enter ? editor_.enterProgressOverride : editor_.exitProgressOverride;
-    std::optional<double>& other = enter ? editor_.exitProgressOverride : editor_.enterProgressOverride;
-    driven = from;
-    other.reset();
+    phase_ = enter ? TransportPhase::EnterHold : TransportPhase::ExitHold;
+    showHoldProgress(enter, from);
     holdOffset_ = offsetFrom;
 
     const double start = clock_.now();
@@ -466,12 +495,12 @@ void PlaybackTransport::runHold(double duration, double from, double to, double 
     holdTask_ = clock_.repeat(stepIntervalMs, [this, start, span, from, to, offsetFrom, offsetTo, enter,
                                                completion = std::move(completion)] {
         const double p = std::min(1.0, (clock_.now() - start) / span);
-        (enter ? editor_.enterProgressOverride : editor_.exitProgressOverride) =
-            p >= 1 ? to : from + (to - from) * p;
+        showHoldProgress(enter, p >= 1 ? to : from + (to - from) * p);
         holdOffset_ = offsetFrom + (offsetTo - offsetFrom) * p;
         notify();
         if (p < 1)
             return true;
+        endHoldPhase();
         if (completion)
             completion();
         return false;
@@ -481,14 +510,21 @@ void PlaybackTransport::runHold(double duration, double from, double to, double 
 void PlaybackTransport::cancelHold()
 {
     cancelTask(holdTask_);
-    exitHolding_ = false;
+    endHoldPhase();
     applyHoldOverride();
     notify();
+}
+
+void PlaybackTransport::endHoldPhase()
+{
+    if (phase_ == TransportPhase::EnterHold || phase_ == TransportPhase::ExitHold)
+        phase_ = TransportPhase::Following;
 }
 
 void PlaybackTransport::runDwell(const Dwell& dwell, double from)
 {
     cancelTask(dwellTask_);
+    phase_ = TransportPhase::Dwelling;
     main_.pause();
     main_.seek(dwell.time);
     main_.preroll(speedAt(dwell.time));
@@ -507,6 +543,7 @@ void PlaybackTransport::runDwell(const Dwell& dwell, double from)
         }
         dwellPark_ = DwellPark{d.id, d.duration};
         dwellTask_.reset();
+        phase_ = TransportPhase::Following;
         if (isPlaying_)
             main_.setRate(speedAt(d.time));
         else
@@ -520,6 +557,8 @@ void PlaybackTransport::runDwell(const Dwell& dwell, double from)
 void PlaybackTransport::cancelDwell()
 {
     cancelTask(dwellTask_);
+    if (phase_ == TransportPhase::Dwelling)
+        phase_ = TransportPhase::Following;
     dwellPark_.reset();
     notify();
 }
@@ -529,6 +568,8 @@ void PlaybackTransport::cancelDwellOnSeek()
     if (!dwellTask_)
         return;
     cancelTask(dwellTask_);
+    if (phase_ == TransportPhase::Dwelling)
+        phase_ = TransportPhase::Following;
     if (isPlaying_)
         dwellPark_.reset();
 }
@@ -541,7 +582,7 @@ void PlaybackTransport::setDwellPark(std::optional<DwellPark> park)
 
 // ---- Companions
 
-void PlaybackTransport::syncCamera(double t)
+void PlaybackTransport::positionCompanions(double t)
 {
     if (camera_)
         camera_->seek(player::companionSeconds(t, editor_.cameraOffset));
@@ -553,10 +594,12 @@ void PlaybackTransport::syncCamera(double t)
 namespace {
 
 // Before its start a companion waits silent and paused at its own 0; seeking
-// it back to 0 on every tick would stutter.
+// it back to 0 on every tick would stutter. At its start it plays: a start
+// from the trim start reports exactly that time first, and pausing there
+// would cut the sound just begun.
 bool holdBeforeStart(player::TransportPlayer& companion, double sourceSeconds, double offset)
 {
-    if (sourceSeconds - offset > 0)
+    if (sourceSeconds - offset >= 0)
         return false;
     if (companion.rate() != 0)
         companion.pause();
@@ -567,9 +610,11 @@ bool holdBeforeStart(player::TransportPlayer& companion, double sourceSeconds, d
 
 } // namespace
 
-void PlaybackTransport::syncCameraDuringPlayback(double t)
+void PlaybackTransport::keepCompanionsInStep(double t)
 {
-    const float mainRate = main_.rate();
+    // While the main player's seek is on its way its time stands still: the
+    // companions wait with it where it will land.
+    const float mainRate = main_.isSeeking() ? 0.0f : main_.rate();
     if (camera_ && !holdBeforeStart(*camera_, t, editor_.cameraOffset))
         player::followMain(*camera_, mainRate, player::companionSeconds(t, editor_.cameraOffset),
                            player::cameraToleranceSeconds);
@@ -618,7 +663,7 @@ void PlaybackTransport::applyAudioProfile(const QUuid& trackID)
             if (!item || !target || !stillWanted())
                 return;
             target->replaceItem(std::move(item));
-            syncCamera(current_);
+            positionCompanions(current_);
         });
     });
 }

@@ -9,6 +9,7 @@
 // on the main thread; the stepped tasks run on the injected TaskClock.
 
 #include "canvas/TaskClock.h"
+#include "canvas/TransportPhase.h"
 #include "editor/DwellPark.h"
 #include "model/AudioProfile.h"
 #include "model/Dwell.h"
@@ -85,12 +86,13 @@ public:
     void endCutPreview();
 
     bool isPlaying() const { return isPlaying_; }
+    TransportPhase phase() const { return phase_; }
     double current() const { return current_; }
     void setCurrent(double t);
     bool loopPlayback() const { return loopPlayback_; }
     void setLoopPlayback(bool on);
-    bool loopRestarting() const { return loopRestarting_; }
-    bool isPreviewingCut() const { return isPreviewingCut_; }
+    bool jumping() const { return phase_ == TransportPhase::Jumping; }
+    bool isPreviewingCut() const { return phase_ == TransportPhase::PreviewingCut; }
     const QSet<QUuid>& passedDwellIDs() const { return passedDwellIDs_; }
 
     // ---- Holds and pauses
@@ -106,17 +108,19 @@ public:
     void cancelHold();
     bool holdRuns() const { return holdTask_ && holdTask_->isRunning(); }
     bool hasHoldTask() const { return holdTask_ != nullptr; }
-    bool exitHolding() const { return exitHolding_; }
+    bool exitHolding() const { return phase_ == TransportPhase::ExitHold; }
     void runDwell(const Dwell& dwell, double from);
     void cancelDwell();
     void cancelDwellOnSeek();
     const std::optional<DwellPark>& dwellPark() const { return dwellPark_; }
     void setDwellPark(std::optional<DwellPark> park);
-    bool dwellRuns() const { return dwellTask_ != nullptr; }
+    bool dwellRuns() const { return phase_ == TransportPhase::Dwelling; }
 
     // ---- Companions and parking
-    void syncCamera(double t);
-    void syncCameraDuringPlayback(double t);
+    // Seeks the camera and every audio track exactly to a source time.
+    void positionCompanions(double t);
+    // One step of keeping the companions with the playing main player.
+    void keepCompanionsInStep(double t);
     void applyAudioProfile(const QUuid& trackID);
     // The model's track list changed: re-applies changed profiles.
     void audioTracksChanged();
@@ -137,12 +141,28 @@ signals:
 
 private:
     float speedAt(double t) const;
-    void startEnterHold(std::function<void()> completion);
+    bool introHolds() const;
+    bool outroHolds() const;
+    void endPreview();
+    void startEnterHold();
     void enterHoldCompleted();
     void exitHoldCompleted();
-    void restartLoop();
+    // The tick's steps while playing.
+    void clearFinishedPark(double t, const std::vector<Dwell>& active);
+    bool startDueDwell(double t, const std::vector<Dwell>& active);
+    void playThroughClips(double t);
+    void reachTrimEnd();
+    void jumpToClip(double start);
+    void startNextPass(bool afterOutro);
+    void endHoldPhase();
+    // The intro's and the outro's progress shown in place of the timeline's
+    // (none: the timeline's own).
+    void showCardProgress(std::optional<double> enter, std::optional<double> exit);
+    // One hold's progress; the other card's override goes.
+    void showHoldProgress(bool enter, double progress);
     void seekMain(double t, std::function<void()> then = {});
     void pauseAll();
+    void pauseCompanions();
     void playAll(float rate);
     void scheduleParking();
     void holdLengthsMaybeChanged();
@@ -158,16 +178,13 @@ private:
     QMetaObject::Connection observer_;
 
     bool isPlaying_ = false;
+    TransportPhase phase_ = TransportPhase::Following;
     double current_ = 0;
     bool loopPlayback_ = false;
-    bool loopRestarting_ = false;
-    bool isPreviewingCut_ = false;
     QSet<QUuid> passedDwellIDs_;
 
     double holdOffset_ = 0;
-    TaskPtr holdTask_;
-    bool holdIsEnter_ = false;
-    bool exitHolding_ = false;
+    TaskPtr holdTask_; // kept after the hold ends, until the next hold or seek
     std::optional<DwellPark> dwellPark_;
     TaskPtr dwellTask_;
     double lastEnterHoldLen_ = 0;

@@ -9,6 +9,7 @@
 #include "chrome/EditorToolbar.h"
 #include "chrome/ExportPanel.h"
 #include "chrome/ToolbarButton.h"
+#include "common/CpuContention.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "timeline/TimelineRows.h"
 #include "timeline/TimelineToolbar.h"
@@ -295,6 +296,62 @@ TEST_F(EditorTabInputTest, AfterALoopTheIntroHoldsTheVideoStill)
     EXPECT_NEAR(transport.current(), playerSeconds(), 0.25);
     click(*view->timeline()->toolbar()->playButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.isPlaying(); }, 5000));
+}
+
+// A recording with generated zooms, split in three, played with Space right
+// after a click on the timeline, the pointer still over it (it previews the
+// frame under it while stopped), on a busy CPU: at every report of the
+// player the playhead stands where the picture is.
+TEST_F(EditorTabInputTest, ThePlayheadFollowsPlaybackStartedAfterAClickOnTheTimeline)
+{
+    const QString path = makeMovie(dir.path(), "clips.mov", 6);
+    ASSERT_FALSE(path.isEmpty());
+    writePointerMetadata(dir.path() + "/clips.json", {0.5, 2.0, 3.5});
+    auto view = openShown(Recording{path, std::nullopt});
+    EditorModel& model = *view->model();
+    ASSERT_FALSE(model.zoomSegments().empty()) << "the clicks gave zooms";
+    TimelineState& timeline = view->timelineState();
+    for (const double at : {2.0, 4.0}) {
+        if (!timeline.cutMode())
+            click(*view->timeline()->toolbar()->splitCard());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.cutMode(); }, 5000));
+        const size_t before = model.clips().size();
+        click(rows(*view), rowPoint(*view, TimelineRow::Track, at));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.clips().size() == before + 1; }, 5000));
+    }
+    if (timeline.cutMode())
+        click(*view->timeline()->toolbar()->splitCard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timeline.cutMode(); }, 5000));
+
+    PlaybackTransport& transport = view->transport();
+    // Each report's time on the clips beside the playhead the timeline draws
+    // right after the transport has heard it.
+    std::vector<std::pair<double, double>> seen;
+    QObject observer;
+    QObject::connect(view->mainPlayer(), &player::TransportPlayer::timeReported, &observer, [&](double t) {
+        if (transport.isPlaying() && !transport.dwellRuns())
+            seen.emplace_back(model.clampToClips(t), timeline.current());
+    });
+
+    CpuContention busy(2);
+    clickRuler(*view, 0.6);
+    // A click on the first clip selects it; the pointer stays on the track.
+    click(rows(*view), rowPoint(*view, TimelineRow::Track, 0.8));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().selectedClipIDs.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view->window(); }, 5000));
+    driver.tap(xkey::Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.isPlaying(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.isPlaying(); }, 60000)) << "playback reached the end";
+
+    ASSERT_GT(seen.size(), 10u);
+    double last = 0;
+    for (const auto& [expected, playhead] : seen) {
+        ASSERT_DOUBLE_EQ(playhead, expected) << "the playhead stayed behind the picture";
+        ASSERT_GE(playhead, last);
+        last = playhead;
+    }
+    EXPECT_GT(last, 5.0) << "the playhead went through all three clips";
+    EXPECT_DOUBLE_EQ(timeline.current(), model.trimEnd());
 }
 
 // Every control of the export sheet is reached with Tab, in reading order,

@@ -12,6 +12,8 @@
 #include "canvas/EditorView.h"
 #include "canvas/PlaybackTransport.h"
 #include "chrome/EditorToolbar.h"
+#include "common/CpuContention.h"
+#include "common/MonitorRecorder.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
 #include "inspector/InspectorSection.h"
@@ -36,12 +38,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <optional>
@@ -149,6 +154,66 @@ TEST_F(EditorViewTest, PlaysAndStopsAtTheEnd)
     EXPECT_DOUBLE_EQ(view->transport().current(), 4.0);
     EXPECT_FALSE(view->timelineState().isPlaying());
     EXPECT_DOUBLE_EQ(view->timelineState().current(), 4.0);
+}
+
+// A recording whose system audio is a steady tone, played in the tab while
+// its main thread is kept busy in long stretches (as slow repaints keep it on
+// a loaded machine) on a CPU shared with busy threads: the tone reaches the
+// speakers without a gap, also when playback starts with a seek the picture
+// takes longer to land than the sound.
+TEST_F(EditorViewTest, PlaybackSoundHasNoGapWhileTheMainThreadIsBusy)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    const QString screen = makeMovie(dir.path(), "tone.mov", 8);
+    ASSERT_FALSE(screen.isEmpty());
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=8",
+                            "-c:a", "aac", dir.path() + "/tone system.m4a"});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    RecordingMetadata metadata;
+    metadata.displayWidth = 320;
+    metadata.displayHeight = 180;
+    metadata.systemAudioFile = "tone system.m4a";
+    ASSERT_TRUE(metadata.write(dir.path() + "/tone.json"));
+
+    // The tab's decoders and audio threads share one CPU with two busy ones.
+    CpuContention busy(2);
+    auto view = open(Recording{screen, std::nullopt});
+    PlaybackTransport& transport = view->transport();
+    EditorModel& model = *view->model();
+    ASSERT_EQ(transport.trackPlayers().size(), 1u);
+    const QPointer<player::TransportPlayer> track = transport.trackPlayers()[0].player;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->item(); }, 20000));
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.isRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.received() > 0; }, 10000));
+    // From the end, play starts over at the trim start: a seek and a start
+    // in one go, as when playback starts right after a click on the timeline.
+    view->seek(model.trimEnd());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->isSeeking(); }, 10000));
+
+    QTimer hog;
+    hog.setInterval(0);
+    QObject::connect(&hog, &QTimer::timeout, [] {
+        QElapsedTimer stretch;
+        stretch.start();
+        while (stretch.elapsed() < 200) {
+        }
+    });
+    recorder.take();
+    hog.start();
+    view->togglePlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mainPlayer()->currentTimeSeconds() > 4.0; }, 60000));
+    hog.stop();
+    view->togglePlay();
+    const std::vector<float> heard = recorder.take();
+    size_t loud = 0;
+    for (size_t i = 0; i + 1 < heard.size(); i += 2)
+        loud += std::abs(heard[i]) > 0.01f;
+    ASSERT_GT(loud, size_t(2 * 48000)) << "the tone was heard";
+    const size_t gap = longestSilenceInSound(heard);
+    EXPECT_LT(gap, 48u) << "the tone stopped for " << gap / 48.0 << " ms";
 }
 
 TEST_F(EditorViewTest, CanvasTimelineAndInspectorShareOneSelection)

@@ -30,6 +30,8 @@ public:
         if (completion)
             pending_.push_back(clock_.after(0, [completion] { completion(true); }));
     }
+    // Its seeks land at once; only their completions wait for the clock.
+    bool isSeeking() const override { return false; }
     double currentTimeSeconds() const override { return time_; }
     void setMuted(bool muted) override { muted_ = muted; }
     bool isMuted() const override { return muted_; }

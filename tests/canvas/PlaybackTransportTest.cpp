@@ -31,12 +31,26 @@ TEST_F(Transport, GapsAreJumpedExactlyWithTheNextClipsSpeed)
     main.report(2.05);
     ASSERT_EQ(main.seeks.size(), 1u);
     EXPECT_DOUBLE_EQ(main.seeks[0], 3.0);
-    EXPECT_TRUE(transport.loopRestarting());
+    EXPECT_TRUE(transport.jumping());
     main.report(2.06); // a tick while the seek is pending decides nothing
     EXPECT_EQ(main.seeks.size(), 1u);
     clock.flush();
-    EXPECT_FALSE(transport.loopRestarting());
+    EXPECT_FALSE(transport.jumping());
     EXPECT_FLOAT_EQ(main.rate(), 1.5f);
+}
+
+// A stop while a jump over a gap is on its way: its landing starts nothing.
+TEST_F(Transport, AJumpLandingAfterAStopLeavesTheVideoStopped)
+{
+    setClips({clip(0, 2), clip(3, 5, 1.5)});
+    transport.seek(1.9);
+    transport.togglePlay();
+    main.report(2.05);
+    ASSERT_TRUE(transport.jumping());
+    transport.togglePlay();
+    clock.flush();
+    EXPECT_FALSE(transport.isPlaying());
+    EXPECT_FLOAT_EQ(main.rate(), 0.0f);
 }
 
 TEST_F(Transport, AdjacentClipsChangeRateOnTheFirstTickInside)

@@ -1,4 +1,5 @@
 #include "PlayerFixtures.h"
+#include "common/MonitorRecorder.h"
 #include "common/TempDir.h"
 
 #include "platform/media/player/AudioRenderer.h"
@@ -6,8 +7,6 @@
 #include "platform/pulse/PulseConnection.h"
 
 #include <gtest/gtest.h>
-
-#include <pulse/stream.h>
 
 #include <QElapsedTimer>
 
@@ -19,6 +18,7 @@
 namespace ostrel::player {
 namespace {
 
+using test::MonitorRecorder;
 using test::openItem;
 using test::waitUntil;
 
@@ -71,74 +71,6 @@ TEST(AudioRenderer, StartsExactlyAndPadsToTheEnd)
             ASSERT_EQ(out[i * 2], 0.0f);
     }
 }
-
-// Records what reaches the null sink, through the monitor of the default sink.
-class MonitorRecorder {
-public:
-    MonitorRecorder() : connection_(PulseConnection::shared(nullptr))
-    {
-        if (!connection_)
-            return;
-        PulseLock lock(*connection_);
-        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
-        stream_ = pa_stream_new(connection_->context(), "Monitor", &sampleFormat, nullptr);
-        pa_stream_set_read_callback(stream_, onRead, this);
-        pa_buffer_attr attributes{};
-        attributes.maxlength = uint32_t(-1);
-        attributes.fragsize = uint32_t(pa_usec_to_bytes(10000, &sampleFormat));
-        pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attributes,
-                                 PA_STREAM_ADJUST_LATENCY);
-    }
-    ~MonitorRecorder()
-    {
-        if (!stream_)
-            return;
-        PulseLock lock(*connection_);
-        pa_stream_set_read_callback(stream_, nullptr, nullptr);
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
-    }
-    bool isRecording() const { return stream_ != nullptr; }
-    size_t received()
-    {
-        PulseLock lock(*connection_);
-        return samples_.size();
-    }
-    std::vector<float> peek()
-    {
-        PulseLock lock(*connection_);
-        return samples_;
-    }
-
-    std::vector<float> take()
-    {
-        PulseLock lock(*connection_);
-        return std::exchange(samples_, {});
-    }
-
-private:
-    static void onRead(pa_stream* stream, size_t, void* userdata)
-    {
-        auto* self = static_cast<MonitorRecorder*>(userdata);
-        const void* data = nullptr;
-        size_t bytes = 0;
-        while (pa_stream_readable_size(stream) > 0 && pa_stream_peek(stream, &data, &bytes) == 0) {
-            if (bytes == 0)
-                break;
-            const auto* samples = static_cast<const float*>(data);
-            if (samples)
-                self->samples_.insert(self->samples_.end(), samples,
-                                      samples + bytes / sizeof(float));
-            else
-                self->samples_.insert(self->samples_.end(), bytes / sizeof(float), 0.0f);
-            pa_stream_drop(stream);
-        }
-    }
-
-    std::shared_ptr<PulseConnection> connection_;
-    pa_stream* stream_ = nullptr;
-    std::vector<float> samples_;  // guarded by the loop lock
-};
 
 size_t loudFrames(const std::vector<float>& samples)
 {
@@ -251,6 +183,33 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
     }
     ASSERT_GT(peaks[0], 0.05f);
     EXPECT_NEAR(peaks[1] / peaks[0], 1.9f, 0.05f);
+}
+
+// The output is fed far ahead; muting while playing still silences what is
+// already queued, not only what is decoded after it.
+TEST(AudioPlayback, MutingWhilePlayingSilencesTheQueuedSound)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.isRecording());
+    MediaPlayer player;
+    player.replaceItem(openItem(test::tone()));
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
+    recorder.take();
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.2 * 48000); }));
+    const double mutedAt = player.currentTimeSeconds();
+    recorder.take();
+    player.setMuted(true);
+    // The clock follows what is heard: 0.9 s of the tone played on since.
+    ASSERT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > mutedAt + 0.9; }));
+    ASSERT_TRUE(waitUntil([&] { return recorder.received() > size_t(2 * 0.9 * 48000); }));
+    const double loudAfter = double(loudFrames(recorder.take())) / 48000;
+    player.pause();
+    // Queued sound played on would be most of that second.
+    EXPECT_LT(loudAfter, 0.25) << "seconds of the tone heard after muting";
 }
 
 // Sound and picture to the end: the last report is exactly the duration,

@@ -32,6 +32,10 @@ public:
     virtual double playedSeconds() const = 0;
     // Whether the output broke (the audio server went away).
     virtual bool failed() const = 0;
+    // Gain from 0 (silent) to 1 that the audio server applies to what it
+    // plays, queued audio included, so that a change is heard at once
+    // however far ahead the output is fed; kept for the segments to come.
+    virtual void setVolume(float volume) = 0;
 };
 
 }  // namespace ostrel::player

@@ -55,6 +55,12 @@ void AudioWorker::stop()
     wake_.notify_all();
 }
 
+void AudioWorker::setVolume(float volume)
+{
+    volume_ = volume;
+    output_.setVolume(std::min(volume, 1.0f));
+}
+
 void AudioWorker::reportDamage(int ffmpegError)
 {
     if (damageReported_ || !onDamage_)
@@ -104,10 +110,10 @@ void AudioWorker::run()
                 ended = current(generation);
                 break;
             }
-            const float volume = volume_;
-            if (volume != 1.0f)
+            const float boost = volume_;
+            if (boost > 1.0f)
                 for (float& sample : samples)
-                    sample = std::clamp(sample * volume, -1.0f, 1.0f);
+                    sample = std::clamp(sample * boost, -1.0f, 1.0f);
             if (!output_.write(samples.data(), int(samples.size() / AudioRenderer::channels))) {
                 ended = false;
                 break;

@@ -31,9 +31,10 @@ public:
     void start(double fromSeconds, double speed);
     // Ends the current segment at once.
     void stop();
-    // Gain applied to the samples on their way to the output (0 = silent,
-    // above 1 louder; what then exceeds full scale is clipped).
-    void setVolume(float volume) { volume_ = volume; }
+    // Gain, 0 = silent; up to 1 the output applies it (heard at once),
+    // above 1 the samples are raised on their way to the output and what
+    // then exceeds full scale is clipped.
+    void setVolume(float volume);
 
 private:
     struct Start {

@@ -59,7 +59,7 @@ public:
     // keyframe it starts from shows; a lone seek shows nothing new until it
     // nears its target.
     void seek(double seconds, SeekCompletion completion = {}) override;
-    bool isSeeking() const { return pending_.has_value(); }
+    bool isSeeking() const override { return pending_.has_value(); }
 
     // The player's time in seconds: never beyond the duration.
     double currentTimeSeconds() const override;

@@ -1,7 +1,9 @@
 #include "platform/media/player/PulseAudioOutput.h"
 
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/thread-mainloop.h>
+#include <pulse/volume.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +12,12 @@
 namespace ostrel::player {
 namespace {
 
-constexpr double bufferSeconds = 0.15;
+// How far ahead the output is fed (a loaded machine may keep the feeding
+// thread, or the audio server, from running for much of that), and how much
+// is queued before a segment starts to play. Pausing and seeking drop what
+// is queued, so neither waits for it.
+constexpr double bufferSeconds = 1.0;
+constexpr double startSeconds = 0.2;
 
 void onStreamWake(pa_stream*, void* userdata)
 {
@@ -26,6 +33,13 @@ void unrefOperation(pa_operation* operation)
 {
     if (operation)
         pa_operation_unref(operation);
+}
+
+pa_cvolume streamVolume(int channels, float volume)
+{
+    pa_cvolume levels;
+    pa_cvolume_set(&levels, unsigned(channels), pa_sw_volume_from_linear(double(volume)));
+    return levels;
 }
 
 struct DrainResult {
@@ -112,26 +126,33 @@ bool PulseAudioOutput::begin(int sampleRate, int channels)
         return false;
     }
     bytesPerFrame_ = int(sizeof(float)) * channels;
+    channels_ = channels;
     pa_stream_set_state_callback(stream_, onStreamWake, connection_.get());
     pa_stream_set_write_callback(stream_, onStreamWrite, connection_.get());
     pa_buffer_attr attributes{};
     attributes.maxlength = uint32_t(-1);
     attributes.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferSeconds * 1e6), &sampleFormat));
-    attributes.prebuf = uint32_t(-1);
+    attributes.prebuf = uint32_t(pa_usec_to_bytes(pa_usec_t(startSeconds * 1e6), &sampleFormat));
     attributes.minreq = uint32_t(-1);
     attributes.fragsize = uint32_t(-1);
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING
                                          | PA_STREAM_AUTO_TIMING_UPDATE
                                          | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+    const float connectedVolume = volume_;
+    const pa_cvolume levels = streamVolume(channels, connectedVolume);
+    if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, &levels, nullptr) < 0) {
         dropStream();
         return false;
     }
     const uint64_t segment = segment_;
     while (segment == segment_ && stream_ && pa_stream_get_state(stream_) == PA_STREAM_CREATING)
         connection_->wait();
-    if (segment == segment_)
+    if (segment == segment_) {
         releaseStandby();
+        // Changed while the stream was being made.
+        if (volume_ != connectedVolume)
+            applyVolume();
+    }
     return streamUsable(segment);
 }
 
@@ -201,6 +222,22 @@ double PulseAudioOutput::playedSeconds() const
     if (pa_stream_get_time(stream_, &played) < 0)
         return 0;
     return double(played) / 1e6;
+}
+
+void PulseAudioOutput::setVolume(float volume)
+{
+    PulseLock lock(*connection_);
+    volume_ = std::clamp(volume, 0.0f, 1.0f);
+    applyVolume();
+}
+
+void PulseAudioOutput::applyVolume()
+{
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return;
+    const pa_cvolume levels = streamVolume(channels_, volume_);
+    unrefOperation(pa_context_set_sink_input_volume(connection_->context(), pa_stream_get_index(stream_), &levels,
+                                                    nullptr, nullptr));
 }
 
 bool PulseAudioOutput::failed() const

@@ -8,8 +8,11 @@
 namespace ostrel::player {
 
 // Audio output to the default sink of the audio server: one playback stream
-// per segment, about 150 ms of buffer (enough to ride out a busy machine), timing from the server so that
-// playedSeconds() counts what the speakers have played.
+// per segment, fed a second ahead (what a busy machine keeps a player's
+// threads, or the server, from running for) and started once a fifth of a
+// second is queued; timing from the server so that playedSeconds() counts
+// what the speakers have played. The volume is the stream's own, applied by
+// the server, so a change does not wait for the queued second.
 class PulseAudioOutput final : public AudioOutput {
 public:
     // Null when no audio server answers.
@@ -22,11 +25,13 @@ public:
     void reset() override;
     double playedSeconds() const override;
     bool failed() const override;
+    void setVolume(float volume) override;
 
 private:
     explicit PulseAudioOutput(std::shared_ptr<PulseConnection> connection);
     void dropStream();      // call locked
     void releaseStandby();  // call locked
+    void applyVolume();     // call locked
     bool streamUsable(uint64_t segment) const;  // call locked
 
     std::shared_ptr<PulseConnection> connection_;
@@ -35,6 +40,8 @@ private:
     pa_stream* standby_ = nullptr;  // the previous stream, corked, until the next plays
     uint64_t segment_ = 0;
     int bytesPerFrame_ = 0;
+    int channels_ = 0;
+    float volume_ = 1.0f;
     bool failed_ = false;
 };
 

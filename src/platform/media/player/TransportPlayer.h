@@ -38,6 +38,9 @@ public:
     // Exact seek: the frame shown and the time reported afterwards are those
     // of `seconds`.
     virtual void seek(double seconds, SeekCompletion completion = {}) = 0;
+    // Whether a seek has not landed yet: until it has, the time stays at its
+    // target and nothing plays, whatever the rate.
+    virtual bool isSeeking() const = 0;
     virtual double currentTimeSeconds() const = 0;
 
     virtual void setMuted(bool muted) = 0;
