@@ -97,7 +97,7 @@ void PlaybackTransport::seekMain(double t, std::function<void()> then)
 void PlaybackTransport::seek(double t)
 {
     cancelDwellOnSeek();
-    positionCompanions(t);
+    syncCamera(t);
     cancelTask(holdTask_);
     endHoldPhase();
     applyHoldOverride();
@@ -240,7 +240,7 @@ void PlaybackTransport::tick(double t)
         notify();
         return;
     }
-    keepCompanionsInStep(t);
+    syncCameraDuringPlayback(t);
     const std::vector<Dwell> active = editor_.activeDwells();
     clearFinishedPark(t, active);
     // A pause and the intro hold the video: a tick (a jump report among
@@ -582,7 +582,7 @@ void PlaybackTransport::setDwellPark(std::optional<DwellPark> park)
 
 // ---- Companions
 
-void PlaybackTransport::positionCompanions(double t)
+void PlaybackTransport::syncCamera(double t)
 {
     if (camera_)
         camera_->seek(player::companionSeconds(t, editor_.cameraOffset));
@@ -610,7 +610,7 @@ bool holdBeforeStart(player::TransportPlayer& companion, double sourceSeconds, d
 
 } // namespace
 
-void PlaybackTransport::keepCompanionsInStep(double t)
+void PlaybackTransport::syncCameraDuringPlayback(double t)
 {
     // While the main player's seek is on its way its time stands still: the
     // companions wait with it where it will land.
@@ -663,7 +663,7 @@ void PlaybackTransport::applyAudioProfile(const QUuid& trackID)
             if (!item || !target || !stillWanted())
                 return;
             target->replaceItem(std::move(item));
-            positionCompanions(current_);
+            syncCamera(current_);
         });
     });
 }

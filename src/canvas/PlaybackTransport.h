@@ -91,7 +91,7 @@ public:
     void setCurrent(double t);
     bool loopPlayback() const { return loopPlayback_; }
     void setLoopPlayback(bool on);
-    bool jumping() const { return phase_ == TransportPhase::Jumping; }
+    bool loopRestarting() const { return phase_ == TransportPhase::Jumping; }
     bool isPreviewingCut() const { return phase_ == TransportPhase::PreviewingCut; }
     const QSet<QUuid>& passedDwellIDs() const { return passedDwellIDs_; }
 
@@ -118,9 +118,9 @@ public:
 
     // ---- Companions and parking
     // Seeks the camera and every audio track exactly to a source time.
-    void positionCompanions(double t);
+    void syncCamera(double t);
     // One step of keeping the companions with the playing main player.
-    void keepCompanionsInStep(double t);
+    void syncCameraDuringPlayback(double t);
     void applyAudioProfile(const QUuid& trackID);
     // The model's track list changed: re-applies changed profiles.
     void audioTracksChanged();

@@ -337,7 +337,7 @@ TEST_F(EditorTabInputTest, ThePlayheadFollowsPlaybackStartedAfterAClickOnTheTime
     clickRuler(*view, 0.6);
     // A click on the first clip selects it; the pointer stays on the track.
     click(rows(*view), rowPoint(*view, TimelineRow::Track, 0.8));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().selectedClipIDs.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().selection.clipIDs.isEmpty(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view->window(); }, 5000));
     driver.tap(xkey::Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport.isPlaying(); }, 5000));

@@ -112,9 +112,9 @@ TEST_F(Companions, PositionedByOffsetWithAFloorOfZero)
     FakePlayer camera{clock};
     transport.setCamera(&camera);
     editor.cameraOffset = 2.5;
-    transport.positionCompanions(1.0);
+    transport.syncCamera(1.0);
     EXPECT_DOUBLE_EQ(camera.seeks.back(), 0.0);
-    transport.positionCompanions(4.0);
+    transport.syncCamera(4.0);
     EXPECT_DOUBLE_EQ(camera.seeks.back(), 1.5);
 }
 

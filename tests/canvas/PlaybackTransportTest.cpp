@@ -31,11 +31,11 @@ TEST_F(Transport, GapsAreJumpedExactlyWithTheNextClipsSpeed)
     main.report(2.05);
     ASSERT_EQ(main.seeks.size(), 1u);
     EXPECT_DOUBLE_EQ(main.seeks[0], 3.0);
-    EXPECT_TRUE(transport.jumping());
+    EXPECT_TRUE(transport.loopRestarting());
     main.report(2.06); // a tick while the seek is pending decides nothing
     EXPECT_EQ(main.seeks.size(), 1u);
     clock.flush();
-    EXPECT_FALSE(transport.jumping());
+    EXPECT_FALSE(transport.loopRestarting());
     EXPECT_FLOAT_EQ(main.rate(), 1.5f);
 }
 
@@ -46,7 +46,7 @@ TEST_F(Transport, AJumpLandingAfterAStopLeavesTheVideoStopped)
     transport.seek(1.9);
     transport.togglePlay();
     main.report(2.05);
-    ASSERT_TRUE(transport.jumping());
+    ASSERT_TRUE(transport.loopRestarting());
     transport.togglePlay();
     clock.flush();
     EXPECT_FALSE(transport.isPlaying());
