@@ -682,6 +682,11 @@ TEST_F(AppQuestions, AClickOnTheWindowUnderASheetLeavesTheKeysWithTheSheet)
     EXPECT_TRUE(waitUntil([&] { return asked && !qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); }))
         << "Ctrl+Q did nothing";
     EXPECT_TRUE(answer.message.startsWith("An export is in progress")) << answer.message.toStdString();
+    // The closed question hands the keyboard back to the sheet; Escape there
+    // closes it once the display has given it the keys.
+    ASSERT_TRUE(waitUntil([&] {
+        return !sheet || (sheet->isActiveWindow() && driver.focused() == static_cast<xcb_window_t>(sheet->winId()));
+    })) << "the keyboard is back on the sheet after the question";
     typeEscape();
     EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
 }
