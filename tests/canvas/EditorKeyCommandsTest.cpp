@@ -1,15 +1,14 @@
 #include "CanvasFixture.h"
 
 #include "canvas/EditorKeyCommands.h"
-
-#include <QSettings>
+#include "platform/desktop/AppSettings.h"
 
 namespace ostrel::test {
 namespace {
 
 class Keys : public CanvasFixture {
 protected:
-    Keys() { QSettings().setValue("exportFps", 60); }
+    Keys() { AppSettings::setValue("exportFps", 60); }
     bool press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return keys.handle(key, modifiers); }
 
     int beeps = 0;
@@ -48,7 +47,7 @@ TEST_F(Keys, FrameStepsOnTheGridTable)
         {30, 0.0, Qt::Key_Left, Qt::NoModifier, 0.0}, // clamped into the clips
     };
     for (const Case& c : cases) {
-        QSettings().setValue("exportFps", c.fps);
+        AppSettings::setValue("exportFps", c.fps);
         transport.setCurrent(c.current);
         EXPECT_TRUE(press(c.key, c.modifiers));
         EXPECT_NEAR(transport.current(), c.expected, 1e-9) << c.current;
