@@ -134,8 +134,10 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
         return false;
     // The bytes may sit in the device's buffer until flushed: only a flush
     // shows that the disk took them, and only a sync that they stay there.
+    errno = 0;
     if (file->write(bytes) != bytes.size() || !file->flush()) {
-        error = file->errorString();
+        // The device's own text for a failed flush is "Unknown error".
+        error = errno ? systemText(errno) : file->errorString();
         return false;
     }
     if (::fsync(file->handle()) != 0) {

@@ -127,13 +127,17 @@ TEST(AppSettings, KeepsTheFileInQtsIniFormat)
 // On a full disk a change leaves the file as it was and stays in memory;
 // with room again the next save writes every change. The disk is either
 // full, or has room for QSettings' small lock file and so fails only the
-// settings' own bytes.
+// settings' own bytes (where Qt's own writer empties the file).
 TEST(AppSettings, AFullDiskLeavesTheSettingsFile)
 {
     ostrel::test::SmallFilesystem disk(1024 * 1024);
     const QString path = settingsIn(disk.path());
     AppSettings::setValue("exportContainer", "mov");
     AppSettings::setValue("recordingCountdown", 3);
+    // Pages of text, yet short of what Qt's file device buffers before it
+    // writes: the bytes reach the disk only when flushed.
+    const QStringList recent(20, QString(500, 'r'));
+    AppSettings::setValue("recentDocuments", recent);
     ASSERT_EQ(AppSettings::sync(), "");
     const QByteArray saved = readAll(path);
     ASSERT_TRUE(saved.contains("exportContainer=mov")) << saved.toStdString();
@@ -142,7 +146,7 @@ TEST(AppSettings, AFullDiskLeavesTheSettingsFile)
         SCOPED_TRACE(roomForTheLock ? "room for the lock file" : "no room");
         const QString reserve = disk.path() + "/reserve";
         if (QFile page(reserve); roomForTheLock && page.open(QIODevice::WriteOnly))
-            page.write(QByteArray(4096, 'r'));
+            page.write(QByteArray(2 * 4096, 'r'));
         disk.fill();
         QFile::remove(reserve);
         AppSettings::setValue("exportContainer", "gif");
@@ -166,5 +170,6 @@ TEST(AppSettings, AFullDiskLeavesTheSettingsFile)
     EXPECT_EQ(stored.value("exportFps"), "30");
     EXPECT_EQ(stored.value("recordingCountdown"), "3");
     EXPECT_EQ(stored.value("hideDesktopItems"), "true");
+    EXPECT_EQ(stored.value("recentDocuments"), recent);
     QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Ostrel");
 }
