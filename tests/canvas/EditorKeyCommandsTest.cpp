@@ -43,6 +43,7 @@ TEST_F(Keys, FrameStepsOnTheGridTable)
     const Case cases[] = {
         {60, 1.2345, Qt::Key_Right, Qt::NoModifier, 75.0 / 60},
         {60, 1.2345, Qt::Key_Left, Qt::ShiftModifier, 64.0 / 60},
+        {30, 1.2345, Qt::Key_Right, Qt::NoModifier, 38.0 / 30}, // the rate the export sheet keeps
         {30, 0.05, Qt::Key_Left, Qt::NoModifier, 1.0 / 30},
         {30, 0.0, Qt::Key_Left, Qt::NoModifier, 0.0}, // clamped into the clips
     };

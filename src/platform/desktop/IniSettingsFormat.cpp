@@ -153,7 +153,13 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
 
 QSettings::Format IniSettingsFormat::format()
 {
-    static const QSettings::Format registered = QSettings::registerFormat(QStringLiteral("ini"), readIni, writeIni);
+    static const QSettings::Format registered = [] {
+        // Made before any QSettings in this format, so that they outlast it
+        // when the last write comes from its destructor at exit.
+        record();
+        unreadFiles();
+        return QSettings::registerFormat(QStringLiteral("ini"), readIni, writeIni);
+    }();
     return registered;
 }
 
