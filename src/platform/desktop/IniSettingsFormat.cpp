@@ -80,6 +80,10 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 // copy; a null array with *error set when it could not be made whole.
 QByteArray iniText(const QSettings::SettingsMap& map, QString* error)
 {
+    // Qt writes no text for no settings (and a copy with nothing set is
+    // never written at all).
+    if (map.isEmpty())
+        return QByteArray("");
     const QString base = PrivateFolder::temporary(QStringLiteral("settings"));
     QTemporaryDir folder(base + QStringLiteral("/XXXXXX"));
     if (base.isEmpty() || !folder.isValid()) {
@@ -108,12 +112,12 @@ QByteArray iniText(const QSettings::SettingsMap& map, QString* error)
     // and the last line must be whole.
     QSettings::SettingsMap readBack;
     const bool whole = file.error() == QFileDevice::NoError && parse(bytes, readBack)
-        && readBack.keys() == map.keys() && (bytes.isEmpty() || bytes.endsWith('\n'));
+        && readBack.keys() == map.keys() && bytes.endsWith('\n');
     if (!whole) {
         *error = QStringLiteral("The settings text could not be written whole to %1").arg(folder.path());
         return {};
     }
-    return bytes.isNull() ? QByteArray("") : bytes;
+    return bytes;
 }
 
 bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)

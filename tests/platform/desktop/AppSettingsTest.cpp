@@ -33,6 +33,18 @@ QString settingsIn(const QString& folder)
     return link + "/Ostrel.ini";
 }
 
+// Removes every key, which leaves an empty file, and puts the settings back
+// in the usual folder, as the other tests expect them.
+void forget(const QStringList& keys)
+{
+    for (const QString& key : keys)
+        AppSettings::remove(key);
+    EXPECT_EQ(AppSettings::sync(), "");
+    const QString link = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Ostrel";
+    EXPECT_EQ(QFileInfo(link + "/Ostrel.ini").size(), 0);
+    QFile::remove(link);
+}
+
 // What Qt's IniFormat makes of the values, read or written on a private copy.
 QByteArray qtIniBytes(const QVariantMap& values)
 {
@@ -121,7 +133,7 @@ TEST(AppSettings, KeepsTheFileInQtsIniFormat)
     AppSettings::setValue("exportFps", 30);
     ASSERT_EQ(AppSettings::sync(), "");
     EXPECT_EQ(readAll(path), written);
-    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Ostrel");
+    forget(values.keys());
 }
 
 // On a full disk a change leaves the file as it was and stays in memory;
@@ -171,5 +183,5 @@ TEST(AppSettings, AFullDiskLeavesTheSettingsFile)
     EXPECT_EQ(stored.value("recordingCountdown"), "3");
     EXPECT_EQ(stored.value("hideDesktopItems"), "true");
     EXPECT_EQ(stored.value("recentDocuments"), recent);
-    QFile::remove(qEnvironmentVariable("XDG_CONFIG_HOME") + "/Ostrel");
+    forget(stored.keys());
 }
