@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ostrel {
@@ -52,6 +53,12 @@ bool parse(const QByteArray& bytes, QSettings::SettingsMap& map)
         ok = result > 0;
         written += ok ? result : 0;
     }
+    // QSettings keeps what it read of a file by the file's name (here one
+    // that comes back with the descriptor's number) and reads it again only
+    // when its size or time differs: a time of its own for each copy.
+    static time_t copies = 0;
+    const timespec times[2] = {{0, UTIME_OMIT}, {++copies, 0}};
+    ok = ok && ::futimens(fd, times) == 0;
     const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
     // Without /proc the reader would see no file, and so no settings.
     ok = ok && QFileInfo(path).size() == bytes.size();

@@ -1,4 +1,5 @@
 #include "platform/desktop/AppSettings.h"
+#include "platform/desktop/IniSettingsFormat.h"
 #include "platform/desktop/PrivateFolder.h"
 
 #include "common/SmallFilesystem.h"
@@ -184,4 +185,16 @@ TEST(AppSettings, AFullDiskLeavesTheSettingsFile)
     EXPECT_EQ(stored.value("hideDesktopItems"), "true");
     EXPECT_EQ(stored.value("recentDocuments"), recent);
     forget(stored.keys());
+}
+
+// Files of the same size read one after the other each read as themselves.
+TEST(IniSettingsFormat, ReadsEachFileAfresh)
+{
+    ostrel::test::TempDir dir;
+    for (int i = 0; i < 20; ++i) {
+        for (const char* value : {"1", "2"}) {
+            const QString path = dir.write(QString("%1-%2.ini").arg(i).arg(value), QByteArray("a=") + value + "\n");
+            EXPECT_EQ(QSettings(path, IniSettingsFormat::format()).value("a"), value);
+        }
+    }
 }
