@@ -3,8 +3,7 @@
 #include "canvas/CanvasEditing.h"
 #include "canvas/PlaybackTransport.h"
 #include "editor/EditorModel.h"
-
-#include <QSettings>
+#include "timeline/FrameGrid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +42,7 @@ EditorKeyCommands::EditorKeyCommands(EditorModel& editor, CanvasState& state, Pl
 
 int EditorKeyCommands::frameGridFps()
 {
-    return QSettings().value(QStringLiteral("exportFps"), 60).toInt() == 30 ? 30 : 60;
+    return static_cast<int>(FrameGrid::fps());
 }
 
 bool EditorKeyCommands::handle(int key, Qt::KeyboardModifiers modifiers)

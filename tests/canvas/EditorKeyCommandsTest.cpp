@@ -1,15 +1,14 @@
 #include "CanvasFixture.h"
 
 #include "canvas/EditorKeyCommands.h"
-
-#include <QSettings>
+#include "platform/desktop/AppSettings.h"
 
 namespace ostrel::test {
 namespace {
 
 class Keys : public CanvasFixture {
 protected:
-    Keys() { QSettings().setValue("exportFps", 60); }
+    Keys() { AppSettings::setValue("exportFps", 60); }
     bool press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { return keys.handle(key, modifiers); }
 
     int beeps = 0;
@@ -44,11 +43,12 @@ TEST_F(Keys, FrameStepsOnTheGridTable)
     const Case cases[] = {
         {60, 1.2345, Qt::Key_Right, Qt::NoModifier, 75.0 / 60},
         {60, 1.2345, Qt::Key_Left, Qt::ShiftModifier, 64.0 / 60},
+        {30, 1.2345, Qt::Key_Right, Qt::NoModifier, 38.0 / 30}, // the rate the export sheet keeps
         {30, 0.05, Qt::Key_Left, Qt::NoModifier, 1.0 / 30},
         {30, 0.0, Qt::Key_Left, Qt::NoModifier, 0.0}, // clamped into the clips
     };
     for (const Case& c : cases) {
-        QSettings().setValue("exportFps", c.fps);
+        AppSettings::setValue("exportFps", c.fps);
         transport.setCurrent(c.current);
         EXPECT_TRUE(press(c.key, c.modifiers));
         EXPECT_NEAR(transport.current(), c.expected, 1e-9) << c.current;

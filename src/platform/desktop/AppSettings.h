@@ -1,7 +1,9 @@
 #pragma once
 // The user's settings, kept by QSettings, with the registered defaults that
 // QSettings itself lacks: a key never set reads as its registered default.
-// Main thread only.
+// A change is saved soon after it is made (with the event loop running);
+// a save that fails leaves the settings file as it was, keeps the change in
+// memory and is tried again at the next save. Main thread only.
 
 #include <QString>
 #include <QVariant>
@@ -24,6 +26,11 @@ public:
 
     static void setValue(const QString& key, const QVariant& value);
     static void remove(const QString& key);
+
+    // Saves what changed now (QSettings otherwise does it from the event
+    // loop). Returns why the changes are still not saved; empty when they
+    // are.
+    static QString sync();
 };
 
 } // namespace ostrel
