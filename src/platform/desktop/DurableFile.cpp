@@ -14,11 +14,6 @@
 namespace ostrel {
 namespace {
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool writeAll(int fd, const char* data, qsizetype size, int* error)
 {
     for (qsizetype written = 0; written < size;) {
@@ -53,7 +48,7 @@ bool DurableFile::replace(const QString& path, QByteArrayView bytes, Access acce
 {
     const auto fail = [error](int code) {
         if (error)
-            *error = systemText(code);
+            *error = systemErrorText(code);
         return false;
     };
     const QFileInfo target(path);
@@ -102,6 +97,11 @@ bool DurableFile::replace(const QString& path, QByteArrayView bytes, Access acce
     if (const int synced = syncFolder(folderName))
         return fail(synced);
     return true;
+}
+
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 } // namespace ostrel

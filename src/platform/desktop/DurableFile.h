@@ -39,4 +39,7 @@ public:
                         QString* error = nullptr);
 };
 
+// The system's description of an errno value, in the user's language.
+QString systemErrorText(int error);
+
 } // namespace ostrel

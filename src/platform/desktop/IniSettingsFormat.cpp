@@ -1,5 +1,7 @@
 #include "platform/desktop/IniSettingsFormat.h"
 
+#include "platform/desktop/DurableFile.h"
+
 #include "platform/desktop/PrivateFolder.h"
 
 #include <QFile>
@@ -30,11 +32,6 @@ QSet<QString>& unreadFiles()
 {
     static QSet<QString> files;
     return files;
-}
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 // Qt's INI reader on the bytes, held in memory so that reading needs no room
@@ -148,11 +145,11 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
     errno = 0;
     if (file->write(bytes) != bytes.size() || !file->flush()) {
         // The device's own text for a failed flush is "Unknown error".
-        error = errno ? systemText(errno) : file->errorString();
+        error = errno ? systemErrorText(errno) : file->errorString();
         return false;
     }
     if (::fsync(file->handle()) != 0) {
-        error = systemText(errno);
+        error = systemErrorText(errno);
         return false;
     }
     error.clear();

@@ -1,6 +1,7 @@
 #include "platform/media/ReservedPrivateFile.h"
 
 #include "platform/media/PrivateOutput.h"
+#include "platform/desktop/DurableFile.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -20,11 +21,6 @@ namespace ostrel::media {
 namespace {
 
 constexpr int64_t kSmallestRoomBytes = 64 << 10;
-
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 } // namespace
 
@@ -116,11 +112,11 @@ QString ReservedPrivateFile::write(const std::string& bytes)
             // is, which empties a file of ours and refuses a link.
             if (linkError == EEXIST)
                 return writePrivateFile(path_, bytes);
-            return systemText(linkError);
+            return systemErrorText(linkError);
         }
     }
     close();
-    return error ? systemText(error) : QString();
+    return error ? systemErrorText(error) : QString();
 }
 
 } // namespace ostrel::media
