@@ -8,6 +8,7 @@
 #include "uikit/Theme.h"
 
 #include "TimelineFixture.h"
+#include "common/HangLimit.h"
 
 #include <QDir>
 #include <QImage>
@@ -36,7 +37,7 @@ public:
         show();
         activateWindow();
         QApplication::setActiveWindow(this);
-        (void)QTest::qWaitForWindowExposed(this);
+        (void)QTest::qWaitForWindowExposed(this, test::hangLimitMs());
     }
     QLineEdit* field;
     TimelineView* view;

@@ -1,4 +1,5 @@
 #include "xdisplay/PrivateXvfb.h"
+#include "common/HangLimit.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -23,7 +24,7 @@ PrivateXvfb::PrivateXvfb(int width, int height)
     QElapsedTimer timer;
     timer.start();
     QByteArray output;
-    while (!output.contains('\n') && process_.state() != QProcess::NotRunning && timer.elapsed() < 120000) {
+    while (!output.contains('\n') && process_.state() != QProcess::NotRunning && timer.elapsed() < hangLimitMs()) {
         process_.waitForReadyRead(100);
         output += process_.readAllStandardOutput();
     }

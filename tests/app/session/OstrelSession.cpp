@@ -21,7 +21,7 @@ QString xdotool(const QStringList& arguments)
     for (int attempt = 0;; ++attempt) {
         QProcess process;
         process.start("xdotool", arguments);
-        process.waitForFinished(10000);
+        process.waitForFinished(hangLimitMs());
         const QByteArray output = process.readAllStandardOutput();
         if (!look || attempt == 9 || !process.readAllStandardError().contains("X Error"))
             return QString::fromUtf8(output).trimmed();
@@ -151,7 +151,9 @@ void OstrelSession::type(const QString& keys)
 
 bool typeUntilShown(OstrelSession& session, const QString& into, const QString& keys, const QString& shown)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // Each round gives the window a while to come (a retry's interval, not
+    // a limit: the keys go again until the hang limit).
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
         session.typeInto(into, keys);
         if (waitForWindow(shown, 6000))
             return true;
@@ -159,20 +161,25 @@ bool typeUntilShown(OstrelSession& session, const QString& into, const QString& 
     return false;
 }
 
-bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QString& keys, int timeoutMs)
+bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QString& keys)
 {
-    for (QDeadlineTimer deadline(timeoutMs); process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(hangLimitMs()); process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
         const QString window = visibleWindows(titlePattern).value(0);
         if (!window.isEmpty())
             typeIntoWindow(window, keys);
         process.waitForFinished(int(std::min<qint64>(10000, std::max<qint64>(1, deadline.remainingTime()))));
     }
+    if (process.state() != QProcess::NotRunning)
+        printStacks(long(process.processId()), "ostrel did not end");
     return process.state() == QProcess::NotRunning;
 }
 
-bool waitForExit(QProcess& process, int timeoutMs)
+bool waitForExit(QProcess& process)
 {
-    return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+    if (process.state() == QProcess::NotRunning || process.waitForFinished(hangLimitMs()))
+        return true;
+    printStacks(long(process.processId()), "ostrel did not end");
+    return false;
 }
 
 bool makeTestMovie(const QString& path, int seconds, const QString& size)
@@ -184,7 +191,7 @@ bool makeTestMovie(const QString& path, int seconds, const QString& size)
                             "testsrc2=size=" + size + ":rate=30:duration=" + duration, "-f", "lavfi", "-i",
                             "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mov", path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    return ffmpeg.waitForFinished(hangLimitMs()) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 } // namespace ostrel::test
