@@ -1,6 +1,7 @@
 #include "common/HermeticDesktop.h"
 
 #include "common/HangLimit.h"
+#include "common/OwnedProcess.h"
 
 #include <QFile>
 
@@ -37,6 +38,7 @@ PrivateSessionBus::PrivateSessionBus()
     : previous_(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
 {
     const QString config = dir_.write("session.conf", QString::fromLatin1(kBusConfig).arg(dir_.file("bus")).toUtf8());
+    endWithThisProgram(daemon_);
     daemon_.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--nopidfile",
                                                   "--print-address=1"});
     if (!daemon_.waitForStarted(hangLimitMs()))

@@ -1,6 +1,7 @@
 #include "xdisplay/DesktopPrograms.h"
 
 #include "common/HangLimit.h"
+#include "common/OwnedProcess.h"
 #include "xdisplay/PrivateXvfb.h"
 #include "xdisplay/XTestClient.h"
 
@@ -79,6 +80,7 @@ bool DesktopPrograms::launch(const std::string& name, const QStringList& argumen
     process->setProcessEnvironment(environment);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    endWithThisProgram(*process);
     process->start(QString::fromStdString(name), arguments);
     if (!process->waitForStarted(hangLimitMs())) {
         problem_ = name + " did not start";

@@ -1,5 +1,6 @@
 #include "xdisplay/PrivateXvfb.h"
 #include "common/HangLimit.h"
+#include "common/OwnedProcess.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -16,6 +17,7 @@ PrivateXvfb::PrivateXvfb(int width, int height)
 {
     previous_ = qgetenv("DISPLAY");
     hadPrevious_ = qEnvironmentVariableIsSet("DISPLAY");
+    endWithThisProgram(process_);
     process_.start(QStringLiteral("Xvfb"),
                    {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(width).arg(height), "-nolisten",
                     "tcp", "+extension", "RANDR", "+extension", "Composite", "-noreset"});

@@ -1,5 +1,7 @@
 #include "OstrelSession.h"
 
+#include "common/OwnedProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -124,6 +126,7 @@ QProcess& OstrelSession::start(const QStringList& arguments)
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment_);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithThisProgram(*process);
     process->start(OSTREL_EXECUTABLE, arguments);
     process->waitForStarted();
     processes_.push_back(std::move(process));
