@@ -78,7 +78,7 @@ TEST(PlayerFrameTap, EveryTextureOfAPlayingMovieHoldsThePictureTaken)
             ++pictures;
             tap.prepareNext(MotionBlurSampling::frameInterval);
             // The next redraw comes once the player shows another picture.
-            waitUntil([&] { return !(player.currentFrame() == taken) || player.rate() == 0; }, 2000);
+            waitUntil([&] { return !(player.currentFrame() == taken) || player.rate() == 0; });
         }
         player.pause();
         EXPECT_GE(pictures, 10);
