@@ -71,7 +71,9 @@ void printStacks(long pid, const char* what)
 {
     std::fprintf(stderr, "\n=== %s: every thread's stack of process %ld ===\n", what, pid);
     std::fflush(stderr);
-    const std::string command = "gdb -batch -nx -p " + std::to_string(pid)
+    // The program's own file as it runs (/proc/PID/exe), even when a rebuild
+    // has replaced the one on the disk since.
+    const std::string command = "gdb -batch -nx /proc/" + std::to_string(pid) + "/exe -p " + std::to_string(pid)
         + " -ex 'set pagination off' -ex 'thread apply all bt' 1>&2 2>/dev/null </dev/null";
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "(gdb could not read the stacks)\n");

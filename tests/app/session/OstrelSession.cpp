@@ -44,6 +44,27 @@ bool waitForWindow(const QString& titlePattern, int timeoutMs)
     return false;
 }
 
+bool waitForWindowOf(QProcess& process, const QString& titlePattern)
+{
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
+        if (!visibleWindows(titlePattern).isEmpty())
+            return true;
+        // A poll's pause that also learns of the process's end.
+        if (process.state() == QProcess::NotRunning || process.waitForFinished(100))
+            return !visibleWindows(titlePattern).isEmpty();
+    }
+    return false;
+}
+
+std::string howItEnded(const QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning)
+        return "it runs";
+    if (process.exitStatus() == QProcess::CrashExit)
+        return "it crashed (" + process.errorString().toStdString() + ")";
+    return "it ended with code " + std::to_string(process.exitCode());
+}
+
 bool waitForNoWindow(const QString& titlePattern, int timeoutMs)
 {
     for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(100)) {

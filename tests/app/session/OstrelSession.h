@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ostrel::test {
@@ -26,6 +27,11 @@ QStringList visibleWindows(const QString& titlePattern);
 // Polls until a visible window matches (true) or the limit passes (the hang
 // limit unless a retry asks for less: common/HangLimit.h).
 bool waitForWindow(const QString& titlePattern, int timeoutMs = hangLimitMs());
+// Polls until a visible window matches (true), or until the process that
+// was to show it has ended (it never will then) or the hang limit passes.
+bool waitForWindowOf(QProcess& process, const QString& titlePattern);
+// How a process ended, for a failure's message ("runs" while it does).
+std::string howItEnded(const QProcess& process);
 // Polls until no visible window matches.
 bool waitForNoWindow(const QString& titlePattern, int timeoutMs = hangLimitMs());
 // Focuses the window (an id as xdotool gives it), then types keys

@@ -376,7 +376,7 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
     const QString question = "^Ostrel$";
 
     QProcess& app = session.start();
-    ASSERT_TRUE(waitForWindow(editor)) << "the unsaved recording opens in a tab at launch";
+    ASSERT_TRUE(waitForWindowOf(app, editor)) << "the unsaved recording opens in a tab at launch; " << howItEnded(app);
     EXPECT_TRUE(visibleWindows(question).isEmpty()) << "the launcher stays hidden";
 
     // Cancel leaves everything as it was, and the next Ctrl+Q asks again.
@@ -401,7 +401,7 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
 
     // A later start does not bring it back: the launcher shows instead.
     QProcess& again = session.start();
-    ASSERT_TRUE(waitForWindow(question)) << "the launcher shows";
+    ASSERT_TRUE(waitForWindowOf(again, question)) << "the launcher shows; " << howItEnded(again);
     EXPECT_TRUE(visibleWindows(editor).isEmpty()) << "the deleted recording came back";
     EXPECT_TRUE(typeUntilEnded(again, question, "ctrl+q")) << "Ctrl+Q in the launcher";
     expectEnded(again, "Ctrl+Q in the launcher");
