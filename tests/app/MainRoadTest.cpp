@@ -62,7 +62,8 @@ std::optional<QByteArray> ffmpegOutput(const QStringList& arguments)
 {
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-nostdin"} + arguments);
-    if (!ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitStatus() != QProcess::NormalExit
+        || ffmpeg.exitCode() != 0)
         return std::nullopt;
     const QByteArray errors = ffmpeg.readAllStandardError();
     if (!errors.trimmed().isEmpty()) {

@@ -102,7 +102,8 @@ struct ShellTest : ::testing::Test, AppFixture {
     // The tab takes its unsaved-changes baseline once the movie has loaded.
     bool loaded(const Recording& recording)
     {
-        return QTest::qWaitFor([&] { return editor().root()->editorView(tabOf(recording))->isLoaded(); }, test::hangLimitMs());
+        return QTest::qWaitFor([&] { return editor().root()->editorView(tabOf(recording))->isLoaded(); },
+            test::hangLimitMs());
     }
     // The editor window with a loaded tab for each recording (the last
     // selected), made the active window; null when a tab did not load.

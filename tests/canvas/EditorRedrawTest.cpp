@@ -87,7 +87,8 @@ protected:
         QTest::mouseClick(view.timeline()->canvas(), Qt::LeftButton, {},
                           rowPoint(view, TimelineRow::Ruler, seconds, 10));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return nearly(view.mainPlayer()->currentTimeSeconds(), view.transport().current()); }, test::hangLimitMs()));
+            [&] { return nearly(view.mainPlayer()->currentTimeSeconds(), view.transport().current()); },
+                test::hangLimitMs()));
     }
 
     static long long draws(EditorView& view) { return view.preview()->coordinator()->frameCount(); }

@@ -79,7 +79,8 @@ protected:
     void clickRuler(EditorView& view, double seconds)
     {
         click(rows(view), rowPoint(view, TimelineRow::Ruler, seconds, 10));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(view.transport().current() - seconds) < 0.05; }, test::hangLimitMs()))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(view.transport().current() - seconds) < 0.05; },
+            test::hangLimitMs()))
             << "the playhead is at " << view.transport().current();
     }
 
@@ -100,7 +101,7 @@ protected:
                     return false;
                 const QPoint bottom = rowPoint(view, TimelineRow::ZoomLane, 0, TimelineLayout::trackHeight - 1);
                 return view.rect().contains(rows(view).mapTo(&view, bottom));
-            },test::hangLimitMs()));
+            }, test::hangLimitMs()));
     }
 
     static ZoomSegment segment(double start, double end)
@@ -244,7 +245,7 @@ TEST_F(EditorTabInputTest, ZoomsPastAShortMoviesEndAreNotDrawnOutsideTheLane)
         [&] {
             const std::optional<double> hover = view->timeline()->controller()->hoverX();
             return hover && std::abs(*hover - overX) < 3;
-        },test::hangLimitMs()));
+        }, test::hangLimitMs()));
     EXPECT_EQ(view->state().selectedZoomSegmentID, first);
 }
 
@@ -268,11 +269,13 @@ TEST_F(EditorTabInputTest, AfterALoopTheIntroHoldsTheVideoStill)
     clickRuler(*view, 3.3);
     click(*view->timeline()->toolbar()->playButton());
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport.isPlaying(); }, test::hangLimitMs()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.exitHolding(); }, test::hangLimitMs())) << "the outro was reached";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.exitHolding(); }, test::hangLimitMs()))
+        << "the outro was reached";
 
     // The intro after the loop: its hold runs with the playhead in the lead.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !transport.exitHolding() && transport.holdRuns() && transport.holdOffset() < 0; }, test::hangLimitMs()));
+        [&] { return !transport.exitHolding() && transport.holdRuns() && transport.holdOffset() < 0; },
+            test::hangLimitMs()));
     const double trimStart = model.trimStart();
     double furthest = playerSeconds();
     double furthestPlayhead = transport.current();
@@ -283,7 +286,7 @@ TEST_F(EditorTabInputTest, AfterALoopTheIntroHoldsTheVideoStill)
                 furthestPlayhead = std::max(furthestPlayhead, transport.current());
             }
             return !transport.holdRuns() || transport.holdOffset() >= 0;
-        },test::hangLimitMs()));
+        }, test::hangLimitMs()));
     // Running on under the 1.5 s hold, it would be a second or more along.
     EXPECT_LT(furthest, trimStart + 0.3) << "the video ran under the intro hold";
     EXPECT_LT(furthestPlayhead, trimStart + 0.3) << "the playhead ran under the intro hold";
@@ -303,7 +306,8 @@ TEST_F(EditorTabInputTest, TheExportSheetIsWorkedWithTheKeyboard)
         AppSettings::remove(key);
     auto view = openShown(Recording{movie, std::nullopt});
     click(*view->toolbar()->exportButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportSheet() && view->exportSheet()->isVisible(); }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportSheet() && view->exportSheet()->isVisible(); },
+        test::hangLimitMs()));
     ExportPanel& sheet = *view->exportSheet();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, test::hangLimitMs()));
     driver.focus(xcb_window_t(sheet.winId()));

@@ -59,7 +59,8 @@ protected:
     static void clickRuler(EditorView& view, double seconds)
     {
         QTest::mouseClick(&rows(view), Qt::LeftButton, {}, rowPoint(view, TimelineRow::Ruler, seconds, 10));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(view), view.transport().current()); }, test::hangLimitMs()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(view), view.transport().current()); },
+            test::hangLimitMs()));
     }
 
     // Just inside a block's right edge, where a trim starts.
@@ -125,7 +126,8 @@ protected:
             return {};
         if (!QTest::qWaitFor([&] { return preview->coordinator() != nullptr; }, test::hangLimitMs()))
             return {};
-        if (!QTest::qWaitFor([&] { return preview->coordinator()->frameCount() > 0 && !preview->isWatching(); },test::hangLimitMs()))
+        if (!QTest::qWaitFor([&] { return preview->coordinator()->frameCount() > 0 && !preview->isWatching(); },
+            test::hangLimitMs()))
             return {};
         return preview->grabFramebuffer();
     }
@@ -341,7 +343,8 @@ TEST_F(EditorTabRoadTest, DraggingAClipEdgePreviewsTheFrameUnderIt)
     QTest::mouseMove(&rows(*view), past);
     QTest::mouseMove(&rows(*view), dropped);
     ASSERT_TRUE(view->transport().isPreviewingCut());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->model()->clips()[0].end, 0.1); },test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->model()->clips()[0].end, 0.1); },
+        test::hangLimitMs()));
     EXPECT_NEAR(view->transport().current(), 3.5, 0.05);
     QTest::mouseRelease(&rows(*view), Qt::LeftButton, {}, dropped);
     EXPECT_FALSE(view->transport().isPreviewingCut());
@@ -349,7 +352,8 @@ TEST_F(EditorTabRoadTest, DraggingAClipEdgePreviewsTheFrameUnderIt)
     const double end = view->model()->trimEnd();
     ASSERT_LT(end, 3.3);
     EXPECT_LE(view->transport().current(), end + 1e-9);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->transport().current()); }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->transport().current()); },
+        test::hangLimitMs()));
 }
 
 // A custom aspect typed into the Layout group reshapes the picture at once.

@@ -110,7 +110,8 @@ protected:
         // The movie's size rebuilds the inspector's column late in the load;
         // the new column shows on the next turn of the event loop, and a
         // picture taken before it would show an empty panel.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->inspector()->columnContent()->isVisible(); }, test::hangLimitMs()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->inspector()->columnContent()->isVisible(); },
+            test::hangLimitMs()));
         expectNoLiveControlDimmed(*view);
         return view;
     }

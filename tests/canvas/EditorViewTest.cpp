@@ -89,7 +89,8 @@ TEST_F(EditorViewTest, SelfTestsRunEndToEndAndLogWhatTheySee)
     EXPECT_FALSE(model.enterHold()); // "--diag-anim-hold" needs "--diag-anim-fx"
     // The scripted checks run one after another on the tab's own timers; a
     // machine busy with other work stretches them well past their 8 s alone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(log).filter("diag-undo: after undo").size() == 1; }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(log).filter("diag-undo: after undo").size() == 1; },
+        test::hangLimitMs()));
 
     const QStringList lines = logLines(log);
     EXPECT_TRUE(lines.contains(QString::fromUtf8("cut: clips=[\"0.0–2.0\", \"2.0–4.0\"]"))) << lines.join('\n').toStdString();
@@ -220,7 +221,8 @@ TEST_F(EditorViewTest, TimelineScrubsAndPreviewsThroughTheTransport)
     QTest::mouseRelease(rows, Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Ruler, 2.5, 10));
     EXPECT_NEAR(view->transport().current(), 2.5, 0.05);
     EXPECT_DOUBLE_EQ(view->timelineState().current(), view->transport().current());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; },
+        test::hangLimitMs()));
 
     // In split mode the pointer previews the frame under it; leaving the
     // mode brings the picture back to the playhead.
@@ -229,13 +231,15 @@ TEST_F(EditorViewTest, TimelineScrubsAndPreviewsThroughTheTransport)
     ASSERT_TRUE(view->state().cutMode);
     QTest::mouseMove(rows, rowPoint(*view, TimelineRow::Track, 1.0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().isPreviewingCut(); }, test::hangLimitMs()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 1.0) < 0.1; }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 1.0) < 0.1; },
+        test::hangLimitMs()));
     EXPECT_NEAR(view->transport().current(), 2.5, 0.05);
     view->state().cutMode = false;
     view->state().touch();
     EXPECT_FALSE(view->transport().isPreviewingCut());
     EXPECT_FALSE(view->timelineState().cutMode());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; },
+        test::hangLimitMs()));
 
     // Space is the timeline's play button's: one press, one toggle. The
     // window is the active one once the display has said so; a press the

@@ -79,7 +79,7 @@ TEST_F(PausedExportRoadTest, PausesHoldThePreviewsPictureAcrossDroppedPictures)
                 number = playerPictureNumber(view->mainPlayer()->currentFrame());
                 return std::abs(view->mainPlayer()->currentTimeSeconds() - c.time) < 0.001 &&
                        !view->mainPlayer()->isSeeking() && number >= 0;
-            },test::hangLimitMs()));
+            }, test::hangLimitMs()));
         previewed.push_back(number);
         const int shown = int(std::floor(c.time * 30 + 1e-6));
         EXPECT_EQ(number, shown >= 62 && shown < 90 ? 61 : shown) << "pause at " << c.time;

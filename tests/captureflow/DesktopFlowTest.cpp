@@ -938,7 +938,8 @@ TEST_F(DesktopFlowTest, TabReachesTheBarsControls)
     EXPECT_FALSE(flow->selection().views().empty()) << "the display stays armed";
     // Each Tab is given a moment before the next (a retry's interval: the
     // presses go on, round the bar if need be, until the hang limit).
-    for (QDeadlineTimer deadline(test::hangLimitMs()); !bar().systemAudioButton()->hasFocus() && !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(test::hangLimitMs());
+         !bar().systemAudioButton()->hasFocus() && !deadline.hasExpired();) {
         driver.tap(keyTab);
         waitUntil([&] { return bar().systemAudioButton()->hasFocus(); }, 500);
     }

@@ -57,9 +57,11 @@ TEST_P(CaptureSession, ProgramMinimizedWhileTheBarIsUpStaysMinimizedAsADisplayRe
 
     // Back to the terminal, then away with it.
     driver.askWindowManager(terminal, "_NET_ACTIVE_WINDOW", 2);
-    ASSERT_TRUE(pollUntil([&] { return driver.focused() == terminal; }, test::hangLimitMs())) << "the terminal never took the focus";
+    ASSERT_TRUE(pollUntil([&] { return driver.focused() == terminal; }, test::hangLimitMs()))
+        << "the terminal never took the focus";
     driver.askWindowManager(terminal, "WM_CHANGE_STATE", 3);  // IconicState: its minimize button
-    ASSERT_TRUE(pollUntil([&] { return !driver.isViewable(terminal); }, test::hangLimitMs())) << "the terminal never minimized";
+    ASSERT_TRUE(pollUntil([&] { return !driver.isViewable(terminal); }, test::hangLimitMs()))
+        << "the terminal never minimized";
 
     ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
         << "the display overlay shows";

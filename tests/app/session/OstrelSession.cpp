@@ -215,7 +215,8 @@ bool makeTestMovie(const QString& path, int seconds, const QString& size)
                             "testsrc2=size=" + size + ":rate=30:duration=" + duration, "-f", "lavfi", "-i",
                             "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mov", path});
-    return ffmpeg.waitForFinished(hangLimitMs()) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    return ffmpeg.waitForFinished(hangLimitMs()) && ffmpeg.exitStatus() == QProcess::NormalExit
+        && ffmpeg.exitCode() == 0;
 }
 
 } // namespace ostrel::test
