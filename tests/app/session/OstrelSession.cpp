@@ -56,6 +56,19 @@ bool waitForWindowOf(QProcess& process, const QString& titlePattern)
     return false;
 }
 
+bool hasEnded(const QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // The state follows the name, which may hold spaces.
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
 std::string howItEnded(const QProcess& process)
 {
     if (process.state() != QProcess::NotRunning)

@@ -30,6 +30,9 @@ bool waitForWindow(const QString& titlePattern, int timeoutMs = hangLimitMs());
 // Polls until a visible window matches (true), or until the process that
 // was to show it has ended (it never will then) or the hang limit passes.
 bool waitForWindowOf(QProcess& process, const QString& titlePattern);
+// Whether the process has ended (a zombie not yet collected included), read
+// from the system: a QProcess learns of it only in a wait or an event loop.
+bool hasEnded(const QProcess& process);
 // How a process ended, for a failure's message ("runs" while it does).
 std::string howItEnded(const QProcess& process);
 // Polls until no visible window matches.

@@ -154,10 +154,10 @@ bool answerUntilClosed(OstrelSession& session, const QString& question, const QS
 
 // A window of the app that is not yet in known, once one shows: a window
 // the app opened (not a tooltip or a toast, which are smaller); its id, or
-// empty when none came within the limit.
+// empty when none came within the limit or the app has ended.
 QString waitForNewWindow(const QProcess& app, const QStringList& known, int timeoutMs = hangLimitMs())
 {
-    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(100)) {
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired() && !hasEnded(app); QThread::msleep(100)) {
         for (const QString& window : windowsOf(app)) {
             const QRect area = windowArea(window);
             if (!known.contains(window) && area.width() >= 150 && area.height() >= 80)
@@ -189,11 +189,12 @@ bool answerWindow(OstrelSession& session, const QProcess& app, const QString& qu
 }
 
 // Types keys into a window of the app until the window it brings shows
-// (its id), for keys whose second press does no harm.
+// (its id), for keys whose second press does no harm; empty once the window
+// typed into has gone (or the app has ended) without bringing one.
 QString typeUntilNewWindow(OstrelSession& session, const QProcess& app, const QString& into, const QString& keys)
 {
     const QStringList known = windowsOf(app);
-    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired() && windowsOf(app).contains(into);) {
         session.typeIntoWindow(into, keys);
         const QString shown = waitForNewWindow(app, known, 6000);
         if (!shown.isEmpty())
@@ -594,9 +595,10 @@ protected:
     }
 
     // The input open in the app, its export writing: sets app and sheet.
-    // A minute's export outlasts any question asked and answered meanwhile;
-    // a shorter one is waited for.
-    void startExporting(int seconds = 60)
+    // Three minutes' export outlast the questions asked and answered
+    // meanwhile also on a loaded machine (each typed key there may take
+    // seconds to land); a shorter one is waited for.
+    void startExporting(int seconds = 180)
     {
         const QString editor = openInput(seconds);
         ASSERT_FALSE(editor.isEmpty()) << "the input opens in a tab";
@@ -625,7 +627,7 @@ TEST_P(QuitDuringExport, CancelThenQuitAnywayStopsTheExportAndEndsCleanly)
     // Cancel, where the keyboard starts.
     ASSERT_TRUE(answerWindow(session, *app, question, "space")) << "Cancel closes the question";
     EXPECT_EQ(app->state(), QProcess::Running) << "Cancel keeps the app running";
-    EXPECT_FALSE(moviesIn(exportFolder()).contains(exportedName()))
+    ASSERT_FALSE(moviesIn(exportFolder()).contains(exportedName()))
         << "the export is still under way (a longer movie is needed)";
     EXPECT_FALSE(moviesIn(exportFolder()).isEmpty()) << "Cancel keeps the export writing";
 
