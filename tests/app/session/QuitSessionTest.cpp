@@ -269,18 +269,12 @@ protected:
         const QString sheet = typeUntilNewWindow(session, app, windows.first(), "ctrl+e");
         if (sheet.isEmpty())
             return {};
-        bool panelShown = false;
-        for (QDeadlineTimer deadline(hangLimitMs()); !panelShown && !deadline.hasExpired();) {
-            session.typeIntoWindow(sheet, "Return");
-            panelShown = waitForWindow("^Export$", 6000);
-        }
-        if (!panelShown)
+        // The file panel is a window of its own, titled as the sheet is: it
+        // is told apart as the window the sheet's Return brought.
+        const QString panel = typeUntilNewWindow(session, app, sheet, "Return");
+        if (panel.isEmpty() || !answerWindow(session, app, panel, "Return"))
             return {};
-        for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired() && !visibleWindows("^Export$").isEmpty();) {
-            session.typeInto("^Export$", "Return");
-            waitForNoWindow("^Export$", 3000);
-        }
-        for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired(); QThread::msleep(50)) {
+        for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired() && !hasEnded(app); QThread::msleep(50)) {
             if (!moviesIn(exportFolder()).isEmpty())
                 return sheet;
         }
