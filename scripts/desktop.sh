@@ -105,12 +105,7 @@ start() {
 
 stop() {
   [ -d "$DIR" ] || return 0
-  ostrel_stop_pid "$DIR" trayer
-  ostrel_stop_pid "$DIR" xcompmgr
-  ostrel_stop_pid "$DIR" openbox
-  ostrel_stop_pid "$DIR" pulseaudio
-  ostrel_stop_pid "$DIR" xvfb
-  rm -f "$DIR/display"
+  ostrel_stop_services "$DIR"
 }
 
 case "${1:-}" in
@@ -119,17 +114,23 @@ case "${1:-}" in
   stop) stop ;;
   run)
     shift
+    keep=keep
     if [ -z "${OSTREL_DESKTOP_DIR:-}" ]; then
       DIR="$(mktemp -d "${TMPDIR:-/tmp}/ostrel-desktop-run-XXXXXX")" || exit 1
-      trap 'rm -rf "$DIR"' EXIT
+      keep=
     fi
+    # The desktop's programs run detached from this script: whichever way it
+    # ends (a test runner's kill at its time limit included) they are
+    # stopped, by the trap or else by the guard.
+    trap 'stop; [ -n "$keep" ] || rm -rf "$DIR"' EXIT
+    trap 'exit 143' TERM
+    trap 'exit 130' INT
+    ostrel_guard_services "$DIR" $$ "$keep"
     options=()
     [ "${1:-}" = "--no-compositor" ] && { options=(--no-compositor); shift; }
-    eval "$(start "${options[@]}")" || { stop; exit 1; }
+    eval "$(start "${options[@]}")" || exit 1
     "$@"
-    status=$?
-    stop
-    exit "$status"
+    exit $?
     ;;
   *) sed -n '2,18p' "$0" >&2; exit 2 ;;
 esac

@@ -25,6 +25,9 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
+# shellcheck source=services.sh
+source "$OSTREL_ROOT/scripts/services.sh" --functions
+ostrel_guard_services "$OSTREL_SERVICES_DIR" $$
 
 # shellcheck source=services.sh
 source "$OSTREL_ROOT/scripts/services.sh" >&2 || exit 1

@@ -84,11 +84,32 @@ ostrel_stop_pid() {
   rm -f "$dir/$name.pid"
 }
 
-# Stops the display and the audio server started in the folder.
+# Stops the display and the audio server started in the folder, and the
+# desktop's programs (scripts/desktop.sh) when it started them there.
 ostrel_stop_services() {
-  ostrel_stop_pid "$1" pulseaudio
-  ostrel_stop_pid "$1" xvfb
+  local name
+  for name in trayer xcompmgr openbox pulseaudio xvfb; do
+    ostrel_stop_pid "$1" "$name"
+  done
   rm -f "$1/display"
+}
+
+# Stops what was started in the folder, and removes it, once the process
+# OWNER has ended however it ended: a test runner at its time limit kills
+# the script that started the services with SIGKILL, which runs no trap, and
+# a program started detached (setsid) is no longer its child either. The
+# guard itself is detached, so that kill does not reach it.
+ostrel_guard_services() {
+  local dir="$1" owner="$2"
+  (
+    setsid bash -c '
+      source "$0" --functions
+      while kill -0 "$2" 2>/dev/null; do sleep 1; done
+      [ -d "$1" ] || exit 0
+      ostrel_stop_services "$1"
+      [ "${3:-}" = keep ] || rm -rf "$1"
+    ' "$OSTREL_ROOT/scripts/services.sh" "$dir" "$owner" "${3:-}" </dev/null >/dev/null 2>&1 &
+  )
 }
 
 # Sourced with --functions: only the functions above, nothing started.

@@ -20,7 +20,7 @@ OSTREL_PACKAGES=(
   libxcb-xinput-dev libxcb-xtest0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
   libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev
   xvfb xauth xdotool x11-utils x11-xserver-utils pulseaudio pulseaudio-utils fonts-dejavu-core
-  openbox xcompmgr trayer
+  openbox xcompmgr trayer dbus-daemon gdb
   libheif-dev qt6-image-formats-plugins
 )
 
@@ -53,7 +53,8 @@ ostrel_build() {
   # Line tables only (-g1): stacks stay readable, objects and links stay small.
   cmake -S "$OSTREL_ROOT" -B "$OSTREL_BUILD" "${generator[@]}" "${launcher[@]}" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-    "-DCMAKE_UNITY_BUILD=${OSTREL_UNITY_BUILD:-ON}" "${OSTREL_CMAKE_ARGS[@]}" >/dev/null
+    "-DCMAKE_UNITY_BUILD=${OSTREL_UNITY_BUILD:-ON}" "-DOSTREL_BUILD_BENCH=${OSTREL_BUILD_BENCH:-ON}" \
+    "${OSTREL_CMAKE_ARGS[@]}" >/dev/null
   cmake --build "$OSTREL_BUILD" --parallel "${OSTREL_BUILD_JOBS:-$(nproc)}"
 }
 

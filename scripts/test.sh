@@ -5,13 +5,16 @@
 #
 # Usage: scripts/test.sh [--sanitize] [ctest arguments...]
 #   --sanitize  builds with AddressSanitizer and UndefinedBehaviorSanitizer in
-#               build-sanitize/ (without the benchmarks) and runs every test
-#               there; the first undefined-behaviour report ends the test.
+#               build-sanitize/ and runs every test there; the first
+#               undefined-behaviour report ends the test.
 #
 # OSTREL_TEST_CPUS (a taskset CPU list such as "0,1") runs the tests, their
 # displays and audio servers on those CPUs only, so a many-core machine shows
 # how the suite schedules on a small one; the build still uses every CPU.
+# The benchmarks are no tests and are left out of both builds
+# (OSTREL_BUILD_BENCH=ON builds them too).
 set -euo pipefail
+OSTREL_BUILD_BENCH="${OSTREL_BUILD_BENCH:-OFF}"
 
 if [ "${1:-}" = "--sanitize" ]; then
   shift
@@ -22,7 +25,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   # objects and links stay small, and their reports still name each function
   # (from the symbol table) with its offset; a rebuild with -g1 gives lines.
   OSTREL_CMAKE_ARGS=(
-    -DOSTREL_BUILD_BENCH=OFF
     "-DCMAKE_CXX_FLAGS=$sanitize_flags"
     "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0 -DNDEBUG"
     "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"

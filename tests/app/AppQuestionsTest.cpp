@@ -45,6 +45,7 @@
 
 #include "AppFixture.h"
 #include "common/DamagedMedia.h"
+#include "common/HermeticDesktop.h"
 #include "common/EventLoopWait.h"
 
 #include <QAction>
@@ -202,7 +203,7 @@ struct AppQuestions : ::testing::Test, AppFixture {
     // the window manager took while it raised the window is lost).
     bool openPresets(EditorToolbar& toolbar)
     {
-        for (int attempt = 0; attempt < 5 && !toolbar.presetsOpen(); ++attempt) {
+        for (QDeadlineTimer deadline(hangLimitMs()); !toolbar.presetsOpen() && !deadline.hasExpired();) {
             driver.click(centreOnScreen(toolbar.presetsButton()));
             driver.sync();
             waitUntil([&] { return toolbar.presetsOpen(); }, 2000);
@@ -412,9 +413,8 @@ TEST_F(AppQuestions, ShowInFilesWithNothingToShowItSaysSo)
 
     // No session bus and an empty search path: no file manager, no xdg-open.
     const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    const QByteArray path = qgetenv("PATH");
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.file("no-bus").toUtf8());
-    qputenv("PATH", dir.file("no-programs").toUtf8());
+    NoDesktopPrograms noOpener;
     QSignalSpy toasts(&AppNotifications::instance(), &AppNotifications::ostrelToast);
     auto toastSaid = [&](const QString& message) {
         return waitUntil([&] {
@@ -451,7 +451,6 @@ TEST_F(AppQuestions, ShowInFilesWithNothingToShowItSaysSo)
     DesktopExportDelivery().reveal(dir.file("Reveal export.mp4"));
     EXPECT_TRUE(toastSaid(QString::fromUtf8("Exported Reveal export.mp4 \u2014 no file manager to show it in")));
 
-    qputenv("PATH", path);
     if (bus.isEmpty())
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     else
@@ -472,7 +471,9 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     // manager that is slow to settle the new window's focus may take the
     // waiting tooltip back, as a person's hand would meet it: move again.
     auto hover = [&] {
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        // A round's wait is a retry's interval; the moves go on until the
+        // hang limit.
+        for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
             const QPoint on = centreOnScreen(annotate);
             driver.moveTo(on + QPoint(0, 240));
             driver.moveTo(on);

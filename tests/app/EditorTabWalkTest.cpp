@@ -30,6 +30,8 @@
 #include "uikit/NumberEntryBox.h"
 
 #include "AppFixture.h"
+#include "common/EventLoopWait.h"
+#include "common/HermeticDesktop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,7 +109,7 @@ struct EditorTabWalk : ::testing::Test, AppFixture {
             editor().open(recording);
         editor().window()->resize(1280, 800);
         for (const Recording& recording : recordings)
-            ASSERT_TRUE(QTest::qWaitFor([&] { return view(recording)->isLoaded(); }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return view(recording)->isLoaded(); }, test::hangLimitMs()));
     }
     TabItem* item(int index) { return editor().root()->strip()->items().value(index); }
 };
@@ -144,7 +146,7 @@ TEST_F(EditorTabWalk, ATabThatGoesToTheBackgroundPauses)
     ASSERT_TRUE(playing->isActive());
     playing->togglePlay();
     ASSERT_TRUE(playing->transport().isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return playing->transport().current() > 0.1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playing->transport().current() > 0.1; }, test::hangLimitMs()));
 
     QTest::mouseClick(item(1), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_FALSE(playing->isActive());
@@ -162,13 +164,11 @@ TEST_F(EditorTabWalk, ATabThatGoesToTheBackgroundPauses)
 
 TEST_F(EditorTabWalk, ShowInFilesRevealsThePresetsOwnFileOrSaysThereIsNoFileManager)
 {
-    // A session bus of the test's own, where the test plays the file manager.
-    QProcess bus;
-    bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForReadyRead(10000)) << "dbus-daemon did not start";
-    const QByteArray address = bus.readLine().trimmed();
-    const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    // A session bus of the test's own, where the test plays the file manager
+    // and no file manager installed on the machine is activated.
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
+    const QByteArray address = bus.address();
     const QString fileManagerName = QStringLiteral("test file manager");
     QDBusConnection fileManagerBus = QDBusConnection::connectToBus(QString::fromUtf8(address), fileManagerName);
     ASSERT_TRUE(fileManagerBus.isConnected());
@@ -195,26 +195,22 @@ TEST_F(EditorTabWalk, ShowInFilesRevealsThePresetsOwnFileOrSaysThereIsNoFileMana
     };
 
     showInFiles();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !fileManager.shown.isEmpty(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !fileManager.shown.isEmpty(); }));
     EXPECT_EQ(fileManager.shown.value(0), QStringList{QUrl::fromLocalFile(file).toString()});
     QTest::qWait(100);
     EXPECT_EQ(toasts.size(), 0);
 
-    // With the file manager gone, a toast says why nothing opens.
+    // With the file manager gone (and no opener of the desktop to fall
+    // back on), a toast says why nothing opens.
     fileManagerBus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    test::NoDesktopPrograms noOpener;
     showInFiles();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts.size() == 1; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return toasts.size() == 1; }));
     EXPECT_EQ(toasts[0][0].toMap().value(QStringLiteral("message")).toString(),
               QStringLiteral("No file manager to show the preset in"));
     EXPECT_EQ(fileManager.shown.size(), 1);
 
     QDBusConnection::disconnectFromBus(fileManagerName);
-    if (previous.isEmpty())
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    else
-        qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
-    bus.kill();
-    bus.waitForFinished();
 }
 
 // The popover is the menu's size, 240 wide, also with no presets (the menu
@@ -272,7 +268,7 @@ TEST_F(EditorTabWalk, ReturnInTheSavePresetNameSaves)
     QTest::mouseClick(tab->toolbar()->presetsButton(), Qt::LeftButton);
     ASSERT_TRUE(tab->toolbar()->presetsOpen());
     QTest::mouseClick(tab->toolbar()->presetsDropdown()->createRow(), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return typed && !QApplication::activeModalWidget(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typed && !QApplication::activeModalWidget(); }, test::hangLimitMs()));
     ASSERT_EQ(tab->presets().presets().size(), 1u);
     EXPECT_EQ(tab->presets().presets().front().name, "Evening");
 }

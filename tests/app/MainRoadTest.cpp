@@ -34,6 +34,7 @@
 #include "storage/ProjectSaver.h"
 #include "storage/RecordingStore.h"
 #include "storage/ScriptedSaveDialogs.h"
+#include "common/HangLimit.h"
 
 #include <QDir>
 #include <QPushButton>
@@ -61,7 +62,8 @@ std::optional<QByteArray> ffmpegOutput(const QStringList& arguments)
 {
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-nostdin"} + arguments);
-    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitStatus() != QProcess::NormalExit
+        || ffmpeg.exitCode() != 0)
         return std::nullopt;
     const QByteArray errors = ffmpeg.readAllStandardError();
     if (!errors.trimmed().isEmpty()) {
@@ -189,8 +191,7 @@ protected:
                     EditorTabsRoot* root = services->editorWindow().root();
                     view = tabs.isEmpty() || !root ? nullptr : root->editorView(tabs.front().id);
                     return view && view->isLoaded();
-                },
-                60000)) {
+                })) {
             ADD_FAILURE() << "no editor tab";
             return nullptr;
         }
@@ -216,7 +217,7 @@ protected:
         delivery->target = target;
         sheet->pressPrimary();
         EXPECT_TRUE(view.exportRun().busy());
-        EXPECT_TRUE(waitUntil([&] { return !view.exportRun().busy() && !view.exportSheet(); }, 300000));
+        EXPECT_TRUE(waitUntil([&] { return !view.exportRun().busy() && !view.exportSheet(); }));
         EXPECT_FALSE(view.exportRun().errorMessage()) << view.exportRun().errorMessage().value_or("").toStdString();
         EXPECT_TRUE(!delivery->revealed.empty() && delivery->revealed.back() == target) << "the file is shown";
         return target;

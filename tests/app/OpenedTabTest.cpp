@@ -101,7 +101,7 @@ protected:
         if (!loaded)
             return nullptr;
         QMainWindow* window = editor().window();
-        if (!QTest::qWaitForWindowExposed(window))
+        if (!QTest::qWaitForWindowExposed(window, test::hangLimitMs()))
             return nullptr;
         driver.focus(xcb_window_t(window->winId()));
         return waitUntil([&] { return QApplication::activeWindow() == window; }) ? view : nullptr;

@@ -102,7 +102,8 @@ struct ShellTest : ::testing::Test, AppFixture {
     // The tab takes its unsaved-changes baseline once the movie has loaded.
     bool loaded(const Recording& recording)
     {
-        return QTest::qWaitFor([&] { return editor().root()->editorView(tabOf(recording))->isLoaded(); }, 20000);
+        return QTest::qWaitFor([&] { return editor().root()->editorView(tabOf(recording))->isLoaded(); },
+            test::hangLimitMs());
     }
     // The editor window with a loaded tab for each recording (the last
     // selected), made the active window; null when a tab did not load.
@@ -116,7 +117,7 @@ struct ShellTest : ::testing::Test, AppFixture {
         QMainWindow* window = editor().window();
         window->activateWindow();
         QApplication::setActiveWindow(window);
-        return QTest::qWaitForWindowActive(window) ? window : nullptr;
+        return QTest::qWaitForWindowActive(window, test::hangLimitMs()) ? window : nullptr;
     }
     // Ctrl+E in the window, as the user opens the selected tab's export
     // sheet; the sheet once active, else null.
@@ -124,7 +125,7 @@ struct ShellTest : ::testing::Test, AppFixture {
     {
         QTest::keyClick(window->windowHandle(), Qt::Key_E, Qt::ControlModifier);
         QDialog* sheet = editor().root()->editorView(tabOf(selected))->exportSheet();
-        return sheet && QTest::qWaitForWindowActive(sheet) ? sheet : nullptr;
+        return sheet && QTest::qWaitForWindowActive(sheet, test::hangLimitMs()) ? sheet : nullptr;
     }
 };
 

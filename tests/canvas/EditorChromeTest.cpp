@@ -26,6 +26,7 @@
 #include "editor/EditorModel.h"
 #include "platform/desktop/AppNotifications.h"
 #include "storage/PresetStore.h"
+#include "common/HangLimit.h"
 
 #include <QAction>
 #include <QDir>
@@ -78,7 +79,7 @@ protected:
         view->move(0, 0);
         view->show();
         view->setActive(active);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, test::hangLimitMs()));
         return view;
     }
 

@@ -87,7 +87,8 @@ protected:
         QTest::mouseClick(view.timeline()->canvas(), Qt::LeftButton, {},
                           rowPoint(view, TimelineRow::Ruler, seconds, 10));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return nearly(view.mainPlayer()->currentTimeSeconds(), view.transport().current()); }, 10000));
+            [&] { return nearly(view.mainPlayer()->currentTimeSeconds(), view.transport().current()); },
+                test::hangLimitMs()));
     }
 
     static long long draws(EditorView& view) { return view.preview()->coordinator()->frameCount(); }
@@ -100,7 +101,7 @@ protected:
         GlPreviewView* preview = view.preview();
         return waitUntil([&] {
             return preview->coordinator() && preview->coordinator()->frameCount() > 0 && !preview->isWatching();
-        }, 90000);
+        });
     }
 
     // The picture in the preview's framebuffer, as the window shows it.
@@ -187,7 +188,7 @@ TEST_F(EditorRedrawTest, EveryChangeReachesThePictureAndThenItRests)
              clickRuler(*view, 2.5);
              // The player reaches its new time before its picture for that
              // time is decoded; the preview draws the picture when it comes.
-             EXPECT_TRUE(waitUntil([&] { return drawn().frame.covers(2.5); }, 90000)) << drawn().frame.seconds();
+             EXPECT_TRUE(waitUntil([&] { return drawn().frame.covers(2.5); })) << drawn().frame.seconds();
              ASSERT_TRUE(settled(*view));
          }},
         {"annotation placed", [&] {

@@ -17,6 +17,7 @@
 #include "uikit/FDropdown.h"
 #include "uikit/FSegmented.h"
 #include "xdisplay/XTestClient.h"
+#include "common/HangLimit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -57,7 +58,7 @@ protected:
     std::unique_ptr<EditorView> openShown(const Recording& recording)
     {
         auto view = open(recording);
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get(), test::hangLimitMs()));
         return view;
     }
 
@@ -79,7 +80,8 @@ protected:
     void clickRuler(EditorView& view, double seconds)
     {
         click(rows(view), rowPoint(view, TimelineRow::Ruler, seconds, 10));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(view.transport().current() - seconds) < 0.05; }, 10000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(view.transport().current() - seconds) < 0.05; },
+            test::hangLimitMs()))
             << "the playhead is at " << view.transport().current();
     }
 
@@ -87,7 +89,7 @@ protected:
     void pointerAway(EditorView& view)
     {
         driver.moveTo(view.mapToGlobal(QPoint(view.width() / 2, 20)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.timeline()->controller()->hoverX(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.timeline()->controller()->hoverX(); }, test::hangLimitMs()));
     }
 
     // The tab lays itself out again after a change of the project: the
@@ -100,8 +102,7 @@ protected:
                     return false;
                 const QPoint bottom = rowPoint(view, TimelineRow::ZoomLane, 0, TimelineLayout::trackHeight - 1);
                 return view.rect().contains(rows(view).mapTo(&view, bottom));
-            },
-            5000));
+            }, test::hangLimitMs()));
     }
 
     static ZoomSegment segment(double start, double end)
@@ -142,9 +143,9 @@ TEST_F(EditorTabInputTest, TheZoomLaneShowsTheZoomOnBothSidesOfASplit)
 
     // The split tool, then a click on the clip at 5.9 s.
     click(*view->timeline()->toolbar()->splitCard());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->timelineState().cutMode(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->timelineState().cutMode(); }, test::hangLimitMs()));
     click(rows(*view), rowPoint(*view, TimelineRow::Track, 5.9));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model.clips().size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.clips().size() == 2; }, test::hangLimitMs()));
     EXPECT_NEAR(model.clips()[0].end, 5.9, 0.05);
     if (view->timelineState().cutMode())
         click(*view->timeline()->toolbar()->splitCard());
@@ -187,8 +188,8 @@ TEST_F(EditorTabInputTest, TheZoomLaneShowsTheZoomOnBothSidesOfASplit)
     // The block is there to take the pointer: a click on it at the playhead
     // selects it.
     click(rows(*view), rowPoint(*view, TimelineRow::ZoomLane, 7.07));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state().selection.zoomSegmentID == id; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->timelineState().selectedSegmentID() == id; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->state().selection.zoomSegmentID == id; }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->timelineState().selectedSegmentID() == id; }, test::hangLimitMs()));
     const std::vector<ZoomSegment> before = model.zoomSegments();
     // A double click there adds nothing: a zoom applies.
     const QPoint inside = rows(*view).mapToGlobal(rowPoint(*view, TimelineRow::ZoomLane, 6.5));
@@ -236,7 +237,7 @@ TEST_F(EditorTabInputTest, ZoomsPastAShortMoviesEndAreNotDrawnOutsideTheLane)
     // pointer's move after the click is seen once both have been handled).
     const QUuid first = model.zoomSegments()[0].id;
     click(rows(*view), rowPoint(*view, TimelineRow::ZoomLane, 1.5));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().selection.zoomSegmentID == first; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().selection.zoomSegmentID == first; }, test::hangLimitMs()));
     click(rows(*view), laneEnd + QPoint(6, 0));
     const QPoint over = rowPoint(*view, TimelineRow::Ruler, 2.5, 10);
     driver.moveTo(rows(*view).mapToGlobal(over));
@@ -245,8 +246,7 @@ TEST_F(EditorTabInputTest, ZoomsPastAShortMoviesEndAreNotDrawnOutsideTheLane)
         [&] {
             const std::optional<double> hover = view->timeline()->controller()->hoverX();
             return hover && std::abs(*hover - overX) < 3;
-        },
-        5000));
+        }, test::hangLimitMs()));
     EXPECT_EQ(view->state().selection.zoomSegmentID, first);
 }
 
@@ -266,15 +266,17 @@ TEST_F(EditorTabInputTest, AfterALoopTheIntroHoldsTheVideoStill)
     const auto playerSeconds = [&] { return view->mainPlayer()->currentTimeSeconds(); };
 
     click(*view->timeline()->toolbar()->loopCard());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.loopPlayback(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.loopPlayback(); }, test::hangLimitMs()));
     clickRuler(*view, 3.3);
     click(*view->timeline()->toolbar()->playButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.isPlaying(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.exitHolding(); }, 15000)) << "the outro was reached";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.isPlaying(); }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.exitHolding(); }, test::hangLimitMs()))
+        << "the outro was reached";
 
     // The intro after the loop: its hold runs with the playhead in the lead.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !transport.exitHolding() && transport.holdRuns() && transport.holdOffset() < 0; }, 10000));
+        [&] { return !transport.exitHolding() && transport.holdRuns() && transport.holdOffset() < 0; },
+            test::hangLimitMs()));
     const double trimStart = model.trimStart();
     double furthest = playerSeconds();
     double furthestPlayhead = transport.current();
@@ -285,17 +287,16 @@ TEST_F(EditorTabInputTest, AfterALoopTheIntroHoldsTheVideoStill)
                 furthestPlayhead = std::max(furthestPlayhead, transport.current());
             }
             return !transport.holdRuns() || transport.holdOffset() >= 0;
-        },
-        10000));
+        }, test::hangLimitMs()));
     // Running on under the 1.5 s hold, it would be a second or more along.
     EXPECT_LT(furthest, trimStart + 0.3) << "the video ran under the intro hold";
     EXPECT_LT(furthestPlayhead, trimStart + 0.3) << "the playhead ran under the intro hold";
 
     // Then it plays from the trim start: the playhead follows the player.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.current() > trimStart + 0.5; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.current() > trimStart + 0.5; }, test::hangLimitMs()));
     EXPECT_NEAR(transport.current(), playerSeconds(), 0.25);
     click(*view->timeline()->toolbar()->playButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.isPlaying(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.isPlaying(); }, test::hangLimitMs()));
 }
 
 // A recording with generated zooms, split in three, played with Space right
@@ -314,14 +315,14 @@ TEST_F(EditorTabInputTest, ThePlayheadFollowsPlaybackStartedAfterAClickOnTheTime
     for (const double at : {2.0, 4.0}) {
         if (!timeline.cutMode())
             click(*view->timeline()->toolbar()->splitCard());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.cutMode(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return timeline.cutMode(); }, test::hangLimitMs()));
         const size_t before = model.clips().size();
         click(rows(*view), rowPoint(*view, TimelineRow::Track, at));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.clips().size() == before + 1; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.clips().size() == before + 1; }, test::hangLimitMs()));
     }
     if (timeline.cutMode())
         click(*view->timeline()->toolbar()->splitCard());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !timeline.cutMode(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !timeline.cutMode(); }, test::hangLimitMs()));
 
     PlaybackTransport& transport = view->transport();
     // Each report's time on the clips beside the playhead the timeline draws
@@ -337,11 +338,11 @@ TEST_F(EditorTabInputTest, ThePlayheadFollowsPlaybackStartedAfterAClickOnTheTime
     clickRuler(*view, 0.6);
     // A click on the first clip selects it; the pointer stays on the track.
     click(rows(*view), rowPoint(*view, TimelineRow::Track, 0.8));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().selection.clipIDs.isEmpty(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view->window(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().selection.clipIDs.isEmpty(); }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == view->window(); }, test::hangLimitMs()));
     driver.tap(xkey::Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.isPlaying(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.isPlaying(); }, 60000)) << "playback reached the end";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return transport.isPlaying(); }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.isPlaying(); }, test::hangLimitMs())) << "playback reached the end";
 
     ASSERT_GT(seen.size(), 10u);
     double last = 0;
@@ -362,11 +363,12 @@ TEST_F(EditorTabInputTest, TheExportSheetIsWorkedWithTheKeyboard)
         AppSettings::remove(key);
     auto view = openShown(Recording{movie, std::nullopt});
     click(*view->toolbar()->exportButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportSheet() && view->exportSheet()->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->exportSheet() && view->exportSheet()->isVisible(); },
+        test::hangLimitMs()));
     ExportPanel& sheet = *view->exportSheet();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, test::hangLimitMs()));
     driver.focus(xcb_window_t(sheet.winId()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &sheet; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &sheet; }, test::hangLimitMs()));
     ASSERT_EQ(sheet.choices().container, ExportContainer::Mp4);
 
     const auto dropdownWith = [&](const QString& label) -> QWidget* {
@@ -394,12 +396,12 @@ TEST_F(EditorTabInputTest, TheExportSheetIsWorkedWithTheKeyboard)
     const auto tab = [&]() -> QWidget* {
         QWidget* from = QApplication::focusWidget();
         driver.tap(xkey::Tab);
-        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() != from; }, 3000);
+        (void)QTest::qWaitFor([&] { return QApplication::focusWidget() != from; }, test::hangLimitMs());
         return QApplication::focusWidget();
     };
     const auto press = [&](uint8_t key, const std::function<bool()>& done) {
         driver.tap(key);
-        return QTest::qWaitFor(done, 3000);
+        return QTest::qWaitFor(done, test::hangLimitMs());
     };
 
     // The sheet keeps its width whatever its rows would ask for: the format

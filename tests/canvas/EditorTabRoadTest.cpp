@@ -27,6 +27,7 @@
 #include "uikit/FSegmented.h"
 #include "uikit/NoInsetTextField.h"
 #include "uikit/NumberEntryBox.h"
+#include "common/HangLimit.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -58,7 +59,8 @@ protected:
     static void clickRuler(EditorView& view, double seconds)
     {
         QTest::mouseClick(&rows(view), Qt::LeftButton, {}, rowPoint(view, TimelineRow::Ruler, seconds, 10));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(view), view.transport().current()); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(view), view.transport().current()); },
+            test::hangLimitMs()));
     }
 
     // Just inside a block's right edge, where a trim starts.
@@ -84,7 +86,7 @@ protected:
                 if (group->isVisible())
                     shown = group;
             return shown != nullptr;
-        }, 5000);
+        }, test::hangLimitMs());
         return shown;
     }
 
@@ -122,10 +124,10 @@ protected:
         GlPreviewView* preview = view.preview();
         if (!preview)
             return {};
-        if (!QTest::qWaitFor([&] { return preview->coordinator() != nullptr; }, 10000))
+        if (!QTest::qWaitFor([&] { return preview->coordinator() != nullptr; }, test::hangLimitMs()))
             return {};
         if (!QTest::qWaitFor([&] { return preview->coordinator()->frameCount() > 0 && !preview->isWatching(); },
-                             10000))
+            test::hangLimitMs()))
             return {};
         return preview->grabFramebuffer();
     }
@@ -229,7 +231,7 @@ TEST_F(EditorTabRoadTest, AnAnnotationPlacedOnTheCanvasExportsAtItsFullLength)
     constexpr double end = 3.3;
 
     ASSERT_NO_FATAL_FAILURE(exportThroughSheet(*view, 30));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy(); }, 180000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->exportRun().busy(); }, test::hangLimitMs()));
     ASSERT_FALSE(view->exportRun().errorMessage()) << view->exportRun().errorMessage()->toStdString();
     ASSERT_EQ(delivery->revealed, std::vector<QString>{*delivery->target});
 
@@ -288,7 +290,7 @@ TEST_F(EditorTabRoadTest, PauseStopsThePlayheadAndThePicture)
         clickRuler(*view, 0.2);
         press();
         ASSERT_TRUE(view->transport().isPlaying());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().current() > 0.8; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().current() > 0.8; }, test::hangLimitMs()));
         press();
         EXPECT_FALSE(view->transport().isPlaying());
         const double playhead = view->transport().current();
@@ -315,12 +317,12 @@ TEST_F(EditorTabRoadTest, PlayAfterTheOutroShowsTheCardAgain)
     FButton* play = view->timeline()->toolbar()->playButton();
     clickRuler(*view, 3.5);
     QTest::mouseClick(play, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, 15000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, test::hangLimitMs()));
     EXPECT_EQ(model.exitProgressOverride, std::optional<double>(0.0)) << "the outro ended faded out";
 
     QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_TRUE(view->transport().isPlaying());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().current() > 0.3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().current() > 0.3; }, test::hangLimitMs()));
     EXPECT_FALSE(model.exitProgressOverride) << "the replay keeps the outro's end state";
     QTest::mouseClick(play, Qt::LeftButton);
 }
@@ -342,7 +344,7 @@ TEST_F(EditorTabRoadTest, DraggingAClipEdgePreviewsTheFrameUnderIt)
     QTest::mouseMove(&rows(*view), dropped);
     ASSERT_TRUE(view->transport().isPreviewingCut());
     ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->model()->clips()[0].end, 0.1); },
-                                10000));
+        test::hangLimitMs()));
     EXPECT_NEAR(view->transport().current(), 3.5, 0.05);
     QTest::mouseRelease(&rows(*view), Qt::LeftButton, {}, dropped);
     EXPECT_FALSE(view->transport().isPreviewingCut());
@@ -350,7 +352,8 @@ TEST_F(EditorTabRoadTest, DraggingAClipEdgePreviewsTheFrameUnderIt)
     const double end = view->model()->trimEnd();
     ASSERT_LT(end, 3.3);
     EXPECT_LE(view->transport().current(), end + 1e-9);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->transport().current()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nearly(playerSeconds(*view), view->transport().current()); },
+        test::hangLimitMs()));
 }
 
 // A custom aspect typed into the Layout group reshapes the picture at once.
@@ -462,7 +465,7 @@ std::pair<QByteArray, QByteArray> runTool(const QString& program, const QStringL
 {
     QProcess tool;
     tool.start(program, arguments);
-    if (!tool.waitForFinished(120000) || tool.exitCode() != 0)
+    if (!tool.waitForFinished(test::hangLimitMs()) || tool.exitCode() != 0)
         return {{}, "did not finish"};
     return {tool.readAllStandardOutput(), tool.readAllStandardError()};
 }

@@ -17,6 +17,7 @@
 #include "timeline/TimelineCanvas.h"
 #include "timeline/TimelineController.h"
 #include "timeline/TimelineView.h"
+#include "common/HangLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +44,7 @@ inline QString makeMovie(const QString& folder, const QString& name, double seco
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
                             QStringLiteral("testsrc2=size=320x180:rate=30:duration=%1").arg(seconds), "-c:v",
                             "libx264", "-pix_fmt", "yuv420p", "-f", "mov", path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitCode() != 0)
         return {};
     return path;
 }
@@ -62,7 +63,7 @@ inline void screenshotOnScreen(QWidget& view, const QString& name, QWidget* shee
     const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas");
     QDir().mkpath(folder);
     if (sheet) {
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet, test::hangLimitMs()));
         sheet->repaint();
     }
     view.repaint();
@@ -105,11 +106,12 @@ protected:
         view->resize(1280, 800);
         view->show();
         view->setActive(true);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, test::hangLimitMs()));
         // The movie's size rebuilds the inspector's column late in the load;
         // the new column shows on the next turn of the event loop, and a
         // picture taken before it would show an empty panel.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return view->inspector()->columnContent()->isVisible(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->inspector()->columnContent()->isVisible(); },
+            test::hangLimitMs()));
         expectNoLiveControlDimmed(*view);
         return view;
     }

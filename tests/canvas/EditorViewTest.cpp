@@ -35,6 +35,7 @@
 #include "timeline/TimelineController.h"
 #include "timeline/TimelineState.h"
 #include "timeline/TimelineView.h"
+#include "common/HangLimit.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -93,7 +94,8 @@ TEST_F(EditorViewTest, SelfTestsRunEndToEndAndLogWhatTheySee)
     EXPECT_FALSE(model.enterHold()); // "--diag-anim-hold" needs "--diag-anim-fx"
     // The scripted checks run one after another on the tab's own timers; a
     // machine busy with other work stretches them well past their 8 s alone.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(log).filter("diag-undo: after undo").size() == 1; }, 180000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logLines(log).filter("diag-undo: after undo").size() == 1; },
+        test::hangLimitMs()));
 
     const QStringList lines = logLines(log);
     EXPECT_TRUE(lines.contains(QString::fromUtf8("cut: clips=[\"0.0–2.0\", \"2.0–4.0\"]"))) << lines.join('\n').toStdString();
@@ -150,7 +152,7 @@ TEST_F(EditorViewTest, PlaysAndStopsAtTheEnd)
     EXPECT_TRUE(view->timelineState().isPlaying());
     QTest::qWait(300);
     saveScreenshot(*view, "playing");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, test::hangLimitMs()));
     EXPECT_DOUBLE_EQ(view->transport().current(), 4.0);
     EXPECT_FALSE(view->timelineState().isPlaying());
     EXPECT_DOUBLE_EQ(view->timelineState().current(), 4.0);
@@ -284,7 +286,8 @@ TEST_F(EditorViewTest, TimelineScrubsAndPreviewsThroughTheTransport)
     QTest::mouseRelease(rows, Qt::LeftButton, {}, rowPoint(*view, TimelineRow::Ruler, 2.5, 10));
     EXPECT_NEAR(view->transport().current(), 2.5, 0.05);
     EXPECT_DOUBLE_EQ(view->timelineState().current(), view->transport().current());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; },
+        test::hangLimitMs()));
 
     // In split mode the pointer previews the frame under it; leaving the
     // mode brings the picture back to the playhead.
@@ -292,14 +295,16 @@ TEST_F(EditorViewTest, TimelineScrubsAndPreviewsThroughTheTransport)
     view->timeline()->controller()->toggleCutMode();
     ASSERT_TRUE(view->state().cutMode);
     QTest::mouseMove(rows, rowPoint(*view, TimelineRow::Track, 1.0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().isPreviewingCut(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 1.0) < 0.1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().isPreviewingCut(); }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 1.0) < 0.1; },
+        test::hangLimitMs()));
     EXPECT_NEAR(view->transport().current(), 2.5, 0.05);
     view->state().cutMode = false;
     view->state().touch();
     EXPECT_FALSE(view->transport().isPreviewingCut());
     EXPECT_FALSE(view->timelineState().cutMode());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(picture.currentTimeSeconds() - 2.5) < 0.05; },
+        test::hangLimitMs()));
 
     // Space is the timeline's play button's: one press, one toggle. The
     // window is the active one once the display has said so; a press the
@@ -308,11 +313,11 @@ TEST_F(EditorViewTest, TimelineScrubsAndPreviewsThroughTheTransport)
     // toggled twice would never start playback).
     view->activateWindow();
     for (int attempt = 0; attempt < 3 && !view->transport().isPlaying(); ++attempt) {
-        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), test::hangLimitMs()));
         QTest::keyClick(view->windowHandle(), Qt::Key_Space);
     }
     EXPECT_TRUE(view->transport().isPlaying());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get(), test::hangLimitMs()));
     QTest::keyClick(view->windowHandle(), Qt::Key_Space);
     EXPECT_FALSE(view->transport().isPlaying());
 }
@@ -332,7 +337,7 @@ TEST_F(EditorViewTest, DraggingTheCameraBubbleOpensItsGroup)
     ASSERT_TRUE(metadata.write(dir.path() + "/rec.json"));
     auto view = open(Recording{movie, std::nullopt});
     ASSERT_FALSE(view->model()->cameraPath.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cameraBubblePoint(*view).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cameraBubblePoint(*view).has_value(); }, test::hangLimitMs()));
     const QPoint grab = *cameraBubblePoint(*view);
     CanvasOverlay& overlay = *view->overlay();
     QTest::mousePress(&overlay, Qt::LeftButton, {}, grab);
@@ -360,7 +365,7 @@ TEST_F(EditorViewTest, UnreadableProjectIsToldAndNeverReplacedWithoutConsent)
         file.write(stored);
     }
     auto view = open(Recording{package + "/" + ProjectPackage::videoMember, package});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->told.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogs->told.isEmpty(); }, test::hangLimitMs()));
     EXPECT_TRUE(dialogs->told.first().contains("could not be read"));
     EXPECT_TRUE(view->hasUnreadableProject());
 
@@ -424,7 +429,7 @@ TEST_F(EditorViewTest, LoadingOffTheMainThreadKeepsTheOrderOfSetUp)
     ASSERT_EQ(model.clips().size(), 2u);
     EXPECT_DOUBLE_EQ(model.clips()[1].end, 4.0);
     EXPECT_DOUBLE_EQ(view->transport().current(), 0.5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->currentFrame().isNull(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->currentFrame().isNull(); }, test::hangLimitMs()));
     EXPECT_DOUBLE_EQ(view->mainPlayer()->currentTimeSeconds(), 0.5);
     ASSERT_TRUE(model.lastSavedState);
     EXPECT_EQ(*model.lastSavedState, model.captureProject());
@@ -473,7 +478,7 @@ TEST_F(EditorViewTest, EditsWaitForTheLoadAndAreNeverOverwrittenByIt)
     emit AppNotifications::instance().ostrelSaveProject();
     EXPECT_EQ(storedBytes(), stored) << "a save before the load wrote over the stored project";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isLoaded(); }, test::hangLimitMs()));
     EXPECT_EQ(model.clips().size(), 2u) << "the stored project was applied";
     ASSERT_NE(shadowSwitch(), nullptr);
     EXPECT_TRUE(shadowSwitch()->isEnabled());
@@ -515,7 +520,7 @@ TEST_F(EditorViewTest, CopyFramePutsTheComposedFrameOnTheClipboard)
     QObject::connect(view.get(), &EditorView::frameCopied, view.get(), [&](bool ok) { copied = ok; });
     view->seek(1.0);
     view->copyCurrentFrame();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return copied.has_value(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copied.has_value(); }, test::hangLimitMs()));
     EXPECT_TRUE(*copied);
     EXPECT_EQ(QApplication::clipboard()->image().height(), 1080);
 }

@@ -10,6 +10,7 @@
 #include "chrome/ExportPanel.h"
 #include "chrome/ExportRun.h"
 #include "chrome/ToolbarButton.h"
+#include "common/HangLimit.h"
 
 #include <QString>
 #include <QTest>
@@ -51,7 +52,8 @@ protected:
     // for the file to be revealed at `target`.
     static void waitForExportRevealed(EditorView& view, const FakeExportDelivery& delivery, const QString& target)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.exportRun().busy() && !view.exportSheet(); }, 180000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.exportRun().busy() && !view.exportSheet(); },
+            test::hangLimitMs()));
         ASSERT_FALSE(view.exportRun().errorMessage()) << view.exportRun().errorMessage()->toStdString();
         ASSERT_EQ(delivery.revealed.back(), target);
     }

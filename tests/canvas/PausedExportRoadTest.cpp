@@ -8,6 +8,7 @@
 
 #include "canvas/PlaybackTransport.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "common/HangLimit.h"
 
 #include <QProcess>
 
@@ -34,7 +35,7 @@ QString ffmpegWarnings(const QStringList& arguments)
 {
     QProcess tool;
     tool.start("ffmpeg", QStringList{"-nostdin", "-y", "-v", "warning"} + arguments);
-    if (!tool.waitForFinished(120000))
+    if (!tool.waitForFinished(test::hangLimitMs()))
         return "ffmpeg did not finish";
     return QString::fromUtf8(tool.readAllStandardError()).trimmed();
 }
@@ -78,8 +79,7 @@ TEST_F(PausedExportRoadTest, PausesHoldThePreviewsPictureAcrossDroppedPictures)
                 number = playerPictureNumber(view->mainPlayer()->currentFrame());
                 return std::abs(view->mainPlayer()->currentTimeSeconds() - c.time) < 0.001 &&
                        !view->mainPlayer()->isSeeking() && number >= 0;
-            },
-            90000));
+            }, test::hangLimitMs()));
         previewed.push_back(number);
         const int shown = int(std::floor(c.time * 30 + 1e-6));
         EXPECT_EQ(number, shown >= 62 && shown < 90 ? 61 : shown) << "pause at " << c.time;
@@ -94,7 +94,7 @@ TEST_F(PausedExportRoadTest, PausesHoldThePreviewsPictureAcrossDroppedPictures)
     QProcess probe;
     probe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
                             "csv=p=0", target});
-    ASSERT_TRUE(probe.waitForFinished(60000));
+    ASSERT_TRUE(probe.waitForFinished(test::hangLimitMs()));
     std::vector<double> times;
     for (const QByteArray& line : probe.readAllStandardOutput().split('\n'))
         if (!line.trimmed().isEmpty())

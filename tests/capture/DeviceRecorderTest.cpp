@@ -48,7 +48,7 @@ protected:
     {
         bool done = false;
         recorder.stop(discard, [&done] { done = true; });
-        return test::waitUntil([&done] { return done; }, 10000);
+        return test::waitUntil([&done] { return done; });
     }
 
     // The files in the folder, by name.
@@ -169,7 +169,7 @@ TEST_F(DeviceRecorderTest, StopsThatFindNothingOrARunningStopDoNothing)
     int stops = 0;
     recorder->stop(false, [&] { ++stops; });
     recorder->stop(true, [&] { ++stops; }); // while one runs: nothing more
-    ASSERT_TRUE(test::waitUntil([&] { return stops == 2; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return stops == 2; }));
     EXPECT_EQ(finishedMovies.size(), 1);
     EXPECT_EQ(files().size(), 2); // the movie and its metadata: not discarded
 }
@@ -200,7 +200,7 @@ TEST_F(DeviceRecorderTest, ADeviceThatGoesAwayEndsTheRecordingAndKeepsIt)
     auto recorder = makeRecorder();
     recorder->start("short");
     ASSERT_TRUE(recorder->isRecording());
-    ASSERT_TRUE(test::waitUntil([&] { return !finishedMovies.isEmpty(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !finishedMovies.isEmpty(); }));
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(recorder->lastError(), "The device stopped delivering pictures.");
     const auto video = test::probeVideo(finishedMovies.front());

@@ -53,12 +53,12 @@ inline bool runChildThenKill(const QString& testFilter, const QString& variable,
     child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + testFilter});
     if (!child.waitForStarted())
         return false;
-    waitUntil([&] { return QFile::exists(startedFile); }, 20000);
+    waitUntil([&] { return QFile::exists(startedFile); });
     runEventsFor(milliseconds); // keeps the caller's event loop going
     if (options.killWhen) {
         // Each check may read the movie back: a few a second, not a busy
         // loop beside the child it waits for.
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(hangLimitMs());
         while (!options.killWhen() && !deadline.hasExpired())
             runEventsFor(200);
     }

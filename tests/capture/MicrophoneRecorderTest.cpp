@@ -81,13 +81,12 @@ TEST_F(MicrophoneRecorderTest, RecordsTheSineSourceAsMonoAac)
     // Records until the file itself holds more than a second of sound (it is
     // written in fragments of about a second), however slowly the machine
     // runs; the sine source delivers its sound in blocks of two seconds.
-    ASSERT_TRUE(test::waitUntil([&] { return recorder.isRecording(); }, 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.isRecording(); }));
     ASSERT_TRUE(test::waitUntil(
         [&] {
             const auto written = test::probeAudio(path);
             return written && written->seconds() > 1.0;
-        },
-        30000))
+        }))
         << "the file never held a second of sound";
     ASSERT_TRUE(stopAndWait(recorder));
     recorder.disarm();

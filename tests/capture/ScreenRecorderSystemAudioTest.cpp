@@ -75,7 +75,7 @@ protected:
 
     static bool await(const QFuture<void>& future)
     {
-        return test::waitUntil([&] { return future.isFinished(); }, 15000);
+        return test::waitUntil([&] { return future.isFinished(); });
     }
 
     QString startRecording()
@@ -102,7 +102,7 @@ TEST_F(ScreenRecorderSystemAudioTest, RecordsTheSpeakersBesideTheMovieOnItsClock
     const double toneOnMovieSeconds = (wallMsOf(*toneNs) - startWallMs) / 1000;
     test::runEventsFor(300);
     // A loaded machine may let ticks go late: wait for the pictures.
-    EXPECT_TRUE(test::waitUntil([&] { return recorder.statistics().framesCaptured > 60; }, 60000));
+    EXPECT_TRUE(test::waitUntil([&] { return recorder.statistics().framesCaptured > 60; }));
     ASSERT_TRUE(await(recorder.stop(false)));
     EXPECT_FALSE(recorder.lastError()) << recorder.lastError()->toStdString();
 
@@ -180,7 +180,7 @@ TEST_F(ScreenRecorderSystemAudioTest, ALinkAtTheSoundFilesNameIsRefusedAndToldOn
         EXPECT_TRUE(tone.get()) << "could not play into ostrel_speakers";
     };
     playTone();
-    ASSERT_TRUE(test::waitUntil([&] { return told > 0; }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return told > 0; }));
     EXPECT_EQ(recorder.lastError(),
               QString("System audio is not recorded: Could not create the audio file: Too many levels of symbolic links"));
     EXPECT_TRUE(recorder.isRecording()) << "the movie goes on";

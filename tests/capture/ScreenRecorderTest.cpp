@@ -133,7 +133,7 @@ TEST_F(ScreenRecorderTest, RecordsADisplayWithoutOurWindowsAndWithThePointerAsDa
         recorder.setPendingCompanions({"x camera.mov", 0.25, "x audio.m4a", 0.5});
         // A loaded machine may let ticks go late; what matters here is that
         // the frames come, so wait for them rather than for the clock.
-        EXPECT_TRUE(waitUntil([&] { return recorder.statistics().framesCaptured >= 120; }, 120000));
+        EXPECT_TRUE(waitUntil([&] { return recorder.statistics().framesCaptured >= 120; }));
     });
     ASSERT_EQ(finished, std::vector<QString>{path});
     EXPECT_TRUE(path.startsWith(RecordingStore::unsavedDirectory()));
@@ -266,7 +266,7 @@ TEST_F(ScreenRecorderTest, StartAndStopNeverHoldThePoolThePainterWaitsOn)
     const auto paintOnThePool = [shared] {
         QSemaphore done;
         shared->start([&done] { done.release(); });
-        return done.tryAcquire(1, 10000);  // as the painter waits, without the event loop
+        return done.tryAcquire(1, test::hangLimitMs()); // as the painter waits, without the event loop
     };
     auto started = recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}});
     const bool paintedWhileStarting = paintOnThePool();
@@ -448,7 +448,7 @@ TEST_F(ScreenRecorderTest, AMovieStillBeingWrittenIsWaitedForToItsEnd)
     const QString path = recorder.currentPath();
     ASSERT_TRUE(waitUntil([&] { return recorder.statistics().framesCaptured >= 10; }));
     auto stopping = recorder.stop(false);
-    ASSERT_TRUE(waitUntil([&] { return stopping.isFinished(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return stopping.isFinished(); }));
     EXPECT_EQ(finished, std::vector<QString>{path});
     EXPECT_EQ(added->load(), 10);
     const auto probe = MovieProbe::read(path);
@@ -473,7 +473,7 @@ TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
     const QString path = recorder.currentPath();
     test::runEventsFor(500);
     ASSERT_EQ(QProcess::execute("xrandr", {"--delmonitor", "OSTREL-LEFT"}), 0);
-    EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }));
     EXPECT_EQ(recorder.lastError(), QString("The display being recorded was disconnected."));
     ASSERT_TRUE(await(recorder.stop(false)));
     auto probe = MovieProbe::read(path);
@@ -504,7 +504,7 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
     const QString path = recorder.currentPath();
     ASSERT_FALSE(path.isEmpty());
-    EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }));
     EXPECT_EQ(recorder.lastError(), QString("Recording failed: Could not write the movie: No space left on device"));
     ASSERT_TRUE(await(recorder.stop(false)));
     // The metadata had its room kept from the start: it is written whole.

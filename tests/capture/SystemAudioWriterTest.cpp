@@ -4,6 +4,7 @@
 #include "MediaProbe.h"
 #include "TonePlayer.h"
 #include "common/TempDir.h"
+#include "common/HangLimit.h"
 
 #include <QFile>
 
@@ -118,5 +119,5 @@ TEST(SystemAudioWriterTest, DestroyingAWriterCompletesAPendingFinishWithFalse)
             writer.append(sineChunk(48000, 2, 960, 0));
         writer.finish([&done](bool completed) { done.set_value(completed); });
     }
-    ASSERT_EQ(future.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(test::hangLimit()), std::future_status::ready);
 }

@@ -233,7 +233,7 @@ TEST(CaptureBarMenus, EachClickOnADeviceButtonOpensItsMenu)
         for (int click = 1; click <= 3; ++click) {
             const int before = opened;
             driver.click(button->mapToGlobal(button->rect().center()));
-            EXPECT_TRUE(waitUntil([&] { return opened > before; }, 3000))
+            EXPECT_TRUE(waitUntil([&] { return opened > before; }))
                 << symbol.toStdString() << " click " << click;
             ASSERT_TRUE(waitUntil([] { return !QApplication::activePopupWidget(); }));
         }

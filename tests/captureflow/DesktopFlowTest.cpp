@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
@@ -233,7 +234,7 @@ protected:
     {
         ASSERT_TRUE(waitUntil([&] { return bar().stopButton()->isVisible(); }));
         driver.click(middleOnScreen(bar().stopButton()));
-        ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }));
     }
 
     XTestClient driver;
@@ -537,7 +538,7 @@ TEST_F(DesktopFlowTest, FocusReturnsToThePreviousProgramWhenADisplayRecordingSta
     driver.click(QPoint(900, 700));
     ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
         << flow->screenRecorder().lastError().value_or(QString()).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return driver.focused() == other; }, 5000)) << "focus went to " << driver.focused();
+    EXPECT_TRUE(waitUntil([&] { return driver.focused() == other; })) << "focus went to " << driver.focused();
     if (managed) {
         EXPECT_EQ(activeWindow(driver), other);
     }
@@ -679,7 +680,7 @@ TEST_F(DesktopFlowTest, BarReopensWholeAfterDeviceModeWasClosed)
             ASSERT_TRUE(waitUntil([&] {
                 return panel.isVisible() && !panel.isEntering() && onScreen(driver, &panel) == panel.geometry();
             }));
-            EXPECT_TRUE(waitUntil([&] { return panel.geometry() == whole && onScreen(driver, &panel) == whole; }, 5000))
+            EXPECT_TRUE(waitUntil([&] { return panel.geometry() == whole && onScreen(driver, &panel) == whole; }))
                 << "reopened at " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height()
                 << " around a bar " << bar().width() << " wide";
             EXPECT_EQ(bar().row(), CaptureBar::Row::Setup);
@@ -730,7 +731,8 @@ TEST_F(DesktopFlowTest, EscapeOnTheBarCancelsAsItsCloseButtonSays)
                 return !views.empty() && views.front()->isActiveWindow();
             }));
             // Through the area's fields, on to the bar.
-            for (int i = 0; i < 8 && !(flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus()); ++i) {
+            for (QDeadlineTimer deadline(test::hangLimitMs());
+                 !(flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus()) && !deadline.hasExpired();) {
                 driver.tap(keyTab);
                 waitUntil([&] { return flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus(); }, 500);
             }
@@ -749,7 +751,8 @@ TEST_F(DesktopFlowTest, EscapeOnTheBarCancelsAsItsCloseButtonSays)
     openBar();
     tapWithControl(driver, key3);
     ASSERT_TRUE(waitUntil([&] { return !flow->selection().views().empty() && flow->selection().views().front()->isActiveWindow(); }));
-    for (int i = 0; i < 8 && !(flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus()); ++i) {
+    for (QDeadlineTimer deadline(test::hangLimitMs());
+         !(flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus()) && !deadline.hasExpired();) {
         driver.tap(keyTab);
         waitUntil([&] { return flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus(); }, 500);
     }
@@ -919,26 +922,26 @@ TEST_F(DesktopFlowTest, BarStaysAboveAFocusedFullScreenWindow)
         // The program takes the focus back, with a click on it.
         driver.click(QPoint(screenSize.width() / 2, 60));
         ASSERT_TRUE(waitUntil([&] { return driver.focused() == full; }));
-        EXPECT_TRUE(waitUntil(barShows, 5000)) << "the full-screen window came over the bar";
+        EXPECT_TRUE(waitUntil(barShows)) << "the full-screen window came over the bar";
         if (compositing)
             saveScreen(QStringLiteral("desktop-bar-over-full-screen-window"));
         driver.click(middleOnScreen(bar().systemAudioButton()));
-        EXPECT_TRUE(waitUntil([&] { return controller().systemAudioEnabled(); }, 5000)) << "the click missed the bar";
+        EXPECT_TRUE(waitUntil([&] { return controller().systemAudioEnabled(); })) << "the click missed the bar";
         driver.click(middleOnScreen(bar().systemAudioButton()));
-        EXPECT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); }, 5000));
+        EXPECT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); }));
 
         // A display recording gives the focus back to the program; its Stop stays in reach.
         if (driver.focused() != full) {
             driver.askWindowManager(full, "_NET_ACTIVE_WINDOW", 2);
             ASSERT_TRUE(waitUntil([&] { return driver.focused() == full; }));
         }
-        ASSERT_TRUE(waitUntil(barShows, 5000));
+        ASSERT_TRUE(waitUntil(barShows));
         armWithClick(0, SelectionMode::Display);
         driver.click(QPoint(screenSize.width() / 2, 60));
         ASSERT_TRUE(waitUntil([&] { return controller().isRecording() && bar().stopButton()->isVisible(); }))
             << flow->screenRecorder().lastError().value_or(QString()).toStdString();
-        EXPECT_TRUE(waitUntil([&] { return driver.focused() == full; }, 5000));
-        EXPECT_TRUE(waitUntil(barShows, 5000)) << "the recording bar went under the full-screen window";
+        EXPECT_TRUE(waitUntil([&] { return driver.focused() == full; }));
+        EXPECT_TRUE(waitUntil(barShows)) << "the recording bar went under the full-screen window";
         if (!compositing)
             saveScreen(QStringLiteral("desktop-bar-over-full-screen-window-no-compositor"));
         stopRecording();
@@ -978,11 +981,11 @@ TEST_F(DesktopFlowTest, ReturnStartsTheArmedModeFromTheKeyboard)
             const auto target = controller().currentTarget();
             ASSERT_TRUE(target && std::holds_alternative<CaptureTarget::Window>(target->value));
             EXPECT_EQ(std::get<CaptureTarget::Window>(target->value).windowID, other);
-            EXPECT_TRUE(waitUntil([&] { return driver.focused() == other; }, 5000))
+            EXPECT_TRUE(waitUntil([&] { return driver.focused() == other; }))
                 << "the recorded window has no keyboard; it went to " << driver.focused();
             driver.receivedKeyPress(other);
             driver.tap(xkey::A);
-            EXPECT_TRUE(waitUntil([&] { return driver.receivedKeyPress(other, xkey::A); }, 5000))
+            EXPECT_TRUE(waitUntil([&] { return driver.receivedKeyPress(other, xkey::A); }))
                 << "typed keys do not reach the recorded window";
         }
         stopRecording();
@@ -1017,9 +1020,12 @@ TEST_F(DesktopFlowTest, TabReachesTheBarsControls)
     ASSERT_TRUE(waitUntil([&] { return flow->panel().isActiveWindow() && bar().modeButton(0)->hasFocus(); }))
         << "Tab never reached the bar";
     EXPECT_FALSE(flow->selection().views().empty()) << "the display stays armed";
-    for (int i = 0; i < 8 && !bar().systemAudioButton()->hasFocus(); ++i) {
+    // Each Tab is given a moment before the next (a retry's interval: the
+    // presses go on, round the bar if need be, until the hang limit).
+    for (QDeadlineTimer deadline(test::hangLimitMs());
+         !bar().systemAudioButton()->hasFocus() && !deadline.hasExpired();) {
         driver.tap(keyTab);
-        test::runEventsFor(50);
+        waitUntil([&] { return bar().systemAudioButton()->hasFocus(); }, 500);
     }
     ASSERT_TRUE(bar().systemAudioButton()->hasFocus());
     test::runEventsFor(100);

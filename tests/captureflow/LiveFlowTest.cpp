@@ -67,7 +67,7 @@ test::MovieProbe probeWhenReady(const QString& movie, const std::vector<std::pai
     waitUntil([&] {
         probe = test::MovieProbe::read(movie, points, pictures);
         return probe.opened && !probe.frames.empty() && !probe.samples.empty();
-    }, 30000);
+    });
     return probe;
 }
 
@@ -119,6 +119,15 @@ protected:
             return flow->panel().isVisible() && !flow->panel().isEntering()
                 && flow->bar().modeButton(0)->isVisible();
         }));
+    }
+
+    // Return on the area's overlay, once it has the keyboard: a press
+    // before that goes to whichever window the display still gives it to.
+    void confirmOnTheOverlay()
+    {
+        ASSERT_TRUE(waitUntil([&] { return flow->selection().views().front()->isActiveWindow(); }))
+            << "the area's overlay never took the keyboard";
+        driver.tap(xkey::Return);
     }
 
     // Clicks a mode on the bar and waits for its overlay.
@@ -341,7 +350,7 @@ TEST_F(LiveFlowTest, RecordsAnAreaOfTheChosenSizeWithoutTheOverlay)
         const auto& rect = flow->selection().model().rect;
         return rect && rect->size() == QSizeF(320, 240);
     }));
-    driver.tap(xkey::Return);
+    ASSERT_NO_FATAL_FAILURE(confirmOnTheOverlay());
     ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
         << flow->screenRecorder().lastError().value_or(QString()).toStdString();
     ASSERT_EQ(flow->selection().views().size(), 1u);
@@ -540,7 +549,7 @@ TEST_P(LiveFlowOnDesktopTest, AnAreaShowsWhatTheScreenShowsThere)
         return rect && rect->size() == QSizeF(320, 240);
     }));
     const QRectF area = *flow->selection().model().rect;
-    driver.tap(xkey::Return);
+    ASSERT_NO_FATAL_FAILURE(confirmOnTheOverlay());
     ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
         << flow->screenRecorder().lastError().value_or(QString()).toStdString();
     QElapsedTimer recording;
@@ -590,7 +599,7 @@ TEST_P(LiveFlowOnDesktopTest, BarAndTooltipShowOnlyTheirCapsulesWhetherOrNotACom
                        return isNear(at(pixels, pair.first), at(pixels, pair.second));
                    });
         };
-        const auto pixels = driver.settledScreen(holds, 5000);
+        const auto pixels = driver.settledScreen(holds);
         ASSERT_FALSE(pixels.empty());
         for (const QPoint& point : look.inside)
             EXPECT_TRUE(dark(at(pixels, point))) << what << ": the capsule shows " << std::hex << at(pixels, point);
@@ -689,7 +698,7 @@ TEST_P(LiveFlowOnDesktopTest, ClosedTooltipAndCloseButtonLeaveNothingOnTheOverla
                 wrong.push_back(point);
         return wrong;
     };
-    const auto pixels = driver.settledScreen([&](const auto& shown) { return wrongAt(shown).empty(); }, 5000);
+    const auto pixels = driver.settledScreen([&](const auto& shown) { return wrongAt(shown).empty(); });
     ASSERT_FALSE(pixels.empty());
     const std::vector<QPoint> wrong = wrongAt(pixels);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << points.size() << " pixels still show them, at "

@@ -170,7 +170,7 @@ protected:
             << flow->screenRecorder().lastError().value_or(QString()).toStdString();
         const std::size_t before = handedOff.size();
         driver.pressStopKey();
-        EXPECT_TRUE(waitUntil([&] { return handedOff.size() > before && !controller().isStopping(); }, 30000));
+        EXPECT_TRUE(waitUntil([&] { return handedOff.size() > before && !controller().isStopping(); }));
         if (handedOff.size() <= before)
             return recorded;
         test::MovieProbe probe;
@@ -180,7 +180,7 @@ protected:
                 return false;
             probe = test::MovieProbe::read(handedOff.back(), {{probe.width / 2, probe.height / 2}}, {-1});
             return !probe.samples.empty();
-        }, 30000);
+        });
         if (!probe.samples.empty())
             recorded = {probe.samples[0][0], QSize(probe.width, probe.height)};
         return recorded;
@@ -225,7 +225,7 @@ TEST_P(OverlayOnDesktopTest, CoveredWindowsButtonIsReachedAndRecordsThatWindow)
     driver.settledScreen([&](const std::vector<uint32_t>& pixels) {
         const uint32_t shown = pixels[std::size_t(target.y() + 14) * width + target.x()];  // below the title
         return (shown & 0xff) > ((shown >> 16) & 0xff) + 60;
-    }, 5000);
+    });
     saveScreen(GetParam() ? "overlay-covered-window-button-reached"
                           : "overlay-covered-window-button-reached-without-compositor");
     driver.click();
@@ -274,7 +274,7 @@ TEST_P(OverlayOnDesktopTest, WindowSizeReadoutHasItsShadowOverALightWindow)
     };
     const auto pixels = driver.settledScreen([&](const std::vector<uint32_t>& shown) {
         return green(at(shown, plain)) < 250 && darkest(shown) + 30 <= green(at(shown, plain));
-    }, 5000);
+    });
     ASSERT_FALSE(pixels.empty());
     saveScreen(GetParam() ? "overlay-window-readout-over-light-window"
                           : "overlay-window-readout-over-light-window-without-compositor");

@@ -12,6 +12,7 @@
 #include "export/MediaFixtures.h"
 #include "export/VideoExporter.h"
 #include "platform/desktop/AppSettings.h"
+#include "common/HangLimit.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -79,7 +80,7 @@ protected:
         choices.quality = ExportQuality::Social;
         delivery.target = dir.file("Road export." + ExportChoices::rawValue(container));
         run.exportNow(nullptr, recording, editor, videoSize, choices);
-        EXPECT_TRUE(test::waitUntil([&] { return !run.busy(); }, 180000));
+        EXPECT_TRUE(test::waitUntil([&] { return !run.busy(); }));
         EXPECT_FALSE(run.errorMessage()) << run.errorMessage().value_or("").toStdString();
         return *delivery.target;
     }
@@ -148,7 +149,7 @@ TEST_F(ExportRoadTest, GifAndTransparentMov)
     QProcess ffprobe;
     ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
                               "stream=codec_tag_string,profile", "-of", "default=noprint_wrappers=1", mov});
-    ASSERT_TRUE(ffprobe.waitForFinished(30000));
+    ASSERT_TRUE(ffprobe.waitForFinished(test::hangLimitMs()));
     const QString tags = QString::fromUtf8(ffprobe.readAllStandardOutput());
     EXPECT_TRUE(tags.contains("codec_tag_string=ap4h")) << tags.toStdString();
     EXPECT_TRUE(tags.contains("profile=4444")) << tags.toStdString();

@@ -1,4 +1,5 @@
 #include "common/DamagedMedia.h"
+#include "common/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ std::vector<std::pair<qint64, qint64>> packetPlaces(const QString& path, const Q
     ffprobe.start("ffprobe", {"-v", "error", "-select_streams", stream, "-show_entries",
                               "packet=pos,size", "-of", "csv=p=0", path});
     std::vector<std::pair<qint64, qint64>> places;
-    if (!ffprobe.waitForFinished(60000) || ffprobe.exitCode() != 0) {
+    if (!ffprobe.waitForFinished(test::hangLimitMs()) || ffprobe.exitCode() != 0) {
         ADD_FAILURE() << "ffprobe failed for " << path.toStdString();
         return places;
     }
@@ -86,7 +87,7 @@ QString interruptedCopy(const QString& source, const QString& target, double fra
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", "-movflags", "+faststart",
                             whole});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+    if (!ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg could not remux " << source.toStdString();
         return target;
     }
@@ -107,7 +108,7 @@ QString killedBeforeItsFirstFragment(const QString& source, const QString& targe
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-i", source, "-map", "0", "-c", "copy", "-movflags",
                             "frag_keyframe+empty_moov+default_base_moof", "-f", "mov", whole});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0) {
+    if (!ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitCode() != 0) {
         ADD_FAILURE() << "ffmpeg could not remux " << source.toStdString();
         return target;
     }

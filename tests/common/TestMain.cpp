@@ -4,6 +4,7 @@
 // is set up as the application's main sets it up, so what a test sees of
 // memory and redraws is what the application does.
 
+#include "common/HangLimit.h"
 #include "platform/memory/FreedMemory.h"
 
 #include <QApplication>
@@ -34,5 +35,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("Ostrel");
     ::testing::InitGoogleTest(&argc, argv);
+    ostrel::test::watchForHang();
     return RUN_ALL_TESTS();
 }

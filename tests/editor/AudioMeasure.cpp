@@ -1,4 +1,5 @@
 #include "AudioMeasure.h"
+#include "common/HangLimit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,7 +17,7 @@ QByteArray run(const QString& program, const QStringList& arguments, bool* ok = 
 {
     QProcess process;
     process.start(program, arguments);
-    const bool finished = process.waitForFinished(60000);
+    const bool finished = process.waitForFinished(test::hangLimitMs());
     const QByteArray output = process.readAllStandardOutput();
     if (ok)
         *ok = finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;

@@ -39,7 +39,7 @@ QStringList cacheEntries()
 // Waits for the future while the event loop runs; gives the path or rethrows.
 QString await(QFuture<QString> future)
 {
-    test::waitUntil([&] { return future.isFinished(); }, 60000);
+    test::waitUntil([&] { return future.isFinished(); });
     return future.result();
 }
 
@@ -229,7 +229,7 @@ TEST_F(AudioProfileRendererTest, DeliversOnTheReceiversThread)
                                  deliveredOn = QThread::currentThread();
                                  delivered = path;
                              });
-    ASSERT_TRUE(test::waitUntil([&] { return done.isFinished(); }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return done.isFinished(); }));
     EXPECT_EQ(deliveredOn, QCoreApplication::instance()->thread());
     EXPECT_EQ(delivered, AudioProfileRenderer::cachePath(source, AudioProfile::Warm));
 }

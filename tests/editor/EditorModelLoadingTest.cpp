@@ -7,6 +7,7 @@
 #include "common/TempDir.h"
 #include "compose/tracks/ZoomSegmentGenerator.h"
 #include "platform/desktop/AppSettings.h"
+#include "common/HangLimit.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -255,7 +256,7 @@ TEST_F(EditorModelLoading, LoadingARecordingSetsTheVideoDuration)
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=gray:s=64x36:r=10:d=3", "-c:v",
                                "libx264", "-pix_fmt", "yuv420p", movie});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+    ASSERT_TRUE(ffmpeg.waitForFinished(test::hangLimitMs()) && ffmpeg.exitCode() == 0)
         << ffmpeg.readAllStandardError().toStdString();
     addPointerPath(metadata);
     ASSERT_TRUE(metadata.write(dir.file("rec.json")));

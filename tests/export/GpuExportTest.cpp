@@ -3,15 +3,14 @@
 // an X display (Qt's offscreen platform has no GL).
 
 #include "DeviceThreadRun.h"
+#include "ExportWait.h"
 #include "MediaFixtures.h"
 #include "common/TempDir.h"
 #include "export/ExportPipeline.h"
 #include "export/GpuFrameRenderer.h"
 #include "export/VideoExporter.h"
 
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -65,19 +64,12 @@ protected:
         settings.clips = {clipOf(1, 3)};
     }
 
-    // Runs a movie export with the exporter's own GPU set-up; its result, or none after 60 s.
+    // Runs a movie export with the exporter's own GPU set-up; its result
+    // (see waitForExport).
     std::optional<bool> exportAndWait(VideoExporter& exporter, const QString& output)
     {
-        std::optional<bool> written;
-        QEventLoop loop;
-        QObject::connect(&exporter, &VideoExporter::finished, [&](bool ok) {
-            written = ok;
-            loop.quit();
-        });
         exporter.exportMovie(recording, output, settings);
-        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-        loop.exec();
-        return written;
+        return test::waitForExport(exporter);
     }
 
     test::TempDir dir;

@@ -2,6 +2,7 @@
 
 #include "export/ExportFfmpeg.h"
 #include "export/MovieFrameReader.h"
+#include "common/HangLimit.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -21,7 +22,7 @@ bool runFfmpeg(const QStringList& arguments)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start("ffmpeg", QStringList{"-y", "-v", "error", "-nostdin"} + arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(test::hangLimitMs()) || process.exitCode() != 0) {
         qWarning().noquote() << "ffmpeg failed:" << arguments.join(' ') << process.readAll();
         return false;
     }

@@ -52,7 +52,7 @@ QString decodeWarnings(const QString& path)
 {
     QProcess process;
     process.start("ffmpeg", {"-nostdin", "-v", "warning", "-i", path, "-f", "null", "-"});
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(test::hangLimitMs()))
         return "ffmpeg did not finish";
     return QString::fromUtf8(process.readAllStandardError()).trimmed();
 }

@@ -1,6 +1,7 @@
 // The front end's published state through movie and GIF exports, failures
 // and cancellation in either stage, with a plain CPU renderer.
 
+#include "ExportWait.h"
 #include "MediaFixtures.h"
 #include "PlainRenderer.h"
 #include "common/TempDir.h"
@@ -8,9 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -36,18 +35,10 @@ protected:
                          [this](bool exporting) { exportingChanges.push_back(exporting); });
     }
 
-    // Waits for finished(); the result, or none after 30 s.
+    // Waits for finished(); the result (see waitForExport).
     std::optional<bool> waitFinished()
     {
-        std::optional<bool> result;
-        QEventLoop loop;
-        auto connection = QObject::connect(&exporter, &VideoExporter::finished, [&](bool written) {
-            result = written;
-            loop.quit();
-        });
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        loop.exec();
-        QObject::disconnect(connection);
+        const std::optional<bool> result = test::waitForExport(exporter);
         // Let the last queued progress reports arrive.
         QCoreApplication::processEvents();
         return result;

@@ -48,7 +48,7 @@ protected:
                           .arg(fixtureHeight),
                       "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264", "-pix_fmt", "yuv420p",
                       "-colorspace", "bt709", "-color_range", "tv", path});
-        EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        EXPECT_TRUE(ffmpeg.waitForFinished(test::hangLimitMs()) && ffmpeg.exitCode() == 0)
             << ffmpeg.readAllStandardError().toStdString();
         return path;
     }

@@ -48,7 +48,7 @@ TEST(PlayerFrameTap, EveryTextureOfAPlayingMovieHoldsThePictureTaken)
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=96x54:r=60:d=3", "-c:v", "libx264",
                             "-pix_fmt", "yuv420p", path});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(ffmpeg.waitForFinished(test::hangLimitMs()) && ffmpeg.exitCode() == 0);
     auto opened = player::MediaItem::open(path);
     ASSERT_TRUE(std::holds_alternative<player::MediaItemPtr>(opened));
     player::MediaPlayer player;
@@ -78,7 +78,7 @@ TEST(PlayerFrameTap, EveryTextureOfAPlayingMovieHoldsThePictureTaken)
             ++pictures;
             tap.prepareNext(MotionBlurSampling::frameInterval);
             // The next redraw comes once the player shows another picture.
-            waitUntil([&] { return !(player.currentFrame() == taken) || player.rate() == 0; }, 2000);
+            waitUntil([&] { return !(player.currentFrame() == taken) || player.rate() == 0; });
         }
         player.pause();
         EXPECT_GE(pictures, 10);

@@ -1,6 +1,7 @@
 #include "timeline/ClipEdits.h"
 
 #include "TimelineFixture.h"
+#include "common/HangLimit.h"
 
 #include <QTest>
 
@@ -225,13 +226,13 @@ TEST_F(TimelineFixture, HoverFadesBlocksInAndOutAndSetsTheCursor)
     controller.hover(TimelineRow::Track, {xOf(2.5), 15}, w);
     EXPECT_EQ(controller.hoveredClipID(), first);
     EXPECT_EQ(controller.cursor(), Qt::ArrowCursor);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.hoverProgress(first) == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.hoverProgress(first) == 1; }, test::hangLimitMs()));
     controller.hover(TimelineRow::Track, {xOf(5) + 5, 15}, w); // the second clip's leading zone
     EXPECT_EQ(controller.cursor(), Qt::SizeHorCursor);
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return controller.hoverProgress(second) == 1 && controller.hoverProgress(first) == 0;
-    }));
+    }, test::hangLimitMs()));
     controller.leave();
     EXPECT_FALSE(controller.hoverX());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.hoverProgress(second) == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controller.hoverProgress(second) == 0; }, test::hangLimitMs()));
 }

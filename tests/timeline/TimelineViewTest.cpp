@@ -8,6 +8,7 @@
 #include "uikit/Theme.h"
 
 #include "TimelineFixture.h"
+#include "common/HangLimit.h"
 
 #include <QDir>
 #include <QImage>
@@ -36,7 +37,7 @@ public:
         show();
         activateWindow();
         QApplication::setActiveWindow(this);
-        (void)QTest::qWaitForWindowExposed(this);
+        (void)QTest::qWaitForWindowExposed(this, test::hangLimitMs());
     }
     QLineEdit* field;
     TimelineView* view;
@@ -150,7 +151,7 @@ TEST_F(TimelineFixture, ToolbarTogglesToolsAndEscapeEndsThePauseTool)
     EXPECT_TRUE(toolbar->autoButton()->isEnabled());
     EXPECT_EQ(window.view->canvas()->width(), window.view->canvas()->parentWidget()->width() * 3);
     QTest::mouseClick(toolbar->autoButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window.view->controller()->timelineZoom() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.view->controller()->timelineZoom() == 1; }, test::hangLimitMs()));
 }
 
 TEST_F(TimelineFixture, LanesShowWithTheirItems)

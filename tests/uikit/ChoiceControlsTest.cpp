@@ -5,6 +5,7 @@
 #include "uikit/FDropdown.h"
 #include "uikit/FSegmented.h"
 #include "uikit/Theme.h"
+#include "common/HangLimit.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QSignalSpy>
@@ -80,7 +81,7 @@ TEST(Dropdown, OpensChoosesAndCloses)
     QTest::mouseClick(dropdown, Qt::LeftButton);
     ASSERT_TRUE(dropdown->isOpen());
     FDropdownPopup* popup = dropdown->popup();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup, test::hangLimitMs()));
     EXPECT_EQ(popup->width(), FDropdown::popupWidth);
     // The same value in two sections: both rows exist and draw as chosen.
     EXPECT_NE(popup->rowFor(1, 1), nullptr);
@@ -139,7 +140,7 @@ TEST(ChoiceControls, Screenshots)
         saveControlShot(dropdown, QStringLiteral("dropdown-disabled"));
         dropdown->setEnabled(true);
         dropdown->open();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dropdown->popup()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dropdown->popup(), test::hangLimitMs()));
         QTest::mouseMove(dropdown->popup()->rowFor(2), QPoint(20, 10));
         dropdown->popup()->update();
         QCoreApplication::processEvents();

@@ -39,7 +39,7 @@ protected:
         panel.resize(260, 120);
         panel.show();
         panel.activateWindow();
-        test::waitUntil([this] { return panel.isActiveWindow(); }, 3000);
+        test::waitUntil([this] { return panel.isActiveWindow(); });
     }
 
     // A press and release as the window system delivers them.
@@ -171,7 +171,7 @@ TEST_F(ColorRowTest, ClickingAnotherEntryCommitsThisOneAndTabMoves)
     ASSERT_TRUE(first->editingHex());
     first->hexField()->setText("navy");
     click(second->hexBox(), QPointF(60, 13));
-    test::waitUntil([&] { return !first->editingHex(); }, 2000);
+    test::waitUntil([&] { return !first->editingHex(); });
     EXPECT_FALSE(first->editingHex());
     EXPECT_EQ(ColorText::hexText(first->color()), "1F3F6E");
     EXPECT_TRUE(second->editingHex());
@@ -179,7 +179,7 @@ TEST_F(ColorRowTest, ClickingAnotherEntryCommitsThisOneAndTabMoves)
     second->commitHex();
     first->beginHex();
     key(first->hexField(), Qt::Key_Tab);
-    test::waitUntil([&] { return first->editingAlpha(); }, 2000);
+    test::waitUntil([&] { return first->editingAlpha(); });
     EXPECT_TRUE(first->editingAlpha()) << "Tab goes from the hex entry to the alpha entry";
     EXPECT_FALSE(first->editingHex());
 }

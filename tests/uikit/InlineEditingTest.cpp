@@ -5,6 +5,7 @@
 #include "uikit/FInlineTextField.h"
 #include "uikit/FLink.h"
 #include "uikit/Theme.h"
+#include "common/HangLimit.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -66,7 +67,7 @@ TEST(InlineTextField, ClicksInAnotherWindowLeaveItEditing)
     auto* field = window.add(new FInlineTextField);
     TestWindow other;
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, test::hangLimitMs()));
     field->setFocus();
     ASSERT_TRUE(waitUntil([&] { return field->isEditing(); }));
     QSignalSpy commits(field, &FInlineTextField::committed);

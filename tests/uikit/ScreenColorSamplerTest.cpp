@@ -96,7 +96,7 @@ TEST_F(ScreenColorSamplerTest, ClickAnswersThePixelUnderThePointer)
     ASSERT_TRUE(xdotool({"mousemove", "260", "200"}));
     // Moving first lets the loupe follow; the screenshot shows it.
     ScreenSampleWindow* window = ScreenColorSampler::active()->windows().front();
-    test::waitUntil([&] { return window->underMouse(); }, 2000);
+    test::waitUntil([&] { return window->underMouse(); });
     QImage shot(window->size(), QImage::Format_ARGB32_Premultiplied);
     window->render(&shot);
     test::saveUikitImage(shot.copy(150, 100, 360, 300), "screen-sampler-loupe");

@@ -1,6 +1,7 @@
 #include "TestWindow.h"
 
 #include "uikit/AnimationClock.h"
+#include "common/HangLimit.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -16,7 +17,7 @@ TestWindow::TestWindow(int width)
     resize(width, 400);
     show();
     activateWindow();
-    if (!QTest::qWaitForWindowActive(this))
+    if (!QTest::qWaitForWindowActive(this, test::hangLimitMs()))
         qWarning("test window did not become active");
 }
 

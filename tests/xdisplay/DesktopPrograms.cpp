@@ -1,5 +1,7 @@
 #include "xdisplay/DesktopPrograms.h"
 
+#include "common/HangLimit.h"
+#include "common/OwnedProcess.h"
 #include "xdisplay/PrivateXvfb.h"
 #include "xdisplay/XTestClient.h"
 
@@ -13,7 +15,6 @@ namespace ostrel::test {
 
 namespace {
 
-constexpr int kStartLimitMs = 20000;  // generous: only a broken program takes this long
 constexpr const char* kForeignCompositor = "another program composites this display";
 
 } // namespace
@@ -79,8 +80,9 @@ bool DesktopPrograms::launch(const std::string& name, const QStringList& argumen
     process->setProcessEnvironment(environment);
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
+    endWithThisProgram(*process);
     process->start(QString::fromStdString(name), arguments);
-    if (!process->waitForStarted(kStartLimitMs)) {
+    if (!process->waitForStarted(hangLimitMs())) {
         problem_ = name + " did not start";
         return false;
     }
@@ -100,7 +102,7 @@ void DesktopPrograms::stop(const std::string& name)
     std::unique_ptr<QProcess> process = std::move(it->process);
     started_.erase(it);
     process->terminate();
-    if (!process->waitForFinished(5000))
+    if (!process->waitForFinished(5000)) // a grace period before the kill
         process->kill();
     process->waitForFinished(2000);
     // What the program held goes with its connection; wait for the server to
@@ -127,7 +129,7 @@ bool DesktopPrograms::waitFor(bool (DesktopPrograms::*condition)() const, bool e
     QElapsedTimer timer;
     timer.start();
     while ((this->*condition)() != expected) {
-        if (timer.elapsed() > kStartLimitMs)
+        if (timer.elapsed() > hangLimitMs())
             return false;
         sleepMs(20);
     }
@@ -166,7 +168,7 @@ bool DesktopPrograms::windowManagerTakesWindows() const
     QElapsedTimer timer;
     timer.start();
     bool managed = false;
-    while (!managed && timer.elapsed() < kStartLimitMs) {
+    while (!managed && timer.elapsed() < hangLimitMs()) {
         xcb_map_window(connection_, probe);
         xcb_flush(connection_);
         QElapsedTimer round;

@@ -1,4 +1,6 @@
 #include "xdisplay/PrivateXvfb.h"
+#include "common/HangLimit.h"
+#include "common/OwnedProcess.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -15,6 +17,7 @@ PrivateXvfb::PrivateXvfb(int width, int height)
 {
     previous_ = qgetenv("DISPLAY");
     hadPrevious_ = qEnvironmentVariableIsSet("DISPLAY");
+    endWithThisProgram(process_);
     process_.start(QStringLiteral("Xvfb"),
                    {"-displayfd", "1", "-screen", "0", QStringLiteral("%1x%2x24").arg(width).arg(height), "-nolisten",
                     "tcp", "+extension", "RANDR", "+extension", "Composite", "-noreset"});
@@ -23,7 +26,7 @@ PrivateXvfb::PrivateXvfb(int width, int height)
     QElapsedTimer timer;
     timer.start();
     QByteArray output;
-    while (!output.contains('\n') && process_.state() != QProcess::NotRunning && timer.elapsed() < 120000) {
+    while (!output.contains('\n') && process_.state() != QProcess::NotRunning && timer.elapsed() < hangLimitMs()) {
         process_.waitForReadyRead(100);
         output += process_.readAllStandardOutput();
     }

@@ -351,9 +351,8 @@ void XTestClient::waitUntilManaged(xcb_window_t window)
         return;
     QElapsedTimer timer;
     timer.start();
-    // The limit (generous: a loaded machine's manager may be slow) only ends
-    // the wait for one that never takes the window.
-    while (!hasProperty(connection_, window, "WM_STATE") && timer.elapsed() < 60000)
+    // The limit only ends the wait for a manager that never takes the window.
+    while (!hasProperty(connection_, window, "WM_STATE") && timer.elapsed() < hangLimitMs())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     sync();
 }

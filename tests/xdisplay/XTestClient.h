@@ -3,6 +3,8 @@
 // pointer and keys through XTest (raw events, as from a device), and plain
 // coloured windows that the code under test sees as someone else's.
 
+#include "common/HangLimit.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -117,9 +119,10 @@ public:
     std::vector<uint32_t> windowPixels(xcb_window_t window, QSize size);
     // The screen once two looks in a row agree (a compositing manager paints
     // a moment after windows change) and ready(pixels) holds; what it showed
-    // last when that does not happen within timeoutMs.
+    // last when that does not happen within timeoutMs (the hang limit unless
+    // a caller that looks again asks for less).
     std::vector<uint32_t> settledScreen(const std::function<bool(const std::vector<uint32_t>&)>& ready,
-                                        int timeoutMs = 20000);
+                                        int timeoutMs = hangLimitMs());
 
     // A round trip: everything sent so far has been handled by the server.
     void sync();

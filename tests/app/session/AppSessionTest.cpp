@@ -57,7 +57,7 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
     second.start(OSTREL_EXECUTABLE, {package});
-    ASSERT_TRUE(second.waitForFinished(30000));
+    ASSERT_TRUE(second.waitForFinished(ostrel::test::hangLimitMs()));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitForWindow("^Demo$")) << "the first instance opened a tab for the project";
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -120,7 +120,7 @@ TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
     // editor tab showing up tells which, and the key is pressed again
     // until it does.
     bool opened = false;
-    for (QDeadlineTimer deadline(120000); !opened && !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(ostrel::test::hangLimitMs()); !opened && !deadline.hasExpired();) {
         driver.focus(typing);
         driver.pressStopKey();
         const bool reachedUs = driver.receivedKeyPress(typing, ostrel::test::xkey::Escape);

@@ -61,15 +61,17 @@ TEST_P(CaptureSession, ProgramMinimizedWhileTheBarIsUpStaysMinimizedAsADisplayRe
 
     // Back to the terminal, then away with it.
     driver.askWindowManager(terminal, "_NET_ACTIVE_WINDOW", 2);
-    ASSERT_TRUE(pollUntil([&] { return driver.focused() == terminal; }, 10000)) << "the terminal never took the focus";
+    ASSERT_TRUE(pollUntil([&] { return driver.focused() == terminal; }, test::hangLimitMs()))
+        << "the terminal never took the focus";
     driver.askWindowManager(terminal, "WM_CHANGE_STATE", 3);  // IconicState: its minimize button
-    ASSERT_TRUE(pollUntil([&] { return !driver.isViewable(terminal); }, 10000)) << "the terminal never minimized";
+    ASSERT_TRUE(pollUntil([&] { return !driver.isViewable(terminal); }, test::hangLimitMs()))
+        << "the terminal never minimized";
 
     ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
         << "the display overlay shows";
     session.typeInto("^Ostrel selection$", "Return");
     bool recording = false;
-    for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
+    for (QDeadlineTimer deadline(hangLimitMs()); !recording && !deadline.hasExpired(); QThread::msleep(100))
         recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
     ASSERT_TRUE(recording) << "the recording never started";
     ASSERT_TRUE(waitForNoWindow("^Ostrel selection$")) << "the overlay stays";

@@ -1,5 +1,7 @@
 #include "OstrelSession.h"
 
+#include "common/OwnedProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -21,7 +23,7 @@ QString xdotool(const QStringList& arguments)
     for (int attempt = 0;; ++attempt) {
         QProcess process;
         process.start("xdotool", arguments);
-        process.waitForFinished(10000);
+        process.waitForFinished(hangLimitMs());
         const QByteArray output = process.readAllStandardOutput();
         if (!look || attempt == 9 || !process.readAllStandardError().contains("X Error"))
             return QString::fromUtf8(output).trimmed();
@@ -40,6 +42,40 @@ bool waitForWindow(const QString& titlePattern, int timeoutMs)
             return true;
     }
     return false;
+}
+
+bool waitForWindowOf(QProcess& process, const QString& titlePattern)
+{
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
+        if (!visibleWindows(titlePattern).isEmpty())
+            return true;
+        // A poll's pause that also learns of the process's end.
+        if (process.state() == QProcess::NotRunning || process.waitForFinished(100))
+            return !visibleWindows(titlePattern).isEmpty();
+    }
+    return false;
+}
+
+bool hasEnded(const QProcess& process)
+{
+    const qint64 pid = process.processId();
+    if (pid <= 0)
+        return true;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // The state follows the name, which may hold spaces.
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+std::string howItEnded(const QProcess& process)
+{
+    if (process.state() != QProcess::NotRunning)
+        return "it runs";
+    if (process.exitStatus() == QProcess::CrashExit)
+        return "it crashed (" + process.errorString().toStdString() + ")";
+    return "it ended with code " + std::to_string(process.exitCode());
 }
 
 bool waitForNoWindow(const QString& titlePattern, int timeoutMs)
@@ -124,6 +160,7 @@ QProcess& OstrelSession::start(const QStringList& arguments)
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment_);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
+    endWithThisProgram(*process);
     process->start(OSTREL_EXECUTABLE, arguments);
     process->waitForStarted();
     processes_.push_back(std::move(process));
@@ -151,7 +188,9 @@ void OstrelSession::type(const QString& keys)
 
 bool typeUntilShown(OstrelSession& session, const QString& into, const QString& keys, const QString& shown)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    // Each round gives the window a while to come (a retry's interval, not
+    // a limit: the keys go again until the hang limit).
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
         session.typeInto(into, keys);
         if (waitForWindow(shown, 6000))
             return true;
@@ -159,20 +198,25 @@ bool typeUntilShown(OstrelSession& session, const QString& into, const QString& 
     return false;
 }
 
-bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QString& keys, int timeoutMs)
+bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QString& keys)
 {
-    for (QDeadlineTimer deadline(timeoutMs); process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
+    for (QDeadlineTimer deadline(hangLimitMs()); process.state() != QProcess::NotRunning && !deadline.hasExpired();) {
         const QString window = visibleWindows(titlePattern).value(0);
         if (!window.isEmpty())
             typeIntoWindow(window, keys);
         process.waitForFinished(int(std::min<qint64>(10000, std::max<qint64>(1, deadline.remainingTime()))));
     }
+    if (process.state() != QProcess::NotRunning)
+        printStacks(long(process.processId()), "ostrel did not end");
     return process.state() == QProcess::NotRunning;
 }
 
-bool waitForExit(QProcess& process, int timeoutMs)
+bool waitForExit(QProcess& process)
 {
-    return process.state() == QProcess::NotRunning || process.waitForFinished(timeoutMs);
+    if (process.state() == QProcess::NotRunning || process.waitForFinished(hangLimitMs()))
+        return true;
+    printStacks(long(process.processId()), "ostrel did not end");
+    return false;
 }
 
 bool makeTestMovie(const QString& path, int seconds, const QString& size)
@@ -184,7 +228,8 @@ bool makeTestMovie(const QString& path, int seconds, const QString& size)
                             "testsrc2=size=" + size + ":rate=30:duration=" + duration, "-f", "lavfi", "-i",
                             "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
                             "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mov", path});
-    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+    return ffmpeg.waitForFinished(hangLimitMs()) && ffmpeg.exitStatus() == QProcess::NormalExit
+        && ffmpeg.exitCode() == 0;
 }
 
 } // namespace ostrel::test

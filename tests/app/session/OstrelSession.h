@@ -5,6 +5,7 @@
 // display's windows looked up and typed into from outside through xdotool
 // (XTest underneath). Processes still running at the end are killed.
 
+#include "common/HangLimit.h"
 #include "common/TempDir.h"
 
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ostrel::test {
@@ -22,12 +24,19 @@ QString xdotool(const QStringList& arguments);
 // Ids of the visible top-level windows whose title matches the pattern
 // (a regular expression, as xdotool takes it).
 QStringList visibleWindows(const QString& titlePattern);
-// Polls until a visible window matches (true) or the limit passes.
-// A failure limit only: generous, since a sanitized build on a busy machine
-// starts the program and opens its first tab many times slower.
-bool waitForWindow(const QString& titlePattern, int timeoutMs = 90000);
+// Polls until a visible window matches (true) or the limit passes (the hang
+// limit unless a retry asks for less: common/HangLimit.h).
+bool waitForWindow(const QString& titlePattern, int timeoutMs = hangLimitMs());
+// Polls until a visible window matches (true), or until the process that
+// was to show it has ended (it never will then) or the hang limit passes.
+bool waitForWindowOf(QProcess& process, const QString& titlePattern);
+// Whether the process has ended (a zombie not yet collected included), read
+// from the system: a QProcess learns of it only in a wait or an event loop.
+bool hasEnded(const QProcess& process);
+// How a process ended, for a failure's message ("runs" while it does).
+std::string howItEnded(const QProcess& process);
 // Polls until no visible window matches.
-bool waitForNoWindow(const QString& titlePattern, int timeoutMs = 30000);
+bool waitForNoWindow(const QString& titlePattern, int timeoutMs = hangLimitMs());
 // Focuses the window (an id as xdotool gives it), then types keys
 // (xdotool's names, e.g. "ctrl+q").
 void typeIntoWindow(const QString& window, const QString& keys);
@@ -77,11 +86,12 @@ bool typeUntilShown(OstrelSession& session, const QString& into, const QString& 
 // keyboard, and a shortcut typed in between is lost. Quitting closes the
 // window first, so the keys go again only while it still shows (for keys
 // whose second press does no harm). Whether the process ended in time.
-bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QString& keys, int timeoutMs = 90000);
+bool typeUntilEnded(QProcess& process, const QString& titlePattern, const QString& keys);
 
-// Whether the process ends within the limit (a failure limit only: the wait
-// ends as soon as it has).
-bool waitForExit(QProcess& process, int timeoutMs = 30000);
+// Whether the process ends within the hang limit. One that does not is
+// taken for hung: every thread's stack goes to the test's output first, so
+// its log tells a hang from slowness.
+bool waitForExit(QProcess& process);
 
 // A test movie (colour bars and a tone, 2 s at 320×180 unless asked
 // otherwise) written by the ffmpeg command.

@@ -30,8 +30,6 @@
 namespace ostrel::test {
 namespace {
 
-constexpr int exitLimitMs = 90000;
-
 // Where a window is on the screen, as xdotool reports it.
 QRect windowArea(const QString& window)
 {
@@ -113,7 +111,7 @@ QString trayIcon(const QProcess& app)
 bool openTrayMenu(const QProcess& app)
 {
     QString icon;
-    for (QDeadlineTimer deadline(exitLimitMs); icon.isEmpty() && !deadline.hasExpired(); QThread::msleep(100))
+    for (QDeadlineTimer deadline(hangLimitMs()); icon.isEmpty() && !deadline.hasExpired(); QThread::msleep(100))
         icon = trayIcon(app);
     if (icon.isEmpty())
         return false;
@@ -122,7 +120,7 @@ bool openTrayMenu(const QProcess& app)
     pointer.click(windowArea(icon).center(), 3);
     pointer.sync();
     bool menuShown = false;
-    for (QDeadlineTimer deadline(exitLimitMs); !menuShown && !deadline.hasExpired(); QThread::msleep(100)) {
+    for (QDeadlineTimer deadline(hangLimitMs()); !menuShown && !deadline.hasExpired(); QThread::msleep(100)) {
         for (const QString& window : windowsOf(app))
             menuShown = menuShown || !before.contains(window);
     }
@@ -146,7 +144,7 @@ bool quitFromTray(const QProcess& app)
 // cannot make worse).
 bool answerUntilClosed(OstrelSession& session, const QString& question, const QString& keys)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
         session.typeInto(question, keys);
         if (waitForNoWindow(question, 3000))
             return true;
@@ -156,10 +154,10 @@ bool answerUntilClosed(OstrelSession& session, const QString& question, const QS
 
 // A window of the app that is not yet in known, once one shows: a window
 // the app opened (not a tooltip or a toast, which are smaller); its id, or
-// empty when none came within the limit.
-QString waitForNewWindow(const QProcess& app, const QStringList& known, int timeoutMs = exitLimitMs)
+// empty when none came within the limit or the app has ended.
+QString waitForNewWindow(const QProcess& app, const QStringList& known, int timeoutMs = hangLimitMs())
 {
-    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(100)) {
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired() && !hasEnded(app); QThread::msleep(100)) {
         for (const QString& window : windowsOf(app)) {
             const QRect area = windowArea(window);
             if (!known.contains(window) && area.width() >= 150 && area.height() >= 80)
@@ -169,7 +167,7 @@ QString waitForNewWindow(const QProcess& app, const QStringList& known, int time
     return {};
 }
 
-bool waitForWindowGone(const QProcess& app, const QString& window, int timeoutMs = 30000)
+bool waitForWindowGone(const QProcess& app, const QString& window, int timeoutMs = hangLimitMs())
 {
     for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QThread::msleep(100)) {
         if (!windowsOf(app).contains(window))
@@ -182,7 +180,7 @@ bool waitForWindowGone(const QProcess& app, const QString& window, int timeoutMs
 // answerUntilClosed).
 bool answerWindow(OstrelSession& session, const QProcess& app, const QString& question, const QString& keys)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
         session.typeIntoWindow(question, keys);
         if (waitForWindowGone(app, question, 3000))
             return true;
@@ -191,11 +189,12 @@ bool answerWindow(OstrelSession& session, const QProcess& app, const QString& qu
 }
 
 // Types keys into a window of the app until the window it brings shows
-// (its id), for keys whose second press does no harm.
+// (its id), for keys whose second press does no harm; empty once the window
+// typed into has gone (or the app has ended) without bringing one.
 QString typeUntilNewWindow(OstrelSession& session, const QProcess& app, const QString& into, const QString& keys)
 {
     const QStringList known = windowsOf(app);
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired() && windowsOf(app).contains(into);) {
         session.typeIntoWindow(into, keys);
         const QString shown = waitForNewWindow(app, known, 6000);
         if (!shown.isEmpty())
@@ -270,18 +269,12 @@ protected:
         const QString sheet = typeUntilNewWindow(session, app, windows.first(), "ctrl+e");
         if (sheet.isEmpty())
             return {};
-        bool panelShown = false;
-        for (int attempt = 0; !panelShown && attempt < 5; ++attempt) {
-            session.typeIntoWindow(sheet, "Return");
-            panelShown = waitForWindow("^Export$", 6000);
-        }
-        if (!panelShown)
+        // The file panel is a window of its own, titled as the sheet is: it
+        // is told apart as the window the sheet's Return brought.
+        const QString panel = typeUntilNewWindow(session, app, sheet, "Return");
+        if (panel.isEmpty() || !answerWindow(session, app, panel, "Return"))
             return {};
-        for (int attempt = 0; attempt < 5 && !visibleWindows("^Export$").isEmpty(); ++attempt) {
-            session.typeInto("^Export$", "Return");
-            waitForNoWindow("^Export$", 3000);
-        }
-        for (QDeadlineTimer deadline(exitLimitMs); !deadline.hasExpired(); QThread::msleep(50)) {
+        for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired() && !hasEnded(app); QThread::msleep(50)) {
             if (!moviesIn(exportFolder()).isEmpty())
                 return sheet;
         }
@@ -321,7 +314,7 @@ protected:
         driver.click(QPoint(700, 500));
         driver.sync();
         bool recording = false;
-        for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
+        for (QDeadlineTimer deadline(hangLimitMs()); !recording && !deadline.hasExpired(); QThread::msleep(100))
             recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
         ASSERT_TRUE(recording) << "the recording never started";
     }
@@ -329,7 +322,7 @@ protected:
     // The process ended by itself, normally, and left nothing running.
     void expectEnded(QProcess& app, const char* how)
     {
-        EXPECT_TRUE(waitForExit(app, exitLimitMs)) << how << ": the process still runs";
+        EXPECT_TRUE(waitForExit(app)) << how << ": the process still runs";
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << how;
         EXPECT_EQ(app.exitCode(), 0) << how;
         if (app.state() == QProcess::NotRunning) {
@@ -364,7 +357,7 @@ TEST_P(QuitSession, CtrlQWithASavedProjectOpenEndsTheProcess)
     ASSERT_FALSE(package.isEmpty());
     QProcess& app = session.start({package});
     ASSERT_TRUE(waitForWindow("^Demo$")) << "the project opens in a tab";
-    EXPECT_TRUE(typeUntilEnded(app, "^Demo$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the editor with nothing unsaved";
+    EXPECT_TRUE(typeUntilEnded(app, "^Demo$", "ctrl+q")) << "Ctrl+Q in the editor with nothing unsaved";
     expectEnded(app, "Ctrl+Q in the editor with nothing unsaved");
 }
 
@@ -378,7 +371,7 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
     const QString question = "^Ostrel$";
 
     QProcess& app = session.start();
-    ASSERT_TRUE(waitForWindow(editor)) << "the unsaved recording opens in a tab at launch";
+    ASSERT_TRUE(waitForWindowOf(app, editor)) << "the unsaved recording opens in a tab at launch; " << howItEnded(app);
     EXPECT_TRUE(visibleWindows(question).isEmpty()) << "the launcher stays hidden";
 
     // Cancel leaves everything as it was, and the next Ctrl+Q asks again.
@@ -403,9 +396,9 @@ TEST_P(QuitSession, UnsavedRecordingIsAskedAboutUntilDeletedAndThenStaysGone)
 
     // A later start does not bring it back: the launcher shows instead.
     QProcess& again = session.start();
-    ASSERT_TRUE(waitForWindow(question)) << "the launcher shows";
+    ASSERT_TRUE(waitForWindowOf(again, question)) << "the launcher shows; " << howItEnded(again);
     EXPECT_TRUE(visibleWindows(editor).isEmpty()) << "the deleted recording came back";
-    EXPECT_TRUE(typeUntilEnded(again, question, "ctrl+q", exitLimitMs)) << "Ctrl+Q in the launcher";
+    EXPECT_TRUE(typeUntilEnded(again, question, "ctrl+q")) << "Ctrl+Q in the launcher";
     expectEnded(again, "Ctrl+Q in the launcher");
 }
 
@@ -428,7 +421,7 @@ TEST_P(QuitSession, LauncherWithRecentStillsQuitsFromItAndFromTheSettingsWindow)
         // compositing manager gets to putting it on the screen.
         FoundWindow launcher;
         int vivid = 0;
-        for (QDeadlineTimer deadline(60000); vivid <= 2000 && !deadline.hasExpired(); QThread::msleep(100)) {
+        for (QDeadlineTimer deadline(hangLimitMs()); vivid <= 2000 && !deadline.hasExpired(); QThread::msleep(100)) {
             launcher = largestWindow("^Ostrel$");
             vivid = vividPixels(screen.windowPixels(launcher.id.toUInt(), launcher.area.size()));
         }
@@ -442,10 +435,10 @@ TEST_P(QuitSession, LauncherWithRecentStillsQuitsFromItAndFromTheSettingsWindow)
         if (fromSettings) {
             ASSERT_TRUE(typeUntilShown(session, "^Ostrel$", "ctrl+comma", "^Ostrel Settings$"))
                 << "the settings window opens";
-            EXPECT_TRUE(typeUntilEnded(app, "^Ostrel Settings$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the settings window";
+            EXPECT_TRUE(typeUntilEnded(app, "^Ostrel Settings$", "ctrl+q")) << "Ctrl+Q in the settings window";
             expectEnded(app, "Ctrl+Q in the settings window");
         } else {
-            EXPECT_TRUE(typeUntilEnded(app, "^Ostrel$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the launcher";
+            EXPECT_TRUE(typeUntilEnded(app, "^Ostrel$", "ctrl+q")) << "Ctrl+Q in the launcher";
             expectEnded(app, "Ctrl+Q in the launcher");
         }
     }
@@ -504,7 +497,7 @@ TEST_P(QuitSession, TrayQuitWhileRecordingAsksAndThenEndsEverything)
     ASSERT_TRUE(openTrayMenu(app)) << "the tray's menu opens after a cancelled quit";
     xdotool({"key", "Escape"});
     bool sameWindows = false;
-    for (QDeadlineTimer deadline(30000); !sameWindows && !deadline.hasExpired(); QThread::msleep(100)) {
+    for (QDeadlineTimer deadline(hangLimitMs()); !sameWindows && !deadline.hasExpired(); QThread::msleep(100)) {
         QStringList now = windowsOf(app);
         now.sort();
         sameWindows = now == before;
@@ -596,9 +589,10 @@ protected:
     }
 
     // The input open in the app, its export writing: sets app and sheet.
-    // A minute's export outlasts any question asked and answered meanwhile;
-    // a shorter one is waited for.
-    void startExporting(int seconds = 60)
+    // Three minutes' export outlast the questions asked and answered
+    // meanwhile also on a loaded machine (each typed key there may take
+    // seconds to land); a shorter one is waited for.
+    void startExporting(int seconds = 180)
     {
         const QString editor = openInput(seconds);
         ASSERT_FALSE(editor.isEmpty()) << "the input opens in a tab";
@@ -627,7 +621,7 @@ TEST_P(QuitDuringExport, CancelThenQuitAnywayStopsTheExportAndEndsCleanly)
     // Cancel, where the keyboard starts.
     ASSERT_TRUE(answerWindow(session, *app, question, "space")) << "Cancel closes the question";
     EXPECT_EQ(app->state(), QProcess::Running) << "Cancel keeps the app running";
-    EXPECT_FALSE(moviesIn(exportFolder()).contains(exportedName()))
+    ASSERT_FALSE(moviesIn(exportFolder()).contains(exportedName()))
         << "the export is still under way (a longer movie is needed)";
     EXPECT_FALSE(moviesIn(exportFolder()).isEmpty()) << "Cancel keeps the export writing";
 
@@ -673,7 +667,7 @@ TEST_P(QuitDuringExport, ACancelledQuitKeepsTheExportAndItsQuestionGoesWhenItEnd
     }
 
     bool finished = false;
-    for (QDeadlineTimer deadline(600000); !finished && !deadline.hasExpired(); QThread::msleep(100))
+    for (QDeadlineTimer deadline(hangLimitMs()); !finished && !deadline.hasExpired(); QThread::msleep(100))
         finished = moviesIn(exportFolder()) == QStringList{exportedName()};
     ASSERT_TRUE(finished) << "the export never finished; the folder holds "
                           << moviesIn(exportFolder()).join(", ").toStdString();
@@ -714,7 +708,7 @@ TEST_P(QuitSession, SigtermWhileRecordingKeepsTheWholeRecording)
     XTestClient pointer;
     ASSERT_TRUE(pointer.ok());
     int step = 0;
-    for (QDeadlineTimer deadline(60000); QFileInfo(movie).size() < 100000 && !deadline.hasExpired(); ++step) {
+    for (QDeadlineTimer deadline(hangLimitMs()); QFileInfo(movie).size() < 100000 && !deadline.hasExpired(); ++step) {
         pointer.moveTo(QPoint(300 + (step % 40) * 10, 300 + (step % 7) * 20));
         pointer.sync();
         QThread::msleep(20);
@@ -763,7 +757,7 @@ TEST_P(QuitSession, ARecordingWithoutPicturesIsToldOnceAndCanGoToTheTrash)
     ASSERT_TRUE(waitForWindowGone(first, box)) << "Keep closes the question";
     EXPECT_TRUE(QFile::exists(movie)) << "Keep keeps the files";
     ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
-    EXPECT_TRUE(typeUntilEnded(first, "^Ostrel$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the launcher";
+    EXPECT_TRUE(typeUntilEnded(first, "^Ostrel$", "ctrl+q")) << "Ctrl+Q in the launcher";
     expectEnded(first, "Ctrl+Q in the launcher");
 
     // Told once: the next start shows the launcher and nothing else.
@@ -771,7 +765,7 @@ TEST_P(QuitSession, ARecordingWithoutPicturesIsToldOnceAndCanGoToTheTrash)
     ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
     const QString launcher = largestWindow("^Ostrel$").id;
     EXPECT_EQ(visibleWindows("^Ostrel$").size(), 1) << "the kept recording was told about again";
-    EXPECT_TRUE(typeUntilEnded(second, "^Ostrel$", "ctrl+q", exitLimitMs)) << "Ctrl+Q in the launcher";
+    EXPECT_TRUE(typeUntilEnded(second, "^Ostrel$", "ctrl+q")) << "Ctrl+Q in the launcher";
     expectEnded(second, "Ctrl+Q in the launcher");
     EXPECT_FALSE(launcher.isEmpty());
 

@@ -5,6 +5,7 @@
 #include "compose/support/GlTestSupport.h"
 
 #include "compose/compositor/FrameSnapshot.h"
+#include "common/HangLimit.h"
 
 #include <QProcess>
 
@@ -18,7 +19,7 @@ QString makeClip(const TempDir& dir)
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x36:r=10:d=2", "-vf",
                                "drawbox=c=lime:t=fill:enable='gte(t,1)'", "-c:v", "libx264", "-g", "20",
                                "-pix_fmt", "yuv420p", path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitCode() != 0)
         ADD_FAILURE() << "ffmpeg failed: " << ffmpeg.readAllStandardError().toStdString();
     return path;
 }
@@ -85,7 +86,7 @@ TEST(FrameSnapshotDecode, HonoursTheColourTags)
         ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=0x3366CC:s=64x36:r=10:d=1",
                                    "-vf", filter, "-c:v", "libx264", "-colorspace", c.colorspace, "-color_primaries",
                                    "bt709", "-color_trc", "bt709", "-color_range", c.range, path});
-        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0)
+        ASSERT_TRUE(ffmpeg.waitForFinished(test::hangLimitMs()) && ffmpeg.exitCode() == 0)
             << ffmpeg.readAllStandardError().toStdString();
         const QImage frame = FrameSnapshot::decodeFrame(path, 0.5);
         ASSERT_FALSE(frame.isNull()) << path.toStdString();

@@ -99,9 +99,9 @@ TEST(DamagedMedia, RejectedVideoPacketIsReportedWhenAStarvedDecoderSkipsAhead)
     contention.releaseCallingThread();
     bool sought = false;
     player.seek(1.2, [&](bool) { sought = true; });
-    ASSERT_TRUE(waitUntil([&] { return sought; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return sought; }));
     player.setRate(2.0f);  // twice the speed: it falls behind all the sooner
-    ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return !log.messages.isEmpty(); }))
         << "the damage at 1.5 s was never reported";
     EXPECT_TRUE(player.errorMessage().startsWith(damagedText)) << player.errorMessage().toStdString();
 }

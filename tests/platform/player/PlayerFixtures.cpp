@@ -2,6 +2,7 @@
 
 #include "platform/media/player/MediaPlayer.h"
 #include "platform/media/player/VideoFrame.h"
+#include "common/HangLimit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,7 +34,7 @@ QString generate(const QString& name, const QStringList& arguments)
         return path;
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y"} + arguments + QStringList{path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0)
+    if (!ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitCode() != 0)
         ADD_FAILURE() << "ffmpeg failed for " << name.toStdString() << ": "
                       << ffmpeg.readAllStandardError().toStdString();
     return path;

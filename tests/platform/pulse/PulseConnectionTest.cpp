@@ -1,6 +1,7 @@
 #include "platform/pulse/PulseConnection.h"
 #include "platform/pulse/PulsePlaybackStream.h"
 #include "platform/pulse/PulseRecordStream.h"
+#include "common/HangLimit.h"
 
 #include <QProcess>
 
@@ -42,7 +43,7 @@ void unloadModule(const QString& index)
 }
 
 template <typename Condition>
-bool waitFor(Condition condition, int timeoutMs = 5000)
+bool waitFor(Condition condition, int timeoutMs = test::hangLimitMs())
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {

@@ -1,0 +1,104 @@
+#include "common/HangLimit.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ostrel::test {
+namespace {
+
+// Run by hand, with no runner to kill it, a test program gets as long as
+// the suite gives its longest ones.
+constexpr int kUnsetLimitSeconds = 900;
+
+int limitSeconds()
+{
+    const char* set = std::getenv("OSTREL_TEST_HANG_LIMIT_SECONDS");
+    const int seconds = set ? std::atoi(set) : 0;
+    return seconds > 0 ? seconds : kUnsetLimitSeconds;
+}
+
+// The processes this one started that still run (the built app of a session
+// test, a desktop's programs), by process id and name.
+std::vector<std::pair<long, std::string>> children()
+{
+    std::vector<std::pair<long, std::string>> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // "pid (name) state ppid ...": the name may hold spaces and brackets.
+        const size_t open = text.find('('), close = text.rfind(')');
+        if (open == std::string::npos || close == std::string::npos)
+            continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        long parent = 0;
+        rest >> state >> parent;
+        if (parent == long(::getpid()) && state != "Z")
+            found.emplace_back(std::stol(name), text.substr(open + 1, close - open - 1));
+    }
+    return found;
+}
+
+} // namespace
+
+int hangLimitMs()
+{
+    return limitSeconds() * 1000;
+}
+
+std::chrono::milliseconds hangLimit()
+{
+    return std::chrono::milliseconds(hangLimitMs());
+}
+
+void printStacks(long pid, const char* what)
+{
+    std::fprintf(stderr, "\n=== %s: every thread's stack of process %ld ===\n", what, pid);
+    std::fflush(stderr);
+    // The program's own file as it runs (/proc/PID/exe), even when a rebuild
+    // has replaced the one on the disk since.
+    const std::string command = "gdb -batch -nx /proc/" + std::to_string(pid) + "/exe -p " + std::to_string(pid)
+        + " -ex 'set pagination off' -ex 'thread apply all bt' 1>&2 2>/dev/null </dev/null";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "(gdb could not read the stacks)\n");
+    std::fflush(stderr);
+}
+
+void watchForHang()
+{
+    if (!std::getenv("OSTREL_TEST_HANG_LIMIT_SECONDS"))
+        return;
+    // Early enough that gdb is done before the runner's kill.
+    const int seconds = limitSeconds() - std::min(60, limitSeconds() / 5);
+    std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        const ::testing::TestInfo* running = ::testing::UnitTest::GetInstance()->current_test_info();
+        const std::string name = running
+            ? std::string(running->test_suite_name()) + "." + running->name()
+            : std::string("(between tests)");
+        std::fprintf(stderr, "\n=== %s still runs %d s after the program started; it is about to be killed ===\n",
+                     name.c_str(), seconds);
+        printStacks(long(::getpid()), "the test program");
+        for (const auto& [pid, name] : children())
+            if (name != "gdb" && name != "sh")
+                printStacks(pid, ("its child " + name).c_str());
+    }).detach();
+}
+
+} // namespace ostrel::test
