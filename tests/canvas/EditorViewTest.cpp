@@ -172,7 +172,7 @@ TEST_F(EditorViewTest, PlaybackSoundHasNoGapWhileTheMainThreadIsBusy)
     QProcess ffmpeg;
     ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=8",
                             "-c:a", "aac", dir.path() + "/tone system.m4a"});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    ASSERT_TRUE(ffmpeg.waitForFinished(test::hangLimitMs()) && ffmpeg.exitCode() == 0);
     RecordingMetadata metadata;
     metadata.displayWidth = 320;
     metadata.displayHeight = 180;
@@ -186,14 +186,14 @@ TEST_F(EditorViewTest, PlaybackSoundHasNoGapWhileTheMainThreadIsBusy)
     EditorModel& model = *view->model();
     ASSERT_EQ(transport.trackPlayers().size(), 1u);
     const QPointer<player::TransportPlayer> track = transport.trackPlayers()[0].player;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->item(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->item(); }, test::hangLimitMs()));
     MonitorRecorder recorder;
     ASSERT_TRUE(recorder.isRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.received() > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.received() > 0; }, test::hangLimitMs()));
     // From the end, play starts over at the trim start: a seek and a start
     // in one go, as when playback starts right after a click on the timeline.
     view->seek(model.trimEnd());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->isSeeking(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->isSeeking(); }, test::hangLimitMs()));
 
     QTimer hog;
     hog.setInterval(0);
@@ -206,7 +206,7 @@ TEST_F(EditorViewTest, PlaybackSoundHasNoGapWhileTheMainThreadIsBusy)
     recorder.take();
     hog.start();
     view->togglePlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mainPlayer()->currentTimeSeconds() > 4.0; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mainPlayer()->currentTimeSeconds() > 4.0; }, test::hangLimitMs()));
     hog.stop();
     view->togglePlay();
     const std::vector<float> heard = recorder.take();

@@ -10,6 +10,7 @@
 
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
+#include "common/HangLimit.h"
 #include "common/EventLoopWait.h"
 #include "capture/CameraPreviewPanel.h"
 #include "capture/CameraRecorder.h"
@@ -491,7 +492,7 @@ TEST_F(DesktopFlowTest, CloseButtonFollowsThePointerAfterAMenuCloses)
         test::runEventsFor(100);
         driver.tap(xkey::Escape);
         ASSERT_TRUE(waitUntil([&] { return !bar().openMenu(); }));
-        EXPECT_TRUE(waitUntil([&] { return !close->isVisible(); }, 3000))
+        EXPECT_TRUE(waitUntil([&] { return !close->isVisible(); }, test::hangLimitMs()))
             << "the close button stays with the pointer off the capsule";
     }
     controller().cancel();
@@ -563,7 +564,7 @@ TEST_F(DesktopFlowTest, FocusReturnsToTheProgramClickedWhileTheBarWasUp)
     driver.click(QPoint(900, 700));
     ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
         << flow->screenRecorder().lastError().value_or(QString()).toStdString();
-    EXPECT_TRUE(waitUntil([&] { return activeWindow(driver) == other && driver.focused() == other; }, 5000))
+    EXPECT_TRUE(waitUntil([&] { return activeWindow(driver) == other && driver.focused() == other; }, test::hangLimitMs()))
         << "focus went to " << driver.focused() << " (the first program is " << first << ")";
     stopRecording();
     driver.destroy(first);

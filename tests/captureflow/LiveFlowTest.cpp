@@ -5,6 +5,7 @@
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
 #include "capture/MovieProbe.h"
+#include "common/HangLimit.h"
 #include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
@@ -300,7 +301,7 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
 
     ASSERT_TRUE(disk.fill());
 
-    ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }, 60000))
+    ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }, test::hangLimitMs()))
         << "the bar went on counting on a full disk";
     ASSERT_EQ(told.size(), 1) << told.join(" | ").toStdString();
     EXPECT_TRUE(told.front().contains(QStringLiteral("No space left on device"))) << told.front().toStdString();

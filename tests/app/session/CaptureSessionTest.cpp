@@ -116,9 +116,9 @@ TEST(FullDiskSession, RecordingStopsAtOnceTellsAndOpensWhatWasRecorded)
 
     ASSERT_TRUE(disk.fill());
 
-    EXPECT_TRUE(waitForWindow("^Recording stopped$", 60000)) << "the user is not told";
+    EXPECT_TRUE(waitForWindow("^Recording stopped$", test::hangLimitMs())) << "the user is not told";
     const QString base = QFileInfo(movie).completeBaseName();
-    EXPECT_TRUE(waitForWindow("^" + QString(base).replace(".", "\\.") + "$", 60000))
+    EXPECT_TRUE(waitForWindow("^" + QString(base).replace(".", "\\.") + "$", test::hangLimitMs()))
         << "the recording does not open in the editor";
     EXPECT_TRUE(waitForNoWindow("^Ostrel capture bar$")) << "the bar goes on counting";
     XTestClient screen;
