@@ -5,6 +5,7 @@
 #include "platform/media/player/MediaItem.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "storage/ProjectSaver.h"
+#include "uikit/TextLook.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -126,8 +127,7 @@ void RecentClipCard::paintEvent(QPaintEvent*)
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-    QFont nameFont = font();
-    nameFont.setPixelSize(12);
+    const QFont nameFont = sizedFont(font(), 12);
     painter.setFont(nameFont);
     painter.setPen(shell::primaryText());
     int y = box.bottom() + 1 + 8;
@@ -135,9 +135,8 @@ void RecentClipCard::paintEvent(QPaintEvent*)
         QFontMetrics(nameFont).elidedText(ProjectSaver::displayName(recording_), Qt::ElideMiddle, box.width());
     painter.drawText(QRect(0, y, box.width(), 16), Qt::AlignLeft | Qt::AlignVCenter, name);
     y += 16 + 2;
-    QFont mono = QFont(QStringLiteral("monospace"));
+    QFont mono = sizedFont(QFont(QStringLiteral("monospace")), 11);
     mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(11);
     painter.setFont(mono);
     painter.setPen(shell::secondaryText());
     painter.drawText(QRect(0, y, box.width(), 14), Qt::AlignLeft | Qt::AlignVCenter,

@@ -2,6 +2,7 @@
 
 #include "app/ShellColors.h"
 #include "app/TabPreviewController.h"
+#include "uikit/TextLook.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -72,9 +73,7 @@ TabItem::TabItem(const QString& title, const std::optional<Recording>& recording
 
 QSize TabItem::sizeHint() const
 {
-    QFont titleFont = font();
-    titleFont.setPixelSize(11);
-    titleFont.setWeight(QFont::Medium); // the wider of the two weights
+    const QFont titleFont = sizedFont(font(), 11, QFont::Medium); // the wider of the two weights
     const int text = QFontMetrics(titleFont).horizontalAdvance(title_) + 4;
     const int width = leadingInset + text + 8 + spacing + closeSize + trailingInset;
     return {std::clamp(width, minimumWidth, maximumWidth), height};
@@ -87,9 +86,7 @@ QRect TabItem::titleRect() const
 
 QString TabItem::elidedTitle() const
 {
-    QFont titleFont = font();
-    titleFont.setPixelSize(11);
-    return QFontMetrics(titleFont).elidedText(title_, Qt::ElideMiddle, titleRect().width());
+    return QFontMetrics(sizedFont(font(), 11)).elidedText(title_, Qt::ElideMiddle, titleRect().width());
 }
 
 void TabItem::paintEvent(QPaintEvent*)
@@ -106,10 +103,7 @@ void TabItem::paintEvent(QPaintEvent*)
     painter.setBrush(background);
     painter.drawRoundedRect(rect(), 8, 8);
 
-    QFont titleFont = font();
-    titleFont.setPixelSize(11);
-    titleFont.setWeight(selected_ ? QFont::Medium : QFont::Normal);
-    painter.setFont(titleFont);
+    painter.setFont(sizedFont(font(), 11, selected_ ? QFont::Medium : QFont::Normal));
     painter.setPen(selected_ ? shell::primaryText() : shell::secondaryText());
     painter.drawText(titleRect(), Qt::AlignLeft | Qt::AlignVCenter, elidedTitle());
 }

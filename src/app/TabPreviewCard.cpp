@@ -4,6 +4,7 @@
 #include "app/MovieStill.h"
 #include "app/ShellColors.h"
 #include "storage/ProjectSaver.h"
+#include "uikit/TextLook.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -58,9 +59,7 @@ void TabPreviewCard::paintEvent(QPaintEvent*)
         painter.restore();
     }
 
-    QFont nameFont = font();
-    nameFont.setPixelSize(12);
-    nameFont.setWeight(QFont::Medium);
+    const QFont nameFont = sizedFont(font(), 12, QFont::Medium);
     painter.setFont(nameFont);
     painter.setPen(shell::primaryText());
     const int textLeft = inset + 2;
@@ -70,9 +69,7 @@ void TabPreviewCard::paintEvent(QPaintEvent*)
         QFontMetrics(nameFont).elidedText(ProjectSaver::displayName(recording_), Qt::ElideMiddle, textWidth);
     painter.drawText(QRect(textLeft, y, textWidth, 16), Qt::AlignLeft | Qt::AlignVCenter, name);
     y += 16 + 2;
-    QFont labelFont = font();
-    labelFont.setPixelSize(11);
-    painter.setFont(labelFont);
+    painter.setFont(sizedFont(font(), 11));
     painter.setPen(shell::secondaryText());
     painter.drawText(QRect(textLeft, y, textWidth, 14), Qt::AlignLeft | Qt::AlignVCenter, edited_);
 }

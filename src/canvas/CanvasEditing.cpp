@@ -2,6 +2,7 @@
 
 #include "canvas/PlaybackTransport.h"
 #include "editor/EditorModel.h"
+#include "uikit/TextLook.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -73,10 +74,7 @@ void CanvasEditing::editAnnotation(const QUuid& id, Edit edit)
 QSizeF CanvasEditing::chipSize(const QString& text, AnnotationAlign alignment, double sizeScale,
                                double baseLineHeight)
 {
-    QFont font;
-    font.setPixelSize(30);
-    font.setWeight(QFont::Medium);
-    const QFontMetricsF metrics(font);
+    const QFontMetricsF metrics(sizedFont(QFont(), 30, QFont::Medium));
     int flags = Qt::AlignTop;
     switch (alignment) {
     case AnnotationAlign::Left: flags |= Qt::AlignLeft; break;

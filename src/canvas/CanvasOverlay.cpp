@@ -1,6 +1,7 @@
 #include "canvas/CanvasOverlay.h"
 
 #include "editor/EditorModel.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QKeyEvent>
@@ -97,10 +98,7 @@ void CanvasOverlay::placeField()
     const double base = height() * 0.05;
     const double scale = it->sizeFactor();
     const QSizeF size = CanvasEditing::chipSize(text, AnnotationAlign::Center, scale, base);
-    QFont font = field_->font();
-    font.setWeight(QFont::Medium);
-    font.setPixelSize(std::max(1, static_cast<int>(base * scale * 0.5)));
-    field_->setFont(font);
+    field_->setFont(sizedFont(field_->font(), std::max(1, static_cast<int>(base * scale * 0.5)), QFont::Medium));
     const int radius = static_cast<int>(base * scale * 0.2);
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(0,0,0,173); color: rgba(255,255,255,242);"
                                          " border-radius: %1px; }")

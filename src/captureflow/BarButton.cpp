@@ -1,6 +1,7 @@
 #include "captureflow/BarButton.h"
 
 #include "uikit/IconSet.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QFocusEvent>
@@ -14,10 +15,7 @@ namespace {
 
 QFont buttonFont()
 {
-    QFont font;
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    return font;
+    return sizedFont(QFont(), 12, QFont::Medium);
 }
 
 } // namespace

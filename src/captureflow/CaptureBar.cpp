@@ -11,6 +11,7 @@
 #include "platform/desktop/AppSettings.h"
 #include "uikit/CompositorWatch.h"
 #include "uikit/FSegmented.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 #include "uikit/Tooltip.h"
 
@@ -83,13 +84,7 @@ protected:
 QLabel* textLabel(const QString& text, int pixels, QColor colour, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    QFont font;
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    setTextLook(*label, sizedFont(QFont(), pixels, QFont::Medium), colour);
     return label;
 }
 
@@ -379,9 +374,7 @@ void CaptureBar::buildRecordingRow(QWidget* row)
     clock->addWidget(redDot);
     elapsedLabel_ = textLabel(QStringLiteral("0:00"), 13, Theme::primaryText(), row);
     // Digits of one width, so the clock does not jiggle as it ticks.
-    QFont mono = Theme::mono();
-    mono.setPixelSize(13);
-    mono.setWeight(QFont::Medium);
+    const QFont mono = sizedFont(Theme::mono(), 13, QFont::Medium);
     elapsedLabel_->setFont(mono);
     elapsedLabel_->setMinimumWidth(QFontMetrics(mono).horizontalAdvance(QStringLiteral("00:00")) + 2);
     clock->addWidget(elapsedLabel_);

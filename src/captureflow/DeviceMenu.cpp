@@ -1,6 +1,7 @@
 #include "captureflow/DeviceMenu.h"
 
 #include "uikit/IconSet.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 #include "uikit/TranslucencyFallback.h"
 
@@ -165,10 +166,7 @@ void DeviceMenu::addDivider()
 QLabel* DeviceMenu::sectionLabel(const QString& title, QWidget* parent)
 {
     auto* label = new QLabel(title, parent);
-    label->setFont(Theme::fieldLabel());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryText);
-    label->setPalette(palette);
+    setTextLook(*label, Theme::fieldLabel(), secondaryText);
     label->setContentsMargins(rowPadding, 4, 0, 2);
     return label;
 }

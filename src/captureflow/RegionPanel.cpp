@@ -8,6 +8,7 @@
 #include "uikit/FButtonStyle.h"
 #include "uikit/FDropdown.h"
 #include "uikit/SectionHeader.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -44,10 +45,7 @@ QString labelFor(AspectRatio ratio)
 QLabel* caption(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(Theme::fieldLabel());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondaryText());
-    label->setPalette(palette);
+    setTextLook(*label, Theme::fieldLabel(), Theme::secondaryText());
     return label;
 }
 

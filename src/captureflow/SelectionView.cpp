@@ -7,6 +7,7 @@
 #include "captureflow/RegionPanel.h"
 #include "uikit/BlurredShadow.h"
 #include "uikit/FHover.h"
+#include "uikit/TextLook.h"
 #include "uikit/WindowFlagsInPlace.h"
 
 #include <QDialog>
@@ -35,27 +36,19 @@ const QString startTitle = QStringLiteral("Start recording");
 
 QFont sizeFont()
 {
-    QFont font;
-    font.setPixelSize(24);
-    font.setWeight(QFont::DemiBold);
+    QFont font = sizedFont(QFont(), 24, QFont::DemiBold);
     font.setStyleHint(QFont::Monospace);
     return font;
 }
 
 QFont buttonFont()
 {
-    QFont font;
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return sizedFont(QFont(), 13, QFont::DemiBold);
 }
 
 QFont labelFont()
 {
-    QFont font;
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    return font;
+    return sizedFont(QFont(), 12, QFont::Medium);
 }
 
 long long nearest(double value)

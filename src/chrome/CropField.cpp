@@ -1,6 +1,7 @@
 #include "chrome/CropField.h"
 
 #include "chrome/CropGeometry.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QHBoxLayout>
@@ -21,18 +22,10 @@ CropField::CropField(const QString& label, std::function<void(double)> onCommit,
     row->setContentsMargins(7, 4, 7, 4);
     row->setSpacing(4);
     auto* caption = new QLabel(label, this);
-    QFont captionFont = Theme::label();
-    captionFont.setWeight(QFont::Medium);
-    caption->setFont(captionFont);
-    QPalette captionPalette = caption->palette();
-    captionPalette.setColor(QPalette::WindowText, Theme::secondaryText());
-    caption->setPalette(captionPalette);
+    setTextLook(*caption, Theme::labelMedium(), Theme::secondaryText());
     row->addWidget(caption);
 
-    QFont numberFont = Theme::label();
-    numberFont.setPixelSize(11);
-    numberFont.setWeight(QFont::Medium);
-    edit_->setFont(numberFont);
+    edit_->setFont(sizedFont(Theme::label(), 11, QFont::Medium));
     edit_->setFrame(false);
     edit_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     edit_->setFixedWidth(48);

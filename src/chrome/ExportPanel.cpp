@@ -14,6 +14,7 @@
 #include "uikit/FSwitch.h"
 #include "uikit/FToggleRow.h"
 #include "uikit/FieldCaption.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QHBoxLayout>
@@ -30,10 +31,7 @@ constexpr int sheetWidth = 560;
 QLabel* secondaryLabel(QWidget* parent, bool mono = false)
 {
     auto* label = new QLabel(parent);
-    label->setFont(mono ? Theme::mono() : Theme::label());
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::secondaryText());
-    label->setPalette(palette);
+    setTextLook(*label, mono ? Theme::mono() : Theme::label(), Theme::secondaryText());
     return label;
 }
 
@@ -96,10 +94,7 @@ void ExportPanel::build()
     column->setSpacing(20);
 
     auto* title = new QLabel(QStringLiteral("Export"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(14);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
+    title->setFont(sizedFont(title->font(), 14, QFont::DemiBold));
     column->addWidget(title);
 
     // Format and frame rate.
@@ -185,11 +180,8 @@ void ExportPanel::build()
     progressLayout->addWidget(percent_);
     column->addWidget(progressRow_);
     error_ = new QLabel(this);
-    error_->setFont(Theme::label());
+    setTextLook(*error_, Theme::label(), QColor(0xFF, 0x3B, 0x30));
     error_->setWordWrap(true);
-    QPalette red = error_->palette();
-    red.setColor(QPalette::WindowText, QColor(0xFF, 0x3B, 0x30));
-    error_->setPalette(red);
     column->addWidget(error_);
 
     auto* buttons = new QHBoxLayout;

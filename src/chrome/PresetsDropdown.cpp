@@ -10,6 +10,7 @@
 #include "uikit/FHover.h"
 #include "uikit/IconSet.h"
 #include "uikit/QuestionBox.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QLabel>
@@ -150,11 +151,8 @@ void PresetsDropdown::rebuild()
 
     if (presets_.presets().empty()) {
         auto* note = new QLabel(QStringLiteral("No saved presets"), this);
-        note->setFont(Theme::label());
+        setTextLook(*note, Theme::label(), Theme::secondaryText());
         note->setContentsMargins(10, 8, 10, 8);
-        QPalette palette = note->palette();
-        palette.setColor(QPalette::WindowText, Theme::secondaryText());
-        note->setPalette(palette);
         list_->addWidget(note);
         emptyNote_ = note;
     }

@@ -2,6 +2,7 @@
 
 #include "uikit/FHover.h"
 #include "uikit/IconSet.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QPainter>
@@ -15,10 +16,7 @@ const QString exportHint = QStringLiteral("Ctrl+E");
 
 QFont mediumFont(int pixelSize)
 {
-    QFont font = Theme::label();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Medium);
-    return font;
+    return sizedFont(Theme::label(), pixelSize, QFont::Medium);
 }
 
 // A rounded rectangle whose corners on one side may be square.

@@ -3,6 +3,7 @@
 #include "inspector/PanelLook.h"
 #include "uikit/IconSet.h"
 #include "uikit/InfoDot.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 #include "uikit/Tooltip.h"
 
@@ -47,14 +48,8 @@ ItemEditor::ItemEditor(const QString& title, std::optional<QString> info, QWidge
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
-    QFont titleFont = title_->font();
-    titleFont.setPixelSize(12);
-    titleFont.setWeight(QFont::DemiBold);
-    title_->setFont(titleFont);
+    setTextLook(*title_, sizedFont(title_->font(), 12, QFont::DemiBold), Theme::primaryText());
     title_->setTextFormat(Qt::PlainText);
-    QPalette colours = title_->palette();
-    colours.setColor(QPalette::WindowText, Theme::primaryText());
-    title_->setPalette(colours);
     header->addWidget(title_);
     if (info)
         header->addWidget(new InfoDot(*info, this));

@@ -3,6 +3,7 @@
 #include "uikit/DisabledDimming.h"
 #include "uikit/FScrubField.h"
 #include "uikit/FieldCaption.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QHBoxLayout>
@@ -33,12 +34,9 @@ void PanelDivider::paintEvent(QPaintEvent*)
 QLabel* makePanelNote(const QString& text, QWidget* parent)
 {
     auto* note = new QLabel(text, parent);
-    note->setFont(Theme::label());
+    setTextLook(*note, Theme::label(), Theme::secondaryText());
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
-    QPalette colours = note->palette();
-    colours.setColor(QPalette::WindowText, Theme::secondaryText());
-    note->setPalette(colours);
     note->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     return note;
 }

@@ -8,6 +8,7 @@
 #include "timeline/TimelineLabels.h"
 #include "uikit/FHover.h"
 #include "uikit/IconSet.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QFontMetricsF>
@@ -34,18 +35,12 @@ QColor accentAt(double alpha) { return withAlpha(Theme::accent(), alpha); }
 
 QFont monoFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = Theme::mono();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return sizedFont(Theme::mono(), pixelSize, weight);
 }
 
 QFont labelFont(int pixelSize, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = Theme::label();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return sizedFont(Theme::label(), pixelSize, weight);
 }
 
 const QFont& playheadFont()

@@ -3,6 +3,7 @@
 #include "uikit/FButton.h"
 #include "uikit/FHover.h"
 #include "uikit/IconSet.h"
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QAbstractButton>
@@ -18,10 +19,7 @@ constexpr qreal faceRadius = 9;
 
 QFont buttonFont()
 {
-    QFont font = Theme::label();
-    font.setPixelSize(12);
-    font.setWeight(QFont::Medium);
-    return font;
+    return sizedFont(Theme::label(), 12, QFont::Medium);
 }
 
 QSize paddedLabelSize(const QAbstractButton& button)

@@ -1,5 +1,6 @@
 #include "uikit/FieldCaption.h"
 
+#include "uikit/TextLook.h"
 #include "uikit/Theme.h"
 
 #include <QLabel>
@@ -9,11 +10,8 @@ namespace ostrel {
 QLabel* makeFieldCaption(const QString& text, QWidget* parent)
 {
     auto* caption = new QLabel(text, parent);
-    caption->setFont(Theme::fieldLabel());
+    setTextLook(*caption, Theme::fieldLabel(), Theme::secondaryText());
     caption->setTextFormat(Qt::PlainText);
-    QPalette colours = caption->palette();
-    colours.setColor(QPalette::WindowText, Theme::secondaryText());
-    caption->setPalette(colours);
     caption->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     return caption;
 }

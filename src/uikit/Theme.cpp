@@ -1,6 +1,7 @@
 #include "uikit/Theme.h"
 
 #include "uikit/PortalColorScheme.h"
+#include "uikit/TextLook.h"
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -15,10 +16,7 @@ Theme::SchemeReader gSchemeReader;
 
 QFont systemFont(QFont::Weight weight, int pixelSize)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
+    return sizedFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont), pixelSize, weight);
 }
 
 bool hasTabularDigits(const QFont& font)
@@ -44,9 +42,7 @@ QFont makeMono()
         font = QFont(dejaVu);
     else
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(10);
-    font.setWeight(QFont::Normal);
-    return font;
+    return sizedFont(font, 10, QFont::Normal);
 }
 
 } // namespace
