@@ -26,6 +26,8 @@
 #include "inspector/PanelGroup.h"
 #include "inspector/RailIconButton.h"
 #include "inspector/SettingsPanel.h"
+#include "preview/GlPreviewCoordinator.h"
+#include "preview/GlPreviewView.h"
 #include "storage/PresetStore.h"
 #include "uikit/AnimationClock.h"
 #include "uikit/AreaColorPicker.h"
@@ -208,6 +210,12 @@ TEST_F(DesktopEditing, AMaskDrawnInAFreshTabShowsAtOnce)
     const QPoint from = overlay->mapToGlobal(QPoint(size.width() * 55 / 100, size.height() * 40 / 100));
     const QPoint to = overlay->mapToGlobal(QPoint(size.width() * 70 / 100, size.height() * 60 / 100));
     const QPoint outside = overlay->mapToGlobal(QPoint(size.width() * 40 / 100, size.height() * 50 / 100));
+    // The picture is on screen before it is taken as the unmasked one: a
+    // busy machine draws a new tab's first picture well after it loaded.
+    GlPreviewView* preview = view->preview();
+    ASSERT_TRUE(waitUntil([&] {
+        return preview->coordinator() && preview->coordinator()->frameCount() > 0 && !preview->isWatching();
+    }));
     const QImage before = screenImage(driver);
     ASSERT_FALSE(before.isNull());
 
