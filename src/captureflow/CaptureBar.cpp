@@ -588,6 +588,13 @@ void CaptureBar::refresh()
 
     setVisibleDroppingFocus(close_, !flow_.isRecording() && hovering_);
     refreshWarnings();
+    // Shown, Qt lays the bar out anew as a row comes or goes; hidden, it
+    // waits for the next show, and the bar would keep the last row's size
+    // until then: the panel would open at it, a size the window manager may
+    // still hold it to after the late relayout. Brought up to date now.
+    capsule_->updateGeometry();
+    warningBox_->updateGeometry();
+    layout()->activate();
     adjustSize();
     placeClose();
     emit contentSizeChanged();

@@ -159,6 +159,9 @@ void FloatingPanel::endEntrance()
     if (geometry() != place)
         move(place.topLeft());
     setWindowOpacity(1);
+    // A size the window manager answered during the rise (its late reply to
+    // the size the panel was mapped at) is not left standing.
+    fitContent();
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)
@@ -196,7 +199,7 @@ void FloatingPanel::resizeEvent(QResizeEvent* event)
     // (the window system answering an older request late, seen as the bar
     // opened again at the width of the row it last showed) is put right on
     // the next turn, by the placement rules.
-    if (!fitting_ && !refitQueued_ && content_ && size() != content_->size()) {
+    if (!refitQueued_ && content_ && size() != content_->size()) {
         refitQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             refitQueued_ = false;

@@ -233,6 +233,38 @@ TEST(CaptureBar, SystemAudioSymbolIsDimmedWhileOffHoveredOrNot)
     EXPECT_NEAR(strength(), 0.92, 0.03) << "on";
 }
 
+// Closed in one row and opened in another, the bar takes the new row's size
+// while still hidden: the panel is mapped at it, never at the last row's
+// size (which a window manager may answer late and keep).
+TEST(CaptureBar, HiddenBarTakesItsNewRowsSizeBeforeItOpens)
+{
+    FlowHarness h;
+    auto* bar = new CaptureBar(*h.flow, {});
+    FloatingPanel panel(bar);
+    h.flow->begin();
+    panel.show(false);
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible() && !panel.isEntering(); }));
+    const QSize setup = bar->size();
+    ASSERT_EQ(panel.size(), setup);
+
+    h.flow->toggleMode(CaptureMode::Device);
+    ASSERT_EQ(bar->row(), CaptureBar::Row::Device);
+    ASSERT_TRUE(test::waitUntil([&] { return bar->size() != setup && panel.size() == bar->size(); }));
+    panel.hide();
+    h.flow->cancel();
+    ASSERT_EQ(bar->row(), CaptureBar::Row::Setup);
+    test::runEventsFor(50);
+    EXPECT_EQ(bar->size(), setup) << "the hidden bar kept the device row's size";
+    EXPECT_EQ(panel.size(), setup);
+
+    panel.show(false);
+    EXPECT_EQ(panel.size(), setup) << "mapped at the device row's size";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(2 * panel.x() + panel.width(), 2 * area.x() + area.width(), 2) << "not centred";
+    ASSERT_TRUE(test::waitUntil([&] { return !panel.isEntering(); }));
+    EXPECT_EQ(panel.size(), setup);
+}
+
 // The titles of the region panel's groups sit 8 points above what they
 // name, the groups 12 apart; measured on the card as drawn, from the title
 // to the top of the field's fill.
