@@ -137,6 +137,8 @@ public:
     // the bar is up and nothing has started, it is the program that a
     // display recording gives the focus back to.
     void programActivated(uint32_t window);
+    // The program a display recording would give the focus back to now.
+    uint32_t previousProgram() const { return previousProgram_; }
     // Stops a running recording without keeping anything: every file of it
     // is deleted and nothing is handed over. `done` runs once that is over.
     void discard(std::function<void()> done);

@@ -560,6 +560,11 @@ TEST_F(DesktopFlowTest, FocusReturnsToTheProgramClickedWhileTheBarWasUp)
     openBar();
     driver.click(QPoint(300, 250));  // into the other program
     ASSERT_TRUE(waitUntil([&] { return activeWindow(driver) == other; })) << "the click did not activate it";
+    // The flow has heard of the change before the next click: XTest clicks
+    // come faster than a person's, and a loaded machine may otherwise read
+    // the active window only once the click on the bar has changed it again.
+    ASSERT_TRUE(waitUntil([&] { return controller().previousProgram() == other; }))
+        << "the flow never took the clicked program";
     armWithClick(0, SelectionMode::Display);
     driver.click(QPoint(900, 700));
     ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
