@@ -21,7 +21,7 @@ std::optional<std::int64_t> playToneBurst(const QString& sink, double leadSecond
 // suite), and the player's own report of when the tone began drifts with
 // them; the plain build holds the 50 ms, the sanitized one still catches a
 // sound placed a lead or a tone's length away.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(OSTREL_SANITIZED_BUILD)
 constexpr double kToneSyncToleranceMs = 200;
 #else
 constexpr double kToneSyncToleranceMs = 50;

@@ -48,7 +48,7 @@ long threadMinorFaults()
 // thousands of faults a picture).
 TEST(FreedMemory, PicturesMadeOneAfterAnotherReuseTheirMemory)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(OSTREL_SANITIZED_BUILD)
     GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
 #endif
     FreedMemory::setUpAllocator();
@@ -81,7 +81,7 @@ TEST(FreedMemory, PicturesMadeOneAfterAnotherReuseTheirMemory)
 // does when its last tab closes).
 TEST(FreedMemory, FreedFramesAndScatteredPagesGoBack)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(OSTREL_SANITIZED_BUILD)
     GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
 #endif
     FreedMemory::setUpAllocator();
