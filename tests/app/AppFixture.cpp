@@ -1,11 +1,16 @@
 #include "AppFixture.h"
 
+#include "app/EditorTabsModel.h"
+#include "app/EditorTabsRoot.h"
+#include "app/EditorWindowController.h"
+#include "canvas/EditorView.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
 
+#include "common/EventLoopWait.h"
 #include "common/SmallFilesystem.h"
 #include "export/MediaFixtures.h"
 
@@ -80,6 +85,21 @@ Recording AppFixture::unsavedRecording(const QString& base, bool realMovie)
         file.write("media");
     }
     return Recording{movie, std::nullopt};
+}
+
+EditorView* AppFixture::openTab(const Recording& recording, QSize windowSize)
+{
+    EditorWindowController& editor = services->editorWindow();
+    editor.open(recording);
+    editor.window()->resize(windowSize);
+    EditorView* view = nullptr;
+    waitUntil([&] {
+        for (const auto& tab : editor.tabsModel().tabs())
+            if (tab.recording && tab.recording->id() == recording.id())
+                view = editor.root()->editorView(tab.id);
+        return view && view->isLoaded() && editor.window()->isActiveWindow();
+    });
+    return view;
 }
 
 Recording AppFixture::project(const QString& name, bool realMovie)

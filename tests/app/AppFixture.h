@@ -24,6 +24,10 @@
 #include <memory>
 #include <optional>
 
+namespace ostrel {
+class EditorView;
+}
+
 namespace ostrel::test {
 
 class FakeCaptureFlow : public CaptureFlow {
@@ -82,6 +86,9 @@ struct AppFixture {
     Recording unevenProject(const QString& name);
     // Saves a PNG of the widget under build/screenshots/app/.
     static void screenshot(QWidget* widget, const QString& name);
+    // Opens a recording in the editor window the app's way, at that window
+    // size, and waits for its tab, loaded, in the active window.
+    EditorView* openTab(const Recording& recording, QSize windowSize);
 
     TempDir dir;
     std::shared_ptr<ScriptedSaveDialogs> dialogs = std::make_shared<ScriptedSaveDialogs>();

@@ -185,20 +185,7 @@ struct AppQuestions : ::testing::Test, AppFixture {
     }
 
     EditorWindowController& editor() { return services->editorWindow(); }
-    // Opens a recording the app's way and waits for its tab, shown and active.
-    EditorView* open(const Recording& recording)
-    {
-        editor().open(recording);
-        editor().window()->resize(1280, 800);
-        EditorView* view = nullptr;
-        waitUntil([&] {
-            for (const auto& tab : editor().tabsModel().tabs())
-                if (tab.recording && tab.recording->id() == recording.id())
-                    view = editor().root()->editorView(tab.id);
-            return view && view->isLoaded() && editor().window()->isActiveWindow();
-        });
-        return view;
-    }
+    EditorView* open(const Recording& recording) { return openTab(recording, QSize(1280, 800)); }
     // Clicks the toolbar's Presets button until its popover shows (a click
     // the window manager took while it raised the window is lost).
     bool openPresets(EditorToolbar& toolbar)

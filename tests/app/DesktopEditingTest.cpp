@@ -90,20 +90,7 @@ struct DesktopEditing : ::testing::Test, AppFixture {
     }
 
     EditorWindowController& editor() { return services->editorWindow(); }
-    // Opens a recording the app's way and waits for its tab, shown and active.
-    EditorView* open(const Recording& recording)
-    {
-        editor().open(recording);
-        editor().window()->resize(1400, 1000);
-        EditorView* view = nullptr;
-        waitUntil([&] {
-            for (const auto& tab : editor().tabsModel().tabs())
-                if (tab.recording && tab.recording->id() == recording.id())
-                    view = editor().root()->editorView(tab.id);
-            return view && view->isLoaded() && editor().window()->isActiveWindow();
-        });
-        return view;
-    }
+    EditorView* open(const Recording& recording) { return openTab(recording, QSize(1400, 1000)); }
     // Shows an inspector group through its rail button.
     template <class Group>
     Group* showGroup(EditorView& view, PanelGroup group)
