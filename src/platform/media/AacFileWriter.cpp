@@ -90,14 +90,15 @@ bool AacFileWriter::finish()
         muxError_ = mediaError(QStringLiteral("Could not finish the audio file"), code);
     ok = ok && code >= 0;
     avio_flush(output_->pb);
+    bool written = code >= 0 && output_->pb->error >= 0;
     if (output_->pb->error < 0) {
         if (muxError_.isEmpty())
             muxError_ = mediaError(QStringLiteral("Could not finish the audio file"), output_->pb->error);
         ok = false;
     }
     if (avio_closep(&output_->pb) < 0)
-        ok = false;
-    if (!ok)
+        ok = written = false;
+    if (!written)
         end_.cutToWhole();
     return ok;
 }

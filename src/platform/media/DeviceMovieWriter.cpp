@@ -262,11 +262,12 @@ bool DeviceMovieWriter::finish()
     if (code < 0)
         ok = fail(mediaError(QStringLiteral("Could not finish the movie"), code));
     avio_flush(output_->pb);
+    bool written = code >= 0 && output_->pb->error >= 0;
     if (output_->pb->error < 0)
         ok = fail(mediaError(QStringLiteral("Could not finish the movie"), output_->pb->error));
     if (avio_closep(&output_->pb) < 0)
-        ok = false;
-    if (!ok || failed_)
+        ok = written = false;
+    if (!written)
         end_.cutToWhole();
     return ok && !failed_;
 }
