@@ -1,6 +1,5 @@
 #include "platform/media/AacFileWriter.h"
 
-
 namespace ostrel::media {
 
 void setFragmentedOptions(AVDictionary** options, int fragmentUs)
