@@ -344,7 +344,8 @@ TEST(MovieWriter, AFullDiskStopsWritingWithAClearReason)
     if (!disk.ok())
         GTEST_SKIP() << "cannot mount a tmpfs here";
     std::vector<std::string> failures;
-    auto writer = MovieWriter::create(dir.file("small/m.mov").toStdString(), settings(320, 240),
+    const QString path = dir.file("small/m.mov");
+    auto writer = MovieWriter::create(path.toStdString(), settings(320, 240),
                                       [&](const std::string& text) { failures.push_back(text); }, nullptr);
     ASSERT_TRUE(writer);
     std::mt19937 random(7);
@@ -354,6 +355,7 @@ TEST(MovieWriter, AFullDiskStopsWritingWithAClearReason)
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], "Could not write the movie: No space left on device");
     EXPECT_EQ(writer->failureText(), failures[0]);
+    EXPECT_TRUE(MovieProbe::read(path).opened) << "what was written before the disk filled still opens";
 }
 
 // Run as a separate process by the test below, which kills it.

@@ -1,7 +1,5 @@
 #include "platform/media/AacFileWriter.h"
 
-#include "platform/media/PrivateOutput.h"
-
 namespace ostrel::media {
 
 void setFragmentedOptions(AVDictionary** options, int fragmentUs)
@@ -33,12 +31,14 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, Settin
     writer->stream_ = avformat_new_stream(output, nullptr);
     avcodec_parameters_from_context(writer->stream_->codecpar, writer->encoder_->context());
     writer->stream_->time_base = writer->encoder_->context()->time_base;
-    if (code = openPrivateOutput(&output->pb, file.constData()); code < 0)
+    if (code = writer->end_.open(&output->pb, file.constData()); code < 0)
         return setError(mediaError(QStringLiteral("Could not create the audio file"), code));
     AVDictionary* options = nullptr;
     setFragmentedOptions(&options, 1000000);
     code = avformat_write_header(output, &options);
     av_dict_free(&options);
+    if (code >= 0 && !writer->end_.markWhole(output->pb))
+        code = output->pb->error;
     if (code < 0)
         return setError(mediaError(QStringLiteral("Could not write the audio file"), code));
     return writer;
@@ -55,8 +55,9 @@ bool AacFileWriter::mux(AVPacket* packet)
     av_packet_rescale_ts(packet, encoder_->context()->time_base, stream_->time_base);
     packet->stream_index = stream_->index;
     const int code = av_write_frame(output_.get(), packet);
-    if (code < 0 || output_->pb->error < 0) {
+    if (code < 0 || !end_.markWhole(output_->pb)) {
         muxError_ = mediaError(QStringLiteral("Could not write the audio file"), code < 0 ? code : output_->pb->error);
+        end_.cutToWhole();
         return false;
     }
     return true;
@@ -88,13 +89,16 @@ bool AacFileWriter::finish()
         muxError_ = mediaError(QStringLiteral("Could not finish the audio file"), code);
     ok = ok && code >= 0;
     avio_flush(output_->pb);
+    bool written = code >= 0 && output_->pb->error >= 0;
     if (output_->pb->error < 0) {
         if (muxError_.isEmpty())
             muxError_ = mediaError(QStringLiteral("Could not finish the audio file"), output_->pb->error);
         ok = false;
     }
     if (avio_closep(&output_->pb) < 0)
-        ok = false;
+        ok = written = false;
+    if (!written)
+        end_.cutToWhole();
     return ok;
 }
 

@@ -5,10 +5,11 @@
 //
 // Not thread-safe: one thread at a time (the owner's writer thread).
 // Failure: create() returns nullptr with a message; after a failed write every
-// later call returns false and lastError() keeps the first message; finish()
-// then still closes what was written so that it stays readable.
+// later call returns false and lastError() keeps the first message; the file
+// is cut back to its last whole fragment, so what was written stays readable.
 
 #include "platform/media/AudioEncoder.h"
+#include "platform/media/FragmentedFileEnd.h"
 
 #include <QString>
 
@@ -45,6 +46,7 @@ private:
     AacFileWriter() = default;
     bool mux(AVPacket* packet);
 
+    FragmentedFileEnd end_;  // outlives output_, which writes through it
     OutputContextPtr output_;
     AVStream* stream_ = nullptr;
     std::unique_ptr<AudioEncoder> encoder_;

@@ -1,6 +1,5 @@
 #include "platform/media/DeviceMovieWriter.h"
 
-#include "platform/media/PrivateOutput.h"
 #include "platform/media/AacFileWriter.h"
 
 extern "C" {
@@ -47,12 +46,14 @@ std::unique_ptr<DeviceMovieWriter> DeviceMovieWriter::create(const QString& path
         avcodec_parameters_from_context(writer->audioStream_->codecpar, writer->audio_->context());
         writer->audioStream_->time_base = writer->audio_->context()->time_base;
     }
-    if (code = openPrivateOutput(&output->pb, file.constData()); code < 0)
+    if (code = writer->end_.open(&output->pb, file.constData()); code < 0)
         return setError(mediaError(QStringLiteral("Could not create the movie"), code));
     AVDictionary* options = nullptr;
     setFragmentedOptions(&options, settings.fragmentUs);
     code = avformat_write_header(output, &options);
     av_dict_free(&options);
+    if (code >= 0 && !writer->end_.markWhole(output->pb))
+        code = output->pb->error;
     if (code < 0)
         return setError(mediaError(QStringLiteral("Could not write the movie"), code));
     writer->videoPacket_ = makePacket();
@@ -119,8 +120,10 @@ bool DeviceMovieWriter::muxAudio(AVPacket* packet)
 bool DeviceMovieWriter::mux(AVPacket* packet)
 {
     const int code = av_interleaved_write_frame(output_.get(), packet);
-    if (code < 0 || output_->pb->error < 0)
+    if (code < 0 || !end_.markWhole(output_->pb)) {
+        end_.cutToWhole();
         return fail(mediaError(QStringLiteral("Could not write the movie"), code < 0 ? code : output_->pb->error));
+    }
     return true;
 }
 
@@ -259,10 +262,13 @@ bool DeviceMovieWriter::finish()
     if (code < 0)
         ok = fail(mediaError(QStringLiteral("Could not finish the movie"), code));
     avio_flush(output_->pb);
+    bool written = code >= 0 && output_->pb->error >= 0;
     if (output_->pb->error < 0)
         ok = fail(mediaError(QStringLiteral("Could not finish the movie"), output_->pb->error));
     if (avio_closep(&output_->pb) < 0)
-        ok = false;
+        ok = written = false;
+    if (!written)
+        end_.cutToWhole();
     return ok && !failed_;
 }
 

@@ -16,6 +16,7 @@
 
 #include "platform/media/AudioEncoder.h"
 #include "platform/media/DeviceMediaHandles.h"
+#include "platform/media/FragmentedFileEnd.h"
 
 #include <QString>
 
@@ -71,6 +72,7 @@ private:
 
     mutable std::mutex mutex_; // guards everything below
     Settings settings_;
+    FragmentedFileEnd end_;  // outlives output_, which writes through it
     OutputContextPtr output_;
     AVStream* videoStream_ = nullptr;
     AVStream* audioStream_ = nullptr;

@@ -2,7 +2,7 @@
 
 #include "platform/media/EncoderSpeed.h"
 
-#include "platform/media/PrivateOutput.h"
+#include "platform/media/FragmentedFileEnd.h"
 #include "platform/media/FfmpegError.h"
 #include "platform/media/FfmpegHandles.h"
 
@@ -91,6 +91,7 @@ struct MovieWriter::Buffer {
 
 // The FFmpeg side; lives on the encoder thread once the writer runs.
 struct MovieWriter::Encoder {
+    FragmentedFileEnd end;  // outlives format, which writes through it
     // The output context closes its file, when still open, on destruction.
     OutputContextPtr format;
     CodecContextPtr codec;
@@ -160,7 +161,7 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     avcodec_parameters_from_context(stream->codecpar, codec.get());
     stream->time_base = codec->time_base;
     stream->avg_frame_rate = codec->framerate;
-    result = openPrivateOutput(&format->pb, path.c_str());
+    result = end.open(&format->pb, path.c_str());
     if (result < 0)
         return "Could not create the movie: " + ffmpegErrorText(result).toStdString();
     AVDictionary* options = nullptr;
@@ -170,7 +171,7 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     if (result < 0)
         return "Could not write the movie: " + ffmpegErrorText(result).toStdString();
     headerWritten = true;
-    avio_flush(format->pb);
+    end.markWhole(format->pb);
 
     packet = makePacket();
     if (!packet)
@@ -203,13 +204,15 @@ int MovieWriter::Encoder::encode(const AVFrame* frame)
         packet->stream_index = stream->index;
         result = av_write_frame(format.get(), packet.get());
         av_packet_unref(packet.get());
-        if (result < 0)
+        if (result < 0) {
+            end.cutToWhole();
             return result;
+        }
         ++*packetsWritten;
-        if (keyframe) {
-            avio_flush(format->pb);
-            if (format->pb->error < 0)
-                return format->pb->error;
+        // A key frame starts a fragment: the one before it is on disk whole.
+        if (keyframe && !end.markWhole(format->pb)) {
+            end.cutToWhole();
+            return format->pb->error;
         }
     }
     return result == AVERROR(EAGAIN) || result == AVERROR_EOF ? 0 : result;
@@ -491,6 +494,8 @@ bool MovieWriter::finish()
             fail("Could not write the movie: " + ffmpegErrorText(result).toStdString());
         result = av_write_trailer(encoder.format.get());
         avio_flush(encoder.format->pb);
+        if (result < 0 || encoder.format->pb->error < 0)
+            encoder.end.cutToWhole();
         completed = result >= 0 && encoder.format->pb->error >= 0 && !failureText();
         if (result < 0 && !failureText())
             fail("Could not write the movie: " + ffmpegErrorText(result).toStdString());

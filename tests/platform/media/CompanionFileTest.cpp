@@ -5,14 +5,17 @@
 #include "platform/media/AudioTrackExtractor.h"
 #include "platform/media/DeviceMovieWriter.h"
 
+#include "common/SmallFilesystem.h"
 #include "common/TempDir.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +23,8 @@ using namespace ostrel;
 using namespace ostrel::media;
 
 namespace {
+
+[[maybe_unused]] const bool ownMounts = ostrel::test::SmallFilesystem::enterOwnMountNamespace();
 
 struct StreamFacts {
     QString codec;
@@ -238,6 +243,127 @@ TEST(CompanionFileTest, NoSoundOrNoMovieMeansNoSoundFile)
     dir.write("corrupt.mov", "this is not a movie");
     EXPECT_FALSE(AudioTrackExtractor::extract(dir.file("corrupt.mov"), soundPath, &error));
     EXPECT_TRUE(error.startsWith("Could not open the movie: ")) << error.toStdString();
+}
+
+// The disk fills up during a recording, part way through writing a
+// fragment: the writers say so, and every fragment before it still plays.
+TEST(CompanionFileTest, AFullDiskKeepsWhatWasWrittenBeforeIt)
+{
+    test::SmallFilesystem disk(2 * 1024 * 1024);
+    const QString audioPath = disk.path() + "/r audio.m4a";
+    const QString moviePath = disk.path() + "/r camera.mov";
+    auto audio = AacFileWriter::create(audioPath, {48000, 2, 128000}, nullptr);
+    auto movie = smallMovie(moviePath, true);
+    ASSERT_TRUE(audio && movie);
+    const std::vector<float> second = tone(48000, 2);
+    FramePtr frame = picture(64, 48);
+    int seconds = 0;
+    bool audioWrites = true;
+    bool movieWrites = true;
+    auto writeASecond = [&] {
+        audioWrites = audioWrites && audio->write(second.data(), 48000, 48000, 2);
+        for (int f = 0; f < 30 && movieWrites; ++f)
+            movieWrites = movie->writeVideo(frame.get(), (seconds * 30 + f) * 1'000'000'000LL / 30);
+        movieWrites = movieWrites && movie->writeAudio(second.data(), 48000, 48000, 2);
+        ++seconds;
+    };
+    writeASecond();
+    writeASecond();
+    ASSERT_TRUE(audioWrites && movieWrites);
+    const auto soundBefore = streamFacts(audioPath, AVMEDIA_TYPE_AUDIO);
+    const auto picturesBefore = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(soundBefore && soundBefore->seconds > 0.5 && picturesBefore && picturesBefore->packets > 0);
+
+    disk.fill();
+    while ((audioWrites || movieWrites) && seconds < 10)
+        writeASecond();
+    EXPECT_FALSE(audioWrites || movieWrites) << "writes went on on a full disk";
+    EXPECT_FALSE(audio->finish());
+    EXPECT_FALSE(movie->finish());
+    EXPECT_TRUE(audio->lastError().contains(disk.fullMessage())) << audio->lastError().toStdString();
+    EXPECT_TRUE(movie->lastError().contains(disk.fullMessage())) << movie->lastError().toStdString();
+
+    const auto sound = streamFacts(audioPath, AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(sound) << "the sound file no longer opens";
+    EXPECT_GE(sound->seconds, soundBefore->seconds);
+    const auto pictures = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(pictures) << "the movie no longer opens";
+    EXPECT_GE(pictures->packets, picturesBefore->packets);
+}
+
+namespace {
+
+// Lets the files of this process grow only `bytes` past `from` while it
+// lives: the write that crosses it is cut short there, as on a disk that
+// fills up in the middle of a write.
+class FileSizeLimit {
+public:
+    FileSizeLimit(qint64 from, qint64 bytes)
+    {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = rlim_t(from + bytes);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+} // namespace
+
+// Wherever in a fragment the write stops (its header, its sample table, its
+// samples), every whole fragment before it still plays.
+TEST(CompanionFileTest, AWriteCutShortKeepsEveryWholeFragment)
+{
+    const std::vector<float> second = tone(48000, 2);
+    FramePtr frame = picture(64, 48);
+    for (const qint64 cut : {1, 30, 120, 250, 3000}) {
+        SCOPED_TRACE(cut);
+        test::TempDir dir;
+        const QString audioPath = dir.file("a.m4a");
+        const QString moviePath = dir.file("a.mov");
+        auto audio = AacFileWriter::create(audioPath, {48000, 2, 128000}, nullptr);
+        auto movie = smallMovie(moviePath, true);
+        ASSERT_TRUE(audio && movie);
+        int seconds = 0;
+        auto writeAudio = [&] { return audio->write(second.data(), 48000, 48000, 2); };
+        auto writeMovie = [&] {
+            bool ok = movie->writeAudio(second.data(), 48000, 48000, 2);
+            for (int f = 0; f < 30 && ok; ++f)
+                ok = movie->writeVideo(frame.get(), (seconds * 30 + f) * 1'000'000'000LL / 30);
+            ++seconds;
+            return ok;
+        };
+        ASSERT_TRUE(writeAudio() && writeAudio() && writeMovie() && writeMovie());
+        const auto soundBefore = streamFacts(audioPath, AVMEDIA_TYPE_AUDIO);
+        const auto picturesBefore = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(soundBefore && picturesBefore);
+        {
+            FileSizeLimit limit(QFileInfo(audioPath).size(), cut);
+            bool writes = true;
+            for (int i = 0; i < 5 && writes; ++i)
+                writes = writeAudio();
+            EXPECT_FALSE(writes);
+            EXPECT_FALSE(audio->finish());
+        }
+        {
+            FileSizeLimit limit(QFileInfo(moviePath).size(), cut);
+            bool writes = true;
+            for (int i = 0; i < 5 && writes; ++i)
+                writes = writeMovie();
+            EXPECT_FALSE(writes);
+            EXPECT_FALSE(movie->finish());
+        }
+        const auto sound = streamFacts(audioPath, AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(sound) << "the sound file no longer opens";
+        EXPECT_GE(sound->seconds, soundBefore->seconds);
+        const auto pictures = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(pictures) << "the movie no longer opens";
+        EXPECT_GE(pictures->packets, picturesBefore->packets);
+    }
 }
 
 TEST(CompanionFileTest, FilesThatCannotBeCreatedSaySo)
