@@ -124,11 +124,24 @@ protected:
 
     // Return on the area's overlay, once it has the keyboard: a press
     // before that goes to whichever window the display still gives it to.
+    // Return on the area's overlay, once it has the keyboard, until the
+    // recording gets under way. The region panel beside the area may take
+    // the keyboard a moment after the overlay did (on a loaded machine, after
+    // the test saw the overlay active); Return there only ends a field, so
+    // it is typed again on the overlay, as a person would.
     void confirmOnTheOverlay()
     {
-        ASSERT_TRUE(waitUntil([&] { return flow->selection().views().front()->isActiveWindow(); }))
-            << "the area's overlay never took the keyboard";
-        driver.tap(xkey::Return);
+        auto started = [&] {
+            return controller().isRecording() || controller().isStarting() || controller().countdownRemaining();
+        };
+        ASSERT_TRUE(waitUntil([&] {
+            SelectionView* overlay = flow->selection().views().front();
+            if (!started() && overlay->isActiveWindow() && driver.focused() == xcb_window_t(overlay->winId())) {
+                driver.tap(xkey::Return);
+                waitUntil(started, 3000);
+            }
+            return started();
+        })) << "Return on the area's overlay never started the recording";
     }
 
     // Clicks a mode on the bar and waits for its overlay.
