@@ -484,56 +484,6 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     SettingsWindow::window()->close();
 }
 
-// A session bus of the test's own with no services to start: nothing on it
-// answers for a file manager, whatever the machine has installed. It stands
-// in the environment while it lives.
-class PrivateSessionBus {
-public:
-    explicit PrivateSessionBus(const QString& folder)
-    {
-        QDir().mkpath(folder);
-        const QString config = QDir(folder).filePath(QStringLiteral("session.conf"));
-        QFile file(config);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                                  "<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                  "<auth>EXTERNAL</auth><policy context=\"default\">"
-                                  "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                                  "<allow own=\"*\"/></policy></busconfig>\n")
-                       .arg(folder)
-                       .toUtf8());
-        file.close();
-        daemon_.start(QStringLiteral("dbus-daemon"),
-                      {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                       QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        if (!waitUntil([&] { return daemon_.canReadLine() || daemon_.state() == QProcess::NotRunning; }))
-            return;
-        address_ = daemon_.readLine().trimmed();
-        previous_ = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!address_.isEmpty())
-            qputenv("DBUS_SESSION_BUS_ADDRESS", address_);
-    }
-    ~PrivateSessionBus()
-    {
-        if (!address_.isEmpty()) {
-            if (previous_.isEmpty())
-                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-            else
-                qputenv("DBUS_SESSION_BUS_ADDRESS", previous_);
-        }
-        daemon_.terminate();
-        daemon_.waitForFinished();
-    }
-    bool ok() const { return !address_.isEmpty(); }
-
-private:
-    QProcess daemon_;
-    QByteArray address_;
-    QByteArray previous_;
-};
-
 // An export through the sheet where neither a file manager nor the
 // desktop's opener can show the file: the last word on screen still says
 // that it was exported. Exporting again onto that file asks in the app's
@@ -541,16 +491,12 @@ private:
 // nothing.
 TEST_F(AppQuestions, AnExportNothingCanShowStillSaysItWasExportedAndReplacingAsks)
 {
-    PrivateSessionBus bus(dir.file("bus"));
+    PrivateSessionBus bus;
     ASSERT_TRUE(bus.ok()) << "dbus-daemon did not start";
     EditorView* view = open(unsavedRecording("Shown", true));
     ASSERT_NE(view, nullptr);
     // No desktop opener either, from here to the end of the test.
-    struct SearchPath {
-        QByteArray saved = qgetenv("PATH");
-        ~SearchPath() { qputenv("PATH", saved); }
-    } searchPath;
-    qputenv("PATH", dir.file("no-programs").toUtf8());
+    NoDesktopPrograms noOpeners;
     const QString target = dir.file("Shown export.mp4");
     QSignalSpy toasts(&AppNotifications::instance(), &AppNotifications::ostrelToast);
     auto toastText = [&](int index) { return toasts.at(index).at(0).toMap().value(QStringLiteral("message")).toString(); };

@@ -2,16 +2,12 @@
 // A small tmpfs mounted over a folder for the length of a test, to fill a
 // disk for real. Needs root (CAP_SYS_ADMIN); ok() is false elsewhere.
 
+#include "common/SmallFilesystem.h"
+
 #include <QDir>
 #include <QString>
 
-#include <QFile>
-
-#include <fcntl.h>
 #include <sys/mount.h>
-#include <unistd.h>
-
-#include <vector>
 
 namespace ostrel::test {
 
@@ -33,20 +29,7 @@ public:
 
     // Takes every byte left with a file of its own ("filler"), as a disk
     // that filled up; false when the file cannot be made.
-    bool fill() const
-    {
-        const QByteArray path = QFile::encodeName(QDir(folder_).filePath(QStringLiteral("filler")));
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        const std::vector<char> block(64 * 1024, 'x');
-        while (::write(fd, block.data(), block.size()) > 0) {
-        }
-        while (::write(fd, block.data(), 1) > 0) {
-        }
-        ::close(fd);
-        return true;
-    }
+    bool fill() const { return fillWithFile(QDir(folder_).filePath(QStringLiteral("filler"))); }
 
 private:
     QString folder_;

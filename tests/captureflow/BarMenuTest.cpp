@@ -169,6 +169,14 @@ struct MenuBench {
     }
     ~MenuBench() { panel.reset(); }
 
+    // The bar has risen into its place and the display shows it.
+    bool shownOn(test::XTestClient& driver) const
+    {
+        return waitUntil([&] {
+            return panel->isVisible() && !panel->isEntering() && driver.isViewable(xcb_window_t(panel->winId()));
+        });
+    }
+
     static CompanionRecorder::Backend backendOf(const media::DeviceList& list)
     {
         CompanionRecorder::Backend backend;
@@ -255,9 +263,7 @@ TEST(CaptureBarMenus, CheckMarkIsDrawnAtTheWeightOfItsText)
     ASSERT_TRUE(driver.ok());
     MenuBench bench;
     CaptureBar& bar = *bench.bar;
-    ASSERT_TRUE(waitUntil([&] {
-        return bench.panel->isVisible() && !bench.panel->isEntering() && driver.isViewable(xcb_window_t(bench.panel->winId()));
-    }));
+    ASSERT_TRUE(bench.shownOn(driver));
     driver.click(bar.cameraButton()->mapToGlobal(bar.cameraButton()->rect().center()));
     ASSERT_TRUE(waitUntil([&] { return bar.openMenu() && bar.openMenu()->isVisible(); }));
     DeviceMenu& menu = *bar.openMenu();
@@ -350,9 +356,7 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
     ASSERT_TRUE(driver.ok());
     MenuBench bench;
     CaptureBar& bar = *bench.bar;
-    ASSERT_TRUE(waitUntil([&] {
-        return bench.panel->isVisible() && !bench.panel->isEntering() && driver.isViewable(xcb_window_t(bench.panel->winId()));
-    }));
+    ASSERT_TRUE(bench.shownOn(driver));
     auto open = [&](BarButton* button) -> DeviceMenu* {
         driver.click(button->mapToGlobal(button->rect().center()));
         const bool opened = waitUntil([&] {

@@ -309,7 +309,7 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
         const test::MovieProbe probe = test::MovieProbe::read(movie);
         return probe.opened && !probe.frames.empty() && media::holdsSound(dir.filePath(microphone))
             && media::holdsSound(dir.filePath(system));
-    }, 60000)) << "every track has something on disk";
+    })) << "every track has something on disk";
     driver.moveTo(QPoint(400, 300));
 
     ASSERT_TRUE(disk.fill());

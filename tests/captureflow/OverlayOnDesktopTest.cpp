@@ -424,12 +424,13 @@ TEST_P(OverlayOnDesktopTest, RegionPanelGoesWhereItsRuleSaysAtTheWidthItIsDrawn)
         const QPoint outside(expected.left() - 4, expected.top() + 12);
         const auto pixels = driver.settledScreen([&](const std::vector<uint32_t>& shown) {
             return green(shown[std::size_t(inside.y()) * width + inside.x()]) < 40;
-        }, 5000);
+        });
         ASSERT_FALSE(pixels.empty());
         EXPECT_LT(green(pixels[std::size_t(inside.y()) * width + inside.x()]), 40u) << "no card inside its left edge";
-        if (c.place != Place::Inside)
+        if (c.place != Place::Inside) {
             EXPECT_GT(green(pixels[std::size_t(outside.y()) * width + outside.x()]), 70u)
                 << "the card reaches further left than its rectangle";
+        }
         saveScreen((std::string(GetParam() ? "overlay-panel-" : "overlay-panel-without-compositor-") + c.name).c_str());
     }
     controller().cancel();
@@ -450,12 +451,12 @@ TEST_P(OverlayOnDesktopTest, HoveredStartButtonIsTheAccentBlendedTowardWhite)
     const int width = driver.screenSize().width();
     const auto at = [&](const std::vector<uint32_t>& pixels) { return pixels[std::size_t(fill.y()) * width + fill.x()]; };
     const std::vector<uint32_t> plain = driver.settledScreen(
-        [&](const std::vector<uint32_t>& shown) { return blue(at(shown)) == 255; }, 5000);
+        [&](const std::vector<uint32_t>& shown) { return blue(at(shown)) == 255; });
     ASSERT_FALSE(plain.empty());
     EXPECT_EQ(at(plain) & 0xffffff, 0x3d7dffu) << std::hex << at(plain);
     driver.moveTo(view->mapToGlobal(button.center()).toPoint());
     const std::vector<uint32_t> hovered = driver.settledScreen(
-        [&](const std::vector<uint32_t>& shown) { return blue(at(shown)) == 255 && red(at(shown)) != 61; }, 5000);
+        [&](const std::vector<uint32_t>& shown) { return blue(at(shown)) == 255 && red(at(shown)) != 61; });
     ASSERT_FALSE(hovered.empty());
     saveScreen(GetParam() ? "overlay-display-start-hovered" : "overlay-display-start-hovered-without-compositor");
     EXPECT_EQ(at(hovered) & 0xffffff, 0x588fffu) << "hovered: " << std::hex << at(hovered);
@@ -540,15 +541,24 @@ TEST_P(OverlayOnDesktopTest, OnTwoDisplaysThePanelHighlightAndRecordingStayOnThe
     const QPoint card(placed.left() + 3, placed.top() + 12);
     const auto shown = driver.settledScreen([&](const std::vector<uint32_t>& pixels) {
         return green(pixels[std::size_t(card.y()) * width + card.x()]) < 40;
-    }, 5000);
+    });
     ASSERT_FALSE(shown.empty());
     saveBothDisplays(shown, driver.screenSize(),
                      GetParam() ? "overlay-two-displays-panel" : "overlay-two-displays-panel-without-compositor");
     EXPECT_LT(green(shown[std::size_t(card.y()) * width + card.x()]), 40u) << "no card on the second display";
     // Escape leaves the area to be offered again: it comes back on the
     // second display, the panel with it.
-    driver.tap(xkey::Escape);
-    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().empty(); }));
+    // Typed again while an overlay has the keyboard: on a loaded machine the
+    // first may reach the display before the overlay has it back from the
+    // region panel.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& views = flow->selection().views();
+        if (std::any_of(views.begin(), views.end(), [](SelectionView* view) { return view->isActiveWindow(); })) {
+            driver.tap(xkey::Escape);
+            waitUntil([&] { return flow->selection().views().empty(); }, 2000);
+        }
+        return flow->selection().views().empty();
+    })) << "Escape never closed the overlays";
     if (!flow->panel().isVisible())
         openBar();
     ASSERT_NE(arm(2, SelectionMode::Region), nullptr);
@@ -577,9 +587,9 @@ TEST_P(OverlayOnDesktopTest, OnTwoDisplaysThePanelHighlightAndRecordingStayOnThe
         return pixels[std::size_t(point.y()) * width + point.x()] & 0xffffff;
     };
     driver.moveTo(QPoint(300, 300));
-    ASSERT_FALSE(driver.settledScreen([&](const auto& pixels) { return at(pixels, buttonA) == 0x3d7dff; }, 5000).empty());
+    ASSERT_FALSE(driver.settledScreen([&](const auto& pixels) { return at(pixels, buttonA) == 0x3d7dff; }).empty());
     driver.moveTo(QPoint(1500, 300));
-    const auto both = driver.settledScreen([&](const auto& pixels) { return at(pixels, buttonB) == 0x3d7dff; }, 5000);
+    const auto both = driver.settledScreen([&](const auto& pixels) { return at(pixels, buttonB) == 0x3d7dff; });
     ASSERT_FALSE(both.empty());
     saveBothDisplays(both, driver.screenSize(),
                      GetParam() ? "overlay-two-displays-highlight" : "overlay-two-displays-highlight-without-compositor");

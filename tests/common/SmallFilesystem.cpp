@@ -36,6 +36,23 @@ rlimit& savedLimit()
 
 } // namespace
 
+bool fillWithFile(const QString& fillerPath)
+{
+    const QByteArray name = QFile::encodeName(fillerPath);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    static const QByteArray block(64 * 1024, 'x');
+    // Whole blocks, then single bytes into the last page the disk has.
+    for (qsizetype size : {block.size(), qsizetype(1)}) {
+        while (::write(fd, block.constData(), static_cast<size_t>(size)) > 0) {
+        }
+    }
+    ::fsync(fd);
+    ::close(fd);
+    return true;
+}
+
 bool SmallFilesystem::enterOwnMountNamespace()
 {
     if (ownNamespace())
@@ -83,18 +100,7 @@ void SmallFilesystem::fill()
         ::setrlimit(RLIMIT_FSIZE, &none);
         return;
     }
-    const QByteArray name = QFile::encodeName(fillerPath(path()));
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    static const QByteArray block(64 * 1024, 'x');
-    // Whole blocks, then single bytes into the last page the disk has.
-    for (qsizetype size : {block.size(), qsizetype(1)}) {
-        while (::write(fd, block.constData(), static_cast<size_t>(size)) > 0) {
-        }
-    }
-    ::fsync(fd);
-    ::close(fd);
+    fillWithFile(fillerPath(path()));
 }
 
 void SmallFilesystem::empty()

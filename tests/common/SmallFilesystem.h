@@ -16,6 +16,10 @@
 
 namespace ostrel::test {
 
+// Takes every byte left on the file system that holds fillerPath with one
+// file there, as a disk that filled up; false when the file cannot be made.
+bool fillWithFile(const QString& fillerPath);
+
 class SmallFilesystem {
 public:
     // True when the process now has a mount namespace of its own.

@@ -112,7 +112,7 @@ TEST(FullDiskSession, RecordingStopsAtOnceTellsAndOpensWhatWasRecorded)
         const QString microphone = QFileInfo(movie).completeBaseName() + " audio.m4a";
         return !movie.isEmpty() && QFileInfo(dir.filePath(movie)).size() > 8192
             && QFileInfo(dir.filePath(microphone)).size() > 8192;
-    }, 60000)) << "the recording never wrote its movie and microphone";
+    }, test::hangLimitMs())) << "the recording never wrote its movie and microphone";
 
     ASSERT_TRUE(disk.fill());
 

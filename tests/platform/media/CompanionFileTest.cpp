@@ -135,6 +135,18 @@ std::unique_ptr<DeviceMovieWriter> smallMovie(const QString& path, bool withSoun
     _exit(2);
 }
 
+// Both files still open and hold at least what they held before.
+void keepsWhatItHeld(const QString& audioPath, const StreamFacts& soundBefore, const QString& moviePath,
+                     const StreamFacts& picturesBefore)
+{
+    const auto sound = streamFacts(audioPath, AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(sound) << "the sound file no longer opens";
+    EXPECT_GE(sound->seconds, soundBefore.seconds);
+    const auto pictures = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(pictures) << "the movie no longer opens";
+    EXPECT_GE(pictures->packets, picturesBefore.packets);
+}
+
 } // namespace
 
 // However few pictures come, a camera or device movie has a key frame and a
@@ -283,12 +295,7 @@ TEST(CompanionFileTest, AFullDiskKeepsWhatWasWrittenBeforeIt)
     EXPECT_TRUE(audio->lastError().contains(disk.fullMessage())) << audio->lastError().toStdString();
     EXPECT_TRUE(movie->lastError().contains(disk.fullMessage())) << movie->lastError().toStdString();
 
-    const auto sound = streamFacts(audioPath, AVMEDIA_TYPE_AUDIO);
-    ASSERT_TRUE(sound) << "the sound file no longer opens";
-    EXPECT_GE(sound->seconds, soundBefore->seconds);
-    const auto pictures = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
-    ASSERT_TRUE(pictures) << "the movie no longer opens";
-    EXPECT_GE(pictures->packets, picturesBefore->packets);
+    keepsWhatItHeld(audioPath, *soundBefore, moviePath, *picturesBefore);
 }
 
 namespace {
@@ -357,12 +364,7 @@ TEST(CompanionFileTest, AWriteCutShortKeepsEveryWholeFragment)
             EXPECT_FALSE(writes);
             EXPECT_FALSE(movie->finish());
         }
-        const auto sound = streamFacts(audioPath, AVMEDIA_TYPE_AUDIO);
-        ASSERT_TRUE(sound) << "the sound file no longer opens";
-        EXPECT_GE(sound->seconds, soundBefore->seconds);
-        const auto pictures = streamFacts(moviePath, AVMEDIA_TYPE_VIDEO);
-        ASSERT_TRUE(pictures) << "the movie no longer opens";
-        EXPECT_GE(pictures->packets, picturesBefore->packets);
+        keepsWhatItHeld(audioPath, *soundBefore, moviePath, *picturesBefore);
     }
 }
 
