@@ -223,6 +223,7 @@ void EditorView::buildLayout()
         // (an annotation hidden while its text is edited, a dragged bubble)
         // wakes it.
         connect(model_.get(), &EditorModel::changed, preview_, &GlPreviewView::inputChanged);
+        connect(model_.get(), &EditorModel::cardProgressOverrideChanged, preview_, &GlPreviewView::inputChanged);
         connect(transport_.get(), &PlaybackTransport::stateChanged, preview_, &GlPreviewView::inputChanged);
         connect(state_.get(), &CanvasState::changed, preview_, &GlPreviewView::inputChanged);
         if (Theme::followSystem())

@@ -446,8 +446,7 @@ void PlaybackTransport::applyHoldOverride()
 // preview and the export read them through the model's composer.
 void PlaybackTransport::showCardProgress(std::optional<double> enter, std::optional<double> exit)
 {
-    editor_.enterProgressOverride = enter;
-    editor_.exitProgressOverride = exit;
+    editor_.setCardProgressOverride(enter, exit);
 }
 
 void PlaybackTransport::showHoldProgress(bool enter, double progress)

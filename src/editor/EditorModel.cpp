@@ -120,6 +120,15 @@ double EditorModel::croppedAspect(QSizeF videoSize) const
     return widestAspect;
 }
 
+void EditorModel::setCardProgressOverride(std::optional<double> enter, std::optional<double> exit)
+{
+    if (enter == enterProgressOverride_ && exit == exitProgressOverride_)
+        return;
+    enterProgressOverride_ = enter;
+    exitProgressOverride_ = exit;
+    Q_EMIT cardProgressOverrideChanged();
+}
+
 void EditorModel::setBackgroundImage(const QString& path)
 {
     QSizeF size(0, 0);

@@ -203,13 +203,20 @@ public:
     // width; anything else (empty, missing, unreadable) clears it.
     void setBackgroundImage(const QString& path);
 
+    // How far the intro and outro cards are drawn (0…1) while playback holds
+    // before or after the video, in place of what the playhead gives; none
+    // when the playhead decides. A state of the playback, not of the
+    // document: setting it is neither an edit nor an undo step, and it is
+    // announced only when it changes.
+    std::optional<double> enterProgressOverride() const { return enterProgressOverride_; }
+    std::optional<double> exitProgressOverride() const { return exitProgressOverride_; }
+    void setCardProgressOverride(std::optional<double> enter, std::optional<double> exit);
+
     // ---- Plain fields, set by the editor view and by loading
     QPointer<QUndoStack> externalUndoStack; // the tab's; never owned
     double videoDuration = 0;               // seconds of the screen movie; 0 unknown
     QString projectPath;                    // the package, empty when never saved
     std::optional<ProjectState> lastSavedState;
-    std::optional<double> enterProgressOverride;
-    std::optional<double> exitProgressOverride;
     std::optional<QUuid> hiddenAnnotationID;
     std::optional<QPointF> cameraDragCenter;
     QString cameraPath; // camera recording path, empty when there is none
@@ -311,6 +318,7 @@ Q_SIGNALS:
     // After every change.
     void changed();
     void bgImagePathChanged();
+    void cardProgressOverrideChanged();
 
 private:
     template <class T, class Signal>
@@ -342,6 +350,8 @@ private:
 
     QString bgImagePath_;
     QSizeF bgImageSize_{0, 0};
+    std::optional<double> enterProgressOverride_;
+    std::optional<double> exitProgressOverride_;
 
     Clock clock_;
     double lastEditAt_;

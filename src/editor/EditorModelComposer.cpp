@@ -56,8 +56,8 @@ FrameComposer EditorModel::makeComposer(QSizeF canvasSize, QSizeF videoSize)
     f.bgImageSize = bgImageSize_;
     f.bgTransparent = bgType_ == BackgroundType::None;
     f.clips = clips_;
-    f.enterProgressOverride = enterProgressOverride;
-    f.exitProgressOverride = exitProgressOverride;
+    f.enterProgressOverride = enterProgressOverride_;
+    f.exitProgressOverride = exitProgressOverride_;
     // Our captures are sRGB already: converting them as Display P3 would
     // oversaturate every recording.
     f.videoP3ToSrgb = false;

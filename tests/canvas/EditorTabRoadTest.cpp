@@ -318,12 +318,12 @@ TEST_F(EditorTabRoadTest, PlayAfterTheOutroShowsTheCardAgain)
     clickRuler(*view, 3.5);
     QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, test::hangLimitMs()));
-    EXPECT_EQ(model.exitProgressOverride, std::optional<double>(0.0)) << "the outro ended faded out";
+    EXPECT_EQ(model.exitProgressOverride(), std::optional<double>(0.0)) << "the outro ended faded out";
 
     QTest::mouseClick(play, Qt::LeftButton);
     ASSERT_TRUE(view->transport().isPlaying());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->transport().current() > 0.3; }, test::hangLimitMs()));
-    EXPECT_FALSE(model.exitProgressOverride) << "the replay keeps the outro's end state";
+    EXPECT_FALSE(model.exitProgressOverride()) << "the replay keeps the outro's end state";
     QTest::mouseClick(play, Qt::LeftButton);
 }
 

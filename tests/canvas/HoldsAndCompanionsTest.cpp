@@ -33,8 +33,8 @@ TEST_F(Holds, OffsetMapsToTheOverridesTable)
         editor.setExitAnimation(c.exitLen > 0 ? CardAnimationType::Slide : CardAnimationType::None);
         editor.setExitDuration(std::max(c.exitLen, 0.1));
         transport.setHoldOffset(c.offset);
-        EXPECT_EQ(editor.enterProgressOverride, c.enter) << c.offset;
-        EXPECT_EQ(editor.exitProgressOverride, c.exit) << c.offset;
+        EXPECT_EQ(editor.enterProgressOverride(), c.enter) << c.offset;
+        EXPECT_EQ(editor.exitProgressOverride(), c.exit) << c.offset;
     }
 }
 
@@ -53,10 +53,10 @@ TEST_F(Holds, ZeroDurationCompletesAfterAFloorOfFiftyMilliseconds)
     int completions = 0;
     transport.runHold(0, 0, 1, -1, 0, [&] { ++completions; });
     EXPECT_EQ(completions, 0); // not on the first step
-    EXPECT_DOUBLE_EQ(*editor.enterProgressOverride, 0.0);
+    EXPECT_DOUBLE_EQ(*editor.enterProgressOverride(), 0.0);
     clock.advance(0.05 + 0.016);
     EXPECT_EQ(completions, 1);
-    EXPECT_DOUBLE_EQ(*editor.enterProgressOverride, 1.0);
+    EXPECT_DOUBLE_EQ(*editor.enterProgressOverride(), 1.0);
     EXPECT_DOUBLE_EQ(transport.holdOffset(), 0.0);
 }
 
@@ -70,7 +70,7 @@ TEST_F(Holds, CancelledHalfwayKeepsTheOffsetAndNeverCompletes)
     transport.cancelHold();
     EXPECT_NEAR(offset, -0.5, 0.02);
     EXPECT_DOUBLE_EQ(transport.holdOffset(), offset);
-    EXPECT_NEAR(*editor.enterProgressOverride, 1.0 + offset, 1e-9);
+    EXPECT_NEAR(*editor.enterProgressOverride(), 1.0 + offset, 1e-9);
     clock.advance(1.0);
     EXPECT_EQ(completions, 0);
 }

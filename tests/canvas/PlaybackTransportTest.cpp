@@ -97,20 +97,20 @@ TEST_F(Transport, EnterHoldRunsBeforeTheFirstClipAndTicksKeepTheVideoStill)
     EXPECT_TRUE(transport.isPlaying());
     EXPECT_TRUE(transport.holdRuns());
     EXPECT_DOUBLE_EQ(transport.holdOffset(), -1.5);
-    EXPECT_DOUBLE_EQ(*editor.enterProgressOverride, 0.0);
+    EXPECT_DOUBLE_EQ(*editor.enterProgressOverride(), 0.0);
     EXPECT_FLOAT_EQ(main.rate(), 0.0f);
     ASSERT_FALSE(main.prerolls.empty());
 
     clock.advance(0.75);
     main.report(0.0); // a jump report during the hold
     EXPECT_FLOAT_EQ(main.rate(), 0.0f);
-    EXPECT_NEAR(*editor.enterProgressOverride, 0.5, 0.02);
+    EXPECT_NEAR(*editor.enterProgressOverride(), 0.5, 0.02);
     EXPECT_NEAR(transport.holdOffset(), -0.75, 0.03);
 
     clock.advance(0.8);
     EXPECT_FALSE(transport.holdRuns());
     EXPECT_TRUE(transport.hasHoldTask()); // kept until the next hold or seek
-    EXPECT_FALSE(editor.enterProgressOverride.has_value());
+    EXPECT_FALSE(editor.enterProgressOverride().has_value());
     EXPECT_DOUBLE_EQ(transport.holdOffset(), 0.0);
     EXPECT_FLOAT_EQ(main.rate(), 1.0f);
 }
@@ -247,7 +247,7 @@ TEST_F(Transport, EndOfTrimTable)
             EXPECT_FLOAT_EQ(player.rate(), 1.0f);
         } else if (c.exitHold > 0) {
             EXPECT_DOUBLE_EQ(t.holdOffset(), c.exitHold);
-            EXPECT_DOUBLE_EQ(*model.exitProgressOverride, 0.0);
+            EXPECT_DOUBLE_EQ(*model.exitProgressOverride(), 0.0);
         } else {
             EXPECT_DOUBLE_EQ(t.current(), 5.0);
         }

@@ -128,8 +128,8 @@ TEST_F(TabStateSyncTest, TheTimelineShowsAndMovesTheTransportsPlayhead)
     controller.release({2, 15}, width);
     EXPECT_LT(transport.holdOffset(), -0.5);
     EXPECT_DOUBLE_EQ(timeline.holdOffset(), transport.holdOffset());
-    ASSERT_TRUE(editor.enterProgressOverride);
-    EXPECT_LT(*editor.enterProgressOverride, 0.5);
+    ASSERT_TRUE(editor.enterProgressOverride());
+    EXPECT_LT(*editor.enterProgressOverride(), 0.5);
 
     // The timeline parks the playhead in a pause when it scrubs over one.
     const Dwell pause = addDwell(5, 2);

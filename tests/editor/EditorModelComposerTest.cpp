@@ -130,7 +130,7 @@ TEST(EditorModelComposer, SharesTracksAndCopiesValues)
     model.setManualFocus({0.2, 0.3});
     model.keyPresses = {{1, "A", true}};
     model.setShowKeystrokes(true);
-    model.enterProgressOverride = 0.5;
+    model.setCardProgressOverride(0.5, std::nullopt);
     model.cameraDragCenter = QPointF(0.1, 0.9);
     model.dragRubberBand(QUuid::createUuid(), {0.1, 0.2});
 

@@ -88,6 +88,25 @@ TEST(EditorModelState, SetterAnnouncesBeforeWritingEvenWhenUnchanged)
     EXPECT_EQ(after.count(), 2);
 }
 
+TEST(EditorModelState, CardProgressIsAnnouncedOnlyWhenItChangesAndIsNoEdit)
+{
+    EditorModel model;
+    SignalCount own(model, &EditorModel::cardProgressOverrideChanged);
+    SignalCount before(model, &EditorModel::willChange);
+    SignalCount after(model, &EditorModel::changed);
+    model.setCardProgressOverride(0.25, std::nullopt);
+    model.setCardProgressOverride(0.25, std::nullopt);
+    EXPECT_EQ(own.count(), 1);
+    model.setCardProgressOverride(std::nullopt, 0.0);
+    EXPECT_EQ(own.count(), 2);
+    EXPECT_EQ(model.enterProgressOverride(), std::nullopt);
+    EXPECT_EQ(model.exitProgressOverride(), std::optional<double>(0.0));
+    // Playback holding on a card must neither mark the project edited nor
+    // leave an undo step behind.
+    EXPECT_EQ(before.count(), 0);
+    EXPECT_EQ(after.count(), 0);
+}
+
 TEST(EditorModelState, CustomAspectTerms)
 {
     struct Case {
