@@ -149,6 +149,25 @@ protected:
         view->removeEventFilter(&seen);
     }
 
+    // Puts the pointer at `at` once `view` is there to have it. An overlay
+    // on another display may still be on its way when the first one has the
+    // keyboard; a press before it arrives lands on the program beneath, which
+    // the window manager then gives the keyboard.
+    void pointerOnto(SelectionView* view, QPoint at)
+    {
+        MotionSeen seen;
+        view->installEventFilter(&seen);
+        const bool arrived = waitUntil([&] {
+            // The overlay sees no motion that happened before it was there:
+            // the pointer moves again, off the point and back.
+            driver.moveTo(at + QPoint(1, 0));
+            driver.moveTo(at);
+            return waitUntil([&] { return seen.last == at; }, 500);
+        });
+        view->removeEventFilter(&seen);
+        ASSERT_TRUE(arrived) << "the overlay never had the pointer at " << at.x() << "," << at.y();
+    }
+
     const SelectionView::Item* itemOf(SelectionView* view, xcb_window_t window)
     {
         for (const SelectionView::Item& item : view->items())
@@ -525,6 +544,7 @@ TEST_P(OverlayOnDesktopTest, OnTwoDisplaysThePanelHighlightAndRecordingStayOnThe
     SelectionView* second = viewOn(displayB);
     ASSERT_NE(second, nullptr);
     const QRect area(1200, 300, 400, 300);
+    pointerOnto(second, area.topLeft());
     driver.drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
     ASSERT_TRUE(waitUntil([&] {
         return flow->selection().activeView() == second && second->selectionRect()
@@ -586,9 +606,9 @@ TEST_P(OverlayOnDesktopTest, OnTwoDisplaysThePanelHighlightAndRecordingStayOnThe
     const auto at = [&](const std::vector<uint32_t>& pixels, QPoint point) {
         return pixels[std::size_t(point.y()) * width + point.x()] & 0xffffff;
     };
-    driver.moveTo(QPoint(300, 300));
+    pointerOnto(first, QPoint(300, 300));
     ASSERT_FALSE(driver.settledScreen([&](const auto& pixels) { return at(pixels, buttonA) == 0x3d7dff; }).empty());
-    driver.moveTo(QPoint(1500, 300));
+    pointerOnto(second, QPoint(1500, 300));
     const auto both = driver.settledScreen([&](const auto& pixels) { return at(pixels, buttonB) == 0x3d7dff; });
     ASSERT_FALSE(both.empty());
     saveBothDisplays(both, driver.screenSize(),
@@ -601,14 +621,18 @@ TEST_P(OverlayOnDesktopTest, OnTwoDisplaysThePanelHighlightAndRecordingStayOnThe
 
     const struct {
         const char* name;
+        QRect rect;
         QPoint click;
         uint32_t colour;
-    } displays[] = {{"first display", {480, 400}, colourA}, {"second display", {1440, 400}, colourB}};
+    } displays[] = {{"first display", displayA, {480, 400}, colourA}, {"second display", displayB, {1440, 400}, colourB}};
     for (const auto& display : displays) {
         SCOPED_TRACE(display.name);
         openBar();
         ASSERT_NE(arm(0, SelectionMode::Display), nullptr);
-        driver.click(display.click);
+        SelectionView* overlay = viewOn(display.rect);
+        ASSERT_NE(overlay, nullptr);
+        pointerOnto(overlay, display.click);
+        driver.click();
         const Recorded recorded = recordBriefly();
         EXPECT_EQ(recorded.size, QSize(960, 1080)) << "the movie is not one display's size";
         EXPECT_TRUE(isNear(recorded.middle, display.colour)) << "recorded " << std::hex << recorded.middle;
