@@ -41,6 +41,7 @@
 #include "uikit/ToastHost.h"
 #include "uikit/TooltipController.h"
 #include "xdisplay/ScreenImage.h"
+#include "xdisplay/ClickUntil.h"
 #include "xdisplay/XTestClient.h"
 
 #include "AppFixture.h"
@@ -190,11 +191,8 @@ struct AppQuestions : ::testing::Test, AppFixture {
     // the window manager took while it raised the window is lost).
     bool openPresets(EditorToolbar& toolbar)
     {
-        for (QDeadlineTimer deadline(hangLimitMs()); !toolbar.presetsOpen() && !deadline.hasExpired();) {
-            driver.click(centreOnScreen(toolbar.presetsButton()));
-            driver.sync();
-            waitUntil([&] { return toolbar.presetsOpen(); }, 2000);
-        }
+        clickUntil(driver, [&] { return centreOnScreen(toolbar.presetsButton()); },
+                   [&] { return toolbar.presetsOpen(); });
         return waitUntil([&] { return toolbar.presetsOpen() && toolbar.presetsDropdown()->isVisible(); });
     }
     void typeEscape()
@@ -776,11 +774,8 @@ TEST_F(AppQuestions, TheAppMenuShowsIconsBesideCheckForUpdatesAndSettings)
     QAction* appMenu = bar->actions().value(0);
     ASSERT_TRUE(appMenu && appMenu->menu());
     QMenu* menu = appMenu->menu();
-    for (int attempt = 0; attempt < 5 && !menu->isVisible(); ++attempt) {
-        driver.click(bar->mapToGlobal(bar->actionGeometry(appMenu).center()));
-        driver.sync();
-        waitUntil([&] { return menu->isVisible(); }, 2000);
-    }
+    clickUntil(driver, [&] { return bar->mapToGlobal(bar->actionGeometry(appMenu).center()); },
+               [&] { return menu->isVisible(); });
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); })) << "the menu opens";
     runEventsFor(200); // drawn
     const QImage screen = screenImage(driver);

@@ -39,6 +39,7 @@
 #include "uikit/NumberEntryBox.h"
 #include "uikit/ScreenColorSampler.h"
 #include "xdisplay/ScreenImage.h"
+#include "xdisplay/ClickUntil.h"
 #include "xdisplay/XTestClient.h"
 
 #include "AppFixture.h"
@@ -96,11 +97,9 @@ struct DesktopEditing : ::testing::Test, AppFixture {
     Group* showGroup(EditorView& view, PanelGroup group)
     {
         Group* shown = nullptr;
-        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
-            click(view.inspector()->railButton(group));
-            waitUntil([&] { return (shown = view.inspector()->columnContent()->findChild<Group*>()) != nullptr; },
-                      5000);
-        }
+        clickUntil(
+            driver, [&] { return centreOnScreen(view.inspector()->railButton(group)); },
+            [&] { return (shown = view.inspector()->columnContent()->findChild<Group*>()) != nullptr; });
         return shown;
     }
     // Scrolls the inspector's column, as a person would, until the widget shows.
@@ -129,11 +128,7 @@ struct DesktopEditing : ::testing::Test, AppFixture {
     // popover the window still had open).
     bool beginTyping(NumberEntryBox* box)
     {
-        for (int attempt = 0; attempt < 3 && !box->isEditing(); ++attempt) {
-            click(box);
-            waitUntil([&] { return box->isEditing(); }, 3000);
-        }
-        return box->isEditing();
+        return clickUntil(driver, [&] { return centreOnScreen(box); }, [&] { return box->isEditing(); });
     }
 
     void saveScreen(const QString& name)
@@ -206,11 +201,8 @@ TEST_F(DesktopEditing, AMaskDrawnInAFreshTabShowsAtOnce)
     const QImage before = screenImage(driver);
     ASSERT_FALSE(before.isNull());
 
-    for (int attempt = 0; attempt < 3 && !view->state().maskDrawMode; ++attempt) {
-        click(view->toolbar()->maskButton());
-        waitUntil([&] { return view->state().maskDrawMode; }, 3000);
-    }
-    ASSERT_TRUE(view->state().maskDrawMode);
+    ASSERT_TRUE(clickUntil(driver, [&] { return centreOnScreen(view->toolbar()->maskButton()); },
+                           [&] { return view->state().maskDrawMode; }));
     driver.drag(from, to);
     driver.sync();
     ASSERT_TRUE(waitUntil([&] { return view->model()->masks().size() == 1; }));
@@ -338,11 +330,7 @@ TEST_F(DesktopEditing, APressNearAFieldOrWithAnotherButtonLeavesItsEditOpen)
     FInlineTextField* curve = animation->intro()->curve()->textField();
     scrollTo(*view, curve);
     QSignalSpy committed(curve, &FInlineTextField::committed);
-    for (int attempt = 0; attempt < 3 && !curve->isEditing(); ++attempt) {
-        click(curve);
-        waitUntil([&] { return curve->isEditing(); }, 3000);
-    }
-    ASSERT_TRUE(curve->isEditing());
+    ASSERT_TRUE(clickUntil(driver, [&] { return centreOnScreen(curve); }, [&] { return curve->isEditing(); }));
     clickAt(curve->mapToGlobal(QPoint(curve->width() / 2, curve->height() + 30)), 3);
     runEventsFor(300);
     EXPECT_TRUE(waitUntil([&] { return curve->isEditing(); })) << "a right press leaves the curve's field editing";
@@ -361,11 +349,9 @@ TEST_F(DesktopEditing, PresetsOpensWithOneClickAfterAQuestion)
     ASSERT_TRUE(preset);
     EditorToolbar& toolbar = *view->toolbar();
     auto openPresets = [&] {
-        for (int attempt = 0; attempt < 5 && !toolbar.presetsOpen(); ++attempt) {
-            click(toolbar.presetsButton());
-            waitUntil([&] { return toolbar.presetsOpen(); }, 2000);
-        }
-        return toolbar.presetsOpen() && waitUntil([&] { return toolbar.presetsDropdown()->isVisible(); });
+        return clickUntil(driver, [&] { return centreOnScreen(toolbar.presetsButton()); },
+                          [&] { return toolbar.presetsOpen(); })
+            && waitUntil([&] { return toolbar.presetsDropdown()->isVisible(); });
     };
     const std::vector<std::pair<const char*, std::function<void()>>> items{
         {"Create new preset…", [&] { click(toolbar.presetsDropdown()->createRow()); }},

@@ -837,7 +837,8 @@ TEST_P(RecordDuringExport, TheNewTabIsUsableAndTheSheetStaysWithItsTab)
     // then the capsule's 12 px padding around its 56 × 42 buttons.
     const QRect bar = largestWindow("^Ostrel capture bar$").area;
     QString overlay;
-    for (int attempt = 0; overlay.isEmpty() && attempt < 5; ++attempt) {
+    // Clicked again while no overlay shows, until the limit of the test.
+    for (QDeadlineTimer deadline(hangLimitMs()); overlay.isEmpty() && !deadline.hasExpired();) {
         driver.click(bar.topLeft() + QPoint(52 + 12 + 28, 52 + 12 + 21));
         driver.sync();
         if (waitForWindow("^Ostrel selection$", 6000))
@@ -848,7 +849,7 @@ TEST_P(RecordDuringExport, TheNewTabIsUsableAndTheSheetStaysWithItsTab)
     driver.click(QPoint(700, 500));
     driver.sync();
     bool recording = false;
-    for (QDeadlineTimer deadline(60000); !recording && !deadline.hasExpired(); QThread::msleep(100))
+    for (QDeadlineTimer deadline(hangLimitMs()); !recording && !deadline.hasExpired(); QThread::msleep(100))
         recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
     ASSERT_TRUE(recording) << "the recording never started";
     ASSERT_TRUE(waitForNoWindow("^Ostrel selection$"));
@@ -865,7 +866,7 @@ TEST_P(RecordDuringExport, TheNewTabIsUsableAndTheSheetStaysWithItsTab)
     ASSERT_FALSE(ownSheet.isEmpty()) << "the editor ignores the keyboard while the other tab exports";
     EXPECT_NE(ownSheet, sheet);
     EXPECT_FALSE(driver.isViewable(exportSheet));
-    for (int attempt = 0; attempt < 5 && !visibleWindows("^Export$").isEmpty(); ++attempt) {
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired() && !visibleWindows("^Export$").isEmpty();) {
         session.typeIntoWindow(ownSheet, "Escape");
         waitForNoWindow("^Export$", 3000);
     }
@@ -880,7 +881,7 @@ TEST_P(RecordDuringExport, TheNewTabIsUsableAndTheSheetStaysWithItsTab)
     session.type("space");
     ASSERT_TRUE(waitForWindow("^Demo$")) << "the exporting tab is back";
     bool sheetBack = false;
-    for (QDeadlineTimer deadline(30000); !sheetBack && !deadline.hasExpired(); QThread::msleep(50))
+    for (QDeadlineTimer deadline(hangLimitMs()); !sheetBack && !deadline.hasExpired(); QThread::msleep(50))
         sheetBack = driver.isViewable(exportSheet);
     ASSERT_TRUE(sheetBack) << "its sheet did not come back";
     EXPECT_FALSE(moviesIn(exportFolder()).contains(exportedName())) << "the export is still under way";

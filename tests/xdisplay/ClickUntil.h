@@ -1,0 +1,20 @@
+#pragma once
+// Clicking again where a person would: when a click only closed a popover
+// the window still had open, or went to a window the manager was raising.
+
+#include <QPoint>
+
+#include <functional>
+
+namespace ostrel::test {
+
+class XTestClient;
+
+// Clicks at where() until done(). A further click is given only once the last
+// one has reached this program (a button release delivered to any of its
+// objects) and what the click set off has run; so a slow machine never gets
+// a second click while the first is still on its way, which would undo a
+// toggle. Gives done()'s last answer; waits no longer than the hang limit.
+bool clickUntil(XTestClient& driver, const std::function<QPoint()>& where, const std::function<bool()>& done);
+
+} // namespace ostrel::test
