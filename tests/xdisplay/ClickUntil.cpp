@@ -31,9 +31,14 @@ bool clickUntil(XTestClient& driver, const std::function<QPoint()>& where, const
     const QDeadlineTimer deadline(hangLimitMs());
     while (!done() && !deadline.hasExpired()) {
         const int before = releases.count;
-        driver.click(where());
+        const QPoint at = where();
+        driver.click(at);
         driver.sync();
-        if (!waitUntil([&] { return done() || releases.count > before; }, int(deadline.remainingTime())))
+        // A click that missed, because the window manager moved the window
+        // after this program had placed it, reaches nothing of ours: once
+        // the program learns where its window went, the click goes there.
+        if (!waitUntil([&] { return done() || releases.count > before || where() != at; },
+                       int(deadline.remainingTime())))
             break;
         // What the release set off (queued signals, a popover opening on
         // the next turn) runs before done() is asked again.

@@ -14,7 +14,9 @@ class XTestClient;
 // one has reached this program (a button release delivered to any of its
 // objects) and what the click set off has run; so a slow machine never gets
 // a second click while the first is still on its way, which would undo a
-// toggle. Gives done()'s last answer; waits no longer than the hang limit.
+// toggle. A click that reached nothing of this program is given again where
+// where() says once that has changed (a window the manager moved). Gives
+// done()'s last answer; waits no longer than the hang limit.
 bool clickUntil(XTestClient& driver, const std::function<QPoint()>& where, const std::function<bool()>& done);
 
 } // namespace ostrel::test
