@@ -200,6 +200,21 @@ struct AppQuestions : ::testing::Test, AppFixture {
         driver.tap(xkey::Escape);
         driver.sync();
     }
+    // Types Escape into window() once the display has given it the keys,
+    // and again while it still has them, until done(): a key typed while the
+    // window manager hands the keyboard round is lost. A window the keys
+    // never reach fails the wait.
+    bool escapeInto(const std::function<QWidget*()>& window, const std::function<bool()>& done)
+    {
+        return waitUntil([&] {
+            QWidget* shown = window();
+            if (shown && shown->isActiveWindow() && driver.focused() == static_cast<xcb_window_t>(shown->winId())) {
+                typeEscape();
+                waitUntil(done, 2000);
+            }
+            return done();
+        });
+    }
     void typeCtrlQ()
     {
         driver.keyDown(xkey::ControlLeft);
@@ -288,8 +303,8 @@ TEST_F(AppQuestions, AfterAQuestionTheKeyboardGoesBackToTheSheetThatHadIt)
         << "the keyboard is in " << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "nothing");
 
     // The keys work there: Escape closes the sheet, whose own run is idle.
-    typeEscape();
-    EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); })) << "Escape reached the sheet";
+    EXPECT_TRUE(escapeInto([&] { return sheet.data(); }, [&] { return !sheet || !sheet->isVisible(); }))
+        << "Escape reached the sheet";
 }
 
 // A title bar shows the title beside its buttons: the box is at least the
@@ -360,8 +375,7 @@ TEST_F(AppQuestions, EveryQuestionBoxShowsItsTitleWholeAndItsTextsInFewLines)
     expectRoomy(remove, "remove preset");
     runEventsFor(300); // the window manager draws its frame
     saveOnScreen(driver, remove, QStringLiteral("question-remove-preset"));
-    typeEscape();
-    ASSERT_TRUE(waitUntil([&] { return !remove; }));
+    ASSERT_TRUE(escapeInto([&] { return remove.data(); }, [&] { return !remove; }));
     EXPECT_EQ(view->presets().presets().size(), 1u) << "Escape keeps the preset";
 
     // The questions asked through the save flows and the quit.
@@ -571,8 +585,10 @@ TEST_F(AppQuestions, AnExportNothingCanShowStillSaysItWasExportedAndReplacingAsk
     EXPECT_EQ(nameKept.toStdString(), "Shown export.mp4") << "Cancel goes back to the panel with the name";
     EXPECT_EQ(QFileInfo(target).lastModified(), written) << "nothing was written over the file";
     EXPECT_EQ(toasts.size(), exportsBefore) << "no export ran";
-    typeEscape();
-    EXPECT_TRUE(waitUntil([&] { return !view->exportSheet() || !view->exportSheet()->isVisible(); }));
+    // As the panel goes, the window manager may hand the keys round before
+    // they come back to the sheet.
+    EXPECT_TRUE(escapeInto([&] { return static_cast<QWidget*>(view->exportSheet()); },
+                           [&] { return !view->exportSheet() || !view->exportSheet()->isVisible(); }));
 }
 
 // A click on the editor window while its export sheet is open leaves the
@@ -777,8 +793,7 @@ TEST_F(AppQuestions, TheAppMenuShowsIconsBesideCheckForUpdatesAndSettings)
     clickUntil(driver, [&] { return bar->mapToGlobal(bar->actionGeometry(appMenu).center()); },
                [&] { return menu->isVisible(); });
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); })) << "the menu opens";
-    runEventsFor(200); // drawn
-    const QImage screen = screenImage(driver);
+    QImage screen;
     // Pixels that stand out from the row's own background (highlighted or
     // not) in the place an item's icon takes.
     auto iconPixels = [&](const char* name) {
@@ -797,8 +812,13 @@ TEST_F(AppQuestions, TheAppMenuShowsIconsBesideCheckForUpdatesAndSettings)
                 standing += std::abs(qGray(screen.pixel(x, y)) - background) > 50;
         return standing;
     };
-    EXPECT_GT(iconPixels("checkForUpdates"), 6);
-    EXPECT_GT(iconPixels("settings"), 6);
+    // A busy machine draws the menu well after it opened: the screen is
+    // read until the icons are on it.
+    const bool drawn = waitUntil([&] {
+        screen = screenImage(driver);
+        return iconPixels("checkForUpdates") > 6 && iconPixels("settings") > 6;
+    });
+    EXPECT_TRUE(drawn) << "icons: " << iconPixels("checkForUpdates") << ", " << iconPixels("settings");
     EXPECT_EQ(iconPixels("about"), 0);
     const QRect shown(menu->mapToGlobal(QPoint(0, 0)), menu->size());
     QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
