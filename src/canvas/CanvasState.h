@@ -13,7 +13,7 @@
 #include <QUuid>
 
 #include "editor/ItemSelection.h"
-#include "inspector/PanelGroup.h"
+#include "settingspanel/PanelGroup.h"
 #include "model/MaskRegion.h"
 
 #include <optional>

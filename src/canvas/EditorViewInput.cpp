@@ -11,7 +11,7 @@
 #include "canvas/CanvasState.h"
 #include "canvas/EditorKeyCommands.h"
 #include "canvas/EditorSelfTests.h"
-#include "inspector/SettingsPanel.h"
+#include "settingspanel/SettingsPanel.h"
 #include "timeline/TimelineView.h"
 
 #include <QAbstractSpinBox>

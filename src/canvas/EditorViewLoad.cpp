@@ -20,7 +20,7 @@
 #include "chrome/EditorToolbar.h"
 #include "editor/EditorModel.h"
 #include "editor/PreparedMetadata.h"
-#include "inspector/SettingsPanel.h"
+#include "settingspanel/SettingsPanel.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "storage/PresetStore.h"
 #include "storage/ProjectPackage.h"

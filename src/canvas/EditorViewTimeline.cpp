@@ -18,8 +18,8 @@
 #include "canvas/PlaybackTransport.h"
 #include "canvas/TabStateSync.h"
 #include "editor/EditorModel.h"
-#include "inspector/PanelSelection.h"
-#include "inspector/SettingsPanel.h"
+#include "settingspanel/PanelSelection.h"
+#include "settingspanel/SettingsPanel.h"
 #include "timeline/TimelineState.h"
 #include "timeline/TimelineView.h"
 

@@ -2,7 +2,7 @@
 
 #include "canvas/CanvasState.h"
 #include "canvas/PlaybackTransport.h"
-#include "inspector/PanelSelection.h"
+#include "settingspanel/PanelSelection.h"
 #include "timeline/TimelineState.h"
 
 namespace ostrel {

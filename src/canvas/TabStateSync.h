@@ -16,7 +16,7 @@
 
 #include "editor/DwellPark.h"
 #include "editor/ItemSelection.h"
-#include "inspector/PanelGroup.h"
+#include "settingspanel/PanelGroup.h"
 
 #include <QObject>
 

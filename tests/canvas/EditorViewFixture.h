@@ -6,7 +6,7 @@
 #include "canvas/EditorView.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
-#include "inspector/SettingsPanel.h"
+#include "settingspanel/SettingsPanel.h"
 #include "model/RecordingMetadata.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/desktop/DebugDiag.h"

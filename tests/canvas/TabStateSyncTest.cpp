@@ -4,7 +4,7 @@
 #include "CanvasFixture.h"
 
 #include "canvas/TabStateSync.h"
-#include "inspector/PanelSelection.h"
+#include "settingspanel/PanelSelection.h"
 #include "platform/desktop/AppSettings.h"
 #include "timeline/TimelineController.h"
 #include "timeline/TimelineState.h"

@@ -70,10 +70,7 @@ TEST_P(CaptureSession, ProgramMinimizedWhileTheBarIsUpStaysMinimizedAsADisplayRe
     ASSERT_TRUE(typeUntilShown(session, "^Ostrel capture bar$", "ctrl+1", "^Ostrel selection$"))
         << "the display overlay shows";
     session.typeInto("^Ostrel selection$", "Return");
-    bool recording = false;
-    for (QDeadlineTimer deadline(hangLimitMs()); !recording && !deadline.hasExpired(); QThread::msleep(100))
-        recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
-    ASSERT_TRUE(recording) << "the recording never started";
+    ASSERT_TRUE(session.waitForRecordingMovie()) << "the recording never started";
     ASSERT_TRUE(waitForNoWindow("^Ostrel selection$")) << "the overlay stays";
 
     // The focus was handed on before the recorder started; a manager that

@@ -142,6 +142,14 @@ OstrelSession::~OstrelSession()
     }
 }
 
+bool OstrelSession::waitForRecordingMovie() const
+{
+    for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired(); QThread::msleep(100))
+        if (!QDir(unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty())
+            return true;
+    return false;
+}
+
 void OstrelSession::addSettings(const QStringList& lines)
 {
     QDir().mkpath(configHome() + "/Ostrel");

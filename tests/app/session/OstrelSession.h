@@ -56,6 +56,9 @@ public:
     // Where the app keeps recordings nobody has saved yet.
     QString unsavedFolder() const { return dataHome() + "/Ostrel/Unsaved"; }
     QString trashFiles() const { return dataHome() + "/Trash/files"; }
+    // Waits until a recording's movie is being written in the unsaved
+    // folder, as long as the test may run; false when none came.
+    bool waitForRecordingMovie() const;
     // Appends lines to the app's settings file ("key=value").
     void addSettings(const QStringList& lines);
 

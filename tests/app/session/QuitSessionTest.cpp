@@ -313,10 +313,7 @@ protected:
         ASSERT_TRUE(driver.ok());
         driver.click(QPoint(700, 500));
         driver.sync();
-        bool recording = false;
-        for (QDeadlineTimer deadline(hangLimitMs()); !recording && !deadline.hasExpired(); QThread::msleep(100))
-            recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
-        ASSERT_TRUE(recording) << "the recording never started";
+        ASSERT_TRUE(session.waitForRecordingMovie()) << "the recording never started";
     }
 
     // The process ended by itself, normally, and left nothing running.
@@ -848,10 +845,7 @@ TEST_P(RecordDuringExport, TheNewTabIsUsableAndTheSheetStaysWithItsTab)
     ASSERT_FALSE(overlay.isEmpty()) << "the capture bar took no click during the export";
     driver.click(QPoint(700, 500));
     driver.sync();
-    bool recording = false;
-    for (QDeadlineTimer deadline(hangLimitMs()); !recording && !deadline.hasExpired(); QThread::msleep(100))
-        recording = !QDir(session.unsavedFolder()).entryList({"*.mov"}, QDir::Files).isEmpty();
-    ASSERT_TRUE(recording) << "the recording never started";
+    ASSERT_TRUE(session.waitForRecordingMovie()) << "the recording never started";
     ASSERT_TRUE(waitForNoWindow("^Ostrel selection$"));
     driver.pressStopKey();
     const QString recordingTab = "^Ostrel [0-9]{4}-";
