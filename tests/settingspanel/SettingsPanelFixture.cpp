@@ -8,11 +8,14 @@
 #include "uikit/NoInsetTextField.h"
 #include "uikit/NumberEntryBox.h"
 #include "uikit/Theme.h"
+#include "uikit/TimedTransition.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace ostrel {
 
@@ -116,6 +119,12 @@ void saveInspectorScreenshot(QWidget* view, const QString& name)
     const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/settingspanel");
     QDir().mkpath(folder);
     QWidget* shot = view->window();
+    // As a user sees it: slides and fades started by the last change
+    // (a segment's pill) at their end.
+    const QList<TimedTransition*> transitions = shot->findChildren<TimedTransition*>();
+    waitUntil([&] {
+        return std::none_of(transitions.begin(), transitions.end(), [](TimedTransition* t) { return t->running(); });
+    });
     QImage image(shot->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
     image.fill(Theme::panelSurface());
