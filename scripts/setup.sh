@@ -43,10 +43,12 @@ ostrel_build() {
   [ -f "$OSTREL_BUILD/CMakeCache.txt" ] || generator=(-G Ninja)
   # ccache lets several work trees (and repeated clean builds) share objects.
   # It caches sources that use a precompiled header only when told that the
-  # header's macros and fresh time stamps are safe to ignore.
+  # header's macros and fresh time stamps are safe to ignore. Paths are
+  # hashed relative to the source tree and without the build folder, so the
+  # sanitized build takes the tests' objects the plain build made.
   local launcher=()
   command -v ccache >/dev/null && launcher=(
-    "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;ccache")
+    "-DCMAKE_CXX_COMPILER_LAUNCHER=env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;CCACHE_BASEDIR=$OSTREL_ROOT;CCACHE_NOHASHDIR=1;ccache")
   # A unity build compiles each library's sources a few at a time as one
   # file, which roughly halves a clean build; OSTREL_UNITY_BUILD=OFF keeps one
   # object per source, which suits editing (and ccache across checkouts).

@@ -20,15 +20,9 @@ if [ "${1:-}" = "--sanitize" ]; then
   shift
   OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   OSTREL_BUILD="${OSTREL_SANITIZE_BUILD:-$OSTREL_ROOT/build-sanitize}"
-  sanitize_flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-  # -O1 without debug information: the sanitizers find the same faults, the
-  # objects and links stay small, and their reports still name each function
-  # (from the symbol table) with its offset; a rebuild with -g1 gives lines.
-  OSTREL_CMAKE_ARGS=(
-    "-DCMAKE_CXX_FLAGS=$sanitize_flags"
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0 -DNDEBUG"
-    "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined"
-  )
+  # Only the program's own code is instrumented (see OSTREL_SANITIZE in
+  # CMakeLists.txt); the flags of a folder configured before are cleared.
+  OSTREL_CMAKE_ARGS=(-DOSTREL_SANITIZE=ON "-DCMAKE_CXX_FLAGS=" "-DCMAKE_EXE_LINKER_FLAGS=")
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
   # Memory errors and undefined behaviour fail the run; leak checking at exit
   # is left off because the GL driver and font libraries keep their caches

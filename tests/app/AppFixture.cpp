@@ -4,6 +4,7 @@
 #include "app/EditorTabsRoot.h"
 #include "app/EditorWindowController.h"
 #include "canvas/EditorView.h"
+#include "common/BuildFolder.h"
 #include "platform/desktop/AppSettings.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
@@ -124,7 +125,7 @@ Recording AppFixture::unevenProject(const QString& name)
 
 void AppFixture::screenshot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR);
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER));
     QDir().mkpath(folder);
     widget->grab().save(folder + "/" + name + ".png");
 }

@@ -27,6 +27,7 @@
 #include "chrome/PresetRow.h"
 #include "chrome/PresetsDropdown.h"
 #include "chrome/ToolbarButton.h"
+#include "common/BuildFolder.h"
 #include "editor/EditorModel.h"
 #include "export/RunningExports.h"
 #include "platform/desktop/AppNotifications.h"
@@ -349,8 +350,8 @@ void saveOnScreen(XTestClient& screen, QWidget* box, const QString& name)
     if (image.isNull())
         return;
     const QRect area = box->frameGeometry().adjusted(-12, -12, 12, 12).intersected(image.rect());
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    image.copy(area).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    image.copy(area).save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
 }
 
 TEST_F(AppQuestions, EveryQuestionBoxShowsItsTitleWholeAndItsTextsInFewLines)
@@ -821,8 +822,8 @@ TEST_F(AppQuestions, TheAppMenuShowsIconsBesideCheckForUpdatesAndSettings)
     EXPECT_TRUE(drawn) << "icons: " << iconPixels("checkForUpdates") << ", " << iconPixels("settings");
     EXPECT_EQ(iconPixels("about"), 0);
     const QRect shown(menu->mapToGlobal(QPoint(0, 0)), menu->size());
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    screen.copy(shown.adjusted(-4, -4, 4, 4)).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/app-menu.png"));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    screen.copy(shown.adjusted(-4, -4, 4, 4)).save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/app-menu.png")));
     typeEscape();
     EXPECT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
     window->hide();

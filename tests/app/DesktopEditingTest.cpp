@@ -19,6 +19,7 @@
 #include "chrome/PresetRow.h"
 #include "chrome/PresetsDropdown.h"
 #include "chrome/ToolbarButton.h"
+#include "common/BuildFolder.h"
 #include "editor/EditorModel.h"
 #include "settingspanel/AnimEffectRows.h"
 #include "settingspanel/AnimationGroup.h"
@@ -133,8 +134,8 @@ struct DesktopEditing : ::testing::Test, AppFixture {
 
     void saveScreen(const QString& name)
     {
-        QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-        screenImage(driver).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+        QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+        screenImage(driver).save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
     }
 
     XTestClient driver;

@@ -5,6 +5,7 @@
 #include "AppFixture.h"
 #include "app/AppDelegate.h"
 #include "app/AppTray.h"
+#include "common/BuildFolder.h"
 #include "common/EventLoopWait.h"
 #include "xdisplay/XTestClient.h"
 
@@ -91,10 +92,10 @@ TEST(DesktopTray, WhileRecordingTheIconStopsAndTheMenuShowsTheTime)
     driver.click(onIcon, 3);
     ASSERT_TRUE(waitUntil([&] { return tray.menu()->isVisible(); })) << "no menu on a right click";
     runEventsFor(100);
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR "/../captureflow"));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/../captureflow")));
     const QRect menuArea = tray.menu()->geometry().united(iconArea).adjusted(-8, -8, 8, 8);
     QGuiApplication::primaryScreen()->grabWindow(0, menuArea.x(), menuArea.y(), menuArea.width(), menuArea.height())
-        .save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/../captureflow/desktop-tray-menu-recording.png"));
+        .save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/../captureflow/desktop-tray-menu-recording.png")));
     driver.tap(xkey::Escape);
     ASSERT_TRUE(waitUntil([&] { return !tray.menu()->isVisible(); }));
 

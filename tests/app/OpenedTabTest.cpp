@@ -16,6 +16,7 @@
 #include "chrome/ExportPanel.h"
 #include "chrome/ToolbarButton.h"
 #include "canvas/EditorModelProject.h"
+#include "common/BuildFolder.h"
 #include "common/EventLoopWait.h"
 #include "common/SmallFilesystem.h"
 #include "editor/EditorModel.h"
@@ -139,7 +140,7 @@ protected:
 // The screen's picture of a widget of the editor window.
 void screenshotOf(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR);
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER));
     QDir().mkpath(folder);
     widget->repaint();
     const QPoint at = widget->mapToGlobal(QPoint(0, 0));

@@ -9,6 +9,7 @@
 #include "chrome/EditorToolbar.h"
 #include "chrome/ExportPanel.h"
 #include "chrome/ToolbarButton.h"
+#include "common/BuildFolder.h"
 #include "common/CpuContention.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "timeline/TimelineRows.h"
@@ -34,7 +35,7 @@ namespace {
 // pictures.
 void saveScreenOfSheet(QWidget& sheet, const QString& name)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/chrome");
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/chrome"));
     QDir().mkpath(folder);
     sheet.repaint();
     const QRect frame = sheet.frameGeometry();

@@ -5,6 +5,7 @@
 // transport, the overlay, the panel) is never set by hand here.
 
 #include "ExportRoadFixture.h"
+#include "common/BuildFolder.h"
 #include "export/MediaFixtures.h"
 
 #include "canvas/CanvasEditing.h"
@@ -540,7 +541,7 @@ TEST_F(EditorTabRoadTest, ATransparentBackgroundShowsTheCheckerboardBehindTheCar
     const QImage shown = view->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
     ASSERT_EQ(shown.size(), area.size());
     ASSERT_EQ(drawn.size(), area.size());
-    shown.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas/transparent-background-preview.png"));
+    shown.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/canvas/transparent-background-preview.png")));
 
     const QColor ground = view->palette().color(QPalette::Window);
     const auto expected = [&](int x, int y) {

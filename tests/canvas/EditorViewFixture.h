@@ -4,6 +4,7 @@
 // real EditorView shown and made active, waited on until it has loaded.
 
 #include "canvas/EditorView.h"
+#include "common/BuildFolder.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
 #include "settingspanel/SettingsPanel.h"
@@ -51,7 +52,7 @@ inline QString makeMovie(const QString& folder, const QString& name, double seco
 
 inline void saveScreenshot(QWidget& widget, const QString& name)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas");
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/canvas"));
     QDir().mkpath(folder);
     widget.grab().save(folder + "/" + name + ".png");
 }
@@ -60,7 +61,7 @@ inline void saveScreenshot(QWidget& widget, const QString& name)
 // platform without a screen to read, the tab alone.
 inline void screenshotOnScreen(QWidget& view, const QString& name, QWidget* sheet = nullptr)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/canvas");
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/canvas"));
     QDir().mkpath(folder);
     if (sheet) {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(sheet, test::hangLimitMs()));

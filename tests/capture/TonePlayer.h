@@ -1,6 +1,8 @@
 #pragma once
 // Plays test sounds into a sink of the audio server the tests run against.
 
+#include "common/BuildFolder.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -21,10 +23,6 @@ std::optional<std::int64_t> playToneBurst(const QString& sink, double leadSecond
 // suite), and the player's own report of when the tone began drifts with
 // them; the plain build holds the 50 ms, the sanitized one still catches a
 // sound placed a lead or a tone's length away.
-#if defined(__SANITIZE_ADDRESS__) || defined(OSTREL_SANITIZED_BUILD)
-constexpr double kToneSyncToleranceMs = 200;
-#else
-constexpr double kToneSyncToleranceMs = 50;
-#endif
+inline const double kToneSyncToleranceMs = addressSanitizerLinked() ? 200 : 50;
 
 } // namespace ostrel::test

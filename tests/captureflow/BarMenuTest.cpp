@@ -8,6 +8,7 @@
 // build/screenshots/captureflow/.
 
 #include "FlowHarness.h"
+#include "common/BuildFolder.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
 #include "capture/CameraRecorder.h"
@@ -50,8 +51,8 @@ BarButton* barButton(const CaptureBar& bar, const QString& symbolPrefix)
 
 void saveMenu(DeviceMenu& menu, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    menu.grab().save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    menu.grab().save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
 }
 
 bool isNear(QRgb actual, QColor expected, int tolerance = 6)
@@ -317,8 +318,8 @@ TEST(CaptureBarMenus, SettingsMenuHoldsEveryLabelWholeInsideItsPadding)
     ASSERT_NE(segmented, nullptr);
     ASSERT_TRUE(waitUntil([&] { return segmented->isVisible(); }));
     test::runEventsFor(200);
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    menu->grab().save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/bar-settings-menu.png"));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    menu->grab().save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/bar-settings-menu.png")));
 
     EXPECT_GE(menu->width(), 240);
     const QRect control(segmented->mapTo(menu, QPoint(0, 0)), segmented->size());

@@ -5,6 +5,7 @@
 
 #include "FlowHarness.h"
 #include "ScreenPixels.h"
+#include "common/BuildFolder.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
 #include "capture/CameraRecorder.h"
@@ -42,8 +43,8 @@ using test::centreOf;
 
 void saveShot(QWidget& widget, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    widget.grab().save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    widget.grab().save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
 }
 
 void settle()

@@ -8,6 +8,7 @@
 // also when it opens again. Screenshots of each state go under
 // build/screenshots/captureflow/.
 
+#include "common/BuildFolder.h"
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
 #include "common/HangLimit.h"
@@ -70,8 +71,8 @@ QPoint middleOnScreen(const QWidget* widget)
 
 void saveImage(const QImage& image, const QString& name)
 {
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    image.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    image.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
 }
 
 // What the user sees: the composited screen.

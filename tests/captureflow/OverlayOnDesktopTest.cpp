@@ -10,6 +10,7 @@
 // display; Escape during a countdown is ours alone. Screenshots go under
 // build/screenshots/captureflow/.
 
+#include "common/BuildFolder.h"
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
 #include "capture/MovieProbe.h"
@@ -486,8 +487,8 @@ TEST_P(OverlayOnDesktopTest, HoveredStartButtonIsTheAccentBlendedTowardWhite)
 void saveBothDisplays(const std::vector<uint32_t>& pixels, QSize size, const char* name)
 {
     QImage image(reinterpret_cast<const uchar*>(pixels.data()), size.width(), size.height(), QImage::Format_RGB32);
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    image.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    image.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(QLatin1String(name)));
 }
 
 // The screen split into two monitors side by side, as RandR shows two

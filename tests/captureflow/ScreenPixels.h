@@ -3,6 +3,8 @@
 // near-enough colour match, a widget's centre on screen, and a screenshot of
 // the whole display for a person to look at.
 
+#include "common/BuildFolder.h"
+
 #include <QDir>
 #include <QGuiApplication>
 #include <QScreen>
@@ -32,9 +34,9 @@ inline QPoint centreOf(const QWidget* widget)
 
 inline void saveScreen(const char* name)
 {
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
     if (QScreen* screen = QGuiApplication::primaryScreen())
-        screen->grabWindow(0).save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
+        screen->grabWindow(0).save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(QLatin1String(name)));
 }
 
 } // namespace ostrel::test

@@ -5,6 +5,7 @@
 
 #include "chrome/ExportBackend.h"
 #include "chrome/ExportDelivery.h"
+#include "common/BuildFolder.h"
 #include "common/EventLoopWait.h"
 #include "platform/desktop/AppSettings.h"
 #include "uikit/Theme.h"
@@ -152,7 +153,7 @@ inline void expectSheetEdge(QWidget* sheet, const QColor& surface)
 // Renders the widget at twice its size on its own background and saves it.
 inline bool saveChromeScreenshot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR);
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER));
     QDir().mkpath(folder);
     widget->adjustSize();
     const qreal ratio = 2.0;

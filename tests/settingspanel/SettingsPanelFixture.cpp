@@ -1,5 +1,6 @@
 #include "SettingsPanelFixture.h"
 
+#include "common/BuildFolder.h"
 #include "uikit/FScrubField.h"
 #include "uikit/FSegmented.h"
 #include "uikit/FSliderRow.h"
@@ -116,7 +117,7 @@ QString shownText(const FSliderRow* row) { return row->valueBox()->displayValue(
 
 void saveInspectorScreenshot(QWidget* view, const QString& name)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/settingspanel");
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/settingspanel"));
     QDir().mkpath(folder);
     QWidget* shot = view->window();
     // As a user sees it: slides and fades started by the last change

@@ -1,3 +1,4 @@
+#include "common/BuildFolder.h"
 #include "timeline/TimelineBlocks.h"
 #include "timeline/TimelineCanvas.h"
 #include "timeline/TimelineLabels.h"
@@ -45,7 +46,7 @@ public:
 
 bool saveShot(QWidget* widget, const QString& name)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR);
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER));
     QDir().mkpath(folder);
     QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);

@@ -2,6 +2,8 @@
 // Saves what a control renders as a PNG under build/screenshots/uikit/, for
 // a reviewer to look at; nothing compares them.
 
+#include "common/BuildFolder.h"
+
 #include <QDir>
 #include <QImage>
 #include <QString>
@@ -11,7 +13,7 @@ namespace ostrel::test {
 
 inline QString uikitScreenshotPath(const QString& name)
 {
-    const QString folder = QStringLiteral(OSTREL_SCREENSHOT_DIR "/uikit");
+    const QString folder = ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/uikit"));
     QDir().mkpath(folder);
     return folder + QLatin1Char('/') + name + QStringLiteral(".png");
 }

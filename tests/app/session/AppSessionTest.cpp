@@ -4,6 +4,7 @@
 // through the guard and find nothing left running.
 
 #include "OstrelSession.h"
+#include "common/BuildFolder.h"
 #include "common/TempDir.h"
 #include "xdisplay/XTestClient.h"
 
@@ -49,14 +50,14 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
     QProcess first;
     first.setProcessEnvironment(environment);
     first.setProcessChannelMode(QProcess::ForwardedChannels);
-    first.start(OSTREL_EXECUTABLE, {});
+    first.start(ostrel::test::builtOstrel(), {});
     ASSERT_TRUE(first.waitForStarted());
     EXPECT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
 
     QProcess second;
     second.setProcessEnvironment(environment);
     second.setProcessChannelMode(QProcess::ForwardedChannels);
-    second.start(OSTREL_EXECUTABLE, {package});
+    second.start(ostrel::test::builtOstrel(), {package});
     ASSERT_TRUE(second.waitForFinished(ostrel::test::hangLimitMs()));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(waitForWindow("^Demo$")) << "the first instance opened a tab for the project";
@@ -97,7 +98,7 @@ TEST(AppSessionTest, NewRecordingEndsInAnEditorTab)
     QProcess app;
     app.setProcessEnvironment(environment);
     app.setProcessChannelMode(QProcess::ForwardedChannels);
-    app.start(OSTREL_EXECUTABLE, {});
+    app.start(ostrel::test::builtOstrel(), {});
     ASSERT_TRUE(app.waitForStarted());
     ASSERT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
     const QString launcher = visibleWindows("^Ostrel$").value(0);

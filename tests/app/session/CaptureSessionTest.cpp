@@ -5,6 +5,7 @@
 
 #include "OstrelSession.h"
 #include "capture/TmpfsMount.h"
+#include "common/BuildFolder.h"
 #include "model/RecordingMetadata.h"
 #include "xdisplay/ScreenImage.h"
 #include "xdisplay/DesktopPrograms.h"
@@ -120,8 +121,8 @@ TEST(FullDiskSession, RecordingStopsAtOnceTellsAndOpensWhatWasRecorded)
     EXPECT_TRUE(waitForNoWindow("^Ostrel capture bar$")) << "the bar goes on counting";
     XTestClient screen;
     const QImage shown = screenImage(screen);
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    shown.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/session-full-disk.png"));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    shown.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/session-full-disk.png")));
     const auto meta = RecordingMetadata::read(dir.filePath(base + ".json"));
     ASSERT_TRUE(meta) << "no metadata: the tracks are not tied together";
     EXPECT_FALSE(meta->moves.empty());

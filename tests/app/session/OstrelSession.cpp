@@ -1,5 +1,6 @@
 #include "OstrelSession.h"
 
+#include "common/BuildFolder.h"
 #include "common/OwnedProcess.h"
 
 #include <QDeadlineTimer>
@@ -102,7 +103,7 @@ int runningOstrels()
         entry.toInt(&numeric);
         if (!numeric)
             continue;
-        if (QFile::symLinkTarget("/proc/" + entry + "/exe") != QStringLiteral(OSTREL_EXECUTABLE))
+        if (QFile::symLinkTarget("/proc/" + entry + "/exe") != ostrel::test::builtOstrel())
             continue;
         QFile stat("/proc/" + entry + "/stat");
         if (!stat.open(QIODevice::ReadOnly))
@@ -169,7 +170,7 @@ QProcess& OstrelSession::start(const QStringList& arguments)
     process->setProcessEnvironment(environment_);
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     endWithThisProgram(*process);
-    process->start(OSTREL_EXECUTABLE, arguments);
+    process->start(ostrel::test::builtOstrel(), arguments);
     process->waitForStarted();
     processes_.push_back(std::move(process));
     return *processes_.back();

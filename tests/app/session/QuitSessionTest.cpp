@@ -4,6 +4,7 @@
 // running and ask again next time.
 
 #include "OstrelSession.h"
+#include "common/BuildFolder.h"
 #include "common/DamagedMedia.h"
 #include "model/ProjectState.h"
 #include "storage/ProjectPackage.h"
@@ -84,8 +85,8 @@ void saveScreen(XTestClient& screen, const QString& name)
     const QImage image = screenImage(screen);
     if (image.isNull())
         return;
-    QDir().mkpath(QStringLiteral(OSTREL_SCREENSHOT_DIR));
-    image.save(QStringLiteral(OSTREL_SCREENSHOT_DIR "/%1.png").arg(name));
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    image.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
 }
 
 QStringList windowsOf(const QProcess& app)

@@ -1,3 +1,4 @@
+#include "common/BuildFolder.h"
 #include "platform/memory/FreedMemory.h"
 
 #include <gtest/gtest.h>
@@ -48,9 +49,8 @@ long threadMinorFaults()
 // thousands of faults a picture).
 TEST(FreedMemory, PicturesMadeOneAfterAnotherReuseTheirMemory)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(OSTREL_SANITIZED_BUILD)
-    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
-#endif
+    if (test::addressSanitizerLinked())
+        GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
     FreedMemory::setUpAllocator();
     std::thread worker([] {
         // A 1080p picture in RGBA and in 4:2:0, and a 1400x560 one in RGBA.
@@ -81,9 +81,8 @@ TEST(FreedMemory, PicturesMadeOneAfterAnotherReuseTheirMemory)
 // does when its last tab closes).
 TEST(FreedMemory, FreedFramesAndScatteredPagesGoBack)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(OSTREL_SANITIZED_BUILD)
-    GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
-#endif
+    if (test::addressSanitizerLinked())
+        GTEST_SKIP() << "AddressSanitizer's allocator keeps freed blocks in quarantine; the C library's is not used";
     FreedMemory::setUpAllocator();
     std::thread worker([] {
         constexpr std::size_t frameBytes = 1920 * 1080 * 4;
