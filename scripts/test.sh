@@ -3,10 +3,11 @@
 # each test program with a display and an audio server of its own
 # (scripts/own-services.sh; run a test program by hand the same way).
 #
-# Usage: scripts/test.sh [--sanitize] [ctest arguments...]
-#   --sanitize  builds with AddressSanitizer and UndefinedBehaviorSanitizer in
-#               build-sanitize/ and runs every test there; the first
-#               undefined-behaviour report ends the test.
+# Usage: scripts/test.sh [--sanitize] [--build-only] [ctest arguments...]
+#   --sanitize    builds with AddressSanitizer and UndefinedBehaviorSanitizer
+#                 in build-sanitize/ and runs every test there; the first
+#                 undefined-behaviour report ends the test.
+#   --build-only  installs what is missing and builds, and runs no test.
 #
 # OSTREL_TEST_CPUS (a taskset CPU list such as "0,1") runs the tests, their
 # displays and audio servers on those CPUs only, so a many-core machine shows
@@ -16,8 +17,18 @@
 set -euo pipefail
 OSTREL_BUILD_BENCH="${OSTREL_BUILD_BENCH:-OFF}"
 
-if [ "${1:-}" = "--sanitize" ]; then
+sanitize=0
+build_only=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) sanitize=1 ;;
+    --build-only) build_only=1 ;;
+    *) break ;;
+  esac
   shift
+done
+
+if [ $sanitize = 1 ]; then
   OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
   OSTREL_BUILD="${OSTREL_SANITIZE_BUILD:-$OSTREL_ROOT/build-sanitize}"
   # Only the program's own code is instrumented (see OSTREL_SANITIZE in
@@ -31,6 +42,7 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+[ $build_only = 0 ] || exit 0
 # Everything started from here on inherits this shell's CPUs.
 if [ -n "${OSTREL_TEST_CPUS:-}" ] && ! taskset -pc "$OSTREL_TEST_CPUS" $$ >/dev/null; then
   echo "Could not limit the tests to CPUs $OSTREL_TEST_CPUS; they run on every CPU." >&2
