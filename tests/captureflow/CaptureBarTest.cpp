@@ -254,9 +254,10 @@ TEST(CaptureBar, HiddenBarTakesItsNewRowsSizeBeforeItOpens)
     panel.hide();
     h.flow->cancel();
     ASSERT_EQ(bar->row(), CaptureBar::Row::Setup);
-    test::runEventsFor(50);
-    EXPECT_EQ(bar->size(), setup) << "the hidden bar kept the device row's size";
-    EXPECT_EQ(panel.size(), setup);
+    // Hidden, the panel still takes the row's size (on a later turn of the
+    // event loop); one that only did so when shown would wait here for ever.
+    EXPECT_TRUE(test::waitUntil([&] { return bar->size() == setup && panel.size() == setup; }))
+        << "the hidden bar kept the device row's size";
 
     panel.show(false);
     EXPECT_EQ(panel.size(), setup) << "mapped at the device row's size";

@@ -1,7 +1,10 @@
 #include "common/HangLimit.h"
+#include "common/BuildFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -55,6 +58,28 @@ std::vector<std::pair<long, std::string>> children()
     return found;
 }
 
+// The command the crash handler runs, made beforehand: a signal handler may
+// only fork, exec and wait.
+char crashCommand[512];
+
+void onCrash(int signal)
+{
+    static const char header[] = "\n=== the test program crashed: every thread's stack ===\n";
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, header, sizeof header - 1);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", crashCommand, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    // The handler was reset on entry: the signal now ends the program as
+    // it would have.
+    ::raise(signal);
+}
+
 } // namespace
 
 int hangLimitMs()
@@ -78,6 +103,23 @@ void printStacks(long pid, const char* what)
     if (std::system(command.c_str()) != 0)
         std::fprintf(stderr, "(gdb could not read the stacks)\n");
     std::fflush(stderr);
+}
+
+void printStacksOnCrash()
+{
+    if (addressSanitizerLinked())
+        return;
+    const long pid = long(::getpid());
+    std::snprintf(crashCommand, sizeof crashCommand,
+                  "gdb -batch -nx /proc/%ld/exe -p %ld -ex 'set pagination off' -ex 'thread apply all bt'"
+                  " 1>&2 2>/dev/null </dev/null",
+                  pid, pid);
+    struct sigaction action = {};
+    action.sa_handler = onCrash;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE})
+        ::sigaction(signal, &action, nullptr);
 }
 
 void watchForHang()

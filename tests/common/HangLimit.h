@@ -23,4 +23,11 @@ void watchForHang();
 // headed by what; for a process about to be killed as hung.
 void printStacks(long pid, const char* what);
 
+// Has a crash of this program (a segmentation fault, a bus error, an illegal
+// instruction, a floating-point trap) write every thread's stack before the
+// program ends with that signal, so that a crash seen once on a loaded
+// machine shows where it happened. Left to AddressSanitizer's own report
+// where its runtime is linked.
+void printStacksOnCrash();
+
 } // namespace ostrel::test

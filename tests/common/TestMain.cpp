@@ -36,5 +36,6 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("Ostrel");
     ::testing::InitGoogleTest(&argc, argv);
     ostrel::test::watchForHang();
+    ostrel::test::printStacksOnCrash();
     return RUN_ALL_TESTS();
 }
