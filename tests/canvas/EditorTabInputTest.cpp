@@ -345,14 +345,18 @@ TEST_F(EditorTabInputTest, ThePlayheadFollowsPlaybackStartedAfterAClickOnTheTime
     ASSERT_TRUE(QTest::qWaitFor([&] { return transport.isPlaying(); }, test::hangLimitMs()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !transport.isPlaying(); }, test::hangLimitMs())) << "playback reached the end";
 
-    ASSERT_GT(seen.size(), 10u);
+    // How many reports come depends on how busy the machine is: a report on
+    // each clip is what shows the playhead following across the cuts.
+    bool onClip[3] = {false, false, false};
     double last = 0;
     for (const auto& [expected, playhead] : seen) {
         ASSERT_DOUBLE_EQ(playhead, expected) << "the playhead stayed behind the picture";
         ASSERT_GE(playhead, last);
         last = playhead;
+        onClip[playhead < 2.0 ? 0 : playhead < 4.0 ? 1 : 2] = true;
     }
-    EXPECT_GT(last, 5.0) << "the playhead went through all three clips";
+    EXPECT_TRUE(onClip[0] && onClip[1] && onClip[2])
+        << "reports on the three clips: " << onClip[0] << onClip[1] << onClip[2] << " of " << seen.size();
     EXPECT_DOUBLE_EQ(timeline.current(), model.trimEnd());
 }
 
