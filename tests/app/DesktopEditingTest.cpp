@@ -194,13 +194,18 @@ TEST_F(DesktopEditing, AMaskDrawnInAFreshTabShowsAtOnce)
     const QPoint to = overlay->mapToGlobal(QPoint(size.width() * 70 / 100, size.height() * 60 / 100));
     const QPoint outside = overlay->mapToGlobal(QPoint(size.width() * 40 / 100, size.height() * 50 / 100));
     // The picture is on screen before it is taken as the unmasked one: a
-    // busy machine draws a new tab's first picture well after it loaded.
+    // busy machine draws a new tab's first picture well after it loaded, and
+    // shows it on the display later still (until then the canvas there is
+    // dark, which no dimming could go below).
     GlPreviewView* preview = view->preview();
     ASSERT_TRUE(waitUntil([&] {
         return preview->coordinator() && preview->coordinator()->frameCount() > 0 && !preview->isWatching();
     }));
-    const QImage before = screenImage(driver);
-    ASSERT_FALSE(before.isNull());
+    QImage before;
+    ASSERT_TRUE(waitUntil([&] {
+        before = screenImage(driver);
+        return !before.isNull() && brightness(before, outside) > 3 * 0x40;
+    })) << "the picture never reached the display";
 
     ASSERT_TRUE(clickUntil(driver, [&] { return centreOnScreen(view->toolbar()->maskButton()); },
                            [&] { return view->state().maskDrawMode; }));
