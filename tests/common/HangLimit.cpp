@@ -58,6 +58,15 @@ std::vector<std::pair<long, std::string>> children()
     return found;
 }
 
+// The gdb command that writes every thread's stack of the process to the
+// standard error. The program's own file as it runs (/proc/PID/exe), even
+// when a rebuild has replaced the one on the disk since.
+std::string stacksCommand(long pid)
+{
+    return "gdb -batch -nx /proc/" + std::to_string(pid) + "/exe -p " + std::to_string(pid)
+        + " -ex 'set pagination off' -ex 'thread apply all bt' 1>&2 2>/dev/null </dev/null";
+}
+
 // The command the crash handler runs, made beforehand: a signal handler may
 // only fork, exec and wait.
 char crashCommand[512];
@@ -96,11 +105,7 @@ void printStacks(long pid, const char* what)
 {
     std::fprintf(stderr, "\n=== %s: every thread's stack of process %ld ===\n", what, pid);
     std::fflush(stderr);
-    // The program's own file as it runs (/proc/PID/exe), even when a rebuild
-    // has replaced the one on the disk since.
-    const std::string command = "gdb -batch -nx /proc/" + std::to_string(pid) + "/exe -p " + std::to_string(pid)
-        + " -ex 'set pagination off' -ex 'thread apply all bt' 1>&2 2>/dev/null </dev/null";
-    if (std::system(command.c_str()) != 0)
+    if (std::system(stacksCommand(pid).c_str()) != 0)
         std::fprintf(stderr, "(gdb could not read the stacks)\n");
     std::fflush(stderr);
 }
@@ -109,11 +114,7 @@ void printStacksOnCrash()
 {
     if (addressSanitizerLinked())
         return;
-    const long pid = long(::getpid());
-    std::snprintf(crashCommand, sizeof crashCommand,
-                  "gdb -batch -nx /proc/%ld/exe -p %ld -ex 'set pagination off' -ex 'thread apply all bt'"
-                  " 1>&2 2>/dev/null </dev/null",
-                  pid, pid);
+    std::snprintf(crashCommand, sizeof crashCommand, "%s", stacksCommand(long(::getpid())).c_str());
     struct sigaction action = {};
     action.sa_handler = onCrash;
     action.sa_flags = SA_RESETHAND;
