@@ -67,7 +67,7 @@ void AudioGroup::rebuild()
     if (tracks.empty()) {
         empty_ = new PanelSection(QStringLiteral("Audio"), std::nullopt, false, this);
         empty_->addRow(makePanelNote(QStringLiteral("No audio in this project. Pick a microphone (or turn on system "
-                                                    "audio) in the capture bar to record it alongside the screen."),
+                                                    "audio) in the capture module to record it alongside the screen."),
                                      empty_));
         stack_->insertWidget(0, empty_);
         return;

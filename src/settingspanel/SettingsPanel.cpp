@@ -140,9 +140,11 @@ QWidget* SettingsPanel::buildColumn(PanelColumn column)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    // setWidget turns the page's own fill on, which would paint the window's
+    // colour over the panel's: it is turned off after.
     auto* page = buildGroup(shownGroup_);
-    page->setAutoFillBackground(false);
     scroll->setWidget(page);
+    page->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -34,7 +34,7 @@ WebcamGroup::WebcamGroup(EditorModel* editor, QWidget* parent)
 
     auto* webcam = new PanelSection(QStringLiteral("Webcam"), std::nullopt, false, this);
     stack->addWidget(webcam);
-    note_ = makePanelNote(QStringLiteral("No camera recording in this project. Pick a camera in the capture bar to "
+    note_ = makePanelNote(QStringLiteral("No camera recording in this project. Pick a camera in the capture module to "
                                          "record it alongside the screen."),
                           webcam);
     webcam->addRow(note_);

@@ -28,6 +28,7 @@
 #include "platform/media/player/MediaPlayer.h"
 #include "storage/PresetStore.h"
 #include "uikit/FSwitch.h"
+#include "uikit/Theme.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
 #include "storage/ScriptedSaveDialogs.h"
@@ -143,6 +144,10 @@ TEST_F(EditorViewTest, PlaysAndStopsAtTheEnd)
     auto view = open(Recording{movie, std::nullopt});
     QTest::qWait(200);
     saveScreenshot(*view, "idle");
+    // The look group's column is the panel's surface, as the rail beside it,
+    // not the window's colour.
+    const QImage panel = view->inspector()->grab().toImage();
+    EXPECT_EQ(panel.pixelColor(SettingsPanel::railWidth + 8, 4).rgb(), Theme::panelSurface().rgb());
     EXPECT_DOUBLE_EQ(view->duration(), 4.0);
     ASSERT_EQ(view->model()->clips().size(), 1u);
     EXPECT_TRUE(view->model()->lastSavedState);

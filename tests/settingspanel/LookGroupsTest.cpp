@@ -371,8 +371,9 @@ TEST(WebcamGroup, CameraRowsAndTheRadiusLimit)
     auto* group = new WebcamGroup(&edited.model);
     InspectorWindow window(group);
     EXPECT_TRUE(showsIn(group->noCameraNote(), group));
-    // The note names the capture bar, where the user picks a camera.
-    EXPECT_TRUE(qobject_cast<QLabel*>(group->noCameraNote())->text().contains(QStringLiteral("in the capture bar")));
+    EXPECT_EQ(qobject_cast<QLabel*>(group->noCameraNote())->text(),
+              QStringLiteral("No camera recording in this project. Pick a camera in the capture module to record it "
+                             "alongside the screen."));
     EXPECT_FALSE(showsIn(group->showCamera(), group));
     EXPECT_FALSE(showsIn(group->shadowSection(), group));
     saveInspectorScreenshot(group, QStringLiteral("webcam-no-camera"));
@@ -430,7 +431,8 @@ TEST(AudioGroup, TracksIncludeProfileAndDecibels)
     for (const QLabel* label : group->emptySection()->findChildren<QLabel*>())
         if (label->text().startsWith(QStringLiteral("No audio")))
             note = label->text();
-    EXPECT_TRUE(note.contains(QStringLiteral("in the capture bar"))) << note.toStdString();
+    EXPECT_EQ(note, QStringLiteral("No audio in this project. Pick a microphone (or turn on system audio) in the "
+                                   "capture module to record it alongside the screen."));
     EXPECT_TRUE(group->tracks().empty());
     saveInspectorScreenshot(group, QStringLiteral("audio-none"));
 
