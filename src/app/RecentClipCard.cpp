@@ -6,6 +6,7 @@
 #include "platform/media/player/MediaPlayer.h"
 #include "storage/ProjectSaver.h"
 #include "uikit/TextLook.h"
+#include "uikit/TimedTransition.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,7 +28,9 @@ RecentClipCard::RecentClipCard(const Recording& recording, std::function<void()>
     : QWidget(parent)
     , recording_(recording)
     , onOpen_(std::move(onOpen))
+    , hover_(new TimedTransition(120, TimedTransition::easeOut(), 0, this))
 {
+    connect(hover_, &TimedTransition::changed, this, qOverload<>(&QWidget::update));
     setObjectName("recentClipCard");
     setFixedSize(boxSize.width(), boxSize.height() + 8 + 16 + 2 + 14);
     setCursor(Qt::PointingHandCursor);
@@ -40,6 +43,8 @@ RecentClipCard::RecentClipCard(const Recording& recording, std::function<void()>
 }
 
 RecentClipCard::~RecentClipCard() = default;
+
+double RecentClipCard::hoverLevel() const { return hover_->value(); }
 
 // The app's own player, muted, made on the first hover and kept for the
 // card's life; the movie is opened once, off the main thread, and starts
@@ -121,11 +126,18 @@ void RecentClipCard::paintEvent(QPaintEvent*)
         painter.drawImage(QRect(box.center() - QPoint(scaled.width() / 2, scaled.height() / 2), scaled), picture);
         painter.restore();
     }
-    if (hovering_)
-        painter.fillPath(clip, QColor(255, 255, 255, qRound(0.06 * 255)));
     painter.setPen(QPen(QColor(255, 255, 255, qRound(0.12 * 255)), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    // Hovering raises the box's brightness: the same amount is added to each
+    // channel, as a brightness control does, rather than veiling it in white.
+    const int raise = qRound(hoverBrightness * 255 * hover_->value());
+    if (raise > 0) {
+        painter.save();
+        painter.setCompositionMode(QPainter::CompositionMode_Plus);
+        painter.fillPath(clip, QColor(raise, raise, raise));
+        painter.restore();
+    }
 
     const QFont nameFont = sizedFont(font(), 12);
     painter.setFont(nameFont);
@@ -146,13 +158,14 @@ void RecentClipCard::paintEvent(QPaintEvent*)
 void RecentClipCard::enterEvent(QEnterEvent*)
 {
     hovering_ = true;
+    hover_->setTarget(1);
     startHoverPlayback();
-    update();
 }
 
 void RecentClipCard::leaveEvent(QEvent*)
 {
     hovering_ = false;
+    hover_->setTarget(0);
     stopHoverPlayback();
     update();
 }

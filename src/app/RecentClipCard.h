@@ -14,6 +14,8 @@
 
 namespace ostrel {
 
+class TimedTransition;
+
 namespace player {
 class MediaPlayer;
 class MediaItem;
@@ -33,6 +35,10 @@ public:
     player::MediaPlayer* hoverPlayer() const { return hoverPlayer_.get(); }
     // The frame the hover shows; null until one has been decoded.
     const QImage& playingFrame() const { return playingFrame_; }
+    // How far the hover's brightening has come, 0 … 1.
+    double hoverLevel() const;
+    // What the box's brightness is raised by while hovered, of full scale.
+    static constexpr double hoverBrightness = 0.06;
 
     // Seconds as minutes and seconds ("62:05"), rounded half away from zero;
     // "0:00" for a value that is not finite.
@@ -54,6 +60,7 @@ private:
     QImage thumbnail_;
     std::optional<double> duration_;
     bool hovering_ = false;
+    TimedTransition* hover_;
     std::unique_ptr<player::MediaPlayer> hoverPlayer_;
     player::MediaItemPtr hoverItem_; // the movie, once opened
     QImage playingFrame_;

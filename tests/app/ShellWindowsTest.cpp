@@ -696,6 +696,32 @@ TEST_F(ShellTest, LauncherCardsKeepTheirStillsAndPlayOnHover)
     launcher.hide();
 }
 
+// Hovering a card raises its box's brightness by 0.06 over 0.12 s, added to
+// each channel: a mid-grey still goes from 128 to 143 (a white veil of the
+// same strength would give 135), and back on leaving.
+TEST_F(ShellTest, HoveringACardRaisesItsBrightness)
+{
+    const QString movie = dir.path() + "/Grey.mov";
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x808080:size=320x180:rate=30:duration=2", "-c:v",
+                                 "libx264", "-pix_fmt", "yuv444p", "-qp", "0", movie}));
+    RecentClipCard card(Recording{movie, std::nullopt}, [] {});
+    card.show();
+    WAIT_FOR(!card.thumbnail().isNull());
+    const QPoint middle(95, 53);
+    auto grey = [&] { return card.grab().toImage().pixelColor(middle).red(); };
+    EXPECT_NEAR(grey(), 128, 2);
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&card, &enter);
+    WAIT_FOR(card.hoverLevel() == 1.0);
+    EXPECT_NEAR(grey(), 128 + 15, 2);
+    screenshot(&card, "launcher-card-brightened");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&card, &leave);
+    WAIT_FOR(card.hoverLevel() == 0.0);
+    EXPECT_NEAR(grey(), 128, 2);
+}
+
 // A still is the picture on screen at 0.1 s however far apart the pictures
 // are: movies whose second picture comes only at 0.117 s (a screen that
 // changes little) get their stills on the start page and on the tab's hover
