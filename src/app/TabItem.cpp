@@ -3,6 +3,7 @@
 #include "app/ShellColors.h"
 #include "app/TabPreviewController.h"
 #include "uikit/TextLook.h"
+#include "uikit/Tooltip.h"
 
 #include <QAbstractButton>
 #include <QEnterEvent>
@@ -27,7 +28,7 @@ public:
     {
         setFixedSize(closeSize, closeSize);
         setCursor(Qt::ArrowCursor);
-        setToolTip(QStringLiteral("Close tab"));
+        tooltip(this, QStringLiteral("Close tab"), std::nullopt, 0, 0.5);
         setAttribute(Qt::WA_Hover);
         setObjectName("tabClose");
     }

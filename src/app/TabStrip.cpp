@@ -3,6 +3,7 @@
 #include "app/EditorTabsModel.h"
 #include "app/ShellColors.h"
 #include "app/TabItem.h"
+#include "uikit/Tooltip.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -20,15 +21,17 @@ TabStrip::TabStrip(EditorTabsModel& model, QWidget* parent)
     setObjectName("tabStrip");
     setFixedHeight(barHeight);
     row_ = new QHBoxLayout(this);
-    row_->setContentsMargins(leadingSpace - 6, 0, 0, 0);
+    // The leading space, then the row's own 6 px: the first tab begins 16 px
+    // from the strip's edge.
+    row_->setContentsMargins(0, 0, 0, 0);
     row_->setSpacing(6);
     auto* plus = new QToolButton(this);
     plus->setObjectName("newRecordingTab");
     plus->setText(QStringLiteral("+"));
     plus->setFixedSize(30, 30);
     plus->setAutoRaise(true);
-    plus->setToolTip(QStringLiteral("New recording (%1)")
-                         .arg(QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText)));
+    tooltip(plus, QStringLiteral("New recording"), QKeySequence(QKeySequence::New).toString(QKeySequence::NativeText),
+            0, 0.5);
     plus->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 15px; border: none; }")
                             .arg(shell::css(shell::secondaryText())));
     connect(plus, &QToolButton::clicked, this, [this] {
@@ -53,7 +56,7 @@ void TabStrip::rebuild()
     items_.clear();
     while (QLayoutItem* item = row_->takeAt(0))
         delete item;
-    row_->addSpacing(6);
+    row_->addSpacing(leadingSpace + row_->spacing());
     for (const EditorTabsModel::Tab& tab : model_.tabs()) {
         auto* item = new TabItem(tab.title(), tab.recording, model_.selectedID() == tab.id, this);
         const QUuid id = tab.id;

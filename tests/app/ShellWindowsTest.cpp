@@ -40,6 +40,7 @@
 #include "uikit/FSwitch.h"
 #include "uikit/FToggleRow.h"
 #include "uikit/Theme.h"
+#include "uikit/Tooltip.h"
 #include "model/RecordingMetadata.h"
 
 #include "AppFixture.h"
@@ -574,6 +575,19 @@ TEST_F(ShellTest, EditorWindowWithTabsAndHoverPreview)
     EXPECT_TRUE(editor().root()->content(tabOf(b))->isVisibleTo(window));
     EXPECT_FALSE(editor().root()->editorView(tabOf(a))->isActive());
     EXPECT_EQ(editor().activeUndoStack(), tabs().selectedTab()->undoStack.get());
+    // With no window buttons in the strip, the first tab begins 16 px from
+    // its edge; the plus and close buttons carry the kit's tooltips.
+    WAIT_FOR(strip->items()[0]->x() > 0);
+    EXPECT_EQ(strip->items()[0]->x(), 16);
+    const QWidget* plus = strip->findChild<QWidget*>("newRecordingTab");
+    ASSERT_TRUE(plus && TooltipAttachment::of(plus));
+    EXPECT_EQ(TooltipAttachment::of(plus)->text(), "New recording");
+    EXPECT_EQ(TooltipAttachment::of(plus)->shortcut(), QStringLiteral("Ctrl+N"));
+    EXPECT_TRUE(plus->toolTip().isEmpty());
+    const QWidget* close = strip->items()[0]->findChild<QWidget*>("tabClose");
+    ASSERT_TRUE(close && TooltipAttachment::of(close));
+    EXPECT_EQ(TooltipAttachment::of(close)->text(), "Close tab");
+    EXPECT_EQ(TooltipAttachment::of(close)->delaySeconds(), 0.5);
 
     // The card shows under the hovered tab, with the still once decoded.
     TabPreviewController& preview = TabPreviewController::shared();
