@@ -107,7 +107,10 @@ void CursorTracker::begin(QRectF captureRect)
         if (trusted) {
             handlers.key = [this, &monitor, ownPid](const x11::KeyEvent& key) {
                 const double t = now();
-                if (GlobalStopKey::matches(key.keysym, key.modifiers) || monitor->focusInWindowOf(ownPid))
+                // A modifier pressed alone is no key press of its own: it
+                // only shows as the flags of the key it modifies.
+                if (KeyPressClassifier::isModifierKey(key.keysym) || GlobalStopKey::matches(key.keysym, key.modifiers)
+                    || monitor->focusInWindowOf(ownPid))
                     return;
                 std::lock_guard lock(mutex_);
                 rawKeys_.push_back({t, key.keysym, key.characters, key.modifiers});

@@ -4,8 +4,12 @@
 #include "xdisplay/PrivateXvfb.h"
 
 #include "capture/CursorTracker.h"
+#include "common/TempDir.h"
+#include "platform/desktop/DebugDiag.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -30,6 +34,9 @@ TEST_F(CursorTrackerTest, RecordsWhatTheUserDid)
     const auto handWindow = xvfb.createWindow({600, 400, 100, 100}, 0x00ff00);
     xvfb.setCursor(handWindow, 58);
     xvfb.moveTo({50, 50});
+    test::TempDir logFolder;
+    const QString log = logFolder.file(QStringLiteral("diag.log"));
+    DebugDiag::setTestOverride(DebugDiag::TestOverride {log, {"ostrel", "--diag"}});
     QElapsedTimer tracking;
     tracking.start();
     tracker.begin(QRectF(100, 100, 400, 300));
@@ -53,6 +60,12 @@ TEST_F(CursorTrackerTest, RecordsWhatTheUserDid)
     test::sleepMs(150);
     const auto result = tracker.end();
     const double trackedSeconds = tracking.nsecsElapsed() / 1e9;
+    QCoreApplication::processEvents(); // the log's lines reach the main thread
+    DebugDiag::setTestOverride(std::nullopt);
+    // S, A and Escape were pressed; Control alone is no key press.
+    QFile logFile(log);
+    ASSERT_TRUE(logFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(logFile.readAll()).contains(QStringLiteral("keys: raw=3 kept=2\n")));
 
     // Samples on a clock, not one per event: more than the few moves and
     // clicks made, and at most 60 a second (a loaded machine may take fewer).
