@@ -10,9 +10,19 @@ namespace {
 
 const QString key = QStringLiteral("recentDocuments");
 
+// One spelling per project: links are resolved while the package is there,
+// so a project reached through two links is one entry.
 QString normalised(const QString& path)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+// Removes every entry that is `entry` however it was spelt when stored.
+qsizetype removeSpellings(QStringList& list, const QString& entry)
+{
+    return list.removeIf([&](const QString& stored) { return normalised(stored) == entry; });
 }
 
 void store(const QStringList& paths)
@@ -31,7 +41,7 @@ void RecentDocuments::add(const QString& path)
 {
     const QString entry = normalised(path);
     QStringList list = paths();
-    list.removeAll(entry);
+    removeSpellings(list, entry);
     list.prepend(entry);
     store(list.mid(0, maximumCount));
 }
@@ -39,7 +49,7 @@ void RecentDocuments::add(const QString& path)
 void RecentDocuments::remove(const QString& path)
 {
     QStringList list = paths();
-    if (list.removeAll(normalised(path)) > 0)
+    if (removeSpellings(list, normalised(path)) > 0)
         store(list);
 }
 

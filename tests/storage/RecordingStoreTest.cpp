@@ -1,10 +1,12 @@
 #include "storage/RecentDocuments.h"
 #include "storage/RecordingStore.h"
+#include "platform/desktop/AppSettings.h"
 
 #include "common/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -160,4 +162,20 @@ TEST_F(RecentProjectsTest, ListIsBoundedAndMovesReopenedToFront)
 
     RecentDocuments::remove(dir_.file("p5.ostrel"));
     EXPECT_FALSE(RecentDocuments::paths().contains(dir_.file("p5.ostrel")));
+}
+
+// A project opened through a link to it and through a link to its folder is
+// one recent project, listed once; so is an entry stored through a link.
+TEST_F(RecentProjectsTest, AProjectReachedThroughLinksIsListedOnce)
+{
+    ASSERT_TRUE(QDir(dir_.path()).mkpath("Real/Linked.ostrel"));
+    const QString real = QFileInfo(dir_.file("Real/Linked.ostrel")).canonicalFilePath();
+    ASSERT_TRUE(QFile::link(real, dir_.file("Alias.ostrel")));
+    ASSERT_TRUE(QFile::link(dir_.file("Real"), dir_.file("Through")));
+    AppSettings::setValue(QStringLiteral("recentDocuments"), QStringList{dir_.file("Alias.ostrel")});
+    for (const QString& path : {dir_.file("Through/Linked.ostrel"), real, dir_.file("Alias.ostrel")})
+        RecentDocuments::add(path);
+    EXPECT_EQ(RecentDocuments::paths(), QStringList{real});
+    RecentDocuments::remove(dir_.file("Through/Linked.ostrel"));
+    EXPECT_TRUE(RecentDocuments::paths().isEmpty());
 }
