@@ -243,41 +243,49 @@ void ExportPanel::chooseContainer(ExportContainer container)
     choices_.setContainer(container);
     format_->setSelection(static_cast<int>(container));
     rebuildFpsDropdown();
-    refresh();
+    choicesChanged();
 }
 
 void ExportPanel::chooseFps(int fps)
 {
     choices_.fps = fps;
     fps_->setSelection(fps);
-    refresh();
+    choicesChanged();
 }
 
 void ExportPanel::chooseResolution(int resolution)
 {
     choices_.resolution = resolution;
     resolution_->setSelection(resolution);
-    refresh();
+    choicesChanged();
 }
 
 void ExportPanel::chooseQuality(ExportQuality quality)
 {
     choices_.quality = quality;
     quality_->setSelection(static_cast<int>(quality));
-    refresh();
+    choicesChanged();
 }
 
 void ExportPanel::chooseDestination(ExportDestination destination)
 {
     choices_.destination = destination;
     destination_->setSelection(static_cast<int>(destination));
-    refresh();
+    choicesChanged();
 }
 
 void ExportPanel::chooseIncludeAudio(bool include)
 {
     choices_.includeAudio = include;
     includeAudio_->setOn(include);
+    choicesChanged();
+}
+
+// What the last attempt said no longer holds once the choices change (a
+// smaller format may fit the disk).
+void ExportPanel::choicesChanged()
+{
+    run_.dismissError();
     refresh();
 }
 
@@ -336,6 +344,11 @@ void ExportPanel::keyPressEvent(QKeyEvent* event)
 void ExportPanel::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // A reopened sheet starts without the last attempt's message.
+    if (!run_.busy()) {
+        run_.dismissError();
+        refresh();
+    }
     // The keyboard starts on the button Return presses.
     primary_->setFocus(Qt::OtherFocusReason);
 }

@@ -81,6 +81,7 @@ private:
     void rebuildFpsDropdown();
     void orderTabStops();
     void refresh();
+    void choicesChanged();
 
     Recording recording_;
     EditorModel& editor_;

@@ -251,6 +251,14 @@ void ExportRun::cancel()
     Toast::show(QStringLiteral("Export canceled"), QStringLiteral("xmark.circle.fill"));
 }
 
+void ExportRun::dismissError()
+{
+    if (!error_)
+        return;
+    error_.reset();
+    emit stateChanged();
+}
+
 void ExportRun::fail(const QString& message)
 {
     error_ = message;

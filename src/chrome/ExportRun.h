@@ -55,6 +55,8 @@ public:
     double progress() const;
     // The run's own failure (audio, clipboard), else the exporter's.
     std::optional<QString> errorMessage() const;
+    // Forgets the run's own failure (the exporter's stays until its next run).
+    void dismissError();
 
     // The Export button: remembers the choices, then exports to a file the
     // user picks or to the clipboard. Does nothing while busy.

@@ -223,6 +223,15 @@ TEST_F(ExportPanelTest, AnExportThatCannotFitIsRefusedAtTheStart)
         EXPECT_TRUE(panel->isVisible());
         if (c.destination == std::string("clipboard"))
             test::saveChromeScreenshot(panel.get(), "export-sheet-no-room");
+        // The message was about those choices: the sheet opened again, or
+        // another format chosen, starts without it.
+        if (&c == &cases[0]) {
+            panel->hide();
+            panel->show();
+        } else {
+            panel->chooseContainer(c.container == std::string("gif") ? ExportContainer::Mov : ExportContainer::Gif);
+        }
+        EXPECT_FALSE(panel->errorText());
     }
     EXPECT_EQ(QDir(small.path()).entryList(QDir::Files), QStringList()) << "an export began to write";
 
