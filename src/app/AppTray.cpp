@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/AppServices.h"
+#include "storage/RecordingStore.h"
 #include "platform/desktop/AppSettings.h"
 #include "uikit/IconSet.h"
 
@@ -21,7 +22,14 @@ AppTray::AppTray(AppServices& services, AppDelegate& delegate, QObject* parent)
     menu_->addAction(QStringLiteral("New recording"), this, [s] { s->flow().begin(); });
     stop_ = menu_->addAction(QStringLiteral("Stop recording"), this, [s] { s->flow().stopRecording(); });
     stop_->setVisible(false);
-    menu_->addAction(QStringLiteral("Open latest project"), this, [s] { s->openLatestProject(); });
+    QAction* latest = menu_->addAction(QStringLiteral("Open latest project"), this, [s] { s->openLatestProject(); });
+    // Offered only while there is a project to open, read as the menu opens.
+    auto followStore = [s, latest] {
+        s->store().refresh();
+        latest->setEnabled(!s->store().recordings().isEmpty());
+    };
+    followStore();
+    connect(menu_, &QMenu::aboutToShow, this, followStore);
     menu_->addAction(QStringLiteral("Open project\u2026"), this, [s] { s->openProjectPanel(); });
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Quit Ostrel"), this, [d] { d->requestQuit(); });

@@ -1472,6 +1472,24 @@ TEST_F(ShellTest, TheTrayIconStepsOutWhileRecordingWhenAsked)
     AppSettings::remove("hideSelfWhileRecording");
 }
 
+// The tray offers "Open latest project" only while there is one to open.
+TEST_F(ShellTest, TheTrayOffersTheLatestProjectOnlyWhenThereIsOne)
+{
+    RecentDocuments::clear();
+    AppDelegate delegate(*services);
+    AppTray tray(*services, delegate);
+    QAction* latest = nullptr;
+    for (QAction* action : tray.menu()->actions())
+        if (action->text() == "Open latest project")
+            latest = action;
+    ASSERT_TRUE(latest);
+    emit tray.menu()->aboutToShow();
+    EXPECT_FALSE(latest->isEnabled());
+    RecentDocuments::add(project("Latest", true).id());
+    emit tray.menu()->aboutToShow();
+    EXPECT_TRUE(latest->isEnabled());
+}
+
 TEST(SingleInstanceTest, ASecondLaunchHandsItsFilesOver)
 {
     test::TempDir dir;
