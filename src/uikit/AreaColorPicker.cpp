@@ -213,11 +213,12 @@ void AreaColorPicker::commitRgb()
 
 bool AreaColorPicker::eventFilter(QObject* watched, QEvent* event)
 {
-    // Escape commits like Return; it never cancels.
+    // Escape commits like Return; it never cancels. It goes on to the
+    // popover holding the picker, which it closes: one Escape is enough.
     if (watched == rgbField_ && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         commitRgb();
-        return true;
+        return false;
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -198,6 +199,22 @@ TEST_F(ColorRowTest, SwatchOpensThePickerBoundToTheRow)
     EXPECT_EQ(written.alpha(), 102);
     test::saveUikitScreenshot(picker->window(), "color-row-popover-dark", Theme::panelSurface());
     picker->window()->close();
+}
+
+// One Escape in the picker's text field keeps what was typed and closes the
+// popover.
+TEST_F(ColorRowTest, OneEscapeCommitsAndClosesThePicker)
+{
+    static_cast<QAbstractButton*>(first->swatch())->click();
+    AreaColorPicker* picker = first->picker();
+    ASSERT_NE(picker, nullptr);
+    QPointer<QWidget> popover = picker->window();
+    ASSERT_TRUE(test::waitUntil([&] { return popover->isVisible(); }));
+    picker->rgbField()->setFocus();
+    picker->rgbField()->setText("0 255 0");
+    key(picker->rgbField(), Qt::Key_Escape);
+    EXPECT_EQ(first->hexDisplayText(), "00FF00");
+    EXPECT_TRUE(!popover || !popover->isVisible());
 }
 
 TEST(ColorRowLook, ScreenshotsInBothThemes)
