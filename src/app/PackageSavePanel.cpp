@@ -1,6 +1,6 @@
 #include "app/PackageSavePanel.h"
 
-#include "storage/ProjectPackage.h"
+#include "app/PackageOpenPanel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,10 +8,7 @@
 namespace ostrel {
 namespace {
 
-bool isPackage(const QFileInfo& info)
-{
-    return info.isDir() && info.suffix() == ProjectPackage::extension;
-}
+bool isPackage(const QFileInfo& info) { return PackageOpenPanel::isPackage(info); }
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/WidgetSaveDialogs.h"
 
+#include "app/PackageOpenPanel.h"
 #include "app/PackageSavePanel.h"
 #include "platform/desktop/PanelFolders.h"
 #include "storage/ProjectPackage.h"
@@ -72,24 +73,15 @@ std::optional<QString> WidgetSaveDialogs::choosePackagePath(const QString& sugge
 
 std::optional<QString> WidgetSaveDialogs::chooseProjectPackage()
 {
-    QFileDialog dialog(dialogParent(), QStringLiteral("Open Project"));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setDirectory(ProjectSaver::panelFolder({}));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    PackageOpenPanel panel(dialogParent(), ProjectSaver::panelFolder({}));
+    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return std::nullopt;
-    // Walk up from a folder chosen inside a package to the package itself.
-    QDir dir(dialog.selectedFiles().first());
-    do {
-        if (QFileInfo(dir.path()).suffix() == ProjectPackage::extension) {
-            const QString package = QDir::cleanPath(dir.absolutePath());
-            PanelFolders::remember(ProjectSaver::panelFolderKey, package);
-            return package;
-        }
-    } while (dir.cdUp());
-    QuestionBox box(dialogParent(),
-                    QStringLiteral("\u201C%1\u201D is not an Ostrel project.")
-                        .arg(QFileInfo(dialog.selectedFiles().first()).fileName()),
+    const QString chosen = panel.chosenPath();
+    if (PackageOpenPanel::isPackage(QFileInfo(chosen))) {
+        PanelFolders::remember(ProjectSaver::panelFolderKey, chosen);
+        return chosen;
+    }
+    QuestionBox box(dialogParent(), QStringLiteral("\u201C%1\u201D is not an Ostrel project.").arg(QFileInfo(chosen).fileName()),
                     QStringLiteral("Projects are folders whose names end in .ostrel."));
     box.addAnswer(QStringLiteral("OK"), QuestionBox::Answer::Default);
     box.ask();

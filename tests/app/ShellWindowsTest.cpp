@@ -16,6 +16,7 @@
 #include "app/LauncherView.h"
 #include "app/LauncherWindowController.h"
 #include "app/MovieStill.h"
+#include "app/PackageOpenPanel.h"
 #include "app/PermissionsList.h"
 #include "app/PermissionsWindow.h"
 #include "app/QuitGuard.h"
@@ -991,6 +992,41 @@ TEST_F(ShellTest, ClickingATabSelectsItAndLeavesTheKeysToTheWindow)
     QObject::connect(&AppNotifications::instance(), &AppNotifications::ostrelSaveProject, window, [&] { ++saves; });
     QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(saves, 1);
+}
+
+// The open panel treats a project package as one file: double-clicking it
+// opens it rather than showing its insides, and Open with it selected opens
+// it too.
+TEST_F(ShellTest, TheOpenPanelOpensAPackageLikeAFile)
+{
+    const Recording saved = project("Demo", true);
+    const QString package = QFileInfo(*saved.projectPath).canonicalFilePath();
+    for (bool doubleClick : {true, false}) {
+        SCOPED_TRACE(doubleClick ? "double-click" : "Open");
+        PackageOpenPanel panel(nullptr, QFileInfo(package).absolutePath());
+        panel.show();
+        auto* list = panel.findChild<QListView*>("listView");
+        ASSERT_TRUE(list);
+        QModelIndex item;
+        WAIT_FOR([&] {
+            for (int row = 0; row < list->model()->rowCount(list->rootIndex()); ++row) {
+                const QModelIndex index = list->model()->index(row, 0, list->rootIndex());
+                if (index.data().toString() == "Demo.ostrel")
+                    item = index;
+            }
+            return item.isValid();
+        }());
+        list->scrollTo(item);
+        const QPoint at = list->visualRect(item).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        if (doubleClick)
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        else
+            panel.accept();
+        EXPECT_EQ(panel.result(), QDialog::Accepted);
+        EXPECT_EQ(QFileInfo(panel.chosenPath()).canonicalFilePath(), package);
+        EXPECT_FALSE(panel.isVisible());
+    }
 }
 
 // A package is one project however its path is spelt: opened through a
