@@ -34,6 +34,22 @@ ExportLayout ExportLayout::make(const std::vector<ClipRange>& clips, const std::
     return layout;
 }
 
+ExportLayout ExportLayout::endingBy(double recordingSeconds) const
+{
+    ExportLayout cut = *this;
+    cut.clips.clear();
+    cut.outputLength = 0;
+    for (KeptClip clip : clips) {
+        clip.end = std::min(clip.end, recordingSeconds);
+        if (clip.end - clip.start <= 0.01)
+            continue;
+        clip.outputStart = cut.outputLength;
+        cut.outputLength += clip.outputLength();
+        cut.clips.push_back(clip);
+    }
+    return cut;
+}
+
 bool ExportLayout::isEmpty() const
 {
     return clips.empty() || outputLength <= 0.05;
@@ -54,26 +70,49 @@ std::optional<std::size_t> ExportLayout::dwellClip(const DwellPause& dwell) cons
     return std::nullopt;
 }
 
-std::vector<AudioPiece> ExportLayout::audioPieces() const
+std::vector<OutputStretch> ExportLayout::stretches() const
 {
-    std::vector<AudioPiece> pieces;
-    double dwellsBefore = 0;
+    std::vector<OutputStretch> axis;
+    if (clips.empty())
+        return axis;
+    auto add = [&](OutputStretch stretch) {
+        if (stretch.outputEnd > stretch.outputStart)
+            axis.push_back(stretch);
+    };
+    using Kind = OutputStretch::Kind;
+    add({Kind::EnterHold, 0, enterHold, clips.front().start, clips.front().start, 1});
+    double cursor = enterHold;
     std::size_t nextDwell = 0;
     for (std::size_t i = 0; i < clips.size(); ++i) {
         const KeptClip& clip = clips[i];
         double from = clip.start;
-        auto place = [&](double until) {
-            if (until > from)
-                pieces.push_back({from, until, clip.speed,
-                                  enterHold + dwellsBefore + clip.outputStart + (from - clip.start) / clip.speed});
-            from = std::max(from, until);
+        auto run = [&](double until) {
+            if (until > from) {
+                const double length = (until - from) / clip.speed;
+                add({Kind::Clip, cursor, cursor + length, from, until, clip.speed});
+                cursor += length;
+                from = until;
+            }
         };
         while (nextDwell < dwells.size() && dwellClip(dwells[nextDwell]) == i) {
-            place(std::clamp(dwells[nextDwell].time, clip.start, clip.end));
-            dwellsBefore += dwells[nextDwell].duration;
-            ++nextDwell;
+            const DwellPause& dwell = dwells[nextDwell++];
+            const double at = std::clamp(dwell.time, clip.start, clip.end);
+            run(at);
+            add({Kind::Dwell, cursor, cursor + std::max(0.0, dwell.duration), at, at, 1});
+            cursor += std::max(0.0, dwell.duration);
         }
-        place(clip.end);
+        run(clip.end);
+    }
+    add({Kind::ExitHold, cursor, cursor + exitHold, clips.back().end, clips.back().end, 1});
+    return axis;
+}
+
+std::vector<AudioPiece> ExportLayout::audioPieces() const
+{
+    std::vector<AudioPiece> pieces;
+    for (const OutputStretch& stretch : stretches()) {
+        if (stretch.kind == OutputStretch::Kind::Clip)
+            pieces.push_back({stretch.sourceStart, stretch.sourceEnd, stretch.speed, stretch.outputStart});
     }
     return pieces;
 }

@@ -44,6 +44,26 @@ struct KeptClip {
     bool operator==(const KeptClip&) const = default;
 };
 
+// One stretch of the output axis: the enter hold, a run of one clip between
+// its dwells, a dwell, or the exit hold. Holds and dwells show one moment of
+// the recording (sourceStart == sourceEnd).
+struct OutputStretch {
+    enum class Kind { EnterHold, Clip, Dwell, ExitHold };
+    Kind kind = Kind::Clip;
+    double outputStart = 0; // output seconds
+    double outputEnd = 0;
+    double sourceStart = 0; // recording seconds shown at outputStart
+    double sourceEnd = 0;   // and at outputEnd
+    double speed = 1;
+
+    // The recording time shown at an output time inside the stretch.
+    double sourceAt(double outputSeconds) const
+    {
+        return kind == Kind::Clip ? sourceStart + (outputSeconds - outputStart) * speed : sourceStart;
+    }
+    bool operator==(const OutputStretch&) const = default;
+};
+
 // A stretch of one audio file's recording time placed on the output axis.
 struct AudioPiece {
     double sourceStart = 0; // recording seconds
@@ -65,6 +85,10 @@ struct ExportLayout {
     static ExportLayout make(const std::vector<ClipRange>& clips, const std::vector<DwellPause>& dwells,
                              double enterHold, double exitHold);
 
+    // The same with the clips cut where the recording's picture ends: a
+    // recording cut short by a crash exports what it holds.
+    ExportLayout endingBy(double recordingSeconds) const;
+
     static double effectiveSpeed(const std::optional<double>& speed);
     // True when there is nothing worth exporting (no kept clip, or L <= 0.05 s).
     bool isEmpty() const;
@@ -72,12 +96,15 @@ struct ExportLayout {
     double totalDuration() const { return outputLength + enterHold + exitHold + dwellTotal; }
     // min(1, pts / total), 0 for an empty total.
     double progressAt(double pts) const;
-    // The grid schedule needs neither holds nor dwells.
-    bool usesGrid() const { return dwells.empty() && enterHold <= 0 && exitHold <= 0; }
 
     // The kept clip a dwell first falls due in: the first whose end lies
     // after the dwell's time (within 0.5 ms); none after the last clip.
     std::optional<std::size_t> dwellClip(const DwellPause& dwell) const;
+    // The whole output axis in order, without empty stretches: the enter
+    // hold, each clip split at its dwells with the dwells between, the exit
+    // hold. Dwells after the last clip are not reached and left out. Holds
+    // show the first clip's start and the last clip's end.
+    std::vector<OutputStretch> stretches() const;
     // The recording's sound in output order: each clip split at its dwells,
     // shifted by the enter hold and the dwells before it.
     std::vector<AudioPiece> audioPieces() const;

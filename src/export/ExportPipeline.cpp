@@ -138,7 +138,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     Statistics ignored;
     Statistics& stats = statistics ? *statistics : ignored;
     std::unique_ptr<MovieFrameReader> reader = openRecording(input);
-    const ExportLayout layout = settings.layout();
+    ExportLayout layout = settings.layout();
     if (layout.isEmpty())
         throw ExportFailure(ExportError(ExportError::Code::EmptyTrim));
     const int fps = std::max(1, settings.fps);
@@ -153,6 +153,10 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
             clipsEnd = std::max(clipsEnd, clip.end);
         throw ExportFailure(ExportError::clipsPastRecording(clipsEnd, reader->length()));
     }
+    if (reader->length() > 0)
+        layout = layout.endingBy(reader->length());
+    if (layout.clips.empty())
+        throw ExportFailure(ExportError(ExportError::Code::ReaderFailed));
     reader->setRange(layout.clips.front().start, layout.clips.back().end);
     const QSize canvas(int(settings.canvasSize.width()), int(settings.canvasSize.height()));
 
@@ -183,10 +187,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
         try {
             ReaderSource source(*reader, stats);
             QueueSink sink(frames, stop);
-            ExportTimeline timeline(layout, fps, sink, stop);
-            if (reader->length() > 0)
-                timeline.setPictureEnd(reader->length());
-            timeline.run(source);
+            ExportTimeline(layout, fps, sink, stop).run(source);
             stop.throwIfCancelled();
             if (reader->failed())
                 throw ExportFailure(ExportError(ExportError::Code::ReaderFailed).message() + " (" + reader->error() + ")");

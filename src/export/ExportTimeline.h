@@ -2,30 +2,27 @@
 // The frame loop of a movie export: takes the recording's decoded frames in
 // presentation order and decides every output frame: which picture it shows,
 // at which recording time its scene is composed (absTime) and when it is
-// presented (pts). Two schedules:
-//  - grid (no dwell, no hold): frame o at o ÷ fps shows the newest decoded
-//    frame at the recording time that maps to it;
-//  - samples (otherwise): each decoded frame inside a kept clip becomes a
-//    frame at its own output time, thinned to one per frame interval, with
-//    the enter hold, the dwells and the exit hold inserted. No two frames
-//    of it are closer than the frame gap (a frame interval less 0.5 ms),
-//    across holds and dwells too: a hold frame that would come closer to
-//    its neighbour is left out, a dwell that starts right after a frame
-//    starts a frame later, and a picture right after a dwell's last frame
-//    is thinned out like any other. Where the recording has no picture
-//    for more than a frame interval (a busy machine drops pictures, an idle
-//    screen writes none), frames at the output rate fill the stretch, each
-//    composed at its own recording time over the picture on screen then,
-//    as the grid does. A dwell freezes the picture on screen at its time
-//    (the last one at or before it), as the preview shows it; a dwell after
-//    the last picture but inside a kept clip is written all the same. A
-//    recording's idle end is filled to where its picture ends (the movie's
-//    length, or the last clip's end when sooner), so the movie is not cut
-//    short by it.
+// presented (pts).
+//
+// The movie has a constant frame rate: frame o is presented at o ÷ fps, and
+// there are max(1, nearest(length × fps)) of them, the length being the
+// whole output axis (ExportLayout::stretches: enter hold, clips, dwells,
+// exit hold). Each frame takes the stretch its time falls in (a frame on a
+// boundary belongs to the later one) and shows the picture on screen at the
+// recording time that stretch maps it to: the newest decoded picture at or
+// before it, or the first one while none has begun yet. So clip edges,
+// speed changes, dwells and holds never bend the frame grid: their frames
+// are the grid's frames that fall inside them.
+//  - clip: composed at its own recording time;
+//  - dwell: the picture on screen at the dwell's time, frozen;
+//  - enter hold: the picture at the first clip's start, the card's entry
+//    played over the hold's frames (the last one at 1);
+//  - exit hold: the last clip frame's picture and time, the exit played
+//    over its frames (the last one at 0).
 //
 // Runs on the caller's thread, reading the source strictly forward. Sink
-// errors propagate; cancellation is tested once per decoded sample and per
-// generated frame, also through long stretches of skipped samples.
+// errors propagate; cancellation is tested once per frame and per decoded
+// sample, also through long stretches of skipped samples.
 
 #include "export/CancelToken.h"
 #include "export/ExportLayout.h"
@@ -68,11 +65,11 @@ class ExportTimeline {
 public:
     ExportTimeline(const ExportLayout& layout, int fps, ExportFrameSink& sink, CancelToken cancel);
 
-    // Where the recording's picture ends (recording seconds): the movie's own
-    // length. Unset, the movie ends one frame after its last written frame.
-    void setPictureEnd(double seconds) { pictureEnd_ = seconds; }
+    // The frames a run writes when the recording has a picture.
+    long long frameCount() const;
 
-    // Returns the number of frames written.
+    // Returns the number of frames written: frameCount(), or 0 when the
+    // source has no picture before the end of the kept clips.
     long long run(ExportFrameSource& source);
 
 private:
@@ -81,55 +78,20 @@ private:
         VideoImageRef image;
         double time = 0;
     };
-    // What the sample schedule knows of the pictures read so far.
-    struct Shown {
-        Picture newest;       // the last one read, kept or not
-        Picture newestInClip; // the last one read inside a kept clip
-        Picture current;      // the one being placed (empty after the source ends)
-    };
 
-    long long runGrid(ExportFrameSource& source);
-    long long runSamples(ExportFrameSource& source);
-    std::optional<std::size_t> clipForSample(double pts) const;
-    // Output time (before holds and dwells) of a recording time, clamped to the kept clips.
-    double outputTimeOf(double seconds) const;
-    // Recording time of an output time (before holds and dwells), as the grid maps it.
-    double recordingTimeOf(double outputSeconds) const;
-    // The recording time a sample-schedule frame at `pts` is composed at.
-    double contentTimeAt(double pts) const;
-    // The picture on screen at a recording time: the last one at or before it
-    // (within the rounding of stored times); the earliest known before any.
-    static Picture pictureAt(const Shown& shown, double seconds);
-    void write(const VideoImageRef& image, double absTime, double pts, std::optional<double> enter,
-               std::optional<double> exit);
-    // Whether a hold or dwell frame at pts keeps the frame gap to the last
-    // written frame and to next, the frame that must follow it.
-    bool fitsBetween(double pts, std::optional<double> next) const;
-    // The hold: frames with the card's enter (fadeIn) or exit animation
-    // played over one picture, those that fit before next.
-    void writeHold(const VideoImageRef& image, double absTime, double startPts, double duration, bool fadeIn,
-                   std::optional<double> next);
-    // Frames at the output rate after the last written one, each at least a
-    // frame gap before `until`, composed at their own recording time.
-    void fillUntil(double until, const Shown& shown);
-    // The dwell, in `clip` (the kept clip it falls due in); it starts no
-    // later than `next`, the place of the picture it falls due at, if any.
-    void writeDwell(const DwellPause& dwell, const KeptClip& clip, const Shown& shown, std::optional<double> next);
+    // The picture on screen at a recording time, reading the source on to it.
+    VideoImageRef pictureAt(ExportFrameSource& source, double seconds);
+    // The index of the first frame at or after an output time.
+    long long firstFrameFrom(double outputSeconds) const;
 
     const ExportLayout& layout_;
     int fps_;
-    double gap_; // the least time between two frames of the sample schedule
     ExportFrameSink& sink_;
     CancelToken cancel_;
-    std::optional<double> pictureEnd_;
-    double lastWrittenPts_ = -1;
-    VideoImageRef lastImage_;
-    double lastAbsTime_ = 0;
-    long long written_ = 0;
-    // Sample schedule: the dwells written so far and where the content resumes after the last one.
-    double dwellWritten_ = 0;
-    double resumeOutput_ = 0; // output time before holds and dwells
-    double resumeAbsTime_ = 0;
+    double keptEnd_ = 0; // the end of the last kept clip: later pictures never stand in for earlier ones
+    Picture held_;       // the newest picture read that has begun
+    std::optional<SourceFrame> pending_; // read, not begun yet
+    bool started_ = false;
 };
 
 } // namespace ostrel

@@ -91,6 +91,69 @@ TEST_F(ExportPipelineTest, GridExportOfAClipRange)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2u);
 }
 
+// A movie exported at N frames a second is N frames a second as players
+// read it, whatever the edit: every packet a frame long at k ÷ N, the
+// stream's rates N/1, and nearest(length × N) frames. Here across a 1x→2x
+// and a 2x→1x clip edge, with an intro hold, a pause of no whole number of
+// frames and sound, in both containers.
+TEST_F(ExportPipelineTest, MoviesHaveAConstantFrameRate)
+{
+    ASSERT_TRUE(test::makeColourMovie(recording, {"red", "blue", "green", "yellow"}, 64, 48, 60, 4.0));
+    const QString sound = dir.file("mic.m4a");
+    ASSERT_TRUE(test::makeBeepAudio(sound, 4.0, {1.5, 2.5}));
+    Clip doubled = clip(1, 3);
+    doubled.speed = 2;
+    struct Case {
+        const char* name;
+        ExportFileType fileType;
+        int fps;
+        bool held;
+        long long frames;
+    };
+    // 1 + 1 + 1 s of clips; held: + 0.5 s intro + 0.26 s pause + 0.3 s exit.
+    for (const Case& c : {Case{"MP4 at 60", ExportFileType::Mp4, 60, false, 180},
+                          Case{"MOV at 60, held", ExportFileType::Mov, 60, true, 244},
+                          Case{"MP4 at 30, held", ExportFileType::Mp4, 30, true, 122},
+                          Case{"MOV at 24", ExportFileType::Mov, 24, false, 72}}) {
+        SCOPED_TRACE(c.name);
+        settings.fps = c.fps;
+        settings.fileType = c.fileType;
+        settings.clips = {clip(0, 1), doubled, clip(3, 4)};
+        settings.audioTracks = {{sound, 0, 1}};
+        settings.dwells.clear();
+        settings.composer.reset();
+        if (c.held) {
+            Dwell dwell;
+            dwell.time = 3.5;
+            dwell.duration = 0.26;
+            settings.dwells = {dwell};
+            settings.composer.emplace();
+            settings.composer->enterHold = settings.composer->exitHold = true;
+            settings.composer->enterAnimation = settings.composer->exitAnimation = CardAnimationType::Fade;
+            settings.composer->enterDuration = 0.5;
+            settings.composer->exitDuration = 0.3;
+        }
+        const QString output = dir.file(c.fileType == ExportFileType::Mov ? "constant.mov" : "constant.mp4");
+        exportTo(output);
+        const std::optional<test::VideoTiming> timing = test::probeVideoTiming(output);
+        ASSERT_TRUE(timing);
+        const QString rate = QStringLiteral("%1/1").arg(c.fps);
+        EXPECT_EQ(timing->averageFrameRate, rate);
+        EXPECT_EQ(timing->realFrameRate, rate);
+        EXPECT_EQ(timing->frames, c.frames);
+        ASSERT_EQ((long long)timing->packets.size(), c.frames);
+        // One frame in the stream's time base, which must hold it exactly.
+        const long long ticks = timing->timeBaseDenominator / c.fps;
+        ASSERT_EQ(timing->timeBaseNumerator, 1);
+        ASSERT_EQ(ticks * c.fps, timing->timeBaseDenominator);
+        const long long first = timing->packets.front().first;
+        for (std::size_t k = 0; k < timing->packets.size(); ++k) {
+            ASSERT_EQ(timing->packets[k].first - first, (long long)k * ticks) << "packet " << k;
+            ASSERT_EQ(timing->packets[k].second, ticks) << "packet " << k;
+        }
+    }
+}
+
 TEST_F(ExportPipelineTest, HoldsDwellsAndSoundStayTogether)
 {
     const QString sound = dir.file("mic.m4a");

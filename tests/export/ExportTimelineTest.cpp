@@ -1,6 +1,6 @@
 // The frame loop with a fake decoded recording and a sink that records what
-// it is given: grid counts and source times, thinning, holds, dwells and
-// their placement, cancellation.
+// it is given: the constant frame grid over clips, speeds, holds and dwells,
+// the picture each frame shows, cancellation.
 
 #include "export/ExportError.h"
 #include "export/ExportTimeline.h"
@@ -140,60 +140,11 @@ TEST(ExportTimelineTest, GridShowsFirstFrameBeforeItsTime)
     EXPECT_EQ(sink.frames[0].image, sink.frames[1].image);
 }
 
-TEST(ExportTimelineTest, SamplesAreThinnedToTheFrameRate)
-{
-    // A slower recording is filled to the output rate between its pictures.
-    struct Case { double sourceInterval; int fps; std::size_t frames; };
-    for (const Case& c : {Case{1.0 / 60, 30, 30}, Case{1.0 / 30, 60, 59}, Case{1.0 / 30, 30, 30}}) {
-        // A dwell beyond the clip forces the sample schedule without adding frames.
-        const ExportLayout layout = layoutOf({{0, 1, std::nullopt}}, {{5, 1}});
-        FakeSource source = makeSource(0, 1, c.sourceInterval);
-        RecordingSink sink;
-        ExportTimeline(layout, c.fps, sink, {}).run(source);
-        EXPECT_EQ(sink.frames.size(), c.frames) << c.sourceInterval << " at " << c.fps;
-        for (std::size_t i = 1; i < sink.frames.size(); ++i)
-            EXPECT_GT(sink.frames[i].pts, sink.frames[i - 1].pts);
-    }
-}
-
-TEST(ExportTimelineTest, DwellFreezesItsFrameAndShiftsTheRest)
-{
-    const ExportLayout layout = layoutOf({{0, 10, std::nullopt}}, {{4.0, 2.0}});
-    FakeSource source = makeSource(0, 10, 1.0 / 30);
-    RecordingSink sink;
-    ExportTimeline(layout, 30, sink, {}).run(source);
-    ASSERT_EQ(sink.frames.size(), 300u + 60u);
-    // Samples 0 … 120 (P = 4.0) come first; then 60 dwell frames at 4.0 …
-    const OutputFrame& firstDwell = sink.frames[120];
-    EXPECT_NEAR(firstDwell.pts, 4.0, 1e-9);
-    EXPECT_DOUBLE_EQ(firstDwell.absTime, 4.0);
-    EXPECT_NEAR(sink.frames[179].pts, 4.0 + 59.0 / 30, 1e-9);
-    EXPECT_EQ(sink.frames[179].image, firstDwell.image);
-    EXPECT_NEAR(sink.frames[180].pts, 6.0, 1e-9);   // the ordinary frame of P = 4.0
-    EXPECT_NEAR(sink.frames[181].pts, 6.0 + 1.0 / 30, 1e-9);
-}
-
-TEST(ExportTimelineTest, DwellsDueTogetherAreWrittenInOrder)
-{
-    const ExportLayout layout = layoutOf({{0, 10, std::nullopt}}, {{4.02, 1.0}, {4.01, 0.5}});
-    FakeSource source = makeSource(0, 5, 1.0 / 30);
-    RecordingSink sink;
-    ExportTimeline(layout, 30, sink, {}).run(source);
-    // Sample 121 (P ≈ 4.0333) carries both: 15 frames of 4.01, then 30 of
-    // 4.02. Each would start less than a frame after the frame before it
-    // (4.01 after 4.0, 4.52 after 4.5), so each starts a frame after it.
-    EXPECT_DOUBLE_EQ(sink.frames[121].absTime, 4.01);
-    EXPECT_NEAR(sink.frames[121].pts, 121.0 / 30, 1e-9);
-    EXPECT_DOUBLE_EQ(sink.frames[136].absTime, 4.02);
-    EXPECT_NEAR(sink.frames[136].pts, 121.0 / 30 + 0.5, 1e-9);
-    EXPECT_NEAR(sink.frames[166].pts, 121.0 / 30 + 1.5, 1e-9);
-    EXPECT_DOUBLE_EQ(sink.frames[166].absTime, 121.0 / 30);
-}
-
-// However the frames come about (samples, dwells, holds, speeds, cuts), no
-// two are closer than a frame interval less 0.5 ms: a player or muxer at
-// the export's rate would give both the same time.
-TEST(ExportTimelineTest, NoTwoFramesAreCloserThanTheFrameGap)
+// However the timeline is cut (speeds, clip edges, dwells and holds of no
+// whole number of frames, a slower or faster recording), the movie has a
+// constant rate: frame o at o ÷ fps, nearest(length × fps) frames in all,
+// each showing the picture on screen at the time it is composed at.
+TEST(ExportTimelineTest, EveryFrameLiesOnTheGridOfTheWholeLength)
 {
     struct Case {
         const char* name;
@@ -203,54 +154,101 @@ TEST(ExportTimelineTest, NoTwoFramesAreCloserThanTheFrameGap)
         double exit;
         double sourceInterval;
         int fps;
+        long long frames;
     };
     const std::vector<Case> cases{
-        {"a pause between two pictures, a cut and a clip at 2x", {{1.97, 4.5, std::nullopt}, {5.0, 6.0, 2.0}},
-         {{3.9515, 1.0}}, 0, 0, 1.0 / 60, 60},
-        {"a pause of no whole number of frames", {{0, 3, std::nullopt}}, {{1.0, 1.01}, {2.0, 0.01}}, 0, 0,
-         1.0 / 60, 60},
-        {"holds of no whole number of frames, a clip ending between pictures", {{0, 2.99, std::nullopt}}, {}, 1.01,
-         0.5, 1.0 / 60, 60},
-        {"a pause between pictures of a slower recording", {{0, 2, std::nullopt}}, {{0.01, 0.5}, {1.02, 0.25}}, 0.3,
-         0, 1.0 / 30, 60},
+        {"15.4 s at 60 fps", {{0, 15.4, std::nullopt}}, {}, 0, 0, 1.0 / 60, 60, 924},
+        {"1x, 2x and 1x clips", {{0, 2, std::nullopt}, {2, 6, 2.0}, {6, 7.01, 1.0}}, {}, 0, 0, 1.0 / 60, 60, 301},
+        {"a 0.5 s intro hold, a 2x clip and an exit", {{0, 4.01, std::nullopt}, {4.01, 8.2, 2.0}}, {}, 0.5, 0.3,
+         1.0 / 60, 60, 414},
+        {"pauses of no whole number of frames", {{0, 3, std::nullopt}}, {{1.0, 1.01}, {2.0, 0.01}}, 0, 0, 1.0 / 60,
+         60, 241},
+        {"a pause between pictures, a cut and a clip at 2x", {{1.97, 4.5, std::nullopt}, {5.0, 6.0, 2.0}},
+         {{3.9515, 1.0}}, 0, 0, 1.0 / 60, 60, 242},
+        {"a slower recording with holds", {{0, 2, std::nullopt}}, {{0.01, 0.5}, {1.02, 0.25}}, 0.3, 0, 1.0 / 30,
+         60, 183},
         {"a pause in the gap between clips, at 2x", {{0, 1.01, 2.0}, {1.5, 3, std::nullopt}}, {{1.2, 0.5}}, 0, 0.3,
-         1.0 / 60, 30},
+         1.0 / 60, 30, 84},
+        {"30 fps from a 60 fps recording at 0.5x", {{1, 2, 0.5}}, {}, 0, 0, 1.0 / 60, 30, 60},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const ExportLayout layout = layoutOf(c.clips, c.dwells, c.enter, c.exit);
-        FakeSource source = makeSource(0, 7, c.sourceInterval);
+        FakeSource source = makeSource(0, 20, c.sourceInterval);
         RecordingSink sink;
         ExportTimeline timeline(layout, c.fps, sink, {});
-        timeline.setPictureEnd(7);
-        timeline.run(source);
-        ASSERT_GT(sink.frames.size(), 10u) << c.name;
-        const double gap = 1.0 / c.fps - 0.0005;
-        for (std::size_t i = 1; i < sink.frames.size(); ++i)
-            ASSERT_GE(sink.frames[i].pts - sink.frames[i - 1].pts, gap - 1e-9)
-                << c.name << ": frame " << i << " at " << sink.frames[i].pts << " s";
-        // Leaving frames out keeps the length: the last one is still within a
-        // frame of the end.
-        EXPECT_NEAR(sink.frames.back().pts, layout.writtenDuration() - 1.0 / c.fps, 1.0 / c.fps) << c.name;
+        EXPECT_EQ(timeline.frameCount(), c.frames);
+        EXPECT_EQ(timeline.run(source), c.frames);
+        ASSERT_EQ((long long)sink.frames.size(), c.frames);
+        EXPECT_EQ(c.frames, nearestCount(layout.writtenDuration() * c.fps));
+        for (std::size_t o = 0; o < sink.frames.size(); ++o) {
+            const OutputFrame& frame = sink.frames[o];
+            ASSERT_DOUBLE_EQ(frame.pts, double(o) / c.fps) << "frame " << o;
+            const double shown = source.timeOf(frame.image);
+            ASSERT_LE(shown, frame.absTime + 0.0005) << "frame " << o;
+            ASSERT_GT(shown + c.sourceInterval, frame.absTime + 0.0005 - 1e-9) << "frame " << o;
+        }
     }
+}
 
-    // The first case in detail: the pause at 3.9515 s lies between the
-    // pictures at 3.95 (written at 1.98 s) and 3.9667; its second of frozen
-    // frames starts a frame after 1.98 s, and the picture after it a frame
-    // after its last frame.
-    const ExportLayout layout = layoutOf(cases[0].clips, cases[0].dwells, 0, 0);
-    FakeSource source = makeSource(0, 7, 1.0 / 60);
+// Where a 1x clip meets a 2x clip, the frames keep their step and the
+// recording time moves on at the new speed from the edge.
+TEST(ExportTimelineTest, ASpeedChangeKeepsTheFrameStep)
+{
+    const ExportLayout layout = layoutOf({{0, 1, std::nullopt}, {1, 3, 2.0}, {3, 4, std::nullopt}});
+    FakeSource source = makeSource(0, 4, 1.0 / 60);
     RecordingSink sink;
     ExportTimeline(layout, 60, sink, {}).run(source);
-    const auto firstDwell = std::find_if(sink.frames.begin(), sink.frames.end(),
-                                         [](const OutputFrame& frame) { return frame.absTime == 3.9515; });
-    ASSERT_NE(firstDwell, sink.frames.end());
-    ASSERT_NE(firstDwell, sink.frames.begin());
-    EXPECT_NEAR(std::prev(firstDwell)->pts, 3.95 - 1.97, 1e-9);
-    EXPECT_NEAR(firstDwell->pts, 3.95 - 1.97 + 1.0 / 60, 1e-9);
-    const auto afterDwell = firstDwell + 60;
-    EXPECT_DOUBLE_EQ(std::prev(afterDwell)->absTime, 3.9515);
-    EXPECT_NEAR(afterDwell->pts, 3.95 - 1.97 + 1.0 / 60 + 1.0, 1e-9);
-    EXPECT_NEAR(source.timeOf(afterDwell->image), 3.95 + 1.0 / 60, 1e-9);
+    ASSERT_EQ(sink.frames.size(), 180u);
+    EXPECT_NEAR(sink.frames[59].absTime, 59.0 / 60, 1e-9);
+    EXPECT_NEAR(sink.frames[60].absTime, 1.0, 1e-9);
+    EXPECT_NEAR(sink.frames[61].absTime, 1.0 + 2.0 / 60, 1e-9);
+    EXPECT_NEAR(sink.frames[119].absTime, 3.0 - 2.0 / 60, 1e-9);
+    EXPECT_NEAR(sink.frames[120].absTime, 3.0, 1e-9);
+    EXPECT_NEAR(sink.frames[121].absTime, 3.0 + 1.0 / 60, 1e-9);
+    EXPECT_NEAR(source.timeOf(sink.frames[61].image), 1.0 + 2.0 / 60, 1e-9);
+}
+
+TEST(ExportTimelineTest, DwellFreezesItsFrameAndShiftsTheRest)
+{
+    const ExportLayout layout = layoutOf({{0, 10, std::nullopt}}, {{4.0, 2.0}});
+    FakeSource source = makeSource(0, 10, 1.0 / 30);
+    RecordingSink sink;
+    ExportTimeline(layout, 30, sink, {}).run(source);
+    ASSERT_EQ(sink.frames.size(), 300u + 60u);
+    // Frames 0 … 119 show 0 … 3.9667; then 60 dwell frames at 4.0 …
+    const OutputFrame& firstDwell = sink.frames[120];
+    EXPECT_NEAR(firstDwell.pts, 4.0, 1e-9);
+    EXPECT_DOUBLE_EQ(firstDwell.absTime, 4.0);
+    EXPECT_NEAR(source.timeOf(firstDwell.image), 4.0, 1e-9);
+    EXPECT_NEAR(sink.frames[179].pts, 4.0 + 59.0 / 30, 1e-9);
+    EXPECT_EQ(sink.frames[179].image, firstDwell.image);
+    // … and the recording goes on from 4.0 at 6.0.
+    EXPECT_NEAR(sink.frames[180].pts, 6.0, 1e-9);
+    EXPECT_NEAR(sink.frames[180].absTime, 4.0, 1e-9);
+    EXPECT_NEAR(sink.frames[181].absTime, 4.0 + 1.0 / 30, 1e-9);
+}
+
+TEST(ExportTimelineTest, DwellsDueTogetherAreWrittenInOrder)
+{
+    const ExportLayout layout = layoutOf({{0, 10, std::nullopt}}, {{4.02, 1.0}, {4.01, 0.5}});
+    FakeSource source = makeSource(0, 5, 1.0 / 30);
+    RecordingSink sink;
+    ExportTimeline(layout, 30, sink, {}).run(source);
+    // The pause at 4.01 covers 4.01 … 4.51 of the movie, the 0.01 s of
+    // recording after it 4.51 … 4.52 (no frame falls there), the pause at
+    // 4.02 4.52 … 5.52; both freeze the picture of 4.0.
+    EXPECT_NEAR(sink.frames[120].absTime, 4.0, 1e-9);
+    for (int o : {121, 135}) {
+        EXPECT_DOUBLE_EQ(sink.frames[o].absTime, 4.01) << o;
+        EXPECT_NEAR(source.timeOf(sink.frames[o].image), 4.0, 1e-9) << o;
+    }
+    for (int o : {136, 165}) {
+        EXPECT_DOUBLE_EQ(sink.frames[o].absTime, 4.02) << o;
+        EXPECT_NEAR(source.timeOf(sink.frames[o].image), 4.0, 1e-9) << o;
+    }
+    EXPECT_NEAR(sink.frames[166].absTime, 4.02 + (166.0 / 30 - 5.52), 1e-9);
+    EXPECT_NEAR(source.timeOf(sink.frames[166].image), 4.0 + 1.0 / 30, 1e-9);
 }
 
 TEST(ExportTimelineTest, EnterAndExitHolds)
@@ -288,56 +286,6 @@ TEST(ExportTimelineTest, DwellReachedInALaterClipNeverGoesBack)
     EXPECT_NEAR(sink.frames[60].pts, 2.0, 1e-9);
     EXPECT_NEAR(source.timeOf(sink.frames[60].image), 5.0, 1e-9);
     EXPECT_NEAR(sink.frames[90].pts, 3.0, 1e-9);
-}
-
-TEST(ExportTimelineTest, AnIdleEndHoldsTheLastFrameToThePictureEnd)
-{
-    // A frame every 0.4 s (a screen that changes now and then), a pause of
-    // 0.5 s at 1.0; the clip 0–2 at 30 fps ends 0.4 s after the last sample.
-    // Frames at the output rate fill the stretches between the samples and
-    // run on to where the picture ends.
-    struct Case {
-        const char* name;
-        double clipEnd;
-        std::optional<double> pictureEnd;
-        std::size_t frames;
-    };
-    const double frame = 1.0 / 30;
-    const std::vector<Case> cases{
-        {"held to the clip's end", 2.0, 2.0, 75},
-        {"a movie longer than the clip holds to the clip", 2.0, 9.0, 75},
-        {"a movie cut short holds only to its own end", 2.0, 1.8, 69},
-        {"an end less than a frame gap away adds nothing", 1.6 + 1.9 * frame, 9.0, 64},
-        {"no known end adds nothing", 2.0, std::nullopt, 64},
-    };
-    for (const Case& c : cases) {
-        const ExportLayout layout = layoutOf({{0, c.clipEnd, std::nullopt}}, {{1.0, 0.5}});
-        FakeSource source = makeSource(0, 1.7, 0.4); // 0, 0.4, 0.8, 1.2, 1.6
-        RecordingSink sink;
-        ExportTimeline timeline(layout, 30, sink, {});
-        if (c.pictureEnd)
-            timeline.setPictureEnd(*c.pictureEnd);
-        timeline.run(source);
-        ASSERT_EQ(sink.frames.size(), c.frames) << c.name;
-        for (std::size_t i = 0; i < sink.frames.size(); ++i)
-            ASSERT_NEAR(sink.frames[i].pts, i * frame, 1e-9) << c.name << ": frame " << i;
-        const OutputFrame& held = sink.frames.back();
-        EXPECT_NEAR(source.timeOf(held.image), 1.6, 1e-9) << c.name;
-        EXPECT_NEAR(held.absTime, held.pts - 0.5, 1e-9) << c.name;
-    }
-
-    // With an exit hold the hold itself starts at the clip's end.
-    const ExportLayout layout = layoutOf({{0, 2, std::nullopt}}, {}, 0, 0.5);
-    FakeSource source = makeSource(0, 1.7, 0.4);
-    RecordingSink sink;
-    ExportTimeline timeline(layout, 30, sink, {});
-    timeline.setPictureEnd(2.0);
-    timeline.run(source);
-    ASSERT_EQ(sink.frames.size(), 60u + 15u);
-    EXPECT_NEAR(sink.frames[59].pts, 2.0 - frame, 1e-9);
-    EXPECT_FALSE(sink.frames[59].exitOverride);
-    EXPECT_NEAR(sink.frames[60].pts, 2.0, 1e-9);
-    EXPECT_TRUE(sink.frames[60].exitOverride);
 }
 
 // A recording made on a busy machine: a picture every 1/30 s with the
@@ -403,9 +351,7 @@ TEST(ExportTimelineTest, PausesHoldThePictureOnScreenAndGapsAreFilled)
             const ExportLayout layout = layoutOf({{0, c.clipEnd, std::nullopt}}, {c.pause});
             GappedSource source(c.frames, c.dropped);
             RecordingSink sink;
-            ExportTimeline timeline(layout, fps, sink, {});
-            timeline.setPictureEnd(std::max(c.frames / 30.0, c.clipEnd));
-            timeline.run(source);
+            ExportTimeline(layout, fps, sink, {}).run(source);
             ASSERT_FALSE(sink.frames.empty());
 
             const auto frozen = std::find_if(sink.frames.begin(), sink.frames.end(), [&](const OutputFrame& frame) {
@@ -450,9 +396,7 @@ TEST(ExportTimelineTest, AClipStartingInAGapOpensOnThePictureOnScreen)
     const ExportLayout layout = layoutOf({{2.2, 3.5, std::nullopt}}, {}, 0.5, 0);
     GappedSource source(120, {{62, 90}});
     RecordingSink sink;
-    ExportTimeline timeline(layout, 30, sink, {});
-    timeline.setPictureEnd(4.0);
-    timeline.run(source);
+    ExportTimeline(layout, 30, sink, {}).run(source);
     ASSERT_EQ(sink.frames.size(), 15u + 39u);
     for (std::size_t i = 0; i < sink.frames.size(); ++i) {
         EXPECT_NEAR(sink.frames[i].pts, i / 30.0, 1e-9) << i;
@@ -474,8 +418,8 @@ TEST(ExportTimelineTest, NothingInsideTheClipsWritesNothing)
 
 TEST(ExportTimelineTest, CancellationIsSeenWhileSkipping)
 {
-    // Every sample lies outside the clip, so no frame is ever written; the
-    // loop must still stop at the next sample once cancelled.
+    // A million samples before the clip, none of them shown; reading
+    // through them must stop at the next sample once cancelled.
     struct CancellingSource : ExportFrameSource {
         CancelToken token;
         int read = 0;
@@ -483,10 +427,10 @@ TEST(ExportTimelineTest, CancellationIsSeenWhileSkipping)
         {
             if (++read == 5)
                 token.cancel();
-            return SourceFrame{VideoImage::allocate(1, 1), 100.0 + read};
+            return SourceFrame{VideoImage::allocate(1, 1), read * 0.001};
         }
     } source;
-    const ExportLayout layout = layoutOf({{0, 2, std::nullopt}}, {{1, 1}});
+    const ExportLayout layout = layoutOf({{1000, 1002, std::nullopt}}, {{1001, 1}});
     RecordingSink sink;
     EXPECT_THROW(ExportTimeline(layout, 30, sink, source.token).run(source), ExportCancelled);
     EXPECT_EQ(source.read, 5);

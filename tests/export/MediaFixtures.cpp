@@ -10,8 +10,11 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
-#include <QProcess>
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 
 #include <cmath>
 
@@ -131,6 +134,36 @@ MediaProbe probe(const QString& path)
             std::sort((*entry)->packetTimes.begin(), (*entry)->packetTimes.end());
     }
     return result;
+}
+
+std::optional<VideoTiming> probeVideoTiming(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                              "stream=avg_frame_rate,r_frame_rate,nb_frames,time_base:packet=pts,duration", "-of",
+                              "json", path});
+    if (!ffprobe.waitForFinished(test::hangLimitMs()) || ffprobe.exitCode() != 0) {
+        qWarning().noquote() << "ffprobe failed on" << path << ffprobe.readAllStandardError();
+        return std::nullopt;
+    }
+    const QJsonObject root = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    const QJsonObject stream = root.value("streams").toArray().at(0).toObject();
+    VideoTiming timing;
+    timing.averageFrameRate = stream.value("avg_frame_rate").toString();
+    timing.realFrameRate = stream.value("r_frame_rate").toString();
+    timing.frames = stream.value("nb_frames").toString().toLongLong();
+    const QStringList timeBase = stream.value("time_base").toString().split('/');
+    if (timeBase.size() == 2) {
+        timing.timeBaseNumerator = timeBase[0].toLongLong();
+        timing.timeBaseDenominator = timeBase[1].toLongLong();
+    }
+    for (const QJsonValue& packet : root.value("packets").toArray()) {
+        const QJsonObject entry = packet.toObject();
+        timing.packets.emplace_back(entry.value("pts").toVariant().toLongLong(),
+                                    entry.value("duration").toVariant().toLongLong());
+    }
+    std::sort(timing.packets.begin(), timing.packets.end());
+    return timing;
 }
 
 std::vector<std::pair<double, QImage>> decodeVideo(const QString& path)

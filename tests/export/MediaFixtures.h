@@ -55,6 +55,19 @@ struct MediaProbe {
 };
 
 MediaProbe probe(const QString& path);
+
+// The first video stream's timing as a player reads it (ffprobe): the
+// stream's rates as fractions ("60/1"), its frame count, its time base and
+// every packet's presentation time and duration in that time base, by time.
+struct VideoTiming {
+    QString averageFrameRate;
+    QString realFrameRate;
+    long long frames = 0;
+    long long timeBaseNumerator = 0;
+    long long timeBaseDenominator = 0;
+    std::vector<std::pair<long long, long long>> packets; // (pts, duration)
+};
+std::optional<VideoTiming> probeVideoTiming(const QString& path);
 // Every decoded video frame as RGBA with its time.
 std::vector<std::pair<double, QImage>> decodeVideo(const QString& path);
 // The first audio stream as mono samples at 48 kHz.
