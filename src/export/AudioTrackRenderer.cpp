@@ -23,6 +23,12 @@ namespace {
 constexpr const char* kSpeedStep = "Audio speed";
 // Silence after a stretched piece, in seconds of output.
 constexpr double kStretchPaddingSeconds = 0.1;
+// How far before a piece decoding starts: a decoder that starts cold (AAC
+// after a seek) makes a fade-in of its first frame, not the file's sound.
+constexpr double kPreRollSeconds = 0.1;
+// The fade at each edge of a piece: long enough that a cut in a tone does
+// not click, short enough that no sound moves or dips audibly.
+constexpr double kFadeSeconds = 0.005;
 
 AVChannelLayout stereoLayout()
 {
@@ -117,8 +123,41 @@ void AudioTrackRenderer::place(const std::vector<AudioPiece>& pieces, double off
         placement.fileStart = fileStart;
         placement.fileEnd = fileEnd;
         placement.speed = piece.speed;
-        if (placement.samples > 0)
-            placements_.push_back(placement);
+        if (placement.samples <= 0)
+            continue;
+        // Sound that goes on from the piece before, at the same place in the
+        // file and on the output, at normal speed, needs no fade between them.
+        if (!placements_.empty()) {
+            Placement& before = placements_.back();
+            const bool goesOn = before.outputSample + before.samples == placement.outputSample
+                && std::fabs(before.fileEnd - placement.fileStart) * kSampleRate < 1.0
+                && std::fabs(before.speed - 1.0) <= 0.001 && std::fabs(placement.speed - 1.0) <= 0.001;
+            before.fadesOut = !goesOn;
+            placement.fadesIn = !goesOn;
+        }
+        placements_.push_back(placement);
+    }
+}
+
+void AudioTrackRenderer::fade(float* left, float* right, int count, long long from) const
+{
+    const Placement& piece = placements_[next_ - 1];
+    const long long length = std::min<long long>(std::llround(kFadeSeconds * kSampleRate), piece.samples / 2);
+    if (length <= 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const long long at = from + i;
+        // Raised cosine from silence to full level over `length` samples.
+        double gain = 1;
+        if (piece.fadesIn && at < length)
+            gain = 0.5 - 0.5 * std::cos(M_PI * (double(at) + 0.5) / double(length));
+        const long long toEnd = piece.samples - 1 - at;
+        if (piece.fadesOut && toEnd < length)
+            gain = std::min(gain, 0.5 - 0.5 * std::cos(M_PI * (double(toEnd) + 0.5) / double(length)));
+        if (gain < 1) {
+            left[i] *= float(gain);
+            right[i] *= float(gain);
+        }
     }
 }
 
@@ -130,7 +169,7 @@ void AudioTrackRenderer::startPiece(const Placement& piece)
     toSkip_ = std::max(0LL, position_ - piece.outputSample);
     av_audio_fifo_reset(fifo_.get());
     const AVStream* stream = input_->streams[stream_];
-    const int64_t target = int64_t(piece.fileStart / av_q2d(stream->time_base));
+    const int64_t target = int64_t(std::max(0.0, piece.fileStart - kPreRollSeconds) / av_q2d(stream->time_base));
     av_seek_frame(input_.get(), stream_, target, AVSEEK_FLAG_BACKWARD);
     avcodec_flush_buffers(decoder_.get());
     swr_init(resampler_.get());
@@ -308,6 +347,7 @@ void AudioTrackRenderer::read(float* left, float* right, int count)
         const int take = int(std::min<long long>({(long long)wanted, remaining_, (long long)av_audio_fifo_size(fifo_.get())}));
         void* planes[2] = {left + produced, right + produced};
         av_audio_fifo_read(fifo_.get(), planes, take);
+        fade(left + produced, right + produced, take, placements_[next_ - 1].samples - remaining_);
         produced += take;
         remaining_ -= take;
         position_ += take;

@@ -5,6 +5,12 @@
 // the pitch kept (libavfilter's atempo) where a clip plays at another speed,
 // and silence everywhere else (holds, dwells, gaps, before and after the
 // file). Output: 48 kHz stereo float planes, pulled in blocks.
+// Each piece is decoded from a little before its start, so its first
+// sample is the file's own and not a decoder's warm-up; and it fades in and
+// out over a few milliseconds wherever its sound does not simply go on
+// from the piece before (a cut, a speed change, a pause, the start and end
+// of the movie, the file's own edges), so no cut clicks. Fades change only
+// the level: every sample stays at its time.
 //
 // Thread: one thread. Failure: open() and read() throw ExportFailure naming
 // the file, with FFmpeg's text, for a file that cannot be opened, has no
@@ -50,6 +56,8 @@ private:
         double fileStart = 0;       // seconds of the file
         double fileEnd = 0;
         double speed = 1;
+        bool fadesIn = true;  // false where the piece before goes on into it
+        bool fadesOut = true; // false where the next piece goes on from it
     };
 
     AudioTrackRenderer() = default;
@@ -61,6 +69,8 @@ private:
     // Flushes the stretch of a piece whose source is done.
     void endStretch(double speed);
     void silence(float* left, float* right, int count);
+    // Scales `count` samples that lie `from` samples into the active piece by its fades.
+    void fade(float* left, float* right, int count, long long from) const;
 
     [[noreturn]] void fail(int ffmpegError) const;
     [[noreturn]] void fail(const QString& reason) const;

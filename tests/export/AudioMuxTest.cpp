@@ -73,6 +73,85 @@ TEST(AudioMuxTest, SoundFollowsHoldsDwellsAndSpeeds)
     EXPECT_TRUE(QDir(dir.path()).entryList({"*-*-*.m4a"}).isEmpty());
 }
 
+// The largest step from one sample to the next in [from, to) seconds.
+float largestStep(const std::vector<float>& samples, double from, double to)
+{
+    float step = 0;
+    const std::size_t end = std::min(samples.size(), std::size_t(to * 48000));
+    for (std::size_t i = std::max<std::size_t>(1, std::size_t(from * 48000)); i < end; ++i)
+        step = std::max(step, std::fabs(samples[i] - samples[i - 1]));
+    return step;
+}
+
+// The longest stretch in [from, to) seconds where the sound is below a
+// level: the peak within each 1.5 ms (more than half a period of the tone,
+// so a steady tone never dips under it).
+double longestQuiet(const std::vector<float>& samples, double from, double to, float level)
+{
+    const std::size_t window = 72;
+    const std::size_t begin = std::size_t(from * 48000);
+    const std::size_t end = std::min(samples.size(), std::size_t(to * 48000));
+    std::size_t run = 0;
+    std::size_t longest = 0;
+    for (std::size_t i = begin; i + window <= end; ++i) {
+        float peak = 0;
+        for (std::size_t k = i; k < i + window; ++k)
+            peak = std::max(peak, std::fabs(samples[k]));
+        run = peak < level ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    return longest / 48000.0;
+}
+
+// A steady tone across every kind of cut: a 1x clip meeting a 2x clip, the
+// 2x clip meeting a 1x clip, a plain cut, a pause's start and end, and the
+// movie's start and end. No cut clicks (no step between two samples larger
+// than the tone's own), none drops the sound out, and the sound stays where
+// it was.
+TEST(AudioMuxTest, CutsAreSilentToTheEar)
+{
+    test::TempDir dir;
+    const QString movie = dir.file("silent.mp4");
+    ASSERT_TRUE(test::makeColourMovie(movie, {"gray"}, 32, 32, 10, 7.5));
+    const QString tone = dir.file("tone.m4a");
+    // At full level from its first sample, as a microphone that hears a sound when it starts.
+    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*cos(2*PI*440*t):s=48000:d=10", "-c:a", "aac",
+                                 "-b:a", "192k", tone}));
+    // Output: 0–2 s at 1x, 2–3 s the clip at 2x, 3–5 s at 1x, a plain cut at
+    // 5 s, a pause from 6 to 6.5 s, the end at 7.5 s.
+    const ExportLayout layout = ExportLayout::make(
+        {{0, 2, std::nullopt}, {2, 4, 2.0}, {4, 6, std::nullopt}, {7, 9, std::nullopt}}, {{8.0, 0.5}}, 0, 0);
+    const QString output = dir.file("out.mp4");
+    ASSERT_TRUE(muxAudio({{tone, 0, 1}}, layout, movie, output, layout.writtenDuration(), {}));
+    const std::vector<float> sound = test::decodeAudioMono(output);
+    ASSERT_GT(sound.size(), std::size_t(7.4 * 48000));
+
+    const float steady = largestStep(sound, 0.5, 1.5);
+    float level = 0;
+    for (std::size_t i = 48000 / 2; i < 48000 * 3 / 2; ++i)
+        level = std::max(level, std::fabs(sound[i]));
+    ASSERT_GT(level, 0.3f);
+    struct Cut {
+        const char* name;
+        double at;
+        bool joins; // sound on both sides
+    };
+    for (const Cut& cut : {Cut{"start", 0.0, false}, Cut{"1x to 2x", 2.0, true}, Cut{"2x to 1x", 3.0, true},
+                           Cut{"plain cut", 5.0, true}, Cut{"pause start", 6.0, false},
+                           Cut{"pause end", 6.5, false}, Cut{"end", 7.5, false}}) {
+        SCOPED_TRACE(cut.name);
+        EXPECT_LT(largestStep(sound, cut.at - 0.05, cut.at + 0.05), steady * 1.3f);
+        if (cut.joins)
+            EXPECT_LT(longestQuiet(sound, cut.at - 0.05, cut.at + 0.05, level / 4), 0.008);
+    }
+    // The first sample starts from silence; the pause is silent and the
+    // sound is back right after it.
+    EXPECT_LT(std::fabs(sound[0]), level / 10);
+    EXPECT_GE(longestQuiet(sound, 5.9, 6.6, level / 4), 0.49);
+    EXPECT_LT(longestQuiet(sound, 6.5, 7.4, level / 4), 0.008);
+    EXPECT_LT(longestQuiet(sound, 0.01, 5.95, level / 4), 0.008);
+}
+
 // A pause cuts a clip at twice the speed just after its start: the few
 // milliseconds of sound before it are heard, however short.
 TEST(AudioMuxTest, AShortPieceAtTwiceTheSpeedBeforeAPauseIsHeard)
