@@ -7,7 +7,12 @@
 // checked afterwards (ffprobe). Needs an X display for GL (Xvfb). First, what
 // turning one decoded 1080p picture into RGBA for the GPU costs on one core.
 //
+// With --zoom-progress, instead: the full look over a recording with a 2 s
+// zoom whose motion is blurred, and how the export's progress moves through
+// it.
+//
 // Usage: export_bench [seconds, default 20]
+//        export_bench --zoom-progress [seconds, default 20]
 
 #include "export/ComposerSceneBuilder.h"
 #include "export/ExportError.h"
@@ -19,10 +24,12 @@
 #include "common/PictureTiming.h"
 #include "common/AppStartup.h"
 #include "common/PageFaults.h"
+#include "model/ZoomSegment.h"
 #include "platform/media/YuvToRgbaConverter.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -32,6 +39,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -83,7 +91,8 @@ struct Run {
 };
 
 // Runs the pipeline on a thread of its own that owns the GL context, as the exporter does.
-Run exportMovie(const QString& input, const QString& output, const ExportSettings& settings)
+Run exportMovie(const QString& input, const QString& output, const ExportSettings& settings,
+                const ExportPipeline::Progress& onProgress = [](double) {})
 {
     Run run;
     std::shared_ptr<GpuDevice> device = GpuDevice::createOffscreen();
@@ -106,7 +115,7 @@ Run exportMovie(const QString& input, const QString& output, const ExportSetting
                                 ComposerSceneBuilder::Inputs{*settings.composer, settings.fps, false, {}, 0}, compositor);
                         });
                 },
-                [](double) {}, {}, &run.statistics);
+                onProgress, {}, &run.statistics);
         } catch (const ExportFailure& failure) {
             run.error = failure.message();
         } catch (const std::exception& error) {
@@ -234,6 +243,56 @@ FrameComposer fullLook(const ExportSettings& settings, double seconds)
     return composer;
 }
 
+// How the export's progress moves through a zoom: the full look over a
+// `seconds` long recording with a 2 s zoom from its middle, motion-blurred
+// where the camera moves. Prints the reports' count and the longest wait for
+// a new report and for a new whole percent (what the sheet shows).
+void progressThroughAZoom(const QString& source, const ExportSettings& base, double seconds)
+{
+    ExportSettings settings = base;
+    settings.audioTracks.clear();
+    FrameComposer composer = fullLook(settings, seconds);
+    composer.motionBlur = true;
+    ZoomSegment zoom;
+    zoom.start = seconds / 2 - 1;
+    zoom.end = seconds / 2 + 1;
+    zoom.level = 2.0;
+    composer.cameraTrack = std::make_shared<const CameraTrack>(std::vector<ZoomSegment>{zoom}, 2.0,
+                                                               composer.track.get(), seconds,
+                                                               [](QPointF point) { return point; });
+    settings.composer = composer;
+    QElapsedTimer clock;
+    std::mutex mutex;
+    std::vector<std::pair<double, double>> reports; // (seconds since start, progress)
+    clock.start();
+    const Run run = exportMovie(source, QDir::temp().filePath("zoom-progress.mp4"), settings, [&](double value) {
+        std::lock_guard lock(mutex);
+        reports.emplace_back(clock.elapsed() / 1000.0, value);
+    });
+    QFile::remove(QDir::temp().filePath("zoom-progress.mp4"));
+    printRun("export with a 2 s zoom", run, 0);
+    double longestReport = 0;
+    double longestPercent = 0;
+    double lastReport = 0;
+    double lastPercentChange = 0;
+    int percent = 0;
+    int tenth = 0;
+    std::printf("  seconds to each tenth:");
+    for (const auto& [at, value] : reports) {
+        for (; tenth < 10 && value >= (tenth + 1) / 10.0 - 1e-9; ++tenth)
+            std::printf(" %.1f", at);
+        longestReport = std::max(longestReport, at - lastReport);
+        lastReport = at;
+        if (int(value * 100) != percent) {
+            longestPercent = std::max(longestPercent, at - lastPercentChange);
+            lastPercentChange = at;
+            percent = int(value * 100);
+        }
+    }
+    std::printf("\n  progress: %zu reports; longest wait for a report %.2f s, for a new whole percent %.2f s\n",
+                reports.size(), longestReport, longestPercent);
+}
+
 // A decoded picture to RGBA: the converter's two paths against swscale with
 // exact rounding (what other formats get) and swscale's default rounding.
 void timeRgbaConversions()
@@ -283,7 +342,8 @@ int main(int argc, char** argv)
     ostrel::bench::startAsTheApplication();
     QGuiApplication app(argc, argv);
     av_log_set_level(AV_LOG_ERROR);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 20.0;
+    const bool zoomOnly = argc > 1 && QByteArray(argv[1]) == "--zoom-progress";
+    const double seconds = argc > 1 && !zoomOnly ? std::atof(argv[1]) : zoomOnly && argc > 2 ? std::atof(argv[2]) : 20.0;
     timeRgbaConversions();
     QTemporaryDir dir;
     const QString source = dir.filePath("recording.mp4");
@@ -294,6 +354,19 @@ int main(int argc, char** argv)
         || !ffmpeg({"-f", "lavfi", "-i", QString("sine=f=440:r=48000:d=%1").arg(seconds), "-c:a", "aac", microphone})) {
         std::fprintf(stderr, "could not make the source\n");
         return 1;
+    }
+
+    if (zoomOnly) {
+        ExportSettings settings;
+        settings.canvasSize = QSizeF(kWidth, kHeight);
+        settings.fps = kFps;
+        Clip clip;
+        clip.start = 0;
+        clip.end = seconds;
+        settings.clips = {clip};
+        settings.bitrate = kBitrate;
+        progressThroughAZoom(source, settings, seconds);
+        return 0;
     }
 
     double floor = 0;

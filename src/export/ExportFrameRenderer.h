@@ -43,6 +43,13 @@ public:
     virtual bool takesPlanes() const { return false; }
     // Frames whose decoded planes went to the encoder without composing the whole picture.
     virtual long long passedFrames() const { return 0; }
+    // How many scenes the frame composed at this recording time draws (a
+    // motion-blurred one draws several): its share of the export's work.
+    virtual int scenesAt(double absTime) const
+    {
+        (void)absTime;
+        return 1;
+    }
 };
 
 struct ExportRenderSize {

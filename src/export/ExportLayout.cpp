@@ -55,12 +55,6 @@ bool ExportLayout::isEmpty() const
     return clips.empty() || outputLength <= 0.05;
 }
 
-double ExportLayout::progressAt(double pts) const
-{
-    const double total = totalDuration();
-    return total > 0 ? std::min(1.0, pts / total) : 0.0;
-}
-
 std::optional<std::size_t> ExportLayout::dwellClip(const DwellPause& dwell) const
 {
     for (std::size_t i = 0; i < clips.size(); ++i) {

@@ -1,10 +1,10 @@
 #pragma once
 // Where everything of one export lands on the output time axis, computed once
 // from the editor's clips and dwells and the card's hold lengths: the kept
-// clips in picture order, the output length, the ordered dwells, the total
-// output duration that progress is measured against, and the pieces of source
-// sound laid out on the same axis as the picture (holds and dwells are
-// silence in the sound, so the two stay in sync).
+// clips in picture order, the output length, the ordered dwells, the
+// stretches of the whole output axis, and the pieces of source sound laid
+// out on the same axis as the picture (holds and dwells are silence in the
+// sound, so the two stay in sync).
 //
 // Pure value; no failure. Times are seconds: clip and dwell times on the
 // recording, output times on the exported movie.
@@ -92,10 +92,8 @@ struct ExportLayout {
     static double effectiveSpeed(const std::optional<double>& speed);
     // True when there is nothing worth exporting (no kept clip, or L <= 0.05 s).
     bool isEmpty() const;
-    // L + E + X + all dwells: the divisor of every progress report.
+    // L + E + X + all dwells.
     double totalDuration() const { return outputLength + enterHold + exitHold + dwellTotal; }
-    // min(1, pts / total), 0 for an empty total.
-    double progressAt(double pts) const;
 
     // The kept clip a dwell first falls due in: the first whose end lies
     // after the dwell's time (within 0.5 ms); none after the last clip.

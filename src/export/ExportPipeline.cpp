@@ -5,6 +5,7 @@
 #include "export/ExportError.h"
 #include "export/MovieFrameReader.h"
 #include "export/ExportMovieWriter.h"
+#include "export/ExportProgress.h"
 #include "export/ReplacingFile.h"
 
 #include <algorithm>
@@ -177,6 +178,16 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
         throw ExportFailure(ExportError(ExportError::Code::OpenGlUnavailable));
     reader->setKeepsPlanes(renderer->takesPlanes());
 
+    // Progress counts each frame by the scenes it draws.
+    std::vector<double> work;
+    for (const double absTime : ExportTimeline::frameTimes(layout, fps)) {
+        if (work.size() % 4096 == 0)
+            cancel.throwIfCancelled();
+        work.push_back(renderer->scenesAt(absTime));
+    }
+    const ExportProgress progress(work);
+    work = {};
+
     const CancelToken stop = cancel.child();
     FirstFailure failure(stop);
     BoundedQueue<OutputFrame> frames(kQueueFrames);
@@ -211,7 +222,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
                 }
                 stats.encodingSeconds += secondsSince(start);
                 lastPts = picture->pts;
-                onProgress(layout.progressAt(picture->pts));
+                onProgress(progress.at(std::llround(picture->pts * fps)));
             }
             stop.throwIfCancelled();
         } catch (...) {

@@ -11,7 +11,8 @@
 //       as it is (the reader then keeps frames as planes, and a frame that
 //       must be composed is converted to RGBA here) → pictures queue;
 //   encoding thread: converts RGBA pictures to YUV (BT.709) and encodes; reports progress
-//       (share of the total output duration reached by the last frame).
+//       as each frame is written (ExportProgress: the share of the drawing
+//       work of the frames before it, each counted by the scenes it draws).
 // Then the sound is mixed and muxed, and the finished file replaces the
 // destination in one rename; 1.0 is reported last.
 //

@@ -8,6 +8,18 @@ namespace ostrel {
 namespace {
 // A frame this close after a stretch's start belongs to that stretch.
 constexpr double kGridTolerance = 0.000001;
+
+long long frameCountOf(const std::vector<OutputStretch>& axis, int fps)
+{
+    return axis.empty() ? 0 : std::max(1LL, nearestCount(axis.back().outputEnd * fps));
+}
+
+// The index of the first frame at or after an output time.
+long long firstFrameFrom(double outputSeconds, int fps)
+{
+    return std::max(0LL, (long long)std::ceil((outputSeconds - kGridTolerance) * fps));
+}
+
 } // namespace
 
 ExportTimeline::ExportTimeline(const ExportLayout& layout, int fps, ExportFrameSink& sink, CancelToken cancel)
@@ -19,15 +31,54 @@ ExportTimeline::ExportTimeline(const ExportLayout& layout, int fps, ExportFrameS
 
 long long ExportTimeline::frameCount() const
 {
-    const std::vector<OutputStretch> axis = layout_.stretches();
-    if (axis.empty())
-        return 0;
-    return std::max(1LL, nearestCount(axis.back().outputEnd * fps_));
+    return frameCountOf(layout_.stretches(), fps_);
 }
 
-long long ExportTimeline::firstFrameFrom(double outputSeconds) const
+void ExportTimeline::plan(const ExportLayout& layout, int fps, const std::function<void(const PlannedFrame&)>& visit)
 {
-    return std::max(0LL, (long long)std::ceil((outputSeconds - kGridTolerance) * fps_));
+    fps = std::max(1, fps);
+    const std::vector<OutputStretch> axis = layout.stretches();
+    const long long count = frameCountOf(axis, fps);
+    using Kind = OutputStretch::Kind;
+    std::size_t index = 0;
+    std::optional<double> lastClipTime;
+    for (long long o = 0; o < count; ++o) {
+        const double t = double(o) / fps;
+        while (index + 1 < axis.size() && axis[index + 1].outputStart <= t + kGridTolerance)
+            ++index;
+        const OutputStretch& stretch = axis[index];
+        const long long first = firstFrameFrom(stretch.outputStart, fps);
+        const long long frames = std::min(count, firstFrameFrom(stretch.outputEnd, fps)) - first;
+        // Where the frame lies in a hold: 1 for its last frame.
+        const double held = frames > 0 ? std::min(1.0, double(o - first + 1) / double(frames)) : 1.0;
+        PlannedFrame frame;
+        frame.kind = stretch.kind;
+        frame.pts = t;
+        frame.absTime = stretch.sourceStart;
+        switch (stretch.kind) {
+        case Kind::Clip:
+            frame.absTime = std::min(stretch.sourceAt(t), stretch.sourceEnd);
+            lastClipTime = frame.absTime;
+            break;
+        case Kind::EnterHold:
+            frame.enterOverride = held;
+            break;
+        case Kind::Dwell:
+            break;
+        case Kind::ExitHold:
+            frame.absTime = lastClipTime.value_or(stretch.sourceStart);
+            frame.exitOverride = 1.0 - held;
+            break;
+        }
+        visit(frame);
+    }
+}
+
+std::vector<double> ExportTimeline::frameTimes(const ExportLayout& layout, int fps)
+{
+    std::vector<double> times;
+    plan(layout, fps, [&](const PlannedFrame& frame) { times.push_back(frame.absTime); });
+    return times;
 }
 
 VideoImageRef ExportTimeline::pictureAt(ExportFrameSource& source, double seconds)
@@ -55,54 +106,23 @@ VideoImageRef ExportTimeline::pictureAt(ExportFrameSource& source, double second
 
 long long ExportTimeline::run(ExportFrameSource& source)
 {
-    const std::vector<OutputStretch> axis = layout_.stretches();
-    if (axis.empty())
-        return 0;
-    using Kind = OutputStretch::Kind;
-    const long long count = frameCount();
     long long written = 0;
-    std::size_t index = 0;
     VideoImageRef lastClipImage;
-    double lastClipTime = 0;
-    for (long long o = 0; o < count; ++o) {
+    plan(layout_, fps_, [&](const PlannedFrame& planned) {
         cancel_.throwIfCancelled();
-        const double t = double(o) / fps_;
-        while (index + 1 < axis.size() && axis[index + 1].outputStart <= t + kGridTolerance)
-            ++index;
-        const OutputStretch& stretch = axis[index];
-        const long long first = firstFrameFrom(stretch.outputStart);
-        const long long frames = std::min(count, firstFrameFrom(stretch.outputEnd)) - first;
-        // Where the frame lies in a hold: 1 for its last frame.
-        const double held = frames > 0 ? std::min(1.0, double(o - first + 1) / double(frames)) : 1.0;
-        OutputFrame frame;
-        frame.pts = t;
-        switch (stretch.kind) {
-        case Kind::Clip:
-            frame.absTime = std::min(stretch.sourceAt(t), stretch.sourceEnd);
-            frame.image = pictureAt(source, frame.absTime);
-            lastClipImage = frame.image;
-            lastClipTime = frame.absTime;
-            break;
-        case Kind::EnterHold:
-            frame.absTime = stretch.sourceStart;
-            frame.image = pictureAt(source, frame.absTime);
-            frame.enterOverride = held;
-            break;
-        case Kind::Dwell:
-            frame.absTime = stretch.sourceStart;
-            frame.image = pictureAt(source, frame.absTime);
-            break;
-        case Kind::ExitHold:
-            frame.absTime = lastClipImage ? lastClipTime : stretch.sourceStart;
-            frame.image = lastClipImage ? lastClipImage : pictureAt(source, frame.absTime);
-            frame.exitOverride = 1.0 - held;
-            break;
+        OutputFrame frame{{}, planned.absTime, planned.pts, planned.enterOverride, planned.exitOverride};
+        if (planned.kind == OutputStretch::Kind::ExitHold && lastClipImage) {
+            frame.image = lastClipImage;
+        } else {
+            frame.image = pictureAt(source, planned.absTime);
+            if (planned.kind == OutputStretch::Kind::Clip)
+                lastClipImage = frame.image;
         }
         if (!frame.image)
-            continue;
+            return;
         sink_.writeFrame(frame);
         ++written;
-    }
+    });
     return written;
 }
 

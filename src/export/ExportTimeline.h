@@ -28,7 +28,9 @@
 #include "export/ExportLayout.h"
 #include "export/VideoImage.h"
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
@@ -67,6 +69,8 @@ public:
 
     // The frames a run writes when the recording has a picture.
     long long frameCount() const;
+    // The recording time every frame of a run is composed at, in order.
+    static std::vector<double> frameTimes(const ExportLayout& layout, int fps);
 
     // Returns the number of frames written: frameCount(), or 0 when the
     // source has no picture before the end of the kept clips.
@@ -79,10 +83,19 @@ private:
         double time = 0;
     };
 
+    // What one frame of the grid is, before its picture is known.
+    struct PlannedFrame {
+        OutputStretch::Kind kind = OutputStretch::Kind::Clip;
+        double pts = 0;
+        double absTime = 0;
+        std::optional<double> enterOverride;
+        std::optional<double> exitOverride;
+    };
+    // Walks the grid over the output axis, frame by frame in order.
+    static void plan(const ExportLayout& layout, int fps, const std::function<void(const PlannedFrame&)>& visit);
+
     // The picture on screen at a recording time, reading the source on to it.
     VideoImageRef pictureAt(ExportFrameSource& source, double seconds);
-    // The index of the first frame at or after an output time.
-    long long firstFrameFrom(double outputSeconds) const;
 
     const ExportLayout& layout_;
     int fps_;

@@ -64,12 +64,17 @@ GpuFrameRenderer::~GpuFrameRenderer()
     av_buffer_pool_uninit(&pool_);
 }
 
+int GpuFrameRenderer::scenesAt(double absTime) const
+{
+    return scenes_->motionBlurred(absTime) && absTime > halfFrame_ ? kBlurSamples : 1;
+}
+
 std::optional<RenderedFrame> GpuFrameRenderer::render(const OutputFrame& frame)
 {
     device_->makeCurrent();
     const double t = frame.absTime;
     std::vector<GlCompositor::Sample> scenes;
-    if (scenes_->motionBlurred(t) && t > halfFrame_) {
+    if (scenesAt(t) > 1) {
         scenes.reserve(kBlurSamples);
         for (int k = 0; k < kBlurSamples; ++k) {
             const double sampleTime = (t - halfFrame_) + halfFrame_ * (k + 1) / kBlurSamples;

@@ -75,6 +75,7 @@ public:
     std::optional<RenderedFrame> render(const OutputFrame& frame) override;
     std::optional<RenderedFrame> flush() override;
     bool takesPlanes() const override { return passesPlanes_; }
+    int scenesAt(double absTime) const override;
 
     bool makesYuv() const { return packer_ != nullptr; }
     long long passedFrames() const override { return passedFrames_; }

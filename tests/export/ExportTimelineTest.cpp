@@ -3,6 +3,7 @@
 // the picture each frame shows, cancellation.
 
 #include "export/ExportError.h"
+#include "export/ExportProgress.h"
 #include "export/ExportTimeline.h"
 
 #include <gtest/gtest.h>
@@ -76,16 +77,27 @@ TEST(ExportLayoutTest, KeepsSortsAndMeasuresClips)
     EXPECT_FALSE(layoutOf({{0, 0.03, std::nullopt}, {1, 1.03, std::nullopt}}).isEmpty());
 }
 
-TEST(ExportLayoutTest, ProgressAndCounts)
+TEST(ExportLayoutTest, DurationAndCounts)
 {
     const ExportLayout layout = layoutOf({{0, 8, std::nullopt}}, {{4, 1}}, 0.5, 0.5);
     EXPECT_DOUBLE_EQ(layout.totalDuration(), 10.0);
-    EXPECT_DOUBLE_EQ(layout.progressAt(2.0), 0.2);
-    EXPECT_DOUBLE_EQ(layout.progressAt(12.0), 1.0);
     struct Case { int fps; double seconds; long long frames; };
     for (const Case& c : {Case{30, 1.51, 45}, Case{30, 1.0167, 31}, Case{30, 0.01, 1}, Case{1, 2.5, 3},
                           Case{1, 2.4, 2}, Case{30, 0.5, 15}})
         EXPECT_EQ(holdFrameCount(c.fps, c.seconds), c.frames) << c.fps << " × " << c.seconds;
+}
+
+// Progress counts each frame by its work: the frames before a costly one
+// move it on little, the costly one much.
+TEST(ExportProgressTest, FramesCountByTheirWork)
+{
+    const ExportProgress progress({1, 1, 8, 8, 1, -3, 1});
+    const std::vector<double> expected{0, 1 / 20.0, 2 / 20.0, 10 / 20.0, 18 / 20.0, 19 / 20.0, 19 / 20.0};
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_DOUBLE_EQ(progress.at((long long)i), expected[i]) << i;
+    EXPECT_EQ(progress.at(-1), 0);
+    EXPECT_EQ(progress.at(7), 1);
+    EXPECT_EQ(ExportProgress({}).at(0), 0);
 }
 
 TEST(ExportLayoutTest, SoundLeavesRoomForHoldsAndDwells)
@@ -181,9 +193,13 @@ TEST(ExportTimelineTest, EveryFrameLiesOnTheGridOfTheWholeLength)
         EXPECT_EQ(timeline.run(source), c.frames);
         ASSERT_EQ((long long)sink.frames.size(), c.frames);
         EXPECT_EQ(c.frames, nearestCount(layout.writtenDuration() * c.fps));
+        // The times progress is weighed by before the run are the run's own.
+        const std::vector<double> planned = ExportTimeline::frameTimes(layout, c.fps);
+        ASSERT_EQ((long long)planned.size(), c.frames);
         for (std::size_t o = 0; o < sink.frames.size(); ++o) {
             const OutputFrame& frame = sink.frames[o];
             ASSERT_DOUBLE_EQ(frame.pts, double(o) / c.fps) << "frame " << o;
+            ASSERT_EQ(frame.absTime, planned[o]) << "frame " << o;
             const double shown = source.timeOf(frame.image);
             ASSERT_LE(shown, frame.absTime + 0.0005) << "frame " << o;
             ASSERT_GT(shown + c.sourceInterval, frame.absTime + 0.0005 - 1e-9) << "frame " << o;

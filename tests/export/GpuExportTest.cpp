@@ -10,6 +10,7 @@
 #include "export/GpuFrameRenderer.h"
 #include "export/VideoExporter.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
@@ -118,6 +119,50 @@ TEST_F(GpuExportTest, TheComposerLookAndItsEnterHold)
     const QColor shown = frames[15].second.pixelColor(32, 24);
     EXPECT_GT(shown.blue(), 200);
     EXPECT_LT(fading.blue(), shown.blue() - 40);
+}
+
+// A zoom composed with motion blur: every frame written moves the progress
+// on, and a blurred frame, which draws eight scenes, moves it eight times as
+// far as a plain one, so the costly stretch does not hold it on one figure.
+TEST_F(GpuExportTest, ProgressMovesWithTheWorkOfEachFrame)
+{
+    FrameComposer composer;
+    composer.canvasSize = QSizeF(64, 48);
+    composer.videoSize = QSizeF(64, 48);
+    composer.clips = settings.clips;
+    composer.paddingFraction = 0.1;
+    composer.motionBlur = true;
+    ZoomSegment zoom;
+    zoom.start = 1.6;
+    zoom.end = 2.4;
+    zoom.level = 2.0;
+    composer.cameraTrack = std::make_shared<const CameraTrack>(std::vector<ZoomSegment>{zoom}, 2.0, nullptr, 3.0,
+                                                               [](QPointF point) { return point; });
+    settings.composer = composer;
+    VideoExporter exporter;
+    std::vector<double> reported;
+    QObject::connect(&exporter, &VideoExporter::progressChanged, [&](double value) { reported.push_back(value); });
+    ASSERT_EQ(exportAndWait(exporter, dir.file("zoom.mp4")), true) << exporter.errorMessage().value_or("").toStdString();
+    QCoreApplication::processEvents();
+
+    // The first frame reports 0, as the export starts; each later one and the end a value of its own.
+    ASSERT_EQ(reported.size(), 60u);
+    EXPECT_EQ(reported.back(), 1.0);
+    std::vector<double> steps; // what frame o added, o = 0 … 58
+    for (std::size_t i = 0; i + 1 < reported.size(); ++i) {
+        ASSERT_GT(reported[i], i ? reported[i - 1] : 0.0) << i;
+        steps.push_back(reported[i] - (i ? reported[i - 1] : 0.0));
+    }
+    const double plain = steps.front();
+    int blurred = 0;
+    for (std::size_t o = 0; o < steps.size(); ++o) {
+        const double t = 1.0 + double(o) / 30;
+        const bool blurs = composer.motionAmount(t, 1.0 / 30) > 1.0f;
+        blurred += blurs;
+        EXPECT_NEAR(steps[o], blurs ? 8 * plain : plain, plain * 1e-6) << "frame " << o;
+    }
+    EXPECT_GT(blurred, 0);
+    EXPECT_LT(blurred, 30);
 }
 
 TEST_F(GpuExportTest, TransparentCanvasBecomesProResAlpha)
