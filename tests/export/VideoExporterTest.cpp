@@ -91,6 +91,32 @@ TEST_F(VideoExporterTest, GifExportWritesTheGifAndCleansUp)
     EXPECT_TRUE(gifWorkFiles().isEmpty());
 }
 
+// A GIF keeps its own timing through speed changes and pauses: one frame
+// every 1 ÷ fps, as many as the timeline lasts.
+TEST_F(VideoExporterTest, GifFramesKeepTheirRateAcrossEdits)
+{
+    Clip doubled;
+    doubled.start = 1;
+    doubled.end = 2;
+    doubled.speed = 2;
+    settings.clips = {settings.clips.front(), doubled};
+    settings.clips.front().end = 1;
+    Dwell dwell;
+    dwell.time = 0.5;
+    dwell.duration = 0.33;
+    settings.dwells = {dwell};
+    const QString output = dir.file("edited.gif");
+    exporter.exportGif(recording, output, settings);
+    ASSERT_EQ(waitFinished(), true);
+    const std::optional<test::VideoTiming> timing = test::probeVideoTiming(output);
+    ASSERT_TRUE(timing);
+    // 1 + 0.5 + 0.33 s at 20 a second; each frame 5 hundredths.
+    ASSERT_EQ(timing->packets.size(), 37u);
+    ASSERT_EQ(timing->timeBaseDenominator, 100 * timing->timeBaseNumerator);
+    for (std::size_t k = 0; k < timing->packets.size(); ++k)
+        EXPECT_EQ(timing->packets[k].second, 5) << "frame " << k;
+}
+
 TEST_F(VideoExporterTest, CancellingEitherStageLeavesNothingAndNoMessage)
 {
     const QString output = dir.file("loop.gif");
