@@ -183,9 +183,9 @@ void printRun(const char* name, const Run& run, double floor, const QString& out
                     double(run.faults) / double(s.writtenFrames));
     std::printf("\n  frames: %lld decoded, %lld written, %lld passed as decoded planes\n", s.decodedFrames,
                 s.writtenFrames, s.passedFrames);
-    std::printf("  stage fps: decode %.1f, compose %.1f, encode %.1f; sound %.2f s\n",
+    std::printf("  stage fps: decode %.1f, compose %.1f, encode %.1f; sound %.2f s; progress weighed in %.3f s\n",
                 fps(s.decodedFrames, s.decodingSeconds), fps(s.writtenFrames, s.composingSeconds),
-                fps(s.writtenFrames, s.encodingSeconds), s.soundSeconds);
+                fps(s.writtenFrames, s.encodingSeconds), s.soundSeconds, s.planningSeconds);
     if (output.isEmpty())
         return;
     // The timed export must have written the whole movie.

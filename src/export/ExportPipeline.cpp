@@ -179,6 +179,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     reader->setKeepsPlanes(renderer->takesPlanes());
 
     // Progress counts each frame by the scenes it draws.
+    const Clock::time_point planning = Clock::now();
     std::vector<double> work;
     for (const double absTime : ExportTimeline::frameTimes(layout, fps)) {
         if (work.size() % 4096 == 0)
@@ -187,6 +188,7 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
     }
     const ExportProgress progress(work);
     work = {};
+    stats.planningSeconds = secondsSince(planning);
 
     const CancelToken stop = cancel.child();
     FirstFailure failure(stop);

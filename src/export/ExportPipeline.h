@@ -39,6 +39,7 @@ public:
         long long decodedFrames = 0;
         long long writtenFrames = 0;
         long long passedFrames = 0;  // went to the encoder as decoded, only overlays drawn
+        double planningSeconds = 0;  // weighing every frame's work for progress, before the first
         double decodingSeconds = 0;  // reading and converting the recording
         double composingSeconds = 0; // drawing, converting on the GPU and reading back
         double encodingSeconds = 0;  // colour conversion of RGBA pictures, and encoding
