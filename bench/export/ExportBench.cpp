@@ -356,15 +356,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    ExportSettings settings;
+    settings.canvasSize = QSizeF(kWidth, kHeight);
+    settings.fps = kFps;
+    Clip clip;
+    clip.start = 0;
+    clip.end = seconds;
+    settings.clips = {clip};
+    settings.bitrate = kBitrate;
     if (zoomOnly) {
-        ExportSettings settings;
-        settings.canvasSize = QSizeF(kWidth, kHeight);
-        settings.fps = kFps;
-        Clip clip;
-        clip.start = 0;
-        clip.end = seconds;
-        settings.clips = {clip};
-        settings.bitrate = kBitrate;
         progressThroughAZoom(source, settings, seconds);
         return 0;
     }
@@ -381,15 +381,7 @@ int main(int argc, char** argv)
     floorCpu = cpuSeconds(RUSAGE_CHILDREN) - childCpu;
     std::printf("%-22s %7.2f s (cpu %.2f s)\n", "ffmpeg floor", floor, floorCpu);
 
-    ExportSettings settings;
-    settings.canvasSize = QSizeF(kWidth, kHeight);
-    settings.fps = kFps;
-    Clip clip;
-    clip.start = 0;
-    clip.end = seconds;
-    settings.clips = {clip};
     settings.audioTracks = {{microphone, 0, 1}};
-    settings.bitrate = kBitrate;
     settings.composer = defaultLook(settings, seconds);
     const long long frames = std::llround(seconds * kFps);
     printRun("export, default look", exportMovie(source, dir.filePath("default.mp4"), settings), floor,

@@ -47,6 +47,16 @@ protected:
                             [this](double value) { progress.push_back(value); }, cancel);
     }
 
+    // The card faded in and out in holds of their own.
+    void holdTheCard(double enterSeconds, double exitSeconds)
+    {
+        settings.composer.emplace();
+        settings.composer->enterHold = settings.composer->exitHold = true;
+        settings.composer->enterAnimation = settings.composer->exitAnimation = CardAnimationType::Fade;
+        settings.composer->enterDuration = enterSeconds;
+        settings.composer->exitDuration = exitSeconds;
+    }
+
     QString failureOf(const QString& output)
     {
         try {
@@ -127,11 +137,7 @@ TEST_F(ExportPipelineTest, MoviesHaveAConstantFrameRate)
             dwell.time = 3.5;
             dwell.duration = 0.26;
             settings.dwells = {dwell};
-            settings.composer.emplace();
-            settings.composer->enterHold = settings.composer->exitHold = true;
-            settings.composer->enterAnimation = settings.composer->exitAnimation = CardAnimationType::Fade;
-            settings.composer->enterDuration = 0.5;
-            settings.composer->exitDuration = 0.3;
+            holdTheCard(0.5, 0.3);
         }
         const QString output = dir.file(c.fileType == ExportFileType::Mov ? "constant.mov" : "constant.mp4");
         exportTo(output);
@@ -163,10 +169,7 @@ TEST_F(ExportPipelineTest, HoldsDwellsAndSoundStayTogether)
     dwell.time = 2.0;
     dwell.duration = 0.5;
     settings.dwells = {dwell};
-    settings.composer.emplace();
-    settings.composer->enterHold = settings.composer->exitHold = true;
-    settings.composer->enterAnimation = settings.composer->exitAnimation = CardAnimationType::Fade;
-    settings.composer->enterDuration = settings.composer->exitDuration = 0.5;
+    holdTheCard(0.5, 0.5);
     settings.audioTracks = {{sound, 0, 1}};
     settings.fileType = ExportFileType::Mov;
     const QString output = dir.file("held.mov");
