@@ -103,11 +103,11 @@ double longestQuiet(const std::vector<float>& samples, double from, double to, f
     return longest / 48000.0;
 }
 
-// A steady tone across every kind of cut: a 1x clip meeting a 2x clip, the
-// 2x clip meeting a 1x clip, a plain cut, a pause's start and end, and the
-// movie's start and end. No cut clicks (no step between two samples larger
-// than the tone's own), none drops the sound out, and the sound stays where
-// it was.
+// A steady tone across every kind of cut: a clip split in two, a 1x clip
+// meeting a 2x clip, the 2x clip meeting a 1x clip, a plain cut, a pause's
+// start and end, and the movie's start and end. No cut clicks (no step
+// between two samples larger than the tone's own), none drops the sound out,
+// a split does not even dip, and the sound stays where it was.
 TEST(AudioMuxTest, CutsAreSilentToTheEar)
 {
     test::TempDir dir;
@@ -117,10 +117,11 @@ TEST(AudioMuxTest, CutsAreSilentToTheEar)
     // At full level from its first sample, as a microphone that hears a sound when it starts.
     ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*cos(2*PI*440*t):s=48000:d=10", "-c:a", "aac",
                                  "-b:a", "192k", tone}));
-    // Output: 0–2 s at 1x, 2–3 s the clip at 2x, 3–5 s at 1x, a plain cut at
-    // 5 s, a pause from 6 to 6.5 s, the end at 7.5 s.
+    // Output: 0–2 s at 1x (split at 1 s), 2–3 s the clip at 2x, 3–5 s at 1x,
+    // a plain cut at 5 s, a pause from 6 to 6.5 s, the end at 7.5 s.
     const ExportLayout layout = ExportLayout::make(
-        {{0, 2, std::nullopt}, {2, 4, 2.0}, {4, 6, std::nullopt}, {7, 9, std::nullopt}}, {{8.0, 0.5}}, 0, 0);
+        {{0, 1, std::nullopt}, {1, 2, std::nullopt}, {2, 4, 2.0}, {4, 6, std::nullopt}, {7, 9, std::nullopt}},
+        {{8.0, 0.5}}, 0, 0);
     const QString output = dir.file("out.mp4");
     ASSERT_TRUE(muxAudio({{tone, 0, 1}}, layout, movie, output, layout.writtenDuration(), {}));
     const std::vector<float> sound = test::decodeAudioMono(output);
@@ -136,7 +137,7 @@ TEST(AudioMuxTest, CutsAreSilentToTheEar)
         double at;
         bool joins; // sound on both sides
     };
-    for (const Cut& cut : {Cut{"start", 0.0, false}, Cut{"1x to 2x", 2.0, true}, Cut{"2x to 1x", 3.0, true},
+    for (const Cut& cut : {Cut{"start", 0.0, false}, Cut{"split", 1.0, true}, Cut{"1x to 2x", 2.0, true}, Cut{"2x to 1x", 3.0, true},
                            Cut{"plain cut", 5.0, true}, Cut{"pause start", 6.0, false},
                            Cut{"pause end", 6.5, false}, Cut{"end", 7.5, false}}) {
         SCOPED_TRACE(cut.name);
@@ -144,6 +145,7 @@ TEST(AudioMuxTest, CutsAreSilentToTheEar)
         if (cut.joins)
             EXPECT_LT(longestQuiet(sound, cut.at - 0.05, cut.at + 0.05, level / 4), 0.008);
     }
+    EXPECT_EQ(longestQuiet(sound, 0.95, 1.05, level * 0.8f), 0.0);
     // The first sample starts from silence; the pause is silent and the
     // sound is back right after it.
     EXPECT_LT(std::fabs(sound[0]), level / 10);
