@@ -76,10 +76,17 @@ std::unique_ptr<AudioTrackRenderer> AudioTrackRenderer::open(const QString& path
     else if (track->input_->duration > 0)
         track->fileDuration_ = double(track->input_->duration) / AV_TIME_BASE;
     AVChannelLayout stereo = stereoLayout();
+    // A file that names no layout (a WAV's mono) gets the usual one for its
+    // channel count; the resampler refuses to mix one it does not know.
+    AVChannelLayout& layout = track->decoder_->ch_layout;
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC && layout.nb_channels > 0) {
+        const int channels = layout.nb_channels;
+        av_channel_layout_uninit(&layout);
+        av_channel_layout_default(&layout, channels);
+    }
     SwrContext* resampler = nullptr;
-    const int configured = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, kSampleRate,
-                                               &track->decoder_->ch_layout, track->decoder_->sample_fmt,
-                                               track->decoder_->sample_rate, 0, nullptr);
+    const int configured = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, kSampleRate, &layout,
+                                               track->decoder_->sample_fmt, track->decoder_->sample_rate, 0, nullptr);
     track->resampler_.reset(resampler);
     if (configured < 0)
         track->fail(configured);
@@ -267,9 +274,16 @@ bool AudioTrackRenderer::refill()
         converted_->ch_layout = stereoLayout();
         converted_->sample_rate = kSampleRate;
         converted_->format = AV_SAMPLE_FMT_FLTP;
+        // The decoded frame is described by the decoder's layout, which a file may leave unnamed.
+        av_channel_layout_uninit(&frame_->ch_layout);
+        av_channel_layout_copy(&frame_->ch_layout, &decoder_->ch_layout);
         const int converted = swr_convert_frame(resampler_.get(), converted_.get(), frame_.get());
         av_frame_unref(frame_.get());
-        if (converted < 0 || converted_->nb_samples <= 0) {
+        if (converted < 0) {
+            av_frame_unref(converted_.get());
+            fail(converted); // never silence in place of sound
+        }
+        if (converted_->nb_samples <= 0) {
             av_frame_unref(converted_.get());
             continue;
         }

@@ -185,6 +185,26 @@ TEST(AudioMuxTest, AShortPieceAtTwiceTheSpeedBeforeAPauseIsHeard)
     }
 }
 
+// A file that names no channel layout (a mono WAV) is heard, not silence.
+TEST(AudioMuxTest, AFileWithoutAChannelLayoutIsHeard)
+{
+    test::TempDir dir;
+    const QString movie = dir.file("silent.mp4");
+    ASSERT_TRUE(test::makeColourMovie(movie, {"gray"}, 32, 32, 10, 2.0));
+    const QString tone = dir.file("tone.wav");
+    ASSERT_TRUE(test::runFfmpeg(
+        {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=2", "-c:a", "pcm_s16le", tone}));
+    const ExportLayout layout = ExportLayout::make({{0, 2, std::nullopt}}, {}, 0, 0);
+    const QString output = dir.file("out.mp4");
+    ASSERT_TRUE(muxAudio({{tone, 0, 1}}, layout, movie, output, layout.writtenDuration(), {}));
+    const std::vector<float> sound = test::decodeAudioMono(output);
+    ASSERT_GT(sound.size(), std::size_t(1.9 * 48000));
+    float peak = 0;
+    for (std::size_t i = 48000 / 2; i < 48000 * 3 / 2; ++i)
+        peak = std::max(peak, std::fabs(sound[i]));
+    EXPECT_GT(peak, 0.08f);
+}
+
 TEST(AudioMuxTest, UnreadableOrDamagedTrackEndsTheExportWithItsName)
 {
     test::TempDir dir;
