@@ -73,6 +73,20 @@ TEST(AudioMuxTest, SoundFollowsHoldsDwellsAndSpeeds)
     EXPECT_TRUE(QDir(dir.path()).entryList({"*-*-*.m4a"}).isEmpty());
 }
 
+// A silent grey movie of `seconds` in `dir`, and a sound made by `source`
+// (an FFmpeg lavfi audio source) with the given codec; empty paths when
+// either fails.
+std::pair<QString, QString> movieAndSound(const test::TempDir& dir, double seconds, const QString& source,
+                                          const QStringList& codec)
+{
+    const QString movie = dir.file("silent.mp4");
+    const QString sound = dir.file(codec.contains("aac") ? "sound.m4a" : "sound.wav");
+    if (!test::makeColourMovie(movie, {"gray"}, 32, 32, 10, seconds)
+        || !test::runFfmpeg(QStringList{"-f", "lavfi", "-i", source} + codec + QStringList{sound}))
+        return {};
+    return {movie, sound};
+}
+
 // The largest step from one sample to the next in [from, to) seconds.
 float largestStep(const std::vector<float>& samples, double from, double to)
 {
@@ -111,12 +125,10 @@ double longestQuiet(const std::vector<float>& samples, double from, double to, f
 TEST(AudioMuxTest, CutsAreSilentToTheEar)
 {
     test::TempDir dir;
-    const QString movie = dir.file("silent.mp4");
-    ASSERT_TRUE(test::makeColourMovie(movie, {"gray"}, 32, 32, 10, 7.5));
-    const QString tone = dir.file("tone.m4a");
     // At full level from its first sample, as a microphone that hears a sound when it starts.
-    ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=0.5*cos(2*PI*440*t):s=48000:d=10", "-c:a", "aac",
-                                 "-b:a", "192k", tone}));
+    const auto [movie, tone] =
+        movieAndSound(dir, 7.5, "aevalsrc=0.5*cos(2*PI*440*t):s=48000:d=10", {"-c:a", "aac", "-b:a", "192k"});
+    ASSERT_FALSE(movie.isEmpty());
     // Output: 0–2 s at 1x (split at 1 s), 2–3 s the clip at 2x, 3–5 s at 1x,
     // a plain cut at 5 s, a pause from 6 to 6.5 s, the end at 7.5 s.
     const ExportLayout layout = ExportLayout::make(
@@ -189,11 +201,9 @@ TEST(AudioMuxTest, AShortPieceAtTwiceTheSpeedBeforeAPauseIsHeard)
 TEST(AudioMuxTest, AFileWithoutAChannelLayoutIsHeard)
 {
     test::TempDir dir;
-    const QString movie = dir.file("silent.mp4");
-    ASSERT_TRUE(test::makeColourMovie(movie, {"gray"}, 32, 32, 10, 2.0));
-    const QString tone = dir.file("tone.wav");
-    ASSERT_TRUE(test::runFfmpeg(
-        {"-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=2", "-c:a", "pcm_s16le", tone}));
+    const auto [movie, tone] =
+        movieAndSound(dir, 2.0, "sine=frequency=1000:sample_rate=44100:duration=2", {"-c:a", "pcm_s16le"});
+    ASSERT_FALSE(movie.isEmpty());
     const ExportLayout layout = ExportLayout::make({{0, 2, std::nullopt}}, {}, 0, 0);
     const QString output = dir.file("out.mp4");
     ASSERT_TRUE(muxAudio({{tone, 0, 1}}, layout, movie, output, layout.writtenDuration(), {}));
