@@ -2,8 +2,10 @@
 # A private test desktop like a user's, for the tests and for trying the app
 # by hand: its own Xvfb (display number chosen free), the openbox window
 # manager, the xcompmgr compositing manager, a trayer system tray and the
-# PulseAudio daemon of scripts/services.sh, all in a private runtime folder.
-# It stops only what it started (by the process ids it wrote down).
+# audio server of scripts/services.sh, all in a private runtime folder.
+# It stops only what it started (by the process ids it wrote down). A piece
+# that does not start is named, and nothing runs on a desktop without it;
+# one that ends during "run" ends the command and fails it with the reason.
 #
 # Usage: scripts/desktop.sh start [--no-compositor]   start it (if not running)
 #        scripts/desktop.sh env                        lines to eval for using it
@@ -47,16 +49,7 @@ window_manager_running() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# Waits up to 10 s for a condition (a command) to hold.
-wait_for() {
-  for _ in $(seq 1 100); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
-alive() { [ -f "$DIR/$1.pid" ] && kill -0 "$(cat "$DIR/$1.pid")" 2>/dev/null; }
+alive() { ostrel_piece_alive "$DIR" "$1"; }
 
 # Starts a program of the desktop in the background, detached from this
 # script, its output in the folder and its process id written down.
@@ -85,21 +78,21 @@ start() {
     export OSTREL_SERVICES_DIR="$DIR"
     # shellcheck source=services.sh
     source "$OSTREL_ROOT/scripts/services.sh" >&2
-  ) || { echo "the display or the audio server did not start (see $DIR)" >&2; return 1; }
+  ) || { echo "The test desktop did not start: its display or its audio server did not." >&2; return 1; }
   export DISPLAY=":$(cat "$DIR/display")"
   export XDG_RUNTIME_DIR="$DIR/runtime"
   # The system's default openbox configuration, never the user's own.
   XDG_CONFIG_HOME="$DIR/config" launch openbox openbox
-  wait_for window_manager_running || { echo "openbox did not start (see $DIR/openbox.log)" >&2; return 1; }
+  ostrel_wait_for_piece "$DIR" openbox window_manager_running || return 1
   if [ "$compositor" = 1 ]; then
     launch xcompmgr xcompmgr
-    wait_for selection_owned _NET_WM_CM_S0 || { echo "xcompmgr did not start (see $DIR/xcompmgr.log)" >&2; return 1; }
+    ostrel_wait_for_piece "$DIR" xcompmgr selection_owned _NET_WM_CM_S0 || return 1
   else
     ostrel_stop_pid "$DIR" xcompmgr
   fi
   launch trayer trayer --edge top --align right --widthtype pixel --width 96 --height 24 \
     --SetDockType true --SetPartialStrut true --transparent false --tint 0x303030
-  wait_for selection_owned _NET_SYSTEM_TRAY_S0 || { echo "trayer did not start (see $DIR/trayer.log)" >&2; return 1; }
+  ostrel_wait_for_piece "$DIR" trayer selection_owned _NET_SYSTEM_TRAY_S0 || return 1
   print_env
 }
 
@@ -122,14 +115,18 @@ case "${1:-}" in
     # The desktop's programs run detached from this script: whichever way it
     # ends (a test runner's kill at its time limit included) they are
     # stopped, by the trap or else by the guard.
-    trap 'stop; [ -n "$keep" ] || rm -rf "$DIR"' EXIT
+    trap 'ostrel_end_command; stop; [ -n "$keep" ] || rm -rf "$DIR"' EXIT
     trap 'exit 143' TERM
     trap 'exit 130' INT
     ostrel_guard_services "$DIR" $$ "$keep"
     options=()
     [ "${1:-}" = "--no-compositor" ] && { options=(--no-compositor); shift; }
-    eval "$(start "${options[@]}")" || exit 1
-    "$@"
+    # The lines to eval come only from a desktop that started: an eval of
+    # nothing would run the command on the caller's display.
+    unset DISPLAY
+    desktop="$(start "${options[@]}")" || { echo "The command was not run." >&2; exit 1; }
+    eval "$desktop"
+    ostrel_run_watched "$DIR" "$@"
     exit $?
     ;;
   *) sed -n '2,18p' "$0" >&2; exit 2 ;;

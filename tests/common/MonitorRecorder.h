@@ -22,6 +22,9 @@ public:
     {
         if (!connection_)
             return;
+        // By name: PipeWire's PulseAudio service takes "@DEFAULT_MONITOR@"
+        // for the default source (the microphone).
+        const QByteArray monitor = connection_->defaultSinkMonitor().toUtf8();
         PulseLock lock(*connection_);
         const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, 48000, 2};
         stream_ = pa_stream_new(connection_->context(), "Monitor", &sampleFormat, nullptr);
@@ -29,7 +32,7 @@ public:
         pa_buffer_attr attributes{};
         attributes.maxlength = uint32_t(-1);
         attributes.fragsize = uint32_t(pa_usec_to_bytes(10000, &sampleFormat));
-        pa_stream_connect_record(stream_, "@DEFAULT_MONITOR@", &attributes,
+        pa_stream_connect_record(stream_, monitor.constData(), &attributes,
                                  PA_STREAM_ADJUST_LATENCY);
     }
     ~MonitorRecorder()

@@ -111,22 +111,25 @@ TEST(PulseConnectionTest, RecordsInSampleTimeFromTheFirstSample)
     const std::int64_t openedNs = nowNs();
     QString error;
     auto stream = PulseRecordStream::open(
-        connection, "ostrel_speakers.monitor", {48000, 1},
+        connection, "ostrel_speakers.monitor", {48000, 2},
         [&](const float* data, std::size_t frames, std::int64_t firstFrameNs) {
             std::lock_guard lock(mutex);
-            samples.insert(samples.end(), data, data + frames);
+            samples.insert(samples.end(), data, data + 2 * frames);
             chunks.emplace_back(firstFrameNs, frames);
         },
         {}, &error);
     ASSERT_TRUE(stream) << error.toStdString();
     EXPECT_EQ(stream->format().sampleRate, 48000);
 
-    auto player = PulsePlaybackStream::open(connection, "ostrel_speakers", 48000, 1, &error);
+    // Played and recorded in the sink's own layout (stereo): how a server
+    // mixes channels up or down is its own (PulseAudio averages, PipeWire
+    // keeps the power), and not what this test is about.
+    auto player = PulsePlaybackStream::open(connection, "ostrel_speakers", 48000, 2, &error);
     ASSERT_TRUE(player) << error.toStdString();
-    std::vector<float> tone(24000);
+    std::vector<float> tone(2 * 24000);
     for (std::size_t i = 0; i < tone.size(); ++i)
-        tone[i] = 0.5f * float(std::sin(2 * M_PI * 500 * double(i) / 48000));
-    ASSERT_TRUE(player->write(tone.data(), tone.size()));
+        tone[i] = 0.5f * float(std::sin(2 * M_PI * 500 * double(i / 2) / 48000));
+    ASSERT_TRUE(player->write(tone.data(), tone.size() / 2));
     player->drain();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stream.reset(); // no handler runs after this
