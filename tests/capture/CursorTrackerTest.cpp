@@ -24,7 +24,7 @@ namespace {
 
 class CursorTrackerTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start"; }
+    void SetUp() override { ASSERT_TRUE(xvfb.ok()) << xvfb.problem(); }
     PrivateXvfb xvfb{800, 600};
     CursorTracker tracker;
 };

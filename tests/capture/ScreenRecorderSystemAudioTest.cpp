@@ -59,7 +59,7 @@ class ScreenRecorderSystemAudioTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start";
+        ASSERT_TRUE(xvfb.ok()) << xvfb.problem();
         xvfb.createWindow({0, 0, 320, 240}, 0x2050a0);
         ASSERT_TRUE(await(recorder.refreshDisplays()));
         ASSERT_EQ(recorder.availableDisplays().size(), 1u);

@@ -68,7 +68,7 @@ class ScreenRecorderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start";
+        ASSERT_TRUE(xvfb.ok()) << xvfb.problem();
         desktop = xvfb.createWindow({0, 0, 640, 480}, kWhite);
         xvfb.setDesktopType(desktop);
         blue = xvfb.createWindow({100, 100, 200, 150}, kBlue);

@@ -501,8 +501,9 @@ protected:
     {
         if (!programs)
             GTEST_SKIP() << "needs the test display";
-        if (!programs->windowManagerRunning() || !programs->setCompositor(GetParam()))
-            GTEST_SKIP() << programs->problem();
+        // A desktop that did not come up is a failure, never a reason to skip.
+        ASSERT_TRUE(programs->ok() && programs->windowManagerRunning()) << programs->problem();
+        ASSERT_TRUE(programs->setCompositor(GetParam())) << programs->problem();
         // A bare desktop of its own colour (shown as it is without a compositor).
         const uint32_t colour = 0x4a5a6a;
         xcb_change_window_attributes(driver.connection(), driver.root(), XCB_CW_BACK_PIXEL, &colour);

@@ -5,7 +5,10 @@
 #include "xdisplay/PrivateXvfb.h"
 #include "xdisplay/XTestClient.h"
 
+#include <gtest/gtest.h>
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcessEnvironment>
 
 #include <algorithm>
@@ -16,6 +19,18 @@ namespace ostrel::test {
 namespace {
 
 constexpr const char* kForeignCompositor = "another program composites this display";
+
+// The last lines a program wrote, for a report.
+std::string tailOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    if (lines.size() > 8)
+        lines = lines.mid(lines.size() - 8);
+    return lines.join("\n  | ").toStdString();
+}
 
 } // namespace
 
@@ -78,20 +93,44 @@ bool DesktopPrograms::launch(const std::string& name, const QStringList& argumen
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), QString::fromStdString(display_));
     process->setProcessEnvironment(environment);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setStandardOutputFile(logs_.filePath(QString::fromStdString(name) + ".log"));
     endWithThisProgram(*process);
     process->start(QString::fromStdString(name), arguments);
     if (!process->waitForStarted(hangLimitMs())) {
-        problem_ = name + " did not start";
+        problem_ = name + " did not start: " + process->errorString().toStdString();
         return false;
     }
+    // Until it has taken its part, or has ended (which it is not waited past).
+    QElapsedTimer timer;
+    timer.start();
+    while (!(this->*ready)()) {
+        if (process->waitForFinished(20)) {
+            problem_ = name + " did not start on " + display_ + ": " + endOf(name, *process);
+            return false;
+        }
+        if (timer.elapsed() > hangLimitMs()) {
+            problem_ = name + " runs but did not take its part on " + display_ + " within the hang limit; its output:\n  | "
+                + tailOf(logs_.filePath(QString::fromStdString(name) + ".log"));
+            started_.push_back({name, std::move(process)});
+            return false;
+        }
+    }
+    QProcess* running = process.get();
+    QObject::connect(running, &QProcess::finished, running, [this, name, running] {
+        problem_ = name + " ended while the tests ran on " + display_ + ": " + endOf(name, *running);
+        ADD_FAILURE() << problem_;
+    });
     started_.push_back({name, std::move(process)});
-    if (!waitFor(ready, true)) {
-        problem_ = name + " started but did not take its part on " + display_;
-        return false;
-    }
     return true;
+}
+
+std::string DesktopPrograms::endOf(const std::string& name, QProcess& process) const
+{
+    const std::string how = process.exitStatus() == QProcess::CrashExit
+        ? "it was killed"
+        : "it ended with exit code " + std::to_string(process.exitCode());
+    return how + "; its output:\n  | " + tailOf(logs_.filePath(QString::fromStdString(name) + ".log"));
 }
 
 void DesktopPrograms::stop(const std::string& name)
@@ -101,6 +140,7 @@ void DesktopPrograms::stop(const std::string& name)
         return;
     std::unique_ptr<QProcess> process = std::move(it->process);
     started_.erase(it);
+    QObject::disconnect(process.get(), &QProcess::finished, nullptr, nullptr);
     process->terminate();
     if (!process->waitForFinished(5000)) // a grace period before the kill
         process->kill();

@@ -7,8 +7,14 @@
 // that. A part that another program already plays on the display is left to
 // it; a compositor that must be off but is another program's cannot be, and
 // problem() says so.
+//
+// A program that cannot start, or ends before it has taken its part, is
+// reported at once by problem(), with its output. One that ends later, while
+// the tests run, fails the test running then (a gtest failure as soon as
+// the event loop sees it) and is reported by problem() from then on.
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <xcb/xcb.h>
 
@@ -51,6 +57,7 @@ private:
 
     bool launch(const std::string& name, const QStringList& arguments, bool (DesktopPrograms::*ready)() const);
     void stop(const std::string& name);
+    std::string endOf(const std::string& name, QProcess& process) const;
     bool selectionOwned(const std::string& selection) const;
     bool waitFor(bool (DesktopPrograms::*condition)() const, bool expected) const;
 
@@ -58,6 +65,7 @@ private:
     xcb_connection_t* connection_ = nullptr;
     int screen_ = 0;
     std::vector<Program> started_;  // in the order started
+    QTemporaryDir logs_;             // each program's output, for what problem() says
     std::string problem_;
 };
 

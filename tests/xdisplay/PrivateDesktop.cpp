@@ -18,7 +18,7 @@ PrivateDesktop::~PrivateDesktop()
 std::string PrivateDesktop::problem() const
 {
     if (!PrivateXvfb::ok())
-        return "Xvfb did not start";
+        return PrivateXvfb::problem();
     return programs_ ? programs_->problem() : std::string();
 }
 

@@ -32,11 +32,20 @@ PrivateXvfb::PrivateXvfb(int width, int height)
     }
     bool ok = false;
     const int number = output.trimmed().toInt(&ok);
-    if (!ok)
+    if (!ok) {
+        if (process_.error() == QProcess::FailedToStart)
+            problem_ = "Xvfb did not start: " + process_.errorString().toStdString();
+        else if (process_.state() == QProcess::NotRunning)
+            problem_ = "Xvfb ended before it named its display (exit code " + std::to_string(process_.exitCode())
+                + "): " + process_.readAllStandardError().trimmed().toStdString();
+        else
+            problem_ = "Xvfb named no display within the hang limit";
         return;
+    }
     name_ = ":" + std::to_string(number);
     ::setenv("DISPLAY", name_.c_str(), 1);
-    connectTo(name_.c_str());
+    if (!connectTo(name_.c_str()))
+        problem_ = "Xvfb named display " + name_ + " but does not take connections";
 }
 
 PrivateXvfb::~PrivateXvfb()

@@ -26,7 +26,7 @@ class X11Test : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(xvfb.ok()) << "Xvfb did not start";
+        ASSERT_TRUE(xvfb.ok()) << xvfb.problem();
         connection = XConnection::open(nullptr);
         ASSERT_TRUE(connection);
     }
