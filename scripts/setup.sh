@@ -1,40 +1,85 @@
 #!/usr/bin/env bash
-# Shared set-up of the two commands: installs the Debian packages the project
+# Shared set-up of the two commands: installs the Debian packages the command
 # needs (only those missing), then configures and builds into build/.
-# Sourced by scripts/run.sh and scripts/test.sh.
+# Sourced by scripts/run.sh (OSTREL_SETUP=run: what building and running the
+# app needs) and scripts/test.sh (OSTREL_SETUP=test: that and what the tests
+# need). Nothing is installed that would remove a package: apt-get is asked
+# first (-s), and when it would remove one (on Debian 12 PulseAudio and
+# PipeWire's sound packages remove each other) the command says what is
+# missing and stops.
 set -euo pipefail
 
 OSTREL_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 OSTREL_BUILD="${OSTREL_BUILD:-$OSTREL_ROOT/build}"
+OSTREL_SETUP="${OSTREL_SETUP:-test}"
 OSTREL_CMAKE_ARGS=(${OSTREL_CMAKE_ARGS[@]+"${OSTREL_CMAKE_ARGS[@]}"})
 
-OSTREL_PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang ccache
+# Building and running the app.
+OSTREL_BUILD_PACKAGES=(
+  build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-qpa-plugins qt6-svg-dev
   libgl-dev libegl-dev libgl1-mesa-dri
-  nlohmann-json3-dev libgtest-dev libgmock-dev
-  libsimdjson-dev
+  nlohmann-json3-dev libsimdjson-dev
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  libavfilter-dev libavdevice-dev libx264-dev libx265-dev ffmpeg
+  libavfilter-dev libavdevice-dev libx264-dev libx265-dev
   libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-composite0-dev libxcb-xfixes0-dev
   libxcb-xinput-dev libxcb-xtest0-dev libxcb-image0-dev libxcb-ewmh-dev libxcb-icccm4-dev
-  libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev
-  xvfb xauth xdotool x11-utils x11-xserver-utils pulseaudio pulseaudio-utils fonts-dejavu-core
-  openbox xcompmgr trayer dbus-daemon gdb
+  libxkbcommon-dev libxkbcommon-x11-dev libpulse-dev fonts-dejavu-core
   libheif-dev qt6-image-formats-plugins
 )
 
+# The tests besides: GoogleTest, clang for the fuzz targets, ffmpeg for
+# fixtures, the displays and the test desktop (openbox, xcompmgr, trayer),
+# their tools, a bus and gdb for a hung test's stacks. Their audio server
+# is the machine's own kind (ostrel_test_audio_packages).
+OSTREL_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev clang ffmpeg
+  xvfb xauth xdotool x11-utils x11-xserver-utils python3
+  openbox xcompmgr trayer dbus-daemon gdb
+)
+
+ostrel_package_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
+
+# The tests' audio server (scripts/services.sh runs it privately): PulseAudio
+# where it is installed or no sound system is, PipeWire with its PulseAudio
+# service and WirePlumber where the machine's sound is PipeWire. pactl
+# (pulseaudio-utils) sets up either.
+ostrel_test_audio_packages() {
+  local server="${OSTREL_TEST_AUDIO_SERVER:-}"
+  if [ -z "$server" ]; then
+    server=pulseaudio
+    if ! ostrel_package_installed pulseaudio \
+        && { ostrel_package_installed pipewire-pulse || ostrel_package_installed pipewire; }; then
+      server=pipewire
+    fi
+  fi
+  if [ "$server" = pipewire ]; then
+    echo pipewire pipewire-pulse wireplumber pulseaudio-utils
+  else
+    echo pulseaudio pulseaudio-utils
+  fi
+}
+
 ostrel_install_packages() {
-  local missing=()
-  for package in "${OSTREL_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
-      || missing+=("$package")
+  local missing=() package
+  for package in "$@"; do
+    ostrel_package_installed "$package" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
+  local removed
+  removed="$(apt-get -s install --no-install-recommends "${missing[@]}" 2>/dev/null | awk '/^Remv /{print $2}' | tr '\n' ' ')"
+  if [ -n "$removed" ]; then
+    echo "Missing: ${missing[*]}" >&2
+    echo "Installing them would remove ${removed% }, so nothing was installed. Install what is missing" \
+      "in a way that suits this machine, then run the command again." >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
@@ -60,5 +105,18 @@ ostrel_build() {
   cmake --build "$OSTREL_BUILD" --parallel "${OSTREL_BUILD_JOBS:-$(nproc)}"
 }
 
-ostrel_install_packages
+if [ "$OSTREL_SETUP" = run ]; then
+  ostrel_install_packages "${OSTREL_BUILD_PACKAGES[@]}"
+  # The tests are built only where their library is (a developer's machine);
+  # the app needs none of it.
+  if ostrel_package_installed libgtest-dev && ostrel_package_installed libgmock-dev; then
+    OSTREL_CMAKE_ARGS+=(-DOSTREL_BUILD_TESTS=ON)
+  else
+    OSTREL_CMAKE_ARGS+=(-DOSTREL_BUILD_TESTS=OFF)
+  fi
+else
+  # shellcheck disable=SC2046
+  ostrel_install_packages "${OSTREL_BUILD_PACKAGES[@]}" "${OSTREL_TEST_PACKAGES[@]}" $(ostrel_test_audio_packages)
+  OSTREL_CMAKE_ARGS+=(-DOSTREL_BUILD_TESTS=ON)
+fi
 ostrel_build

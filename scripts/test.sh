@@ -41,6 +41,7 @@ if [ $sanitize = 1 ]; then
   export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}"
 fi
 
+OSTREL_SETUP=test
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 [ $build_only = 0 ] || exit 0
 # Everything started from here on inherits this shell's CPUs.
