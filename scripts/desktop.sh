@@ -45,8 +45,47 @@ sys.exit(0 if display and x.XGetSelectionOwner(display, x.XInternAtom(display, s
 PY
 }
 
-window_manager_running() {
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+# Whether a window manager on $DISPLAY takes a window within a second: a
+# manager names itself on the root before it is ready for windows (it may
+# still be reading its configuration on a busy machine), and a test's first
+# window mapped before then is never given the keyboard. The window is a
+# probe of 1 × 1 pixels, gone with this process's connection.
+window_manager_takes_windows() {
+  "$(command -v /usr/bin/python3 || command -v python3)" - <<'PY'
+import ctypes, sys, time
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+x.XCreateSimpleWindow.restype = ctypes.c_ulong
+x.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                 ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+x.XFree.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+probe = x.XCreateSimpleWindow(display, x.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+x.XMapWindow(display, probe)
+x.XSync(display, 0)
+state = x.XInternAtom(display, b"WM_STATE", 0)
+kind, size, count, after, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+for _ in range(50):
+    x.XGetWindowProperty(display, probe, state, 0, 1, 0, 0, ctypes.byref(kind), ctypes.byref(size),
+                         ctypes.byref(count), ctypes.byref(after), ctypes.byref(data))
+    if data:
+        x.XFree(data)
+    if kind.value:
+        sys.exit(0)
+    time.sleep(0.02)
+sys.exit(1)
+PY
 }
 
 alive() { ostrel_piece_alive "$DIR" "$1"; }
@@ -83,7 +122,7 @@ start() {
   export XDG_RUNTIME_DIR="$DIR/runtime"
   # The system's default openbox configuration, never the user's own.
   XDG_CONFIG_HOME="$DIR/config" launch openbox openbox
-  ostrel_wait_for_piece "$DIR" openbox window_manager_running || return 1
+  ostrel_wait_for_piece "$DIR" openbox window_manager_takes_windows || return 1
   if [ "$compositor" = 1 ]; then
     launch xcompmgr xcompmgr
     ostrel_wait_for_piece "$DIR" xcompmgr selection_owned _NET_WM_CM_S0 || return 1

@@ -267,7 +267,9 @@ ostrel_run_watched() {
       done
       sleep 1
     done
-  ) &
+  ) </dev/null >/dev/null 2>&1 &
+  # (Its output goes nowhere: a sleep of it outliving it would hold the test
+  # runner's pipe open.)
   local watcher=$! status
   wait "$OSTREL_COMMAND_PID"
   status=$?
