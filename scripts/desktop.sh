@@ -168,5 +168,5 @@ case "${1:-}" in
     ostrel_run_watched "$DIR" "$@"
     exit $?
     ;;
-  *) sed -n '2,18p' "$0" >&2; exit 2 ;;
+  *) sed -n '2,20p' "$0" >&2; exit 2 ;;
 esac

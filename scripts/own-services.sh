@@ -16,7 +16,7 @@ if [ "${1:-}" = "--no-display" ]; then
   export OSTREL_SERVICES_DISPLAY=0
   shift
 fi
-[ $# -gt 0 ] || { sed -n '2,9p' "$0" >&2; exit 2; }
+[ $# -gt 0 ] || { sed -n '2,11p' "$0" >&2; exit 2; }
 
 OSTREL_SERVICES_DIR="$(mktemp -d "${TMPDIR:-/tmp}/ostrel-services-test-XXXXXX")" || exit 1
 export OSTREL_SERVICES_DIR
