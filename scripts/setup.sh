@@ -34,7 +34,7 @@ OSTREL_BUILD_PACKAGES=(
 # is the machine's own kind (ostrel_test_audio_packages).
 OSTREL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev clang ffmpeg
-  xvfb xauth xdotool x11-utils x11-xserver-utils python3
+  xvfb xauth xdotool x11-utils x11-xserver-utils python3 procps
   openbox xcompmgr trayer dbus-daemon gdb
 )
 
