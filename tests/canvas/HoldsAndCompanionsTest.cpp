@@ -1,5 +1,7 @@
 #include "TransportFixture.h"
 
+#include "canvas/CompanionProgram.h"
+
 #include <QCoreApplication>
 
 namespace ostrel::test {
@@ -110,11 +112,11 @@ using Companions = TransportFixture;
 TEST_F(Companions, PositionedByOffsetWithAFloorOfZero)
 {
     FakePlayer camera{clock};
-    transport.setCamera(&camera);
+    transport.companions().setCamera(&camera);
     editor.cameraOffset = 2.5;
-    transport.syncCamera(1.0);
+    transport.syncCompanions(1.0);
     EXPECT_DOUBLE_EQ(camera.seeks.back(), 0.0);
-    transport.syncCamera(4.0);
+    transport.syncCompanions(4.0);
     EXPECT_DOUBLE_EQ(camera.seeks.back(), 1.5);
 }
 
@@ -127,8 +129,8 @@ TEST_F(Companions, FollowWithinTheirTolerancesTable)
     track.path = "/nonexistent/mic.m4a";
     track.volume = 0.5;
     editor.setAudioTracks({track});
-    transport.setCamera(&camera);
-    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 0.0}});
+    transport.companions().setCamera(&camera);
+    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0.0}});
     transport.seek(5);
     transport.togglePlay();
     struct Case {
@@ -151,27 +153,43 @@ TEST_F(Companions, FollowWithinTheirTolerancesTable)
     editor.setAudioTracks({track});
     main.report(5.03);
     EXPECT_TRUE(audio.isMuted());
-    main.pause(); // a pause (a dwell) reaches the companions on the next tick
+    // The picture holding still reaches the camera on the next tick; the
+    // track plays its own sound of the edit, which holds the edit's pauses.
+    audio.clearLog();
+    main.pause();
     main.report(5.03);
     EXPECT_FLOAT_EQ(camera.rate(), 0.0f);
-    EXPECT_FLOAT_EQ(audio.rate(), 0.0f);
+    EXPECT_TRUE(audio.playsProgram());
+    EXPECT_TRUE(audio.seeks.empty());
+    EXPECT_TRUE(audio.programs.empty());
 }
 
-TEST_F(Companions, BeforeItsStartACompanionWaitsPausedAtZero)
+TEST_F(Companions, BeforeItsStartTheCameraWaitsAtZeroAndATrackPlaysSilence)
 {
     setClips({clip(0, 20)});
+    FakePlayer camera{clock};
     FakePlayer audio{clock};
     AudioTrack track;
     editor.setAudioTracks({track});
-    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 3.0}});
+    editor.cameraOffset = 3.0;
+    transport.companions().setCamera(&camera);
+    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 3.0}});
     transport.togglePlay();
+    // The track's sound begins with the 3 s before its own start.
+    ASSERT_EQ(audio.programs.size(), 1u);
+    EXPECT_EQ(audio.programs[0].steps, (std::vector<player::ProgramStep>{{3.0, 0.0, 17.0, 1.0}}));
+    camera.clearLog();
     audio.clearLog();
     for (double t = 0.03; t < 2.9; t += 0.03)
         main.report(t);
-    EXPECT_FLOAT_EQ(audio.rate(), 0.0f);
-    EXPECT_TRUE(audio.seeks.empty()); // never sought back again and again
+    EXPECT_FLOAT_EQ(camera.rate(), 0.0f);
+    EXPECT_TRUE(camera.seeks.empty()); // never sought back again and again
+    EXPECT_TRUE(audio.seeks.empty());
+    EXPECT_TRUE(audio.programs.empty());
+    audio.setTime(0.2);
     main.report(3.2);
-    EXPECT_FLOAT_EQ(audio.rate(), 1.0f);
+    EXPECT_FLOAT_EQ(camera.rate(), 1.0f);
+    EXPECT_TRUE(audio.seeks.empty());
 }
 
 TEST_F(Companions, TheLastRequestedProfileWins)
@@ -180,10 +198,10 @@ TEST_F(Companions, TheLastRequestedProfileWins)
     AudioTrack track;
     track.path = "/src.m4a";
     editor.setAudioTracks({track});
-    transport.setTrackPlayers({TrackPlayer{track.id, &audio, 0}});
+    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0}});
     std::vector<std::pair<AudioProfile, std::function<void(QString)>>> renders;
     std::vector<QString> opened;
-    transport.setCompanionMedia(CompanionMedia{
+    transport.companions().setCompanionMedia(CompanionMedia{
         [&](QObject*, const QString&, AudioProfile profile, std::function<void(QString)> done) {
             renders.emplace_back(profile, std::move(done));
         },
@@ -221,6 +239,87 @@ TEST_F(Companions, HiddenTabParksAfterTwentySecondsAndRestores)
     EXPECT_TRUE(transport.parkPending());
     clock.advance(0.2);
     EXPECT_FALSE(transport.parkPending());
+}
+
+
+// A track is handed the edit's sound once, at the start: across a 1×→2×
+// join, a jump over a gap and a pause it is neither sought nor restarted,
+// while its time follows that sound and the picture follows the ticks.
+TEST_F(Companions, ATrackPlaysTheWholeEditFromOneStart)
+{
+    setClips({clip(0, 2), clip(2, 4, 2.0), clip(5, 7)});
+    addDwell(6.0, 0.5);
+    FakePlayer audio{clock};
+    AudioTrack track;
+    editor.setAudioTracks({track});
+    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0}});
+    transport.togglePlay();
+    ASSERT_EQ(audio.programs.size(), 1u);
+    const player::PlaybackProgram program = audio.programs[0];
+    EXPECT_EQ(program.steps, (std::vector<player::ProgramStep>{
+                                 {0, 0, 2, 1}, {0, 2, 4, 2}, {0, 5, 6, 1}, {0.5, 6, 7, 1}}));
+    audio.clearLog();
+    const double started = clock.now();
+    while (transport.isPlaying() && clock.now() - started < 20) {
+        clock.advance(0.03);
+        audio.setTime(player::programTime(program, clock.now() - started));
+        main.report(main.currentTimeSeconds() + 0.03 * main.rate());
+    }
+    EXPECT_FALSE(transport.isPlaying());
+    EXPECT_DOUBLE_EQ(transport.current(), 7.0);
+    EXPECT_TRUE(audio.seeks.size() <= 1 && audio.programs.empty()) << "sought " << audio.seeks.size() << " times, first to " << (audio.seeks.empty() ? -1 : audio.seeks[0]) << " at " << transport.current();
+    EXPECT_FLOAT_EQ(audio.rate(), 0.0f);
+}
+
+TEST_F(Companions, TheSoundWaitsOutAnIntroAndTheRestOfAResumedPause)
+{
+    setClips({clip(1, 8)});
+    FakePlayer audio{clock};
+    AudioTrack track;
+    editor.setAudioTracks({track});
+    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0.5}});
+    setEnterHold(1.5);
+    transport.togglePlay();
+    ASSERT_EQ(audio.programs.size(), 1u);
+    EXPECT_EQ(audio.programs[0].steps, (std::vector<player::ProgramStep>{{1.5, 0.5, 7.5, 1}}));
+    transport.togglePlay();
+
+    editor.setEnterHold(false);
+    const Dwell pause = addDwell(4.0, 1.0);
+    transport.seek(4.0);
+    transport.setDwellPark(DwellPark{pause.id, 0.25});
+    audio.clearLog();
+    transport.togglePlay();
+    ASSERT_EQ(audio.programs.size(), 1u);
+    EXPECT_EQ(audio.programs[0].steps, (std::vector<player::ProgramStep>{{0.75, 3.5, 7.5, 1}}));
+}
+
+TEST(CompanionProgram, PiecesOfTheEditTable)
+{
+    auto clipOf = [](double start, double end, std::optional<double> speed = {}) {
+        return Clip{QUuid::createUuid(), start, end, speed};
+    };
+    auto pauseAt = [](double time, double duration) { return Dwell{QUuid::createUuid(), time, duration}; };
+    const std::vector<Clip> clips{clipOf(0, 2), clipOf(3, 5, 0.5)};
+    struct Case {
+        const char* what;
+        std::vector<Dwell> pauses;
+        double from;
+        double offset;
+        double lead;
+        std::vector<player::ProgramStep> steps;
+    };
+    const std::vector<Case> cases{
+        {"mid-clip, over a gap", {}, 1.5, 0, 0, {{0, 1.5, 2, 1}, {0, 3, 5, 0.5}}},
+        {"a pause just behind the start is still ahead", {pauseAt(1.4, 0.3)}, 1.5, 0, 0, {{0.3, 1.5, 2, 1}, {0, 3, 5, 0.5}}},
+        {"a track starting inside the second clip", {}, 0, 4, 0.2, {{0.2 + 2 + 2, 0, 1, 0.5}}},
+        {"a track starting later than the edit", {}, 0, 9, 0, {{2 + 4, 0, 0, 1}}},
+        {"past the last clip the time stands", {}, 6, 1, 0, {{0, 5, 5, 1}}},
+    };
+    for (const Case& c : cases) {
+        const CompanionEdit edit{clips, c.pauses, [](const Clip& clip) { return clip.speed.value_or(1); }};
+        EXPECT_EQ(companionProgram(edit, c.from, c.offset, c.lead).steps, c.steps) << c.what;
+    }
 }
 
 } // namespace

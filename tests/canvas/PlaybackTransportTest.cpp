@@ -11,7 +11,7 @@ TEST_F(Transport, SeekIntoAGapMovesToTheNearestEdgeButCompanionsToTheRequestedTi
 {
     setClips({clip(0, 2), clip(3, 5)});
     FakePlayer camera{clock};
-    transport.setCamera(&camera);
+    transport.companions().setCamera(&camera);
     editor.cameraOffset = 0.5;
     transport.seek(2.4);
     EXPECT_DOUBLE_EQ(transport.current(), 2.0);
