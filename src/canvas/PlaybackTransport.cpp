@@ -288,7 +288,11 @@ bool PlaybackTransport::startDueDwell(double t, const std::vector<Dwell>& active
             continue;
         if (d.time <= t && t - d.time < pauseCatchSeconds) {
             passedDwellIDs_.insert(d.id);
-            runDwell(d, 0);
+            // The tick comes a while after the picture passed the pause's
+            // time, when the sound has already been silent that long: the
+            // pause counts from there, so that both go on together.
+            const float rate = main_.rate();
+            runDwell(d, rate > 0 ? std::min(d.duration, (t - d.time) / rate) : 0);
             return true;
         }
     }
@@ -296,33 +300,56 @@ bool PlaybackTransport::startDueDwell(double t, const std::vector<Dwell>& active
 }
 
 // Inside the trim: over a gap to the next clip, else at the clip's speed.
+// A tick comes a while after the picture passed a clip's edge (a tick
+// interval, more on a busy main thread): the picture goes on where it would
+// be had it turned at the edge itself, as the sound, which turned there
+// ahead, is.
 void PlaybackTransport::playThroughClips(double t)
 {
     if (phase_ != TransportPhase::Following)
         return;
+    const float before = main_.rate();
+    const std::vector<Clip>& clips = editor_.clips();
     if (const std::optional<double> next = editor_.nextClipStart(t)) {
-        jumpToClip(*next);
+        double passedEnd = t;
+        for (const Clip& clip : clips)
+            if (clip.end <= t && (passedEnd == t || clip.end > passedEnd))
+                passedEnd = clip.end;
+        const auto landing = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start == *next; });
+        const double late = before > 0 ? std::max(0.0, t - passedEnd) / before : 0;
+        jumpInto(*landing, *next + late * speedAt(*next));
         return;
     }
     const float speed = speedAt(t);
-    if (std::abs(main_.rate() - speed) > sameRate)
-        main_.setRate(speed);
+    if (std::abs(before - speed) <= sameRate)
+        return;
+    const auto clip = std::find_if(clips.begin(), clips.end(), [t](const Clip& c) { return c.start <= t && t <= c.end; });
+    if (clip != clips.end() && before > 0) {
+        const double turned = clip->start + (t - clip->start) / before * speed;
+        if (std::abs(turned - t) / speed > lateJoinSeconds) {
+            jumpInto(*clip, turned);
+            return;
+        }
+    }
+    main_.setRate(speed);
 }
 
-void PlaybackTransport::jumpToClip(double start)
+// Lands the picture at `target` inside `clip`, playing on at its speed.
+void PlaybackTransport::jumpInto(const Clip& clip, double target)
 {
+    target = std::clamp(target, clip.start, clip.end);
     phase_ = TransportPhase::Jumping;
-    current_ = start;
+    current_ = target;
     // The picture lands on the time the sound, which crossed the gap on its
     // own, has reached meanwhile.
     QPointer<PlaybackTransport> self = this;
-    main_.jump(start, [self, start](bool) {
+    main_.jump(target, [self, target](bool) {
         if (!self || self->phase_ != TransportPhase::Jumping)
             return;
         self->phase_ = TransportPhase::Following;
-        self->main_.setRate(self->speedAt(start));
+        self->main_.setRate(self->speedAt(target));
     });
-    main_.setRate(speedAt(start));
+    main_.setRate(speedAt(target));
 }
 
 // At or past the trim end: the outro, another pass, or the stop.

@@ -12,6 +12,7 @@
 #include "canvas/TaskClock.h"
 #include "canvas/TransportPhase.h"
 #include "editor/DwellPark.h"
+#include "model/Clip.h"
 #include "model/Dwell.h"
 #include "platform/media/player/TransportPlayer.h"
 
@@ -52,6 +53,9 @@ public:
     static constexpr double shortestCardHoldSeconds = 0.01;
     // A hold offset within this of 0 is on the clips.
     static constexpr double onClipsOffsetSeconds = 0.0001;
+    // A picture this far (output seconds) from where it would be had it
+    // changed speed at a join itself (its tick came late) is put there.
+    static constexpr double lateJoinSeconds = 0.05;
     // Rates closer than this are the same rate.
     static constexpr float sameRate = 0.001f;
 
@@ -144,7 +148,7 @@ private:
     bool startDueDwell(double t, const std::vector<Dwell>& active);
     void playThroughClips(double t);
     void reachTrimEnd();
-    void jumpToClip(double start);
+    void jumpInto(const Clip& clip, double target);
     void startNextPass(bool afterOutro);
     void endHoldPhase();
     // The intro's and the outro's progress shown in place of the timeline's

@@ -13,6 +13,7 @@
 #include "canvas/PlaybackTransport.h"
 #include "chrome/EditorToolbar.h"
 #include "common/CpuContention.h"
+#include "common/EditPlayback.h"
 #include "common/MonitorRecorder.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
@@ -163,47 +164,6 @@ TEST_F(EditorViewTest, PlaysAndStopsAtTheEnd)
     EXPECT_DOUBLE_EQ(view->timelineState().current(), 4.0);
 }
 
-// An 8 s recording whose system audio is a steady 1000 Hz tone; empty when
-// it cannot be made.
-QString makeToneRecording(const QString& folder)
-{
-    const QString screen = makeMovie(folder, "tone.mov", 8);
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=8",
-                            "-c:a", "aac", folder + "/tone system.m4a"});
-    if (screen.isEmpty() || !ffmpeg.waitForFinished(test::hangLimitMs()) || ffmpeg.exitCode() != 0)
-        return {};
-    RecordingMetadata metadata;
-    metadata.displayWidth = 320;
-    metadata.displayHeight = 180;
-    metadata.systemAudioFile = "tone system.m4a";
-    return metadata.write(folder + "/tone.json") ? screen : QString();
-}
-
-// Runs of silence (left channel) of at least `minimumFrames` between the
-// first and the last sound, as (first frame, length).
-std::vector<std::pair<size_t, size_t>> silentRuns(const std::vector<float>& samples, size_t minimumFrames)
-{
-    const size_t frames = samples.size() / 2;
-    auto loud = [&](size_t i) { return std::abs(samples[i * 2]) > 0.01f; };
-    size_t first = 0;
-    while (first < frames && !loud(first))
-        ++first;
-    size_t last = frames;
-    while (last > first && !loud(last - 1))
-        --last;
-    std::vector<std::pair<size_t, size_t>> runs;
-    for (size_t i = first; i < last;) {
-        size_t end = i;
-        while (end < last && !loud(end))
-            ++end;
-        if (end - i >= minimumFrames)
-            runs.emplace_back(i, end - i);
-        i = end == i ? i + 1 : end;
-    }
-    return runs;
-}
-
 // Played start to end over every kind of edit (1× meeting 2×, 2× meeting
 // 1×, a gap, a pause), the tab's sound goes on across each join as the
 // export does, and is silent for the pause's length exactly where it lies.
@@ -211,16 +171,14 @@ TEST_F(EditorViewTest, PlaybackSoundCrossesEveryKindOfEdit)
 {
     if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
-    const QString screen = makeToneRecording(dir.path());
+    const QString screen = makeToneRecording(dir.path(), test::hangLimitMs());
     ASSERT_FALSE(screen.isEmpty());
     auto view = open(Recording{screen, std::nullopt});
     EditorModel& model = *view->model();
     ASSERT_EQ(view->transport().companions().trackPlayers().size(), 1u);
     const QPointer<player::TransportPlayer> track = view->transport().companions().trackPlayers()[0].player;
     ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->item(); }, test::hangLimitMs()));
-    model.setClips({Clip{QUuid::createUuid(), 0, 1.5, {}}, Clip{QUuid::createUuid(), 1.5, 3, 2.0},
-                    Clip{QUuid::createUuid(), 3, 4, {}}, Clip{QUuid::createUuid(), 5, 6.5, {}}});
-    model.setDwells({Dwell{QUuid::createUuid(), 5.75, 0.5}});
+    editWithEveryKindOfJoin(model, 0.5);
     MonitorRecorder recorder;
     ASSERT_TRUE(recorder.isRecording());
     ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.received() > 0; }, test::hangLimitMs()));
@@ -233,7 +191,6 @@ TEST_F(EditorViewTest, PlaybackSoundCrossesEveryKindOfEdit)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, test::hangLimitMs()));
     const std::vector<float> heard = recorder.take();
 
-    // 1.5 s at 1×, 0.75 s at 2×, 1 s at 1×, a jump, 0.75 s, the pause, 0.75 s.
     const auto runs = silentRuns(heard, 48 * 5);
     std::string found;
     for (const auto& [at, length] : runs)
@@ -267,7 +224,7 @@ TEST_F(EditorViewTest, PlaybackFromTheEndStartsTheSoundWithThePicture)
 {
     if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
-    const QString screen = makeToneRecording(dir.path());
+    const QString screen = makeToneRecording(dir.path(), test::hangLimitMs());
     ASSERT_FALSE(screen.isEmpty());
 
     CpuContention busy(2);

@@ -4,6 +4,7 @@
 
 #include "platform/media/player/AudioRenderer.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "platform/media/player/PulseAudioOutput.h"
 #include "platform/pulse/PulseConnection.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,18 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
     }
     ASSERT_GT(peaks[0], 0.05f);
     EXPECT_NEAR(peaks[1] / peaks[0], 1.9f, 0.05f);
+}
+
+// Sound is queued far enough ahead that a feeding thread kept from running
+// for most of a second (a busy machine) leaves no gap.
+TEST(AudioPlayback, TheOutputQueuesMostOfASecondAhead)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    auto output = PulseAudioOutput::create();
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->begin(AudioRenderer::sampleRate, AudioRenderer::channels));
+    EXPECT_TRUE(waitUntil([&] { return output->queueSeconds() >= 0.9; })) << output->queueSeconds() << " s";
 }
 
 // The output is fed far ahead; muting while playing still silences what is

@@ -208,12 +208,7 @@ void MediaPlayer::finishSeek(uint64_t engineSerial, uint64_t ticket)
         return;
     PendingSeek done = std::move(*pending_);
     pending_.reset();
-    double seconds = done.seconds;
-    if (done.askedAt && rate_ != 0) {
-        const double waited =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - *done.askedAt).count();
-        seconds = std::min(durationSeconds(), seconds + waited * rate_);
-    }
+    const double seconds = done.askedAt && rate_ != 0 ? landingSeconds(done) : done.seconds;
     if (rate_ != 0)
         runEngine(seconds);
     report(seconds);
@@ -227,7 +222,16 @@ double MediaPlayer::currentTimeSeconds() const
         return 0;
     if (!engine_)
         return item_->resumeSeconds();
+    if (pending_ && pending_->askedAt && rate_ != 0)
+        return landingSeconds(*pending_);
     return std::clamp(engine_->now(), 0.0, durationSeconds());
+}
+
+// A jump's time runs on while it is on its way, as it will when it lands.
+double MediaPlayer::landingSeconds(const PendingSeek& jump) const
+{
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - *jump.askedAt).count();
+    return std::min(durationSeconds(), jump.seconds + waited * rate_);
 }
 
 void MediaPlayer::setMuted(bool muted)

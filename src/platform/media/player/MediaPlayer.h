@@ -123,6 +123,7 @@ private:
     void announceRate();
     void updateAudio();
     void finishSeek(uint64_t engineSerial, uint64_t ticket);
+    double landingSeconds(const PendingSeek& jump) const;
     void onAudioDrained(uint64_t engineSerial);
     void onReportTick();
     void reachEnd();
