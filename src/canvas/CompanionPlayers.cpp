@@ -127,7 +127,7 @@ void CompanionPlayers::followTracks(double t, bool pictureRuns)
     // has none (started while the picture's seek was on its way, a new
     // item) or the edit changed.
     const bool renew = pictureRuns && std::exchange(editChanged_, false);
-    const CompanionEdit edit = edit_(t);
+    const CompanionEdit edit = pictureRuns ? edit_(t) : CompanionEdit{};
     const std::vector<AudioTrack>& tracks = editor_.audioTracks();
     for (const TrackPlayer& trackPlayer : tracks_) {
         if (!trackPlayer.player)

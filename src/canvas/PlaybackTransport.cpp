@@ -111,6 +111,10 @@ void PlaybackTransport::seekMain(double t, std::function<void()> then)
 void PlaybackTransport::seek(double t)
 {
     cancelDwellOnSeek();
+    // Playing on from there, the sound waits for the picture to land there
+    // and starts with it (a tick then hands it the edit from there).
+    if (isPlaying_)
+        companions_.pause();
     syncCompanions(t);
     cancelTask(holdTask_);
     endHoldPhase();
@@ -404,6 +408,7 @@ void PlaybackTransport::startNextPass(bool afterOutro)
         main_.pause();
     // The sound stops with the end of the pass and starts again with the
     // picture.
+    companions_.pause();
     syncCompanions(trimStart);
     seekMain(trimStart, [this, trimStart] {
         // Stopped meanwhile: the video stays where the seek put it.

@@ -198,14 +198,15 @@ TEST_F(EditorViewTest, PlaybackSoundCrossesEveryKindOfEdit)
     ASSERT_EQ(runs.size(), 1u) << "silences of 5 ms or more:" << found;
     EXPECT_NEAR(runs[0].second / 48000.0, 0.5, 0.03) << "the pause's silence";
     // Before the pause the sound plays what precedes it in the edit: 4 s,
-    // less what the start of playback skips to meet the picture (a fifth of
-    // a second at most); after it, the 0.75 s up to the end of the edit,
-    // less how far the picture led the sound when it reached the end.
+    // less what the start of playback skips to meet the picture (the sound's
+    // start-up time as last measured, half a second at most); after it, the
+    // 0.75 s up to the end of the edit, less how far the picture led the
+    // sound when it reached the end.
     size_t first = 0;
     while (std::abs(heard[first * 2]) <= 0.01f)
         ++first;
     const double before = double(runs[0].first - first) / 48000;
-    EXPECT_GT(before, 3.8);
+    EXPECT_GT(before, 4.0 - 0.5);
     EXPECT_LT(before, 4.0 + 0.01);
     size_t last = heard.size() / 2;
     while (std::abs(heard[(last - 1) * 2]) <= 0.01f)

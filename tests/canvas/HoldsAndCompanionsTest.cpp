@@ -294,6 +294,34 @@ TEST_F(Companions, TheSoundWaitsOutAnIntroAndTheRestOfAResumedPause)
     EXPECT_EQ(audio.programs[0].steps, (std::vector<player::ProgramStep>{{0.75, 3.5, 7.5, 1}}));
 }
 
+// A seek while playing and a loop's return to the trim start stop the
+// sound; it starts again, from there, with the picture.
+TEST_F(Companions, TheSoundStartsAgainWithThePictureAfterASeekOrALoop)
+{
+    setClips({clip(1, 4), clip(5, 8)});
+    FakePlayer audio{clock};
+    AudioTrack track;
+    editor.setAudioTracks({track});
+    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0}});
+    transport.setLoopPlayback(true);
+    transport.togglePlay();
+    audio.clearLog();
+    transport.seek(6.0);
+    EXPECT_FLOAT_EQ(audio.rate(), 0.0f);
+    EXPECT_EQ(audio.seeks, std::vector<double>{6.0});
+    main.report(6.0); // the picture landed
+    ASSERT_EQ(audio.programs.size(), 1u);
+    EXPECT_EQ(audio.programs[0].steps, (std::vector<player::ProgramStep>{{0, 6, 8, 1}}));
+
+    audio.clearLog();
+    main.report(8.05); // the end of the pass
+    EXPECT_FLOAT_EQ(audio.rate(), 0.0f);
+    EXPECT_EQ(audio.seeks, std::vector<double>{1.0});
+    clock.flush();
+    ASSERT_EQ(audio.programs.size(), 1u);
+    EXPECT_EQ(audio.programs[0].steps, (std::vector<player::ProgramStep>{{0, 1, 4, 1}, {0, 5, 8, 1}}));
+}
+
 TEST(CompanionProgram, PiecesOfTheEditTable)
 {
     auto clipOf = [](double start, double end, std::optional<double> speed = {}) {
