@@ -119,15 +119,18 @@ void CompanionPlayers::followCamera(double t)
                            player::cameraToleranceSeconds);
 }
 
-void CompanionPlayers::followTracks(double t, bool pictureRuns)
+std::optional<double> CompanionPlayers::followTracks(double t, bool pictureRuns)
 {
-    // A track plays its sound of the edit on its own: the picture's pauses,
-    // holds and jumps are in it. It is compared with the picture only while
-    // that plays on the clips, and handed its sound anew when it strayed,
-    // has none (started while the picture's seek was on its way, a new
-    // item) or the edit changed.
+    // A track plays its own sound of the edit: the picture's pauses, holds
+    // and jumps are in it. It is compared with the picture only while that
+    // plays on the clips. A track behind (or with no sound of the edit:
+    // started while the picture's seek was on its way, a new item, an edit
+    // changed) is given it anew from the picture's place; a track ahead
+    // means the picture lags (a pause or a hold that ended late on a busy
+    // main thread), and the picture is sent where the sound is.
     const bool renew = pictureRuns && std::exchange(editChanged_, false);
     const CompanionEdit edit = pictureRuns ? edit_(t) : CompanionEdit{};
+    std::optional<double> soundAhead;
     const std::vector<AudioTrack>& tracks = editor_.audioTracks();
     for (const TrackPlayer& trackPlayer : tracks_) {
         if (!trackPlayer.player)
@@ -142,17 +145,22 @@ void CompanionPlayers::followTracks(double t, bool pictureRuns)
             p.setVolume(static_cast<float>(track->volume));
         if (!pictureRuns)
             continue;
-        // How far apart the sound and the picture are in the edit: a track
-        // that has crossed a gap the picture is about to jump is not astray.
         const double target = trackTarget(p, t, trackPlayer.offset);
-        const double apart = editSeconds(edit, target + trackPlayer.offset,
-                                         p.currentTimeSeconds() + trackPlayer.offset);
+        const double sound = p.currentTimeSeconds() + trackPlayer.offset;
+        // How far apart the two are in the edit's output: a track that has
+        // crossed a gap the picture is about to jump is not apart.
+        const double apart = editSeconds(edit, target + trackPlayer.offset, sound);
         const bool astray = std::abs(apart) > player::audioTrackToleranceSeconds;
+        if (astray && apart > 0 && p.playsProgram() && !renew) {
+            soundAhead = soundAhead ? std::min(*soundAhead, sound) : sound;
+            continue;
+        }
         if (astray)
             p.seek(target);
         if (astray || renew || !p.playsProgram())
             p.playProgram(programFor(trackPlayer, t, 0));
     }
+    return soundAhead;
 }
 
 void CompanionPlayers::applyAudioProfile(const QUuid& trackID)

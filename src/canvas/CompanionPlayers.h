@@ -22,6 +22,7 @@
 #include <QUuid>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace ostrel {
@@ -83,8 +84,10 @@ public:
     // One step of keeping the tracks with the playing main player at source
     // time `t`. `pictureRuns`: the picture plays on the clips (no seek on
     // its way, no pause, hold or jump): only then is a track's place
-    // compared with it, or its sound started.
-    void followTracks(double t, bool pictureRuns);
+    // compared with it, or its sound started. Returns the source time the
+    // sound has reached when the picture lags behind it by more than a
+    // track's tolerance: the picture, not the sound, is to move.
+    std::optional<double> followTracks(double t, bool pictureRuns);
 
     void applyAudioProfile(const QUuid& trackID);
     // The model's track list changed: re-applies changed profiles.

@@ -264,8 +264,10 @@ void PlaybackTransport::tick(double t)
     }
     // After this tick's decisions: a picture that has just begun a pause or
     // a jump is where the sound already is, not where it was reported.
-    if (isPlaying_)
-        companions_.followTracks(t, pictureRuns());
+    if (isPlaying_) {
+        if (const std::optional<double> sound = companions_.followTracks(t, pictureRuns()))
+            catchUpWithTheSound(*sound);
+    }
     notify();
 }
 
@@ -336,6 +338,17 @@ void PlaybackTransport::playThroughClips(double t)
         }
     }
     main_.setRate(speed);
+}
+
+// The picture lags the sound (a pause or a hold that ended late while the
+// main thread was busy): it goes where the sound is.
+void PlaybackTransport::catchUpWithTheSound(double sound)
+{
+    const std::vector<Clip>& clips = editor_.clips();
+    const auto clip =
+        std::find_if(clips.begin(), clips.end(), [sound](const Clip& c) { return c.start <= sound && sound < c.end; });
+    if (clip != clips.end())
+        jumpInto(*clip, sound);
 }
 
 // Lands the picture at `target` inside `clip`, playing on at its speed.

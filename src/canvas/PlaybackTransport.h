@@ -149,6 +149,7 @@ private:
     void playThroughClips(double t);
     void reachTrimEnd();
     void jumpInto(const Clip& clip, double target);
+    void catchUpWithTheSound(double sound);
     void startNextPass(bool afterOutro);
     void endHoldPhase();
     // The intro's and the outro's progress shown in place of the timeline's

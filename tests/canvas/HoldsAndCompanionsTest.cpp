@@ -294,6 +294,33 @@ TEST_F(Companions, TheSoundWaitsOutAnIntroAndTheRestOfAResumedPause)
     EXPECT_EQ(audio.programs[0].steps, (std::vector<player::ProgramStep>{{0.75, 3.5, 7.5, 1}}));
 }
 
+// The sound is the clock: a track ahead of the picture by more than its
+// tolerance (a pause that ended late on a busy main thread) sends the
+// picture where the sound is; one behind is sought to the picture.
+TEST_F(Companions, APictureBehindTheSoundGoesWhereTheSoundIs)
+{
+    setClips({clip(0, 10)});
+    FakePlayer audio{clock};
+    AudioTrack track;
+    editor.setAudioTracks({track});
+    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0.5}});
+    transport.seek(5.0);
+    transport.togglePlay();
+    main.clearLog();
+    audio.clearLog();
+    audio.setTime(4.63); // the sound at 5.13
+    main.report(5.0);
+    EXPECT_TRUE(audio.seeks.empty());
+    EXPECT_TRUE(audio.programs.empty());
+    ASSERT_EQ(main.seeks.size(), 1u);
+    EXPECT_NEAR(main.seeks[0], 5.13, 1e-9);
+    clock.flush();
+    audio.setTime(4.37); // the sound 0.13 s behind
+    main.report(5.0);
+    EXPECT_EQ(audio.seeks, std::vector<double>{4.5});
+    EXPECT_EQ(main.seeks.size(), 1u);
+}
+
 // A seek while playing and a loop's return to the trim start stop the
 // sound; it starts again, from there, with the picture.
 TEST_F(Companions, TheSoundStartsAgainWithThePictureAfterASeekOrALoop)
