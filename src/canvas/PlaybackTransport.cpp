@@ -317,13 +317,15 @@ void PlaybackTransport::playThroughClips(double t)
     const float before = main_.rate();
     const std::vector<Clip>& clips = editor_.clips();
     if (const std::optional<double> next = editor_.nextClipStart(t)) {
-        double passedEnd = t;
+        // Wall seconds since the picture passed the end of the clip before.
+        std::optional<double> passedEnd;
         for (const Clip& clip : clips)
-            if (clip.end <= t && (passedEnd == t || clip.end > passedEnd))
-                passedEnd = clip.end;
+            if (clip.end <= t)
+                passedEnd = std::max(passedEnd.value_or(clip.end), clip.end);
+        const double late = passedEnd && before > 0 ? (t - *passedEnd) / before : 0;
         const auto landing = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start == *next; });
-        const double late = before > 0 ? std::max(0.0, t - passedEnd) / before : 0;
-        jumpInto(*landing, *next + late * speedAt(*next));
+        if (landing != clips.end())
+            jumpInto(*landing, *next + late * speedAt(*next));
         return;
     }
     const float speed = speedAt(t);
