@@ -107,7 +107,20 @@ TEST_F(Holds, SeekWhilePausedKeepsATimelinePark)
     ASSERT_TRUE(transport.dwellPark());
 }
 
-using Companions = TransportFixture;
+class Companions : public TransportFixture {
+protected:
+    // The player of the recording's one audio track, which starts `offset`
+    // after the screen movie.
+    FakePlayer& soleTrack(double offset)
+    {
+        AudioTrack track;
+        editor.setAudioTracks({track});
+        transport.companions().setTrackPlayers({TrackPlayer{track.id, &trackPlayer, offset}});
+        return trackPlayer;
+    }
+
+    FakePlayer trackPlayer{clock};
+};
 
 TEST_F(Companions, PositionedByOffsetWithAFloorOfZero)
 {
@@ -249,10 +262,7 @@ TEST_F(Companions, ATrackPlaysTheWholeEditFromOneStart)
 {
     setClips({clip(0, 2), clip(2, 4, 2.0), clip(5, 7)});
     addDwell(6.0, 0.5);
-    FakePlayer audio{clock};
-    AudioTrack track;
-    editor.setAudioTracks({track});
-    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0}});
+    FakePlayer& audio = soleTrack(0);
     transport.togglePlay();
     ASSERT_EQ(audio.programs.size(), 1u);
     const player::PlaybackProgram program = audio.programs[0];
@@ -274,10 +284,7 @@ TEST_F(Companions, ATrackPlaysTheWholeEditFromOneStart)
 TEST_F(Companions, TheSoundWaitsOutAnIntroAndTheRestOfAResumedPause)
 {
     setClips({clip(1, 8)});
-    FakePlayer audio{clock};
-    AudioTrack track;
-    editor.setAudioTracks({track});
-    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0.5}});
+    FakePlayer& audio = soleTrack(0.5);
     setEnterHold(1.5);
     transport.togglePlay();
     ASSERT_EQ(audio.programs.size(), 1u);
@@ -300,10 +307,7 @@ TEST_F(Companions, TheSoundWaitsOutAnIntroAndTheRestOfAResumedPause)
 TEST_F(Companions, APictureBehindTheSoundGoesWhereTheSoundIs)
 {
     setClips({clip(0, 10)});
-    FakePlayer audio{clock};
-    AudioTrack track;
-    editor.setAudioTracks({track});
-    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0.5}});
+    FakePlayer& audio = soleTrack(0.5);
     transport.seek(5.0);
     transport.togglePlay();
     main.clearLog();
@@ -326,10 +330,7 @@ TEST_F(Companions, APictureBehindTheSoundGoesWhereTheSoundIs)
 TEST_F(Companions, TheSoundStartsAgainWithThePictureAfterASeekOrALoop)
 {
     setClips({clip(1, 4), clip(5, 8)});
-    FakePlayer audio{clock};
-    AudioTrack track;
-    editor.setAudioTracks({track});
-    transport.companions().setTrackPlayers({TrackPlayer{track.id, &audio, 0}});
+    FakePlayer& audio = soleTrack(0);
     transport.setLoopPlayback(true);
     transport.togglePlay();
     audio.clearLog();
