@@ -12,7 +12,9 @@
 // stretches, as slow repaints keep it on a loaded machine.
 // Needs an X display with GL 3.3, an audio server with a default sink and
 // the ffmpeg command: `scripts/own-services.sh build/bench/playback/playback_bench`.
-// Usage: playback_bench [--rounds N] [--busy LOOPS_PER_CPU]   (3 and 1 by default)
+// Usage: playback_bench [--rounds N] [--busy LOOPS_PER_CPU] [--busy-only]
+//        (3 rounds and 1 loop by default; --busy-only leaves out the row
+//        without load)
 #include "capture/BusyCpu.h"
 #include "common/EditPlayback.h"
 #include "common/MonitorRecorder.h"
@@ -215,7 +217,8 @@ int main(int argc, char** argv)
     }
     const std::vector<int> cpus = usableCpus();
     std::printf("%zu CPUs, %d rounds a row\n", cpus.size(), rounds);
-    printRow("no load", screen, rounds, false);
+    if (!arguments.contains("--busy-only"))
+        printRow("no load", screen, rounds, false);
     {
         const test::BusyCpu busy(cpus, loopsPerCpu * int(cpus.size()));
         const std::string name = std::to_string(loopsPerCpu) + " busy loop(s) per CPU";
