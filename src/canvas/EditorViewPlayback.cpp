@@ -45,7 +45,7 @@ CompanionMedia realCompanionMedia()
 
 void EditorView::wirePlayback()
 {
-    transport_->setCompanionMedia(realCompanionMedia());
+    transport_->companions().setCompanionMedia(realCompanionMedia());
     // Starting playback ends an in-place edit and leaves the canvas's tools.
     transport_->setBeforeStart([this] {
         if (state_->editingAnnotationID)
@@ -99,16 +99,16 @@ void EditorView::makeCompanions()
                                             });
         tracks_.push_back(std::move(player));
     }
-    transport_->setTrackPlayers(std::move(players));
+    transport_->companions().setTrackPlayers(std::move(players));
     for (const AudioTrack& track : model_->audioTracks())
         if (track.profile != AudioProfile::Original)
-            transport_->applyAudioProfile(track.id);
+            transport_->companions().applyAudioProfile(track.id);
 
     if (model_->cameraPath.isEmpty())
         return;
     camera_ = std::make_unique<player::MediaPlayer>();
     camera_->setMuted(true);
-    transport_->setCamera(camera_.get());
+    transport_->companions().setCamera(camera_.get());
     if (preview_)
         preview_->attachCameraPlayer(camera_.get());
     const double first = std::max(0.01, -model_->cameraOffset);

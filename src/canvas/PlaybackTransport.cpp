@@ -1,7 +1,8 @@
 #include "canvas/PlaybackTransport.h"
 
 #include "editor/EditorModel.h"
-#include "platform/media/player/CompanionFollow.h"
+
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@ PlaybackTransport::PlaybackTransport(EditorModel& editor, player::TransportPlaye
     , editor_(editor)
     , main_(main)
     , clock_(clock)
+    , companions_(editor, main, clock, [this] { return current_; }, [this](double t) { return editFrom(t); })
 {
     lastEnterHoldLen_ = enterHoldLen();
     lastExitHoldLen_ = exitHoldLen();
@@ -29,29 +31,41 @@ PlaybackTransport::PlaybackTransport(EditorModel& editor, player::TransportPlaye
                         &EditorModel::enterDurationChanged, &EditorModel::exitHoldChanged,
                         &EditorModel::exitAnimationChanged, &EditorModel::exitDurationChanged})
         connect(&editor_, signal, this, &PlaybackTransport::holdLengthsMaybeChanged);
-    connect(&editor_, &EditorModel::audioTracksChanged, this, &PlaybackTransport::audioTracksChanged);
 }
 
 PlaybackTransport::~PlaybackTransport()
 {
     cancelTask(holdTask_);
     cancelTask(dwellTask_);
-    cancelTask(parkTask_);
-}
-
-void PlaybackTransport::setTrackPlayers(std::vector<TrackPlayer> players)
-{
-    tracks_ = std::move(players);
-    for (const AudioTrack& track : editor_.audioTracks())
-        appliedProfiles_.insert(track.id, track.profile);
 }
 
 float PlaybackTransport::speedAt(double t) const
 {
+    return playableSpeed(editor_.clipSpeed(t));
+}
+
+float PlaybackTransport::playableSpeed(double stored)
+{
     // A stored speed of 0 or less (a damaged or hand-edited file) would stall
     // the player while the tab shows it playing.
-    const double speed = editor_.clipSpeed(t);
-    return static_cast<float>(std::isfinite(speed) ? std::max(minimumSpeed, speed) : 1.0);
+    return static_cast<float>(std::isfinite(stored) ? std::max(minimumSpeed, stored) : 1.0);
+}
+
+CompanionEdit PlaybackTransport::editFrom(double t) const
+{
+    CompanionEdit edit;
+    edit.clips = editor_.clips();
+    for (const Dwell& d : editor_.activeDwells())
+        if (!passedDwellIDs_.contains(d.id) && t - d.time < pauseCatchSeconds)
+            edit.pauses.push_back(d);
+    // The rate the players get, in single precision as the picture's.
+    edit.speed = [](const Clip& clip) { return double(playableSpeed(clip.speed.value_or(1))); };
+    return edit;
+}
+
+bool PlaybackTransport::pictureRuns() const
+{
+    return isPlaying_ && phase_ == TransportPhase::Following && !main_.isSeeking() && main_.rate() != 0;
 }
 
 // ---- Transport
@@ -97,7 +111,11 @@ void PlaybackTransport::seekMain(double t, std::function<void()> then)
 void PlaybackTransport::seek(double t)
 {
     cancelDwellOnSeek();
-    syncCamera(t);
+    // Playing on from there, the sound waits for the picture to land there
+    // and starts with it (a tick then hands it the edit from there).
+    if (isPlaying_)
+        companions_.pause();
+    syncCompanions(t);
     cancelTask(holdTask_);
     endHoldPhase();
     applyHoldOverride();
@@ -109,16 +127,7 @@ void PlaybackTransport::seek(double t)
 void PlaybackTransport::pauseAll()
 {
     main_.pause();
-    pauseCompanions();
-}
-
-void PlaybackTransport::pauseCompanions()
-{
-    if (camera_ && camera_->rate() != 0)
-        camera_->pause();
-    for (const TrackPlayer& track : tracks_)
-        if (track.player && track.player->rate() != 0)
-            track.player->pause();
+    companions_.pause();
 }
 
 void PlaybackTransport::playAll(float rate)
@@ -130,11 +139,7 @@ void PlaybackTransport::playAll(float rate)
     // They start with the picture, on the report of its landing.
     if (main_.isSeeking())
         return;
-    if (camera_)
-        camera_->setRate(rate);
-    for (const TrackPlayer& track : tracks_)
-        if (track.player)
-            track.player->setRate(rate);
+    companions_.play(current_, rate);
 }
 
 bool PlaybackTransport::introHolds() const
@@ -181,7 +186,10 @@ void PlaybackTransport::togglePlay()
             passedDwellIDs_.insert(parked->id);
             isPlaying_ = true;
             const Dwell dwell = *parked;
+            const double rest = std::max(0.0, dwell.duration - dwellPark_->seconds);
             runDwell(dwell, dwellPark_->seconds);
+            // The sound goes on silent for the rest of the pause, then plays.
+            companions_.playTracks(dwell.time, rest);
             notify();
             return;
         }
@@ -189,15 +197,15 @@ void PlaybackTransport::togglePlay()
 
     passedDwellIDs_.clear();
     for (const Dwell& d : active)
-        if (d.time < current_ - 0.01)
+        if (d.time < current_ - pauseBehindStartSeconds)
             passedDwellIDs_.insert(d.id);
 
     const double trimStart = editor_.trimStart();
     const double trimEnd = editor_.trimEnd();
-    if (trimStart > current_ || current_ >= trimEnd - 0.02)
+    if (trimStart > current_ || current_ >= trimEnd - trimEdgeSeconds)
         seek(trimStart);
 
-    const bool fromLead = current_ <= trimStart + 0.02 || holdOffset_ < 0;
+    const bool fromLead = current_ <= trimStart + trimEdgeSeconds || holdOffset_ < 0;
     // The playhead leaves the lead or the tail: the intro's and the outro's
     // progress go back to what the picture shows while playing (a replay
     // after the outro would otherwise keep the card faded out).
@@ -208,6 +216,8 @@ void PlaybackTransport::togglePlay()
         isPlaying_ = true;
         main_.preroll(speedAt(trimStart));
         startEnterHold();
+        // The sound waits out the intro silent and starts with the picture.
+        companions_.playTracks(trimStart, enterHoldLen());
         notify();
         return;
     }
@@ -236,11 +246,11 @@ void PlaybackTransport::tick(double t)
     if (phase_ != TransportPhase::PreviewingCut)
         current_ = editor_.clampToClips(t);
     if (!isPlaying_) {
-        pauseCompanions();
+        companions_.pauseMoving();
         notify();
         return;
     }
-    syncCameraDuringPlayback(t);
+    companions_.followCamera(t);
     const std::vector<Dwell> active = editor_.activeDwells();
     clearFinishedPark(t, active);
     // A pause and the intro hold the video: a tick (a jump report among
@@ -251,6 +261,12 @@ void PlaybackTransport::tick(double t)
             playThroughClips(t);
         else
             reachTrimEnd();
+    }
+    // After this tick's decisions: a picture that has just begun a pause or
+    // a jump is where the sound already is, not where it was reported.
+    if (isPlaying_) {
+        if (const std::optional<double> sound = companions_.followTracks(t, pictureRuns()))
+            catchUpWithTheSound(*sound);
     }
     notify();
 }
@@ -263,7 +279,7 @@ void PlaybackTransport::clearFinishedPark(double t, const std::vector<Dwell>& ac
         return;
     const auto parked =
         std::find_if(active.begin(), active.end(), [this](const Dwell& d) { return d.id == dwellPark_->id; });
-    const double limit = (parked != active.end() ? parked->time : 0) + 0.03;
+    const double limit = (parked != active.end() ? parked->time : 0) + pauseLeaveSeconds;
     if (t > limit)
         dwellPark_.reset();
 }
@@ -276,9 +292,13 @@ bool PlaybackTransport::startDueDwell(double t, const std::vector<Dwell>& active
     for (const Dwell& d : active) {
         if (passedDwellIDs_.contains(d.id))
             continue;
-        if (d.time <= t && t - d.time < 0.35) {
+        if (d.time <= t && t - d.time < pauseCatchSeconds) {
             passedDwellIDs_.insert(d.id);
-            runDwell(d, 0);
+            // The tick comes a while after the picture passed the pause's
+            // time, when the sound has already been silent that long: the
+            // pause counts from there, so that both go on together.
+            const float rate = main_.rate();
+            runDwell(d, rate > 0 ? std::min(d.duration, (t - d.time) / rate) : 0);
             return true;
         }
     }
@@ -286,29 +306,69 @@ bool PlaybackTransport::startDueDwell(double t, const std::vector<Dwell>& active
 }
 
 // Inside the trim: over a gap to the next clip, else at the clip's speed.
+// A tick comes a while after the picture passed a clip's edge (a tick
+// interval, more on a busy main thread): the picture goes on where it would
+// be had it turned at the edge itself, as the sound, which turned there
+// ahead, is.
 void PlaybackTransport::playThroughClips(double t)
 {
     if (phase_ != TransportPhase::Following)
         return;
+    const float before = main_.rate();
+    const std::vector<Clip>& clips = editor_.clips();
     if (const std::optional<double> next = editor_.nextClipStart(t)) {
-        jumpToClip(*next);
+        // Wall seconds since the picture passed the end of the clip before.
+        std::optional<double> passedEnd;
+        for (const Clip& clip : clips)
+            if (clip.end <= t)
+                passedEnd = std::max(passedEnd.value_or(clip.end), clip.end);
+        const double late = passedEnd && before > 0 ? (t - *passedEnd) / before : 0;
+        const auto landing = std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start == *next; });
+        if (landing != clips.end())
+            jumpInto(*landing, *next + late * speedAt(*next));
         return;
     }
     const float speed = speedAt(t);
-    if (std::abs(main_.rate() - speed) > 0.001f)
-        main_.setRate(speed);
+    if (std::abs(before - speed) <= sameRate)
+        return;
+    const auto clip = std::find_if(clips.begin(), clips.end(), [t](const Clip& c) { return c.start <= t && t <= c.end; });
+    if (clip != clips.end() && before > 0) {
+        const double turned = clip->start + (t - clip->start) / before * speed;
+        if (std::abs(turned - t) / speed > lateJoinSeconds) {
+            jumpInto(*clip, turned);
+            return;
+        }
+    }
+    main_.setRate(speed);
 }
 
-void PlaybackTransport::jumpToClip(double start)
+// The picture lags the sound (a pause or a hold that ended late while the
+// main thread was busy): it goes where the sound is.
+void PlaybackTransport::catchUpWithTheSound(double sound)
 {
+    const std::vector<Clip>& clips = editor_.clips();
+    const auto clip =
+        std::find_if(clips.begin(), clips.end(), [sound](const Clip& c) { return c.start <= sound && sound < c.end; });
+    if (clip != clips.end())
+        jumpInto(*clip, sound);
+}
+
+// Lands the picture at `target` inside `clip`, playing on at its speed.
+void PlaybackTransport::jumpInto(const Clip& clip, double target)
+{
+    target = std::clamp(target, clip.start, clip.end);
     phase_ = TransportPhase::Jumping;
-    current_ = start;
-    seekMain(start, [this, start] {
-        if (phase_ != TransportPhase::Jumping)
+    current_ = target;
+    // The picture lands on the time the sound, which crossed the gap on its
+    // own, has reached meanwhile.
+    QPointer<PlaybackTransport> self = this;
+    main_.jump(target, [self, target](bool) {
+        if (!self || self->phase_ != TransportPhase::Jumping)
             return;
-        phase_ = TransportPhase::Following;
-        main_.setRate(speedAt(start));
+        self->phase_ = TransportPhase::Following;
+        self->main_.setRate(self->speedAt(target));
     });
+    main_.setRate(speedAt(target));
 }
 
 // At or past the trim end: the outro, another pass, or the stop.
@@ -327,7 +387,7 @@ void PlaybackTransport::reachTrimEnd()
         startNextPass(false);
         return;
     }
-    main_.pause();
+    pauseAll();
     isPlaying_ = false;
     seek(editor_.trimEnd());
 }
@@ -361,12 +421,17 @@ void PlaybackTransport::startNextPass(bool afterOutro)
     phase_ = TransportPhase::Jumping;
     if (staged || afterOutro)
         main_.pause();
+    // The sound stops with the end of the pass and starts again with the
+    // picture.
+    companions_.pause();
+    syncCompanions(trimStart);
     seekMain(trimStart, [this, trimStart] {
         // Stopped meanwhile: the video stays where the seek put it.
         if (phase_ != TransportPhase::Jumping)
             return;
         phase_ = TransportPhase::Following;
         const float speed = speedAt(trimStart);
+        companions_.playTracks(trimStart, introHolds() ? enterHoldLen() : 0);
         if (introHolds()) {
             main_.preroll(speed);
             startEnterHold();
@@ -434,9 +499,9 @@ void PlaybackTransport::applyHoldOverride()
     const double h = holdOffset_;
     const double enterLen = enterHoldLen();
     const double exitLen = exitHoldLen();
-    if (h < -0.0001 && enterLen > 0.01)
+    if (h < -onClipsOffsetSeconds && enterLen > shortestCardHoldSeconds)
         showCardProgress(std::clamp((enterLen + h) / enterLen, 0.0, 1.0), std::nullopt);
-    else if (h > 0.0001 && exitLen > 0.01)
+    else if (h > onClipsOffsetSeconds && exitLen > shortestCardHoldSeconds)
         showCardProgress(std::nullopt, std::clamp(1 - h / exitLen, 0.0, 1.0));
     else
         showCardProgress(std::nullopt, std::nullopt);
@@ -489,8 +554,8 @@ void PlaybackTransport::runHold(double duration, double from, double to, double 
     holdOffset_ = offsetFrom;
 
     const double start = clock_.now();
-    // A hold of 0.05 s or less lasts 0.05 s and still ends with its completion.
-    const double span = duration <= 0.05 ? 0.05 : duration;
+    // A hold this short still ends with its completion.
+    const double span = duration <= shortestHoldSeconds ? shortestHoldSeconds : duration;
     holdTask_ = clock_.repeat(stepIntervalMs, [this, start, span, from, to, offsetFrom, offsetTo, enter,
                                                completion = std::move(completion)] {
         const double p = std::min(1.0, (clock_.now() - start) / span);
@@ -531,7 +596,7 @@ void PlaybackTransport::runDwell(const Dwell& dwell, double from)
     dwellPark_ = DwellPark{dwell.id, from};
 
     const double start = clock_.now();
-    const double span = std::max(0.01, dwell.duration - from);
+    const double span = std::max(shortestPauseSeconds, dwell.duration - from);
     const Dwell d = dwell;
     dwellTask_ = clock_.repeat(stepIntervalMs, [this, start, span, from, d] {
         const double f = std::min(1.0, (clock_.now() - start) / span);
@@ -579,127 +644,21 @@ void PlaybackTransport::setDwellPark(std::optional<DwellPark> park)
     notify();
 }
 
-// ---- Companions
-
-void PlaybackTransport::syncCamera(double t)
-{
-    if (camera_)
-        camera_->seek(player::companionSeconds(t, editor_.cameraOffset));
-    for (const TrackPlayer& track : tracks_)
-        if (track.player)
-            track.player->seek(player::companionSeconds(t, track.offset));
-}
-
-namespace {
-
-// Before its start a companion waits silent and paused at its own 0; seeking
-// it back to 0 on every tick would stutter. At its start it plays: a start
-// from the trim start reports exactly that time first, and pausing there
-// would cut the sound just begun.
-bool holdBeforeStart(player::TransportPlayer& companion, double sourceSeconds, double offset)
-{
-    if (sourceSeconds - offset >= 0)
-        return false;
-    if (companion.rate() != 0)
-        companion.pause();
-    if (companion.currentTimeSeconds() > 0.001)
-        companion.seek(0);
-    return true;
-}
-
-} // namespace
-
-void PlaybackTransport::syncCameraDuringPlayback(double t)
-{
-    // While the main player's seek is on its way its time stands still: the
-    // companions wait with it where it will land.
-    const float mainRate = main_.isSeeking() ? 0.0f : main_.rate();
-    if (camera_ && !holdBeforeStart(*camera_, t, editor_.cameraOffset))
-        player::followMain(*camera_, mainRate, player::companionSeconds(t, editor_.cameraOffset),
-                           player::cameraToleranceSeconds);
-    const std::vector<AudioTrack>& tracks = editor_.audioTracks();
-    for (const TrackPlayer& trackPlayer : tracks_) {
-        if (!trackPlayer.player)
-            continue;
-        const auto track = std::find_if(tracks.begin(), tracks.end(),
-                                        [&](const AudioTrack& a) { return a.id == trackPlayer.id; });
-        if (track == tracks.end())
-            continue;
-        player::TransportPlayer& p = *trackPlayer.player;
-        p.setMuted(track->muted);
-        if (std::abs(p.volume() - static_cast<float>(track->volume)) > 0.001f)
-            p.setVolume(static_cast<float>(track->volume));
-        if (holdBeforeStart(p, t, trackPlayer.offset))
-            continue;
-        player::followMain(p, mainRate, player::companionSeconds(t, trackPlayer.offset),
-                           player::audioTrackToleranceSeconds);
-    }
-}
-
-void PlaybackTransport::applyAudioProfile(const QUuid& trackID)
-{
-    const auto trackPlayer = std::find_if(tracks_.begin(), tracks_.end(),
-                                          [&](const TrackPlayer& p) { return p.id == trackID; });
-    if (trackPlayer == tracks_.end() || !media_.processedPath || !media_.openItem)
-        return;
-    const std::vector<AudioTrack>& tracks = editor_.audioTracks();
-    const auto track = std::find_if(tracks.begin(), tracks.end(), [&](const AudioTrack& a) { return a.id == trackID; });
-    if (track == tracks.end())
-        return;
-    const AudioProfile profile = track->profile;
-    const QPointer<player::TransportPlayer> target = trackPlayer->player;
-    // A later request supersedes this one, whichever render finishes first.
-    auto stillWanted = [this, trackID, profile] {
-        const std::vector<AudioTrack>& now = editor_.audioTracks();
-        const auto it = std::find_if(now.begin(), now.end(), [&](const AudioTrack& a) { return a.id == trackID; });
-        return it != now.end() && it->profile == profile;
-    };
-    // The model's path: a save may have moved the file since the player opened it.
-    media_.processedPath(this, track->path, profile, [this, target, stillWanted](QString path) {
-        if (path.isEmpty() || !stillWanted())
-            return;
-        media_.openItem(this, path, [this, target, stillWanted](player::MediaItemPtr item) {
-            if (!item || !target || !stillWanted())
-                return;
-            target->replaceItem(std::move(item));
-            syncCamera(current_);
-        });
-    });
-}
-
-void PlaybackTransport::audioTracksChanged()
-{
-    for (const AudioTrack& track : editor_.audioTracks()) {
-        const auto applied = appliedProfiles_.constFind(track.id);
-        if (applied != appliedProfiles_.constEnd() && *applied == track.profile)
-            continue;
-        appliedProfiles_.insert(track.id, track.profile);
-        applyAudioProfile(track.id);
-    }
-}
-
 // ---- Parking
 
 void PlaybackTransport::parkDecoders()
 {
-    std::vector<QPointer<player::TransportPlayer>> players{&main_};
-    if (camera_)
-        players.push_back(camera_);
-    for (const TrackPlayer& track : tracks_)
-        players.push_back(track.player);
-    parking_.setPlayers(std::move(players));
-    parking_.park(isPlaying_);
+    companions_.parkDecoders(isPlaying_);
 }
 
 void PlaybackTransport::unparkDecoders()
 {
-    parking_.unpark();
+    companions_.unparkDecoders();
 }
 
 void PlaybackTransport::scheduleParking()
 {
-    cancelTask(parkTask_);
-    parkTask_ = clock_.after(parkDelayMs, [this] { parkDecoders(); });
+    companions_.scheduleParking([this] { return isPlaying_; });
 }
 
 void PlaybackTransport::setActive(bool active)
@@ -707,13 +666,13 @@ void PlaybackTransport::setActive(bool active)
     const bool changed = active != active_;
     active_ = active;
     if (!changed) {
-        if (!active && !parkTask_)
+        if (!active && !companions_.hasParkTask())
             scheduleParking();
         return;
     }
     if (!active && isPlaying_)
         togglePlay();
-    cancelTask(parkTask_);
+    companions_.cancelParking();
     if (active)
         unparkDecoders();
     else
@@ -722,7 +681,7 @@ void PlaybackTransport::setActive(bool active)
 
 void PlaybackTransport::teardown()
 {
-    cancelTask(parkTask_);
+    companions_.cancelParking();
     cancelHold();
     main_.pause();
     removeObserver();

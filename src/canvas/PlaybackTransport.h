@@ -1,26 +1,23 @@
 #pragma once
 // Plays the edited recording of one editor tab: exact seeks, start and stop,
 // the periodic time observer's decisions (clip jumps, speeds, pauses, the
-// intro and outro holds, the end of the trim and looping), the hold and
-// pause clocks, the camera and audio-track companions and the parking of a
-// hidden tab's decoders.
+// intro and outro holds, the end of the trim and looping) and the hold and
+// pause clocks. The camera and audio-track companions and the parking of a
+// hidden tab's decoders are CompanionPlayers'.
 //
 // The players are not owned and must outlive the transport. Everything runs
 // on the main thread; the stepped tasks run on the injected TaskClock.
 
+#include "canvas/CompanionPlayers.h"
 #include "canvas/TaskClock.h"
 #include "canvas/TransportPhase.h"
 #include "editor/DwellPark.h"
-#include "model/AudioProfile.h"
+#include "model/Clip.h"
 #include "model/Dwell.h"
-#include "platform/media/player/DecoderParking.h"
 #include "platform/media/player/TransportPlayer.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QSet>
-#include <QString>
 #include <QUuid>
 
 #include <functional>
@@ -31,44 +28,43 @@ namespace ostrel {
 
 class EditorModel;
 
-// One audio track's player.
-struct TrackPlayer {
-    QUuid id;
-    QPointer<player::TransportPlayer> player;
-    double offset = 0; // seconds the track starts after the screen movie
-};
-
-// How a track's processed audio becomes a player item: both run their work
-// off the main thread and call back on it (never from inside the call). The
-// callbacks are dropped when the transport is gone first.
-struct CompanionMedia {
-    // The file to play for a source under a profile; empty on failure.
-    std::function<void(QObject* context, const QString& source, AudioProfile profile,
-                       std::function<void(QString path)> done)>
-        processedPath;
-    // A probed item for a file; null on failure.
-    std::function<void(QObject* context, const QString& path,
-                       std::function<void(player::MediaItemPtr item)> done)>
-        openItem;
-};
-
 class PlaybackTransport : public QObject {
     Q_OBJECT
 public:
     static constexpr int stepIntervalMs = 16;
-    static constexpr int parkDelayMs = 20000;
+    static constexpr int parkDelayMs = CompanionPlayers::parkDelayMs;
     // The lowest speed a clip plays at, also when a file stores 0 or less.
     static constexpr double minimumSpeed = 0.01;
+    // A start this close to the trim's start plays the intro; this close to
+    // its end, it starts over from the trim's start.
+    static constexpr double trimEdgeSeconds = 0.02;
+    // A pause this little behind the playhead at a start is still ahead.
+    static constexpr double pauseBehindStartSeconds = 0.01;
+    // A tick up to this long after a pause's time still starts the pause
+    // (about eleven tick intervals); a later first tick plays through it.
+    static constexpr double pauseCatchSeconds = 0.35;
+    // Playback leaves a finished pause's park once it is this far past it.
+    static constexpr double pauseLeaveSeconds = 0.03;
+    // A pause resumed at or past its end still lasts this long.
+    static constexpr double shortestPauseSeconds = 0.01;
+    // A hold this short or shorter lasts this long.
+    static constexpr double shortestHoldSeconds = 0.05;
+    // A card animation no longer than this has no lead or tail to show.
+    static constexpr double shortestCardHoldSeconds = 0.01;
+    // A hold offset within this of 0 is on the clips.
+    static constexpr double onClipsOffsetSeconds = 0.0001;
+    // A picture this far (output seconds) from where it would be had it
+    // changed speed at a join itself (its tick came late) is put there.
+    static constexpr double lateJoinSeconds = 0.05;
+    // Rates closer than this are the same rate.
+    static constexpr float sameRate = 0.001f;
 
     PlaybackTransport(EditorModel& editor, player::TransportPlayer& main, TaskClock& clock,
                       QObject* parent = nullptr);
     ~PlaybackTransport() override;
 
-    void setCamera(player::TransportPlayer* camera) { camera_ = camera; }
-    player::TransportPlayer* camera() const { return camera_; }
-    void setTrackPlayers(std::vector<TrackPlayer> players);
-    const std::vector<TrackPlayer>& trackPlayers() const { return tracks_; }
-    void setCompanionMedia(CompanionMedia media) { media_ = std::move(media); }
+    CompanionPlayers& companions() { return companions_; }
+    const CompanionPlayers& companions() const { return companions_; }
     // Runs before playback starts: ends an in-place edit and clears the
     // canvas's selection and modes.
     void setBeforeStart(std::function<void()> hook) { beforeStart_ = std::move(hook); }
@@ -118,19 +114,14 @@ public:
 
     // ---- Companions and parking
     // Seeks the camera and every audio track exactly to a source time.
-    void syncCamera(double t);
-    // One step of keeping the companions with the playing main player.
-    void syncCameraDuringPlayback(double t);
-    void applyAudioProfile(const QUuid& trackID);
-    // The model's track list changed: re-applies changed profiles.
-    void audioTracksChanged();
+    void syncCompanions(double t) { companions_.syncCompanions(t); }
     void parkDecoders();
     void unparkDecoders();
     // The tab became the visible one or stopped being it.
     void setActive(bool active);
     bool isActive() const { return active_; }
-    bool parkPending() const { return parkTask_ && parkTask_->isRunning(); }
-    size_t parkedCount() const { return parking_.parkedCount(); }
+    bool parkPending() const { return companions_.parkPending(); }
+    size_t parkedCount() const { return companions_.parkedCount(); }
     // Cancels the park and the hold and removes the observer.
     void teardown();
 
@@ -141,6 +132,11 @@ signals:
 
 private:
     float speedAt(double t) const;
+    static float playableSpeed(double stored);
+    // The clips and the pauses still to play from source time `t`.
+    CompanionEdit editFrom(double t) const;
+    // The picture plays on the clips: no pause, hold, jump or seek on its way.
+    bool pictureRuns() const;
     bool introHolds() const;
     bool outroHolds() const;
     void endPreview();
@@ -152,7 +148,8 @@ private:
     bool startDueDwell(double t, const std::vector<Dwell>& active);
     void playThroughClips(double t);
     void reachTrimEnd();
-    void jumpToClip(double start);
+    void jumpInto(const Clip& clip, double target);
+    void catchUpWithTheSound(double sound);
     void startNextPass(bool afterOutro);
     void endHoldPhase();
     // The intro's and the outro's progress shown in place of the timeline's
@@ -162,7 +159,6 @@ private:
     void showHoldProgress(bool enter, double progress);
     void seekMain(double t, std::function<void()> then = {});
     void pauseAll();
-    void pauseCompanions();
     void playAll(float rate);
     void scheduleParking();
     void holdLengthsMaybeChanged();
@@ -171,9 +167,6 @@ private:
     EditorModel& editor_;
     player::TransportPlayer& main_;
     TaskClock& clock_;
-    QPointer<player::TransportPlayer> camera_;
-    std::vector<TrackPlayer> tracks_;
-    CompanionMedia media_;
     std::function<void()> beforeStart_;
     QMetaObject::Connection observer_;
 
@@ -190,10 +183,8 @@ private:
     double lastEnterHoldLen_ = 0;
     double lastExitHoldLen_ = 0;
 
-    QHash<QUuid, AudioProfile> appliedProfiles_;
     bool active_ = true;
-    TaskPtr parkTask_;
-    player::DecoderParking parking_;
+    CompanionPlayers companions_;
 };
 
 } // namespace ostrel

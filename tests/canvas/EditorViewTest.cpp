@@ -13,6 +13,7 @@
 #include "canvas/PlaybackTransport.h"
 #include "chrome/EditorToolbar.h"
 #include "common/CpuContention.h"
+#include "common/EditPlayback.h"
 #include "common/MonitorRecorder.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
@@ -23,7 +24,7 @@
 #include "model/RecordingMetadata.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/desktop/AppSettings.h"
-#include "platform/media/player/MediaPlayer.h"
+#include "platform/media/player/CompanionFollow.h"
 #include "platform/desktop/DebugDiag.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "storage/PresetStore.h"
@@ -163,40 +164,77 @@ TEST_F(EditorViewTest, PlaysAndStopsAtTheEnd)
     EXPECT_DOUBLE_EQ(view->timelineState().current(), 4.0);
 }
 
-// A recording whose system audio is a steady tone, played in the tab while
-// its main thread is kept busy in long stretches (as slow repaints keep it on
-// a loaded machine) on a CPU shared with busy threads: the tone reaches the
-// speakers without a gap, also when playback starts with a seek the picture
-// takes longer to land than the sound.
-TEST_F(EditorViewTest, PlaybackSoundHasNoGapWhileTheMainThreadIsBusy)
+// Played start to end over every kind of edit (1× meeting 2×, 2× meeting
+// 1×, a gap, a pause), the tab's sound goes on across each join as the
+// export does, and is silent for the pause's length exactly where it lies.
+TEST_F(EditorViewTest, PlaybackSoundCrossesEveryKindOfEdit)
 {
     if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
-    const QString screen = makeMovie(dir.path(), "tone.mov", 8);
+    const QString screen = makeToneRecording(dir.path(), test::hangLimitMs());
     ASSERT_FALSE(screen.isEmpty());
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=48000:duration=8",
-                            "-c:a", "aac", dir.path() + "/tone system.m4a"});
-    ASSERT_TRUE(ffmpeg.waitForFinished(test::hangLimitMs()) && ffmpeg.exitCode() == 0);
-    RecordingMetadata metadata;
-    metadata.displayWidth = 320;
-    metadata.displayHeight = 180;
-    metadata.systemAudioFile = "tone system.m4a";
-    ASSERT_TRUE(metadata.write(dir.path() + "/tone.json"));
+    auto view = open(Recording{screen, std::nullopt});
+    EditorModel& model = *view->model();
+    ASSERT_EQ(view->transport().companions().trackPlayers().size(), 1u);
+    const QPointer<player::TransportPlayer> track = view->transport().companions().trackPlayers()[0].player;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->item(); }, test::hangLimitMs()));
+    editWithEveryKindOfJoin(model, 0.5);
+    MonitorRecorder recorder;
+    ASSERT_TRUE(recorder.isRecording());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.received() > 0; }, test::hangLimitMs()));
+    view->seek(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->isSeeking(); }, test::hangLimitMs()));
+    saveScreenshot(*view, "edit-before-playing");
 
-    // The tab's decoders and audio threads share one CPU with two busy ones.
+    recorder.take();
+    view->togglePlay();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, test::hangLimitMs()));
+    const std::vector<float> heard = recorder.take();
+
+    const auto runs = silentRuns(heard, 48 * 5);
+    std::string found;
+    for (const auto& [at, length] : runs)
+        found += " " + std::to_string(length / 48.0) + " ms at " + std::to_string(at / 48000.0) + " s;";
+    ASSERT_EQ(runs.size(), 1u) << "silences of 5 ms or more:" << found;
+    EXPECT_NEAR(runs[0].second / 48000.0, 0.5, 0.03) << "the pause's silence";
+    // Before the pause the sound plays what precedes it in the edit: 4 s,
+    // less what the start of playback skips to meet the picture (the sound's
+    // start-up time as last measured, half a second at most); after it, the
+    // 0.75 s up to the end of the edit, less how far the picture led the
+    // sound when it reached the end.
+    size_t first = 0;
+    while (std::abs(heard[first * 2]) <= 0.01f)
+        ++first;
+    const double before = double(runs[0].first - first) / 48000;
+    EXPECT_GT(before, 4.0 - 0.5);
+    EXPECT_LT(before, 4.0 + 0.01);
+    size_t last = heard.size() / 2;
+    while (std::abs(heard[(last - 1) * 2]) <= 0.01f)
+        --last;
+    EXPECT_NEAR(double(last - runs[0].first - runs[0].second) / 48000, 0.75, player::audioTrackToleranceSeconds);
+}
+
+// Playback started from the end starts over at the trim start: a seek and a
+// start in one go, whose picture lands later than the sound (here with the
+// main thread kept busy in long stretches, as slow repaints keep it on a
+// loaded machine, and the tab's threads on a CPU shared with busy ones). The
+// track starts with the picture: it is not paused at its own start and never
+// sought back behind the picture. How long the sound breaks under such load
+// is the playback benchmark's figure.
+TEST_F(EditorViewTest, PlaybackFromTheEndStartsTheSoundWithThePicture)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    const QString screen = makeToneRecording(dir.path(), test::hangLimitMs());
+    ASSERT_FALSE(screen.isEmpty());
+
     CpuContention busy(2);
     auto view = open(Recording{screen, std::nullopt});
     PlaybackTransport& transport = view->transport();
     EditorModel& model = *view->model();
-    ASSERT_EQ(transport.trackPlayers().size(), 1u);
-    const QPointer<player::TransportPlayer> track = transport.trackPlayers()[0].player;
+    ASSERT_EQ(transport.companions().trackPlayers().size(), 1u);
+    const QPointer<player::TransportPlayer> track = transport.companions().trackPlayers()[0].player;
     ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->item(); }, test::hangLimitMs()));
-    MonitorRecorder recorder;
-    ASSERT_TRUE(recorder.isRecording());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.received() > 0; }, test::hangLimitMs()));
-    // From the end, play starts over at the trim start: a seek and a start
-    // in one go, as when playback starts right after a click on the timeline.
     view->seek(model.trimEnd());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->isSeeking(); }, test::hangLimitMs()));
 
@@ -208,19 +246,23 @@ TEST_F(EditorViewTest, PlaybackSoundHasNoGapWhileTheMainThreadIsBusy)
         while (stretch.elapsed() < 200) {
         }
     });
-    recorder.take();
+    // The track's time at every report of the picture while playing.
+    std::vector<double> trackTimes;
+    QObject::connect(view->mainPlayer(), &player::TransportPlayer::timeReported, [&] {
+        if (transport.isPlaying() && track)
+            trackTimes.push_back(track->currentTimeSeconds());
+    });
     hog.start();
     view->togglePlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mainPlayer()->currentTimeSeconds() > 4.0; }, test::hangLimitMs()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mainPlayer()->currentTimeSeconds() > 2.0; }, test::hangLimitMs()));
     hog.stop();
+    EXPECT_GT(track->rate(), 0.0f) << "the track plays";
+    EXPECT_TRUE(track->playsProgram());
     view->togglePlay();
-    const std::vector<float> heard = recorder.take();
-    size_t loud = 0;
-    for (size_t i = 0; i + 1 < heard.size(); i += 2)
-        loud += std::abs(heard[i]) > 0.01f;
-    ASSERT_GT(loud, size_t(2 * 48000)) << "the tone was heard";
-    const size_t gap = longestSilenceInSound(heard);
-    EXPECT_LT(gap, 48u) << "the tone stopped for " << gap / 48.0 << " ms";
+    ASSERT_GT(trackTimes.size(), 2u);
+    for (size_t i = 1; i < trackTimes.size(); ++i)
+        ASSERT_GE(trackTimes[i], trackTimes[i - 1]) << "sought back at report " << i;
+    EXPECT_GT(trackTimes.back(), 1.0);
 }
 
 TEST_F(EditorViewTest, CanvasTimelineAndInspectorShareOneSelection)

@@ -20,13 +20,22 @@ public:
     {
         rate_ = rate;
         rates.push_back(rate);
+        playsProgram_ = false;
     }
+    void playProgram(player::PlaybackProgram program) override
+    {
+        rate_ = float(player::firstRate(program));
+        programs.push_back(std::move(program));
+        playsProgram_ = true;
+    }
+    bool playsProgram() const override { return playsProgram_; }
     float rate() const override { return rate_; }
     void preroll(float rate) override { prerolls.push_back(rate); }
     void seek(double seconds, SeekCompletion completion = {}) override
     {
         time_ = seconds;
         seeks.push_back(seconds);
+        playsProgram_ = false;
         if (completion)
             pending_.push_back(clock_.after(0, [completion] { completion(true); }));
     }
@@ -51,11 +60,13 @@ public:
         seeks.clear();
         rates.clear();
         prerolls.clear();
+        programs.clear();
     }
 
     std::vector<double> seeks;
     std::vector<float> rates;
     std::vector<float> prerolls;
+    std::vector<player::PlaybackProgram> programs;
     int itemChanges = 0;
 
 private:
@@ -64,6 +75,7 @@ private:
     float rate_ = 0;
     double time_ = 0;
     bool muted_ = false;
+    bool playsProgram_ = false;
     float volume_ = 1;
     std::vector<TaskPtr> pending_;
 };

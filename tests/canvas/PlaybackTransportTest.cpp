@@ -11,7 +11,7 @@ TEST_F(Transport, SeekIntoAGapMovesToTheNearestEdgeButCompanionsToTheRequestedTi
 {
     setClips({clip(0, 2), clip(3, 5)});
     FakePlayer camera{clock};
-    transport.setCamera(&camera);
+    transport.companions().setCamera(&camera);
     editor.cameraOffset = 0.5;
     transport.seek(2.4);
     EXPECT_DOUBLE_EQ(transport.current(), 2.0);
@@ -20,7 +20,7 @@ TEST_F(Transport, SeekIntoAGapMovesToTheNearestEdgeButCompanionsToTheRequestedTi
     EXPECT_FALSE(transport.isPlaying());
 }
 
-TEST_F(Transport, GapsAreJumpedExactlyWithTheNextClipsSpeed)
+TEST_F(Transport, GapsAreJumpedWithTheNextClipsSpeedWhereThePictureWouldBe)
 {
     setClips({clip(0, 2), clip(3, 5, 1.5)});
     transport.seek(1.9);
@@ -28,9 +28,12 @@ TEST_F(Transport, GapsAreJumpedExactlyWithTheNextClipsSpeed)
     main.clearLog();
     main.report(2.01); // within 0.02 of the edge: no jump
     EXPECT_TRUE(main.seeks.empty());
+    // The picture lands where it would be had it jumped at the edge: the
+    // time it spent past the end, at the next clip's 1.5×.
+    const double spent = 0.05 / main.rate();
     main.report(2.05);
     ASSERT_EQ(main.seeks.size(), 1u);
-    EXPECT_DOUBLE_EQ(main.seeks[0], 3.0);
+    EXPECT_NEAR(main.seeks[0], 3.0 + spent * 1.5, 1e-6);
     EXPECT_TRUE(transport.loopRestarting());
     main.report(2.06); // a tick while the seek is pending decides nothing
     EXPECT_EQ(main.seeks.size(), 1u);
@@ -61,6 +64,27 @@ TEST_F(Transport, AdjacentClipsChangeRateOnTheFirstTickInside)
     EXPECT_FLOAT_EQ(main.rate(), 1.0f);
     main.report(2.03);
     EXPECT_FLOAT_EQ(main.rate(), 2.0f);
+}
+
+// A tick coming late (a busy main thread) finds the picture still at the
+// old speed well inside the next clip: the picture goes where it would be
+// had it changed speed at the join, where the sound did; a tick within
+// the usual interval only changes the rate.
+TEST_F(Transport, ALateTickAtAJoinPutsThePictureWhereItWouldBe)
+{
+    setClips({clip(0, 2), clip(2, 4, 2.0), clip(4, 6)});
+    transport.togglePlay();
+    main.clearLog();
+    main.report(2.3); // 0.3 s at 1× past the join: 0.6 s at 2×
+    ASSERT_EQ(main.seeks.size(), 1u);
+    EXPECT_NEAR(main.seeks[0], 2.6, 1e-9);
+    EXPECT_FLOAT_EQ(main.rate(), 2.0f);
+    clock.flush();
+    EXPECT_FALSE(transport.loopRestarting());
+    main.clearLog();
+    main.report(4.06); // 0.03 s at 2× past the join: 0.03 s from where it would be, within the bar
+    EXPECT_TRUE(main.seeks.empty());
+    EXPECT_FLOAT_EQ(main.rate(), 1.0f);
 }
 
 TEST_F(Transport, ASpeedOfZeroFromAFilePlaysAtTheFloor)
@@ -143,9 +167,13 @@ TEST_F(Transport, DwellCaughtWithinItsWindowAndOnlyOncePerPass)
     EXPECT_FLOAT_EQ(main.rate(), 0.0f);
     ASSERT_TRUE(transport.dwellPark());
     EXPECT_EQ(transport.dwellPark()->id, dwell.id);
+    // The pause began when the picture passed 4.0, 0.1 s before the tick.
+    EXPECT_NEAR(transport.dwellPark()->seconds, 0.1, 1e-9);
     clock.advance(0.5);
-    EXPECT_NEAR(transport.dwellPark()->seconds, 0.5, 0.02);
-    clock.advance(0.6);
+    EXPECT_NEAR(transport.dwellPark()->seconds, 0.6, 0.02);
+    clock.advance(0.38);
+    EXPECT_TRUE(transport.dwellRuns());
+    clock.advance(0.04);
     EXPECT_FALSE(transport.dwellRuns());
     EXPECT_DOUBLE_EQ(transport.dwellPark()->seconds, 1.0);
     EXPECT_FLOAT_EQ(main.rate(), 1.0f);

@@ -107,4 +107,31 @@ inline size_t longestSilenceInSound(const std::vector<float>& samples, float thr
     return longest;
 }
 
+// Runs of silence (left channel) of at least `minimumFrames` between the
+// first and the last sound, as (first frame, length), in order.
+inline std::vector<std::pair<size_t, size_t>> silentRuns(const std::vector<float>& samples, size_t minimumFrames,
+                                                         float threshold = 0.01f)
+{
+    const size_t frames = samples.size() / 2;
+    auto silent = [&](size_t i) { return std::abs(samples[i * 2]) <= threshold; };
+    size_t first = 0;
+    while (first < frames && silent(first))
+        ++first;
+    size_t last = frames;
+    while (last > first && silent(last - 1))
+        --last;
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = first; i < last; ++i) {
+        if (!silent(i))
+            continue;
+        size_t end = i;
+        while (end < last && silent(end))
+            ++end;
+        if (end - i >= minimumFrames)
+            runs.emplace_back(i, end - i);
+        i = end;
+    }
+    return runs;
+}
+
 } // namespace ostrel::test

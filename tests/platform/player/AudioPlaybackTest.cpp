@@ -4,11 +4,14 @@
 
 #include "platform/media/player/AudioRenderer.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "platform/media/player/PulseAudioOutput.h"
 #include "platform/pulse/PulseConnection.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +72,40 @@ TEST(AudioRenderer, StartsExactlyAndPadsToTheEnd)
         const size_t fileEnd = size_t((2.0 - c.start) * AudioRenderer::sampleRate) + 10;
         for (size_t i = fileEnd; i < frames; i += 97)
             ASSERT_EQ(out[i * 2], 0.0f);
+    }
+}
+
+// An edit's sound in one go: a 1× stretch, the same tone on at 2× from
+// where it left off, a pause, a jump back at 0.5×. Each piece lasts exactly
+// its length, the joins have no gap and the pause is silent throughout.
+TEST(AudioRenderer, PlaysAProgramAsOneUnbrokenSound)
+{
+    auto renderer = AudioRenderer::open(test::tone().toStdString(), 2.0);
+    ASSERT_TRUE(renderer);
+    renderer->start(PlaybackProgram{{{0.1, 0.2, 0.8, 1}, {0, 0.8, 1.6, 2}, {0.3, 1.6, 1.8, 1}, {0, 0.5, 0.7, 0.5}},
+                                    true});
+    std::vector<float> out;
+    while (out.size() / AudioRenderer::channels < size_t(2.5 * AudioRenderer::sampleRate))
+        ASSERT_TRUE(renderer->read(out)) << "a program goes on silent after its end";
+    auto at = [](double seconds) { return size_t(std::llround(seconds * AudioRenderer::sampleRate)); };
+    // Output: 0.1 silent, 0.6 at 1×, 0.4 at 2×, 0.3 silent, 0.2 at 1×,
+    // 0.4 at 0.5×, then silence.
+    const std::vector<float> sound(out.begin() + long(at(0.1) * 2), out.begin() + long(at(1.1) * 2));
+    EXPECT_LT(test::longestSilenceInSound(sound), 48u) << "the 1×→2× join";
+    EXPECT_NEAR(test::toneFrequency(sound.data() + at(0.65) * 2, at(0.3), AudioRenderer::sampleRate), 1000, 20);
+    const std::vector<float> after(out.begin() + long(at(1.4) * 2), out.begin() + long(at(2.0) * 2));
+    EXPECT_LT(test::longestSilenceInSound(after), 48u) << "the jump back at 0.5×";
+    for (auto [from, to] : {std::pair{0.0, 0.1}, std::pair{1.1 + 0.002, 1.4 - 0.002}, std::pair{2.0 + 0.002, 2.5}})
+        for (size_t i = at(from); i < at(to); ++i)
+            ASSERT_EQ(out[i * 2], 0.0f) << "silent at " << double(i) / AudioRenderer::sampleRate;
+    for (double loud : {0.1 + 0.002, 1.1 - 0.004, 1.4 + 0.004, 2.0 - 0.004}) {
+        float peak = 0;
+        for (size_t i = at(loud - 0.002); i < at(loud + 0.002); ++i)
+            peak = std::max(peak, std::abs(out[i * 2]));
+        size_t last = at(loud + 0.002);
+        while (last > 0 && std::abs(out[last * 2]) < 0.01f)
+            --last;
+        EXPECT_GT(peak, 0.05f) << "sound at " << loud << ", last loud at " << double(last) / AudioRenderer::sampleRate;
     }
 }
 
@@ -183,6 +220,18 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
     }
     ASSERT_GT(peaks[0], 0.05f);
     EXPECT_NEAR(peaks[1] / peaks[0], 1.9f, 0.05f);
+}
+
+// Sound is queued far enough ahead that a feeding thread kept from running
+// for most of a second (a busy machine) leaves no gap.
+TEST(AudioPlayback, TheOutputQueuesMostOfASecondAhead)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    auto output = PulseAudioOutput::create();
+    ASSERT_TRUE(output);
+    ASSERT_TRUE(output->begin(AudioRenderer::sampleRate, AudioRenderer::channels));
+    EXPECT_TRUE(waitUntil([&] { return output->queueSeconds() >= 0.9; })) << output->queueSeconds() << " s";
 }
 
 // The output is fed far ahead; muting while playing still silences what is

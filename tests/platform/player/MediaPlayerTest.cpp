@@ -339,6 +339,40 @@ TEST(MediaPlayer, SeekWhilePlayingKeepsPlayingFromTheTarget)
     player.pause();
 }
 
+// A jump while playing (over a cut the sound has crossed ahead) does not
+// hold the time while it is on its way: the time runs on from the target as
+// if it had landed at once, and playing goes on from there.
+TEST(MediaPlayer, AJumpWhilePlayingKeepsTheTimeRunning)
+{
+    MediaPlayer player;
+    player.setMuted(true);
+    player.replaceItem(openItem(test::codedVideo()));
+    ASSERT_TRUE(seekAndWait(player, 0.2));
+    player.play();
+    test::runEventsFor(100);
+    std::vector<double> reported;
+    QObject::connect(&player, &MediaPlayer::timeReported, [&](double seconds) { reported.push_back(seconds); });
+    std::optional<double> landedAt;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    player.jump(2.0, [&](bool finished) {
+        if (finished)
+            landedAt = player.currentTimeSeconds();
+    });
+    EXPECT_TRUE(player.isSeeking());
+    EXPECT_GE(player.currentTimeSeconds(), 2.0);
+    ASSERT_TRUE(waitUntil([&] { return landedAt.has_value(); }));
+    EXPECT_GT(*landedAt, 2.0);
+    EXPECT_LE(*landedAt, 2.0 + sinceAsked.nsecsElapsed() / 1e9 + 0.005);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_GE(reported.front(), 2.0);
+    for (size_t i = 1; i < reported.size(); ++i)
+        EXPECT_GE(reported[i], reported[i - 1]) << "the time went back at report " << i;
+    EXPECT_TRUE(waitUntil([&] { return pictureFollowsTheClock(player); }))
+        << frameNumber(player.currentFrame()) << " shown at " << player.currentTimeSeconds() << " s";
+    player.pause();
+}
+
 TEST(MediaPlayer, WithoutItemSeeksDoNotFinish)
 {
     MediaPlayer player;

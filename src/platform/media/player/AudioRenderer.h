@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/player/PlaybackProgram.h"
 #include "platform/media/player/StreamDecoder.h"
 #include "platform/media/player/TempoFilter.h"
 
@@ -13,7 +14,10 @@ namespace ostrel::player {
 // Turns a file's audio into what the speakers play: decoded, converted to
 // 48 kHz stereo float, starting exactly at the requested time, padded with
 // silence up to the end of the item (so that the clock runs to the item's
-// end) and sped up or slowed down at constant pitch.
+// end) and sped up or slowed down at constant pitch. Given a program, it
+// plays the program's stretches one after another, each exactly as long as
+// the program says, with its silences between them: the sound crosses an
+// edit's joins as one stream.
 // Not thread-safe: it belongs to the player's audio thread.
 class AudioRenderer {
 public:
@@ -25,6 +29,8 @@ public:
 
     // Restarts output at media time `fromSeconds` at `speed`.
     void start(double fromSeconds, double speed);
+    // Restarts output with the first step of `program`.
+    void start(PlaybackProgram program);
     // Appends the next output samples (interleaved) to `out`. False once
     // everything up to the end has been delivered. Damaged audio on the way
     // is passed over (the padding keeps the timing) and kept for takeDamage().
@@ -34,6 +40,8 @@ public:
 
 private:
     explicit AudioRenderer(StreamDecoder decoder, double endSeconds);
+    void beginStep(const ProgramStep& step);
+    void readStretch(std::vector<float>& out);
     bool decodeChunk(std::vector<float>& chunk);
     void resample(AVFrame* frame, std::vector<float>& chunk);
     void appendSilence(double seconds, std::vector<float>& chunk);
@@ -43,6 +51,16 @@ private:
     media::ResamplerPtr resampler_;
     media::FramePtr frame_;
     double endSeconds_;
+    PlaybackProgram program_;
+    size_t step_ = 0;
+    bool stepBegun_ = false;
+    size_t silenceLeft_ = 0;         // frames of the step's silence still to deliver
+    size_t stretchLeft_ = 0;         // frames of the step's stretch still to deliver
+    bool stretchDecoded_ = false;    // the tempo filter has given its tail
+    double stretchEndSeconds_ = 0;   // media time where the stretch ends
+    std::vector<float> carry_;       // decoded beyond the last stretch's end
+    double carrySeconds_ = 0;        // media time of carry_'s first sample
+    bool positioned_ = false;        // the decoder reads on from nextSeconds_
     double startSeconds_ = 0;
     double nextSeconds_ = 0;  // media time of the next sample to deliver
     bool started_ = false;    // first frame after the seek seen

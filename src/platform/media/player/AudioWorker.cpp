@@ -35,10 +35,15 @@ AudioWorker::~AudioWorker()
 // then drop, leaving the request silent for good.
 void AudioWorker::start(double fromSeconds, double speed)
 {
+    start(plainProgram(fromSeconds, speed, endSeconds_));
+}
+
+void AudioWorker::start(PlaybackProgram program)
+{
     output_.reset();
     {
         std::lock_guard lock(mutex_);
-        pending_ = Start{fromSeconds, speed};
+        pending_ = std::move(program);
         ++generation_;
     }
     wake_.notify_all();
@@ -79,14 +84,14 @@ void AudioWorker::run()
 {
     std::optional<AudioRenderer> renderer;
     for (;;) {
-        Start start{};
+        PlaybackProgram program;
         uint64_t generation = 0;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return quit_ || pending_; });
             if (quit_)
                 return;
-            start = *pending_;
+            program = std::move(*pending_);
             pending_.reset();
             generation = generation_;
         }
@@ -96,7 +101,7 @@ void AudioWorker::run()
             reportDamage(AVERROR_INVALIDDATA);
             continue;
         }
-        renderer->start(start.fromSeconds, start.speed);
+        renderer->start(std::move(program));
         if (!output_.begin(AudioRenderer::sampleRate, AudioRenderer::channels))
             continue;
         std::vector<float> samples;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/player/AudioOutput.h"
+#include "platform/media/player/PlaybackProgram.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -29,6 +30,8 @@ public:
 
     // Ends the current segment at once and starts a new one at `fromSeconds`.
     void start(double fromSeconds, double speed);
+    // Ends the current segment at once and starts a new one playing `program`.
+    void start(PlaybackProgram program);
     // Ends the current segment at once.
     void stop();
     // Gain, 0 = silent; up to 1 the output applies it (heard at once),
@@ -37,10 +40,6 @@ public:
     void setVolume(float volume);
 
 private:
-    struct Start {
-        double fromSeconds;
-        double speed;
-    };
     void run();
     bool current(uint64_t generation);
     void reportDamage(int ffmpegError);
@@ -55,7 +54,7 @@ private:
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::optional<Start> pending_;  // guarded by mutex_
+    std::optional<PlaybackProgram> pending_;  // guarded by mutex_
     uint64_t generation_ = 0;       // guarded by mutex_; bumped by every start/stop
     bool quit_ = false;             // guarded by mutex_
     std::thread thread_;

@@ -105,16 +105,40 @@ void MediaPlayer::updateAudio()
 void MediaPlayer::setRate(float rate)
 {
     rate = std::max(rate, 0.0f);
-    if (!std::isfinite(rate) || rate == rate_)
+    if (!std::isfinite(rate) || (rate == rate_ && !program_))
         return;
     const double seconds = currentTimeSeconds();
     rate_ = rate;
+    program_.reset();
     if (engine_ && !pending_) {
         if (rate_ == 0)
             engine_->hold(seconds);
         else
-            engine_->run(seconds, rate_);
+            runEngine(seconds);
     }
+    announceRate();
+}
+
+void MediaPlayer::playProgram(PlaybackProgram program)
+{
+    const double seconds = currentTimeSeconds();
+    rate_ = float(firstRate(program));
+    program_ = std::move(program);
+    if (engine_ && !pending_)
+        runEngine(seconds);
+    announceRate();
+}
+
+void MediaPlayer::runEngine(double seconds)
+{
+    if (program_)
+        engine_->run(*program_);
+    else
+        engine_->run(seconds, rate_);
+}
+
+void MediaPlayer::announceRate()
+{
     updateReportTimer();
     emit rateChanged(rate_);
     // The report of a start or a stop reaches the observers after this call
@@ -142,6 +166,7 @@ void MediaPlayer::seek(double seconds, SeekCompletion completion)
     // drag): it shows a nearby picture at once, the exact one when it ends.
     const bool inARun = pending_.has_value();
     supersedePendingSeek();
+    program_.reset();
     if (!engine_) {
         if (completion)
             QMetaObject::invokeMethod(
@@ -161,6 +186,13 @@ void MediaPlayer::seek(double seconds, SeekCompletion completion)
     }
 }
 
+void MediaPlayer::jump(double seconds, SeekCompletion completion)
+{
+    seek(seconds, std::move(completion));
+    if (pending_)
+        pending_->askedAt = std::chrono::steady_clock::now();
+}
+
 void MediaPlayer::supersedePendingSeek()
 {
     if (!pending_)
@@ -176,9 +208,10 @@ void MediaPlayer::finishSeek(uint64_t engineSerial, uint64_t ticket)
         return;
     PendingSeek done = std::move(*pending_);
     pending_.reset();
+    const double seconds = done.askedAt && rate_ != 0 ? landingSeconds(done) : done.seconds;
     if (rate_ != 0)
-        engine_->run(done.seconds, rate_);
-    report(done.seconds);
+        runEngine(seconds);
+    report(seconds);
     if (done.completion)
         done.completion(true);
 }
@@ -189,7 +222,16 @@ double MediaPlayer::currentTimeSeconds() const
         return 0;
     if (!engine_)
         return item_->resumeSeconds();
+    if (pending_ && pending_->askedAt && rate_ != 0)
+        return landingSeconds(*pending_);
     return std::clamp(engine_->now(), 0.0, durationSeconds());
+}
+
+// A jump's time runs on while it is on its way, as it will when it lands.
+double MediaPlayer::landingSeconds(const PendingSeek& jump) const
+{
+    const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - *jump.askedAt).count();
+    return std::min(durationSeconds(), jump.seconds + waited * rate_);
 }
 
 void MediaPlayer::setMuted(bool muted)
@@ -242,7 +284,8 @@ void MediaPlayer::onReportTick()
         audible_ = false;
     }
     const double seconds = engine_->now();
-    if (!pending_ && seconds >= durationSeconds() - endTolerance) {
+    // A program goes on silent past the item's end, its time standing there.
+    if (!pending_ && !program_ && seconds >= durationSeconds() - endTolerance) {
         reachEnd();
         return;
     }
@@ -259,6 +302,7 @@ void MediaPlayer::reachEnd()
 {
     const double end = durationSeconds();
     rate_ = 0;
+    program_.reset();
     engine_->hold(end);
     updateReportTimer();
     report(end);

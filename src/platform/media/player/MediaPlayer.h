@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 #include <functional>
 #include <memory>
@@ -47,6 +48,8 @@ public:
     // speed at its own pitch). Negative rates count as 0.
     void setRate(float rate) override;
     float rate() const override { return rate_; }
+    void playProgram(PlaybackProgram program) override;
+    bool playsProgram() const override { return program_.has_value(); }
     // Has the frame at the current time decoded so that playing at `rate`
     // starts at once (decoding ahead runs all the time, so this only wakes
     // the decoder).
@@ -60,6 +63,7 @@ public:
     // nears its target.
     void seek(double seconds, SeekCompletion completion = {}) override;
     bool isSeeking() const override { return pending_.has_value(); }
+    void jump(double seconds, SeekCompletion completion = {}) override;
 
     // The player's time in seconds: never beyond the duration.
     double currentTimeSeconds() const override;
@@ -110,11 +114,16 @@ private:
         double seconds;
         uint64_t ticket;
         SeekCompletion completion;
+        // A jump: when it was asked for.
+        std::optional<std::chrono::steady_clock::time_point> askedAt;
     };
 
     void buildEngine();
+    void runEngine(double seconds);
+    void announceRate();
     void updateAudio();
     void finishSeek(uint64_t engineSerial, uint64_t ticket);
+    double landingSeconds(const PendingSeek& jump) const;
     void onAudioDrained(uint64_t engineSerial);
     void onReportTick();
     void reachEnd();
@@ -127,6 +136,7 @@ private:
     std::unique_ptr<PlaybackEngine> engine_;
     uint64_t engineSerial_ = 0;
     float rate_ = 0;
+    std::optional<PlaybackProgram> program_;
     bool muted_ = false;
     float volume_ = 1.0f;
     bool audible_ = false;

@@ -3,6 +3,7 @@
 #include "platform/media/player/AudioOutput.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ostrel::player {
 
@@ -17,12 +18,19 @@ void PlaybackClock::freeze(double seconds)
 void PlaybackClock::run(double fromSeconds, double rate, const AudioOutput* audio,
                         double audioFromSeconds)
 {
+    run(plainProgram(fromSeconds, rate, std::numeric_limits<double>::infinity()), audio,
+        rate > 0 ? (audioFromSeconds - fromSeconds) / rate : 0);
+}
+
+void PlaybackClock::run(PlaybackProgram program, const AudioOutput* audio, double audioLeadSeconds)
+{
     std::lock_guard lock(mutex_);
-    anchorSeconds_ = lastSeconds_ = fromSeconds;
-    rate_ = rate;
+    anchorSeconds_ = lastSeconds_ = programTime(program, 0);
+    rate_ = firstRate(program);
+    program_ = std::move(program);
     anchorWall_ = std::chrono::steady_clock::now();
     audio_ = audio;
-    audioFromSeconds_ = audioFromSeconds;
+    audioLeadSeconds_ = audioLeadSeconds;
     audioHeard_ = false;
 }
 
@@ -33,7 +41,7 @@ double PlaybackClock::now() const
         return anchorSeconds_;
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - anchorWall_).count();
-    double seconds = anchorSeconds_ + elapsed * rate_;
+    double output = elapsed;
     if (audio_) {
         const double played = audio_->playedSeconds();
         if (played > 0) {
@@ -41,9 +49,10 @@ double PlaybackClock::now() const
                 audioHeard_ = true;
                 audioStartLatency_ = std::clamp(elapsed - played, 0.0, 0.5);
             }
-            seconds = audioFromSeconds_ + played * rate_;
+            output = audioLeadSeconds_ + played;
         }
     }
+    const double seconds = programTime(program_, output);
     lastSeconds_ = std::max(lastSeconds_, seconds);
     return lastSeconds_;
 }

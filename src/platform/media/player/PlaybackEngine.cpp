@@ -71,15 +71,19 @@ void PlaybackEngine::hold(double seconds)
 
 void PlaybackEngine::run(double seconds, double rate)
 {
+    run(plainProgram(seconds, rate, item_.info().durationSeconds));
+}
+
+void PlaybackEngine::run(PlaybackProgram program)
+{
     const bool withAudio = audio_ && !output_->failed();
     if (!withAudio) {
-        clock_.run(seconds, rate);
+        clock_.run(std::move(program), nullptr, 0);
     } else {
         // Start the sound where the clock will be when it is first heard.
-        const double audioFrom = std::min(seconds + clock_.audioStartLatency() * rate,
-                                          item_.info().durationSeconds);
-        audio_->start(audioFrom, rate);
-        clock_.run(seconds, rate, output_.get(), audioFrom);
+        const double lead = clock_.audioStartLatency();
+        audio_->start(programAfter(program, lead));
+        clock_.run(std::move(program), output_.get(), lead);
     }
     if (video_)
         video_->wake();

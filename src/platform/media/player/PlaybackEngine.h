@@ -46,6 +46,8 @@ public:
     void hold(double seconds);
     // Plays from `seconds` at `rate`.
     void run(double seconds, double rate);
+    // Plays `program` (which starts where the clock stands).
+    void run(PlaybackProgram program);
     // Starts an exact video seek; false when there is no video to wait for.
     // With a stand-in, a nearby picture shows while it runs (VideoWorker).
     bool seekVideo(double seconds, uint64_t ticket, bool withStandIn = false);

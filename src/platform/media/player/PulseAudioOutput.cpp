@@ -224,6 +224,20 @@ double PulseAudioOutput::playedSeconds() const
     return double(played) / 1e6;
 }
 
+double PulseAudioOutput::queueSeconds() const
+{
+    PulseLock lock(*connection_);
+    if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+        return 0;
+    const pa_buffer_attr* attributes = pa_stream_get_buffer_attr(stream_);
+    const pa_sample_spec* format = pa_stream_get_sample_spec(stream_);
+    if (!attributes || !format)
+        return 0;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    const pa_usec_t sink = timing ? timing->configured_sink_usec : 0;
+    return double(pa_bytes_to_usec(attributes->tlength, format) + sink) / 1e6;
+}
+
 void PulseAudioOutput::setVolume(float volume)
 {
     PulseLock lock(*connection_);

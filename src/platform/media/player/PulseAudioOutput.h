@@ -26,6 +26,11 @@ public:
     double playedSeconds() const override;
     bool failed() const override;
     void setVolume(float volume) override;
+    // Seconds of sound queued ahead of the speakers once the current segment
+    // is full: its own queue and the sink's latency, as the audio server has
+    // set them (what a stalled feeding thread may lose without a gap); 0
+    // without a segment, the queue alone until the server has said the rest.
+    double queueSeconds() const;
 
 private:
     explicit PulseAudioOutput(std::shared_ptr<PulseConnection> connection);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/media/player/MediaItem.h"
+#include "platform/media/player/PlaybackProgram.h"
 
 #include <QObject>
 
@@ -32,12 +33,22 @@ public:
     // 0 pauses; a positive rate plays at that speed.
     virtual void setRate(float rate) = 0;
     virtual float rate() const = 0;
+    // Plays `program` from the current time (or from where a pending seek
+    // lands; the program starts there): its stretches, jumps and silences
+    // follow one another without a break and the time follows them. rate()
+    // is then the program's first rate. The next setRate() or seek() ends it.
+    virtual void playProgram(PlaybackProgram program) = 0;
+    virtual bool playsProgram() const = 0;
     // Decodes the first frame and fills the audio at the current time without
     // starting the clock, so that a later setRate(rate) starts at once.
     virtual void preroll(float rate) = 0;
     // Exact seek: the frame shown and the time reported afterwards are those
     // of `seconds`.
     virtual void seek(double seconds, SeekCompletion completion = {}) = 0;
+    // A seek while playing after which the time does not stand still for
+    // the seek's duration: playing goes on from where the time would be had
+    // it landed at once (a jump over a cut, which the sound has made ahead).
+    virtual void jump(double seconds, SeekCompletion completion = {}) { seek(seconds, std::move(completion)); }
     // Whether a seek has not landed yet: until it has, the time stays at its
     // target and nothing plays, whatever the rate.
     virtual bool isSeeking() const = 0;
