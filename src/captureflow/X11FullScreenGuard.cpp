@@ -51,6 +51,7 @@ X11FullScreenGuard::X11FullScreenGuard(QWidget* window)
     activeAtom_ = qtxcb::atom(connection, "_NET_ACTIVE_WINDOW");
     stateAtom_ = qtxcb::atom(connection, "_NET_WM_STATE");
     fullScreenAtom_ = qtxcb::atom(connection, "_NET_WM_STATE_FULLSCREEN");
+    stackingAtom_ = qtxcb::atom(connection, "_NET_CLIENT_LIST_STACKING");
     selectMore(connection, qtxcb::rootOf(connection), XCB_EVENT_MASK_PROPERTY_CHANGE);
     xcb_flush(connection);
     QCoreApplication::instance()->installNativeEventFilter(this);
@@ -127,6 +128,25 @@ void X11FullScreenGuard::release()
     xcb_flush(connection);
 }
 
+void X11FullScreenGuard::keepOverParent()
+{
+    xcb_connection_t* connection = qtxcb::connection();
+    const xcb_window_t own = xcb_window_t(window_->winId());
+    const uint32_t parent = firstValue(connection, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    if (!parent)
+        return;
+    // Bottom to top.
+    const std::vector<uint32_t> stacking
+        = qtxcb::cardinals(connection, qtxcb::rootOf(connection), stackingAtom_, XCB_ATOM_WINDOW);
+    const auto ownAt = std::find(stacking.begin(), stacking.end(), own);
+    const auto parentAt = std::find(stacking.begin(), stacking.end(), parent);
+    if (ownAt == stacking.end() || parentAt == stacking.end() || parentAt < ownAt)
+        return;
+    const uint32_t above = XCB_STACK_MODE_ABOVE;
+    xcb_configure_window(connection, own, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    xcb_flush(connection);
+}
+
 void X11FullScreenGuard::watchState(uint32_t window)
 {
     if (window == watched_)
@@ -158,6 +178,9 @@ bool X11FullScreenGuard::nativeEventFilter(const QByteArray& eventType, void* me
     const bool stateChanged = property->atom == stateAtom_ && property->window == watched_ && watched_;
     if ((activeChanged || stateChanged) && window_->isVisible())
         update();
+    if (property->atom == stackingAtom_ && property->window == qtxcb::rootOf(qtxcb::connection())
+        && window_->isVisible())
+        keepOverParent();
     if (activeChanged && window_->isVisible() && activeWindowChanged)
         activeWindowChanged(firstValue(qtxcb::connection(), property->window, activeAtom_, XCB_ATOM_WINDOW));
     // Qt reads these as well (the root's, its own windows').

@@ -17,6 +17,12 @@
 // has the focus), read from Qt's own X connection in the order the server
 // sends them. Without X11 or a window manager it does nothing.
 //
+// Not every manager keeps a transient over its parent: some raise a window
+// that takes the focus or a click over everything in its layer, transients
+// included (the selection overlay over the bar). So whenever the manager's
+// stacking order changes while ours is shown, a parent found above it makes
+// ours be raised again.
+//
 // Main thread only.
 
 #include <QAbstractNativeEventFilter>
@@ -54,6 +60,7 @@ private:
     void keepAbove(uint32_t fullScreen);
     void release();
     void watchState(uint32_t window);
+    void keepOverParent();
 
     QPointer<QWidget> window_;
     uint32_t parent_ = 0;       // the full-screen window named in WM_TRANSIENT_FOR
@@ -62,6 +69,7 @@ private:
     uint32_t activeAtom_ = 0;
     uint32_t stateAtom_ = 0;
     uint32_t fullScreenAtom_ = 0;
+    uint32_t stackingAtom_ = 0;
 };
 
 } // namespace ostrel
