@@ -1,6 +1,7 @@
 #include "common/BuildFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <dlfcn.h>
@@ -17,6 +18,23 @@ QString buildFolder()
 QString screenshotPath(const QString& relative)
 {
     return QDir::cleanPath(buildFolder() + QStringLiteral("/screenshots/") + relative);
+}
+
+QString sourceFolder()
+{
+    static const QString folder = [] {
+        QFile cache(buildFolder() + QStringLiteral("/CMakeCache.txt"));
+        if (!cache.open(QIODevice::ReadOnly))
+            return QString();
+        const QByteArray key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+        while (!cache.atEnd()) {
+            const QByteArray line = cache.readLine().trimmed();
+            if (line.startsWith(key))
+                return QString::fromUtf8(line.mid(key.size()));
+        }
+        return QString();
+    }();
+    return folder;
 }
 
 QString builtOstrel()

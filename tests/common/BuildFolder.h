@@ -17,6 +17,9 @@ QString buildFolder();
 // <build>/screenshots/<relative>.
 QString screenshotPath(const QString& relative);
 
+// The source tree the build was configured from (its CMake cache says).
+QString sourceFolder();
+
 // The application built beside the tests, <build>/src/ostrel.
 QString builtOstrel();
 

@@ -1,5 +1,6 @@
 #include "xdisplay/DesktopPrograms.h"
 
+#include "common/BuildFolder.h"
 #include "common/HangLimit.h"
 #include "common/OwnedProcess.h"
 #include "xdisplay/PrivateXvfb.h"
@@ -42,7 +43,7 @@ DesktopPrograms::DesktopPrograms(const std::string& display, DesktopOptions opti
         problem_ = "cannot connect to " + display;
         return;
     }
-    if (!windowManagerRunning() && !launch("openbox", {}, &DesktopPrograms::windowManagerRunning))
+    if (!windowManagerRunning() && !launchWindowManager(options.windowManager))
         return;
     if (!windowManagerTakesWindows()) {
         problem_ = "the window manager on " + display + " never took a window";
@@ -57,6 +58,27 @@ DesktopPrograms::DesktopPrograms(const std::string& display, DesktopOptions opti
                 "--SetDockType", "true", "--SetPartialStrut", "true", "--transparent", "false", "--tint",
                 "0x303030"},
                &DesktopPrograms::trayRunning);
+}
+
+std::string DesktopOptions::defaultWindowManager()
+{
+    const QByteArray chosen = qgetenv("OSTREL_TEST_WINDOW_MANAGER");
+    return chosen.isEmpty() ? std::string("openbox") : chosen.toStdString();
+}
+
+bool DesktopPrograms::launchWindowManager(const std::string& name)
+{
+    if (name == "openbox")
+        return launch("openbox", {}, &DesktopPrograms::windowManagerRunning);
+    if (name == "xfwm4") {
+        // Its own settings daemon and bus come with it; compositing is
+        // xcompmgr's, as with openbox, so a test turns it on and off alike.
+        const QString session = sourceFolder() + QStringLiteral("/tests/xdisplay/xfwm4-session.sh");
+        return launch("xfwm4", {session, QStringLiteral("--compositor=off")}, &DesktopPrograms::windowManagerRunning,
+                      QStringLiteral("bash"));
+    }
+    problem_ = "no window manager called " + name + " is known to the tests";
+    return false;
 }
 
 DesktopPrograms::~DesktopPrograms()
@@ -87,7 +109,7 @@ bool DesktopPrograms::setCompositor(bool on)
 }
 
 bool DesktopPrograms::launch(const std::string& name, const QStringList& arguments,
-                             bool (DesktopPrograms::*ready)() const)
+                             bool (DesktopPrograms::*ready)() const, const QString& program)
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -96,7 +118,7 @@ bool DesktopPrograms::launch(const std::string& name, const QStringList& argumen
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardOutputFile(logs_.filePath(QString::fromStdString(name) + ".log"));
     endWithThisProgram(*process);
-    process->start(QString::fromStdString(name), arguments);
+    process->start(program.isEmpty() ? QString::fromStdString(name) : program, arguments);
     if (!process->waitForStarted(hangLimitMs())) {
         problem_ = name + " did not start: " + process->errorString().toStdString();
         return false;
@@ -151,7 +173,7 @@ void DesktopPrograms::stop(const std::string& name)
         waitFor(&DesktopPrograms::compositorRunning, false);
     else if (name == "trayer")
         waitFor(&DesktopPrograms::trayRunning, false);
-    else if (name == "openbox") {
+    else if (name == "openbox" || name == "xfwm4") {
         waitFor(&DesktopPrograms::windowManagerRunning, false);
         // The manager's lists of clients stay on the root after it ends; a
         // later test on this display would read windows it never listed.

@@ -1,7 +1,7 @@
 #pragma once
-// What makes a bare X display a desktop like a user's: the openbox window
-// manager, the trayer system tray and, when asked, the xcompmgr compositing
-// manager. Each is started on the display and waited for until it has taken
+// What makes a bare X display a desktop like a user's: a window manager
+// (openbox, or Xfce's xfwm4 when OSTREL_TEST_WINDOW_MANAGER says so), the
+// trayer system tray and, when asked, the xcompmgr compositing manager. Each is started on the display and waited for until it has taken
 // its part (the manager's _NET_SUPPORTING_WM_CHECK, the tray's and the
 // compositor's selections); what was started is stopped at the end, and only
 // that. A part that another program already plays on the display is left to
@@ -27,6 +27,11 @@ namespace ostrel::test {
 struct DesktopOptions {
     bool compositor = true;
     bool tray = true;
+    // "openbox" or "xfwm4"; by default OSTREL_TEST_WINDOW_MANAGER's, else
+    // openbox.
+    std::string windowManager = defaultWindowManager();
+
+    static std::string defaultWindowManager();
 };
 
 class DesktopPrograms {
@@ -55,7 +60,11 @@ private:
         std::unique_ptr<QProcess> process;
     };
 
-    bool launch(const std::string& name, const QStringList& arguments, bool (DesktopPrograms::*ready)() const);
+    bool launchWindowManager(const std::string& name);
+    // Starts `program` (by default the one called `name`) and waits until
+    // `ready` holds.
+    bool launch(const std::string& name, const QStringList& arguments, bool (DesktopPrograms::*ready)() const,
+                const QString& program = {});
     void stop(const std::string& name);
     std::string endOf(const std::string& name, QProcess& process) const;
     bool selectionOwned(const std::string& selection) const;

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Runs xfwm4 (Xfce's window manager) on $DISPLAY with what it needs and
+# nothing of a user's session: its settings daemon, xfconfd, on a bus of its
+# own that activates no service, settings in a fresh folder, and no
+# accessibility bridge. Ending this script ends all of them.
+#
+# Usage: xfwm4-session.sh [xfwm4 arguments...]
+set -u
+dir="$(mktemp -d "${TMPDIR:-/tmp}/ostrel-xfwm4-XXXXXX")"
+pids=()
+finish() {
+  [ ${#pids[@]} -eq 0 ] || kill "${pids[@]}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$dir"
+}
+trap finish EXIT
+trap 'exit 143' TERM INT HUP
+
+cat >"$dir/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$dir/bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile &
+pids+=($!)
+export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" NO_AT_BRIDGE=1
+export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
+
+# Each wait lasts until what it waits for has come or has ended: the caller
+# tells a hang.
+until [ -S "$dir/bus" ]; do
+  kill -0 "${pids[0]}" 2>/dev/null || { echo "xfwm4-session: the private bus did not start" >&2; exit 1; }
+  sleep 0.05
+done
+xfconfd="$(ls /usr/lib/*/xfce4/xfconf/xfconfd 2>/dev/null | head -n 1)"
+[ -n "$xfconfd" ] || { echo "xfwm4-session: xfconfd is not installed" >&2; exit 1; }
+"$xfconfd" &
+pids+=($!)
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+      org.freedesktop.DBus.NameHasOwner string:org.xfce.Xfconf 2>/dev/null | grep -q "boolean true"; do
+  kill -0 "${pids[1]}" 2>/dev/null || { echo "xfwm4-session: xfconfd ended before it took its name" >&2; exit 1; }
+  sleep 0.05
+done
+xfwm4 "$@" &
+pids+=($!)
+wait "${pids[2]}"
