@@ -29,13 +29,14 @@ OSTREL_BUILD_PACKAGES=(
 )
 
 # The tests besides: GoogleTest, clang for the fuzz targets, ffmpeg for
-# fixtures, the displays and the test desktop (openbox, xcompmgr, trayer),
+# fixtures, the displays and the test desktop (openbox or Xfce's xfwm4 with
+# its settings daemon, xfconf; xcompmgr, trayer),
 # their tools, a bus and gdb for a hung test's stacks. Their audio server
 # is the machine's own kind (ostrel_test_audio_packages).
 OSTREL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev clang ffmpeg
   xvfb xauth xdotool x11-utils x11-xserver-utils python3 procps
-  openbox xcompmgr trayer dbus-daemon gdb
+  openbox xfwm4 xfconf xcompmgr trayer dbus-daemon dbus-bin gdb
 )
 
 ostrel_package_installed() {
