@@ -724,17 +724,23 @@ TEST_F(ShellTest, HoveringACardRaisesItsBrightness)
     WAIT_FOR(!card.thumbnail().isNull());
     const QPoint middle(95, 53);
     auto grey = [&] { return card.grab().toImage().pixelColor(middle).red(); };
+    // What the box shows before brightening: the still, or the hover's
+    // frame once one is decoded (the player may round the grey otherwise).
+    auto picture = [&] {
+        const QImage& shown = card.playingFrame().isNull() ? card.thumbnail() : card.playingFrame();
+        return shown.pixelColor(shown.rect().center()).red();
+    };
     EXPECT_NEAR(grey(), 128, 2);
 
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&card, &enter);
     WAIT_FOR(card.hoverLevel() == 1.0);
-    EXPECT_NEAR(grey(), 128 + 15, 2);
+    EXPECT_NEAR(grey(), picture() + 15, 1);
     screenshot(&card, "launcher-card-brightened");
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&card, &leave);
     WAIT_FOR(card.hoverLevel() == 0.0);
-    EXPECT_NEAR(grey(), 128, 2);
+    EXPECT_NEAR(grey(), picture(), 1);
 }
 
 // A still is the picture on screen at 0.1 s however far apart the pictures
