@@ -480,6 +480,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
     postToMain([this, startNotice] {
         setRecording(true);
         setLastError(startNotice);
+        if (startNotice)
+            emit noticed(*startNotice);
     });
 }
 
@@ -539,7 +541,10 @@ void ScreenRecorder::systemAudioFailed(uint64_t generation, const QString& reaso
             return;
         }
     }
-    postToMain([this, text] { setLastError(text); });
+    postToMain([this, text] {
+        setLastError(text);
+        emit noticed(text);
+    });
 }
 
 // ---- Stop ------------------------------------------------------------------

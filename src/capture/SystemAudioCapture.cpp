@@ -58,12 +58,17 @@ void SystemAudioCapture::deliver(media::AudioChunk chunk)
 std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& path, QString* error,
                                                                std::function<void(const QString&)> onFailure)
 {
-    std::unique_ptr<SystemAudioCapture> capture(new SystemAudioCapture(path, std::move(onFailure)));
+    std::unique_ptr<SystemAudioCapture> capture(new SystemAudioCapture(path, onFailure));
     SystemAudioCapture* self = capture.get();
     self->startNs_ = steadyNowNs();
     capture->source_ = AudioSource::openSystemAudio(
         nullptr, [self](media::AudioChunk chunk) { self->deliver(std::move(chunk)); },
-        [](const QString& message) { CaptureLog::log(QStringLiteral("System audio ended: ") + message); }, error);
+        [onFailure](const QString& message) {
+            CaptureLog::log(QStringLiteral("System audio ended: ") + message);
+            if (onFailure)
+                onFailure(message + QStringLiteral(" The sound until then is kept."));
+        },
+        error);
     if (!capture->source_)
         return nullptr;
     capture->startNs_ = steadyNowNs(); // the movie starts right after this returns

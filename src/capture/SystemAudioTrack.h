@@ -4,7 +4,8 @@
 // tells at the end whether a complete file exists. The factory makes one for
 // a file path; it may return nullptr when system audio cannot be recorded.
 // A track whose file cannot be created calls onFailure once with the reason,
-// on a thread of its own, and records nothing.
+// on a thread of its own, and records nothing; one whose sound stops coming
+// in (the audio server gone) calls it too, and keeps what it recorded.
 
 #include <QString>
 

@@ -7,6 +7,7 @@
 #include "capture/MovieProbe.h"
 #include "common/HangLimit.h"
 #include "common/EventLoopWait.h"
+#include "common/PulseModule.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
 #include "platform/media/EmptyStream.h"
@@ -120,6 +121,25 @@ protected:
             return flow->panel().isVisible() && !flow->panel().isEntering()
                 && flow->bar().modeButton(0)->isVisible();
         }));
+    }
+
+    // A fresh flow whose microphone is the audio server's source of that name.
+    void useMicrophone(const QString& source)
+    {
+        flow.reset();
+        AppSettings::setValue(QStringLiteral("audioDeviceID"), source);
+        flow = std::make_unique<LiveCaptureFlow>(nullptr);
+        flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    }
+
+    // From the bar's display button to a recording of the display under way.
+    void recordTheDisplay()
+    {
+        openBar();
+        armWithClick(0, SelectionMode::Display);
+        driver.click(QPoint(800, 700));
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
     }
 
     // Return on the area's overlay, once it has the keyboard: a press
@@ -285,21 +305,16 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
         GTEST_SKIP() << "cannot mount a tmpfs here";
 
     // With the microphone (the test server's sine source) and the system's sound.
-    flow.reset();
-    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
-    flow = std::make_unique<LiveCaptureFlow>(nullptr);
-    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    useMicrophone(QStringLiteral("ostrel_microphone"));
     QStringList told;
     QObject::connect(&controller(), &CaptureFlowController::recordingProblem, flow.get(), [&](const QString& text) {
         told.append(text);
         EXPECT_TRUE(handedOff.empty()) << "told at once, before the hand-off";
     });
     controller().setSystemAudioEnabled(true);
-    openBar();
-    armWithClick(0, SelectionMode::Display);
-    driver.click(QPoint(800, 700));
-    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
-        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
     const QString movie = flow->screenRecorder().currentPath();
     const QString base = QFileInfo(movie).completeBaseName();
     const QString microphone = base + " audio.m4a";
@@ -331,6 +346,44 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
     EXPECT_TRUE(media::holdsSound(dir.filePath(system)));
     const test::MovieProbe probe = test::MovieProbe::read(movie);
     EXPECT_TRUE(probe.opened && !probe.frames.empty()) << "the movie plays up to where the disk filled";
+}
+
+// The microphone goes away mid-recording (its source removed from the
+// audio server, as a headset unplugged): the recording goes on, the bar
+// says so under it at once, and the sound recorded until then is kept and
+// named in the metadata.
+TEST_F(LiveFlowTest, AMicrophoneGoneMidRecordingIsToldAndItsSoundKept)
+{
+    test::PulseModule headset({QStringLiteral("module-sine-source"), QStringLiteral("source_name=ostrel_headset"),
+                               QStringLiteral("frequency=660")});
+    ASSERT_TRUE(headset.loaded());
+    useMicrophone(QStringLiteral("ostrel_headset"));
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
+    const QString movie = flow->screenRecorder().currentPath();
+    const QString microphone = QFileInfo(movie).completeBaseName() + " audio.m4a";
+    const QString microphonePath = QFileInfo(movie).dir().filePath(microphone);
+    ASSERT_TRUE(waitUntil([&] { return media::holdsSound(microphonePath); })) << "the microphone records";
+
+    const int barHeight = flow->panel().height();
+    ASSERT_TRUE(headset.unload());
+    ASSERT_TRUE(waitUntil([&] { return flow->bar().warningIds() == QStringList{QStringLiteral("notice")}; }))
+        << "nothing said under the bar";
+    EXPECT_TRUE(controller().recordingNotices().front().startsWith(QStringLiteral("The microphone stopped recording.")))
+        << controller().recordingNotices().front().toStdString();
+    EXPECT_TRUE(controller().isRecording()) << "the recording goes on";
+    EXPECT_TRUE(handedOff.empty());
+    ASSERT_TRUE(waitUntil([&] { return flow->panel().height() > barHeight; })) << "the bar makes room for it";
+    saveScreen("live-microphone-gone");
+
+    controller().stop();
+    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    ASSERT_EQ(handedOff, std::vector<QString>{movie});
+    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->audioFile, microphone.toStdString()) << "the sound until then is part of the recording";
+    EXPECT_TRUE(media::holdsSound(microphonePath));
 }
 
 // A failed start's warning stays while the user is in that session; the
