@@ -368,7 +368,10 @@ std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTar
         // The part of the display that the frame covers now, windows in front
         // included: picture and pointer share this rectangle, also when the
         // window moves later.
-        resolved.source = x11::AreaSource::create(info->frame, width, height, display->id, exclusions, &problem);
+        auto source = x11::AreaSource::create(info->frame, width, height, display->id, exclusions, &problem);
+        if (source)
+            source->watchWindow(info->id);
+        resolved.source = std::move(source);
         resolved.captureRect = info->frame;
         resolved.pointWidth = info->frame.width();
         resolved.pointHeight = info->frame.height();
@@ -455,7 +458,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
     std::optional<QString> startNotice;
     auto stream = std::make_unique<ScreenCaptureStream>(
         std::move(resolved->source), writer, framesPerSecond,
-        [this, generation](const std::string& reason) { streamStopped(generation, reason); });
+        [this, generation](const std::string& reason) { streamStopped(generation, reason); },
+        [this, generation](const std::string& notice) { streamNoticed(generation, QString::fromStdString(notice)); });
     {
         std::lock_guard finalize(finalizeMutex_);
         movieFinishedGeneration_.reset();
@@ -545,6 +549,16 @@ void ScreenRecorder::systemAudioFailed(uint64_t generation, const QString& reaso
         setLastError(text);
         emit noticed(text);
     });
+}
+
+void ScreenRecorder::streamNoticed(uint64_t generation, const QString& notice)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+    }
+    postToMain([this, notice] { emit noticed(notice); });
 }
 
 // ---- Stop ------------------------------------------------------------------

@@ -25,7 +25,8 @@
 // full disk, or its display went away) says so through stoppedItself(); it
 // is kept as far as it was written, and the next stop() finishes it like any
 // other. What goes missing while the recording goes on (its system audio
-// ends) is told through noticed().
+// ends, the recorded window closes or is minimized, the display shrinks) is
+// told through noticed().
 //
 // Room for the metadata file is taken on disk from the start and grows with
 // the recording, so a disk that fills up meanwhile still takes the metadata
@@ -141,6 +142,7 @@ private:
     void streamStopped(uint64_t generation, const std::string& reason);
     void writerFailed(uint64_t generation, const std::string& reason);
     void systemAudioFailed(uint64_t generation, const QString& reason);
+    void streamNoticed(uint64_t generation, const QString& notice);
     bool waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer);
     void signalMovieFinished(uint64_t generation);
     void writeMetadata(const QString& moviePath, const RecordingMetadata& metadata,

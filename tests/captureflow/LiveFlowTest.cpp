@@ -827,6 +827,39 @@ TEST_P(LiveFlowOnDesktopTest, FirstPictureOfEveryRecordingShowsWhatIsBehindOurWi
     }
 }
 
+// The window being recorded is minimized, then closed: each is said under
+// the bar at once, and the recording goes on with what lies in the window's
+// place until the user stops it.
+TEST_P(LiveFlowOnDesktopTest, ARecordedWindowMinimizedOrClosedIsTold)
+{
+    openBar();
+    armWithClick(1, SelectionMode::Window);
+    driver.click(QPoint(150, 300));  // the other program's window, away from its readout and button
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    ASSERT_TRUE(controller().currentTarget());
+    ASSERT_TRUE(std::holds_alternative<CaptureTarget::Window>(controller().currentTarget()->value));
+
+    const auto told = [&](const char* start) {
+        return waitUntil([&] {
+            const QStringList notices = controller().recordingNotices();
+            return !notices.isEmpty() && notices.back().startsWith(QLatin1String(start));
+        });
+    };
+    driver.askWindowManager(other, "WM_CHANGE_STATE", 3);
+    ASSERT_TRUE(told("The recorded window was minimized.")) << controller().recordingNotices().join(" | ").toStdString();
+    EXPECT_EQ(flow->bar().warningIds(), QStringList{QStringLiteral("notice")});
+    saveScreen(GetParam() ? "live-window-minimized-compositing" : "live-window-minimized");
+    driver.destroy(std::exchange(other, 0));
+    ASSERT_TRUE(told("The recorded window was closed.")) << controller().recordingNotices().join(" | ").toStdString();
+    EXPECT_EQ(flow->bar().warningIds(), (QStringList{QStringLiteral("notice"), QStringLiteral("notice")}));
+    EXPECT_TRUE(controller().isRecording()) << "the recording goes on";
+
+    controller().stop();
+    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    EXPECT_EQ(handedOff.size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktop, LiveFlowOnDesktopTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compositing" : "NotCompositing"; });
 
