@@ -451,9 +451,15 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         const QString audioPath = RecordingStore::systemAudioPath(moviePath);
         systemAudioFile = QFileInfo(audioPath).fileName();
         if (audioFactory)
-            systemAudio = audioFactory(audioPath, [this, generation](const QString& reason) {
-                systemAudioFailed(generation, reason);
-            });
+            systemAudio = audioFactory(
+                audioPath,
+                [this, generation](const QString& reason) {
+                    systemAudioTold(generation, QStringLiteral("System audio is not recorded: ") + reason);
+                },
+                [this, generation](const QString& reason) {
+                    systemAudioTold(generation, QStringLiteral("System audio stopped recording. ") + reason
+                                                    + QStringLiteral(" Its sound until then is kept."));
+                });
     }
     std::optional<QString> startNotice;
     auto stream = std::make_unique<ScreenCaptureStream>(
@@ -526,16 +532,16 @@ void ScreenRecorder::writerFailed(uint64_t generation, const std::string& reason
     });
 }
 
-// The movie goes on without sound; the user hears of it once, as of the
-// movie's and the metadata's failures.
-void ScreenRecorder::systemAudioFailed(uint64_t generation, const QString& reason)
+// The movie goes on without system sound (its file could not be made, or the
+// sound stopped coming in); the user hears of it once, as of the movie's and
+// the metadata's failures.
+void ScreenRecorder::systemAudioTold(uint64_t generation, const QString& text)
 {
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_)
             return;
     }
-    const QString text = QStringLiteral("System audio is not recorded: ") + reason;
     {
         // Before the start has published itself, its clearing of lastError
         // would hide the message: the start publishes it instead.

@@ -141,7 +141,7 @@ private:
     void failStart(const QString& error);
     void streamStopped(uint64_t generation, const std::string& reason);
     void writerFailed(uint64_t generation, const std::string& reason);
-    void systemAudioFailed(uint64_t generation, const QString& reason);
+    void systemAudioTold(uint64_t generation, const QString& text);
     void streamNoticed(uint64_t generation, const QString& notice);
     bool waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer);
     void signalMovieFinished(uint64_t generation);

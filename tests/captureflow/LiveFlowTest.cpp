@@ -40,6 +40,8 @@
 
 #include <algorithm>
 
+#include <signal.h>
+
 namespace ostrel {
 namespace {
 
@@ -384,6 +386,61 @@ TEST_F(LiveFlowTest, AMicrophoneGoneMidRecordingIsToldAndItsSoundKept)
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->audioFile, microphone.toStdString()) << "the sound until then is part of the recording";
     EXPECT_TRUE(media::holdsSound(microphonePath));
+}
+
+// The audio server goes away mid-recording (killed, or crashed): the
+// microphone and the system audio stop, the recording goes on, both are
+// said under the bar at once, and what they recorded until then is kept and
+// named in the metadata. The server is the test program's own and stays
+// gone, so this runs as a test entry of its own (captureflow_audio_gone).
+class AudioServerGoneTest : public LiveFlowTest {};
+
+TEST_F(AudioServerGoneTest, TheSoundLostIsToldAndWhatWasRecordedKept)
+{
+    const QString services = qEnvironmentVariable("OSTREL_SERVICES_DIR");
+    QFile pidFile(services + QStringLiteral("/pulseaudio.pid"));
+    if (services.isEmpty() || !pidFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "needs the audio server of scripts/own-services.sh";
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+        GTEST_SKIP() << "ends the program's audio server: runs alone";
+    const pid_t server = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
+    ASSERT_GT(server, 0);
+
+    useMicrophone(QStringLiteral("ostrel_microphone"));
+    controller().setSystemAudioEnabled(true);
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
+    const QString movie = flow->screenRecorder().currentPath();
+    const QDir folder = QFileInfo(movie).dir();
+    const QString base = QFileInfo(movie).completeBaseName();
+    const QString microphone = base + " audio.m4a";
+    const QString system = base + " system.m4a";
+    ASSERT_TRUE(waitUntil([&] {
+        return media::holdsSound(folder.filePath(microphone)) && media::holdsSound(folder.filePath(system));
+    })) << "both tracks record";
+
+    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return controller().recordingNotices().size() == 2; }))
+        << controller().recordingNotices().join(" | ").toStdString();
+    const QStringList notices = controller().recordingNotices();
+    EXPECT_EQ(notices.filter(QStringLiteral("The microphone stopped recording.")).size(), 1)
+        << notices.join(" | ").toStdString();
+    EXPECT_EQ(notices.filter(QStringLiteral("System audio stopped recording.")).size(), 1)
+        << notices.join(" | ").toStdString();
+    EXPECT_EQ(flow->bar().warningIds(), (QStringList{QStringLiteral("notice"), QStringLiteral("notice")}));
+    EXPECT_TRUE(controller().isRecording()) << "the recording goes on";
+    saveScreen("live-audio-server-gone");
+
+    controller().stop();
+    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    ASSERT_EQ(handedOff, std::vector<QString>{movie});
+    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->audioFile, microphone.toStdString());
+    EXPECT_EQ(meta->systemAudioFile, system.toStdString());
+    EXPECT_TRUE(media::holdsSound(folder.filePath(microphone)));
+    EXPECT_TRUE(media::holdsSound(folder.filePath(system)));
 }
 
 // A failed start's warning stays while the user is in that session; the
