@@ -144,6 +144,15 @@ protected:
             << flow->screenRecorder().lastError().value_or(QString()).toStdString();
     }
 
+    // Stop, as the bar's button does: the metadata of the movie handed over.
+    auto stopAndReadMetadata(const QString& movie)
+    {
+        controller().stop();
+        EXPECT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+        EXPECT_EQ(handedOff, std::vector<QString>{movie});
+        return RecordingMetadata::read(metadataPath(movie));
+    }
+
     // Return on the area's overlay, once it has the keyboard: a press
     // before that goes to whichever window the display still gives it to.
     // Return on the area's overlay, once it has the keyboard, until the
@@ -379,10 +388,7 @@ TEST_F(LiveFlowTest, AMicrophoneGoneMidRecordingIsToldAndItsSoundKept)
     ASSERT_TRUE(waitUntil([&] { return flow->panel().height() > barHeight; })) << "the bar makes room for it";
     saveScreen("live-microphone-gone");
 
-    controller().stop();
-    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
-    ASSERT_EQ(handedOff, std::vector<QString>{movie});
-    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    const auto meta = stopAndReadMetadata(movie);
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->audioFile, microphone.toStdString()) << "the sound until then is part of the recording";
     EXPECT_TRUE(media::holdsSound(microphonePath));
@@ -432,10 +438,7 @@ TEST_F(AudioServerGoneTest, TheSoundLostIsToldAndWhatWasRecordedKept)
     EXPECT_TRUE(controller().isRecording()) << "the recording goes on";
     saveScreen("live-audio-server-gone");
 
-    controller().stop();
-    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
-    ASSERT_EQ(handedOff, std::vector<QString>{movie});
-    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    const auto meta = stopAndReadMetadata(movie);
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->audioFile, microphone.toStdString());
     EXPECT_EQ(meta->systemAudioFile, system.toStdString());
