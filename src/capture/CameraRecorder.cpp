@@ -42,6 +42,7 @@ CameraRecorder::CameraRecorder(Backend backend, QObject* parent)
         captureQueue_.post([this, sample] { writer_.captureOutput(sample); });
     });
     writer_.onFirstFrame = [this](const QDateTime& date) { firstWritten(date); };
+    connect(&session_, &DeviceSession::inputEnded, this, &CameraRecorder::deviceFailed);
     if (watchesDevices()) {
         watcher_ = std::make_unique<media::DeviceWatcher>();
         connect(watcher_.get(), &media::DeviceWatcher::devicesChanged, this, &CameraRecorder::refreshDevices);

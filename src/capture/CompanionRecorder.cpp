@@ -116,6 +116,13 @@ void CompanionRecorder::firstWritten(const QDateTime& date)
     }, Qt::QueuedConnection);
 }
 
+void CompanionRecorder::deviceFailed(const QString& reason)
+{
+    // A stop under way ends the device on purpose.
+    if (currentPath_ && stopWaiters_.empty())
+        emit endedItself(reason);
+}
+
 void CompanionRecorder::stopRecording(std::function<void()> done)
 {
     if (!currentPath_) {

@@ -12,6 +12,9 @@
 // callback runs on the main thread once the writer reported the outcome.
 // A stop asked for while one runs does nothing more: its callback runs when
 // the running stop has finished.
+// A device that fails while a recording is under way (unplugged, the audio
+// server gone) announces endedItself() with the reason; the file keeps what
+// was written and is finished by the next stop as usual.
 
 #include "capture/DevicePermission.h"
 #include "platform/media/DeviceInfo.h"
@@ -62,6 +65,7 @@ signals:
     void isRecordingChanged();
     void permissionDeniedChanged();
     void recordingStopped(bool fileReady);
+    void endedItself(const QString& reason);
 
 protected:
     CompanionRecorder(Backend backend, QString settingsKey, QString logTag, QObject* parent);
@@ -75,6 +79,8 @@ protected:
     bool watchesDevices() const { return backend_.watchDevices; }
     // Called by the writer's first-frame callback, from any thread.
     void firstWritten(const QDateTime& date);
+    // The device failed, on the main thread: told when a recording is under way.
+    void deviceFailed(const QString& reason);
 
 private:
     void denyPermission();

@@ -190,6 +190,7 @@ void DeviceRecorder::onInputEnded(const QString& message)
     emit lastErrorChanged();
     stopWaiters_.push_back([] {});
     finishRecording(false);
+    emit endedItself(*lastError_);
 }
 
 void DeviceRecorder::stop(bool discard, std::function<void()> done)

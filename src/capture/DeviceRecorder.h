@@ -94,6 +94,8 @@ signals:
     void devicesChanged();
     void selectedDeviceIDChanged();
     void lastErrorChanged();
+    // The running recording ended by itself; reason is its lastError.
+    void endedItself(const QString& reason);
 
 private:
     void setError(const QString& message);

@@ -82,7 +82,10 @@ void MicrophoneRecorder::arm()
         captureQueue_.post([this, chunk = std::move(chunk)] { writer_.captureOutput(chunk); });
     };
     auto onFailure = [this](const QString& message) {
-        QMetaObject::invokeMethod(this, [this, message] { setLastError(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, message] {
+            setLastError(message);
+            deviceFailed(message);
+        }, Qt::QueuedConnection);
     };
     source_ = AudioSource::open(connection_, device->url, onChunk, onFailure, &error);
     setLastError(source_ ? QString() : error);

@@ -46,11 +46,13 @@ void askForShortCaptureSlices()
 
 ScreenCaptureStream::ScreenCaptureStream(std::unique_ptr<x11::ScreenSource> source,
                                          std::shared_ptr<media::MovieWriter> writer, int framesPerSecond,
-                                         std::function<void(const std::string&)> onStopped)
+                                         std::function<void(const std::string&)> onStopped,
+                                         std::function<void(const std::string&)> onNotice)
     : source_(std::move(source))
     , writer_(std::move(writer))
     , framesPerSecond_(framesPerSecond)
     , onStopped_(std::move(onStopped))
+    , onNotice_(std::move(onNotice))
 {
 }
 
@@ -99,6 +101,8 @@ void ScreenCaptureStream::run()
                     onStopped_(source_->errorText());
                 return;
             }
+            if (std::string notice = source_->takeNotice(); !notice.empty() && onNotice_)
+                onNotice_(notice);
             const bool filled = result == x11::GrabResult::Ok
                 && (picture.giveBack ? writer_->lend(buffer, picture.pixels, picture.stride, std::move(picture.giveBack))
                                      : writer_->fill(buffer, picture.pixels, picture.stride));

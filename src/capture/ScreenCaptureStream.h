@@ -12,6 +12,8 @@
 // When the source vanishes (display or window gone, X display closed) the
 // thread finishes the movie at once, so the file is complete even if nobody
 // stops the recording, and calls onStopped with the reason on that thread.
+// What the source notices while the capture goes on (the recorded window
+// closed, the display shrank) goes to onNotice, on that thread too.
 
 #include "platform/media/MovieWriter.h"
 #include "platform/x11/ScreenSource.h"
@@ -35,7 +37,8 @@ struct CaptureStatistics {
 class ScreenCaptureStream {
 public:
     ScreenCaptureStream(std::unique_ptr<x11::ScreenSource> source, std::shared_ptr<media::MovieWriter> writer,
-                        int framesPerSecond, std::function<void(const std::string&)> onStopped);
+                        int framesPerSecond, std::function<void(const std::string&)> onStopped,
+                        std::function<void(const std::string&)> onNotice = {});
     ~ScreenCaptureStream();  // stops
 
     void start();
@@ -50,6 +53,7 @@ private:
     std::shared_ptr<media::MovieWriter> writer_;
     int framesPerSecond_;
     std::function<void(const std::string&)> onStopped_;
+    std::function<void(const std::string&)> onNotice_;
     std::atomic<bool> running_{false};
     std::atomic<int64_t> captured_{0};
     std::atomic<int64_t> missed_{0};

@@ -368,7 +368,10 @@ std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTar
         // The part of the display that the frame covers now, windows in front
         // included: picture and pointer share this rectangle, also when the
         // window moves later.
-        resolved.source = x11::AreaSource::create(info->frame, width, height, display->id, exclusions, &problem);
+        auto source = x11::AreaSource::create(info->frame, width, height, display->id, exclusions, &problem);
+        if (source)
+            source->watchWindow(info->id);
+        resolved.source = std::move(source);
         resolved.captureRect = info->frame;
         resolved.pointWidth = info->frame.width();
         resolved.pointHeight = info->frame.height();
@@ -448,14 +451,21 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         const QString audioPath = RecordingStore::systemAudioPath(moviePath);
         systemAudioFile = QFileInfo(audioPath).fileName();
         if (audioFactory)
-            systemAudio = audioFactory(audioPath, [this, generation](const QString& reason) {
-                systemAudioFailed(generation, reason);
-            });
+            systemAudio = audioFactory(
+                audioPath,
+                [this, generation](const QString& reason) {
+                    systemAudioTold(generation, QStringLiteral("System audio is not recorded: ") + reason);
+                },
+                [this, generation](const QString& reason) {
+                    systemAudioTold(generation, QStringLiteral("System audio stopped recording. ") + reason
+                                                    + QStringLiteral(" Its sound until then is kept."));
+                });
     }
     std::optional<QString> startNotice;
     auto stream = std::make_unique<ScreenCaptureStream>(
         std::move(resolved->source), writer, framesPerSecond,
-        [this, generation](const std::string& reason) { streamStopped(generation, reason); });
+        [this, generation](const std::string& reason) { streamStopped(generation, reason); },
+        [this, generation](const std::string& notice) { streamNoticed(generation, QString::fromStdString(notice)); });
     {
         std::lock_guard finalize(finalizeMutex_);
         movieFinishedGeneration_.reset();
@@ -480,6 +490,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
     postToMain([this, startNotice] {
         setRecording(true);
         setLastError(startNotice);
+        if (startNotice)
+            emit noticed(*startNotice);
     });
 }
 
@@ -520,16 +532,16 @@ void ScreenRecorder::writerFailed(uint64_t generation, const std::string& reason
     });
 }
 
-// The movie goes on without sound; the user hears of it once, as of the
-// movie's and the metadata's failures.
-void ScreenRecorder::systemAudioFailed(uint64_t generation, const QString& reason)
+// The movie goes on without system sound (its file could not be made, or the
+// sound stopped coming in); the user hears of it once, as of the movie's and
+// the metadata's failures.
+void ScreenRecorder::systemAudioTold(uint64_t generation, const QString& text)
 {
     {
         std::lock_guard lock(mutex_);
         if (generation != generation_)
             return;
     }
-    const QString text = QStringLiteral("System audio is not recorded: ") + reason;
     {
         // Before the start has published itself, its clearing of lastError
         // would hide the message: the start publishes it instead.
@@ -539,7 +551,20 @@ void ScreenRecorder::systemAudioFailed(uint64_t generation, const QString& reaso
             return;
         }
     }
-    postToMain([this, text] { setLastError(text); });
+    postToMain([this, text] {
+        setLastError(text);
+        emit noticed(text);
+    });
+}
+
+void ScreenRecorder::streamNoticed(uint64_t generation, const QString& notice)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (generation != generation_)
+            return;
+    }
+    postToMain([this, notice] { emit noticed(notice); });
 }
 
 // ---- Stop ------------------------------------------------------------------

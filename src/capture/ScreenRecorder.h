@@ -24,9 +24,13 @@
 // A recording that ends by itself (its movie cannot be written, say on a
 // full disk, or its display went away) says so through stoppedItself(); it
 // is kept as far as it was written, and the next stop() finishes it like any
-// other. Room for the metadata file is taken on disk from the start and
-// grows with the recording, so a disk that fills up meanwhile still takes
-// the metadata that ties the tracks together.
+// other. What goes missing while the recording goes on (its system audio
+// ends, the recorded window closes or is minimized, the display shrinks) is
+// told through noticed().
+//
+// Room for the metadata file is taken on disk from the start and grows with
+// the recording, so a disk that fills up meanwhile still takes the metadata
+// that ties the tracks together.
 //
 // Stopping waits at most 3 s for the movie to be finished; that limit belongs
 // to the stop that set it, so an earlier stop can never cut a later one
@@ -123,6 +127,9 @@ signals:
     void lastErrorChanged();
     // The running recording ended without a stop; reason is its lastError.
     void stoppedItself(const QString& reason);
+    // The running recording goes on, but without something the user would
+    // expect in it; text says what, for the user.
+    void noticed(const QString& text);
 
 private:
     struct Resolved;
@@ -134,7 +141,8 @@ private:
     void failStart(const QString& error);
     void streamStopped(uint64_t generation, const std::string& reason);
     void writerFailed(uint64_t generation, const std::string& reason);
-    void systemAudioFailed(uint64_t generation, const QString& reason);
+    void systemAudioTold(uint64_t generation, const QString& text);
+    void streamNoticed(uint64_t generation, const QString& notice);
     bool waitForMovie(uint64_t generation, std::shared_ptr<media::MovieWriter> writer);
     void signalMovieFinished(uint64_t generation);
     void writeMetadata(const QString& moviePath, const RecordingMetadata& metadata,

@@ -56,14 +56,20 @@ void SystemAudioCapture::deliver(media::AudioChunk chunk)
 }
 
 std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& path, QString* error,
-                                                               std::function<void(const QString&)> onFailure)
+                                                               std::function<void(const QString&)> onFailure,
+                                                               std::function<void(const QString&)> onEnded)
 {
     std::unique_ptr<SystemAudioCapture> capture(new SystemAudioCapture(path, std::move(onFailure)));
     SystemAudioCapture* self = capture.get();
     self->startNs_ = steadyNowNs();
     capture->source_ = AudioSource::openSystemAudio(
         nullptr, [self](media::AudioChunk chunk) { self->deliver(std::move(chunk)); },
-        [](const QString& message) { CaptureLog::log(QStringLiteral("System audio ended: ") + message); }, error);
+        [onEnded](const QString& message) {
+            CaptureLog::log(QStringLiteral("System audio ended: ") + message);
+            if (onEnded)
+                onEnded(message);
+        },
+        error);
     if (!capture->source_)
         return nullptr;
     capture->startNs_ = steadyNowNs(); // the movie starts right after this returns
@@ -72,9 +78,10 @@ std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& pa
 
 SystemAudioTrackFactory SystemAudioCapture::factory()
 {
-    return [](const QString& path, std::function<void(const QString&)> onFailure) -> std::unique_ptr<SystemAudioTrack> {
+    return [](const QString& path, std::function<void(const QString&)> onFailure,
+              std::function<void(const QString&)> onEnded) -> std::unique_ptr<SystemAudioTrack> {
         QString error;
-        auto capture = create(path, &error, std::move(onFailure));
+        auto capture = create(path, &error, std::move(onFailure), std::move(onEnded));
         if (!capture)
             CaptureLog::log(QStringLiteral("System audio is not recorded: ") + error);
         return capture;

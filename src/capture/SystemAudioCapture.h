@@ -9,8 +9,8 @@
 // what was still queued and leaves any partial file to the owner.
 // Failure: create() returns nullptr when the audio server or the sink's
 // monitor is not there (the reason goes to the capture log); a sink that
-// vanishes later just ends the sound early, and finish() tells whether a
-// complete file exists.
+// vanishes later ends the sound early and is told through onEnded, and
+// finish() tells whether a complete file exists.
 
 #include "capture/AudioSource.h"
 #include "capture/SystemAudioTrack.h"
@@ -26,9 +26,11 @@ namespace ostrel {
 
 class SystemAudioCapture : public SystemAudioTrack {
 public:
-    // onFailure: the writer's, told once when the file cannot be created.
+    // onFailure: the writer's, told once when the file cannot be created;
+    // onEnded: told once when the sound stops coming in.
     static std::unique_ptr<SystemAudioCapture> create(const QString& path, QString* error,
-                                                      std::function<void(const QString&)> onFailure = {});
+                                                      std::function<void(const QString&)> onFailure = {},
+                                                      std::function<void(const QString&)> onEnded = {});
     // The screen recorder's default: create(), with a failure logged.
     static SystemAudioTrackFactory factory();
 

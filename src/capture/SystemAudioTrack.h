@@ -4,7 +4,9 @@
 // tells at the end whether a complete file exists. The factory makes one for
 // a file path; it may return nullptr when system audio cannot be recorded.
 // A track whose file cannot be created calls onFailure once with the reason,
-// on a thread of its own, and records nothing.
+// on a thread of its own, and records nothing; one whose sound stops coming
+// in (the audio server gone) calls onEnded once with the reason, on a thread
+// of its own, and keeps what it recorded.
 
 #include <QString>
 
@@ -22,6 +24,7 @@ public:
 };
 
 using SystemAudioTrackFactory = std::function<std::unique_ptr<SystemAudioTrack>(
-    const QString& path, std::function<void(const QString& reason)> onFailure)>;
+    const QString& path, std::function<void(const QString& reason)> onFailure,
+    std::function<void(const QString& reason)> onEnded)>;
 
 } // namespace ostrel

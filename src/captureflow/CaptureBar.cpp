@@ -398,8 +398,13 @@ void CaptureBar::buildRecordingRow(QWidget* row)
 std::vector<CaptureBar::Warning> CaptureBar::warnings() const
 {
     std::vector<Warning> list;
-    if (flow_.isRecording())
+    // While recording, the set-up warnings make way for what went missing
+    // from the recording under way.
+    if (flow_.isRecording()) {
+        for (const QString& notice : flow_.recordingNotices())
+            list.push_back(Warning{QStringLiteral("notice"), notice, {}});
         return list;
+    }
     auto open = [this](const QString& pane) {
         return [this, pane] {
             if (sources_.openSettings)

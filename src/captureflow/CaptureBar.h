@@ -46,7 +46,8 @@ public:
     CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* parent = nullptr);
 
     Row row() const { return row_; }
-    // The warnings shown, by id ("screen", "camera", "mic", "error").
+    // The warnings shown, by id ("screen", "camera", "mic", "error"; while
+    // recording "notice", one for each of the flow's recording notices).
     QStringList warningIds() const;
     BarButton* modeButton(int index) const { return modeButtons_[std::size_t(index)]; }
     BarButton* cameraButton() const { return camera_; }

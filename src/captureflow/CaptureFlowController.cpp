@@ -20,6 +20,19 @@ QString companionPath(const QString& moviePath, const QString& suffix)
     return movie.dir().filePath(movie.completeBaseName() + suffix);
 }
 
+// "<what> stopped recording. <reason> <kept>", the reason as a sentence.
+QString companionEnded(const QString& what, const QString& reason, const QString& kept)
+{
+    QString text = what + QStringLiteral(" stopped recording.");
+    QString why = reason.trimmed();
+    if (!why.isEmpty()) {
+        if (!why.endsWith(QLatin1Char('.')))
+            why += QLatin1Char('.');
+        text += QLatin1Char(' ') + why;
+    }
+    return text + QLatin1Char(' ') + kept;
+}
+
 double offsetSeconds(const std::optional<QDateTime>& companionStart, const std::optional<QDateTime>& movieStart)
 {
     if (!companionStart || !movieStart)
@@ -40,12 +53,28 @@ CaptureFlowController::CaptureFlowController(Parts parts, QObject* parent)
     };
     parts_.screen->onFinish = finished;
     parts_.device->onFinish = finished;
-    auto stoppedItself = [self](const QString& reason) {
+    auto endedItself = [self](const QString& reason) {
         if (self)
-            self->recorderStoppedItself(reason);
+            self->movieEndedItself(reason);
     };
-    parts_.screen->onStoppedItself = stoppedItself;
-    parts_.device->onStoppedItself = stoppedItself;
+    parts_.screen->onEndedItself = endedItself;
+    parts_.device->onEndedItself = endedItself;
+    auto notice = [self](const QString& text) {
+        if (self)
+            self->tell(text);
+    };
+    parts_.screen->onNotice = notice;
+    parts_.device->onNotice = notice;
+    parts_.camera->onEndedItself = [self](const QString& reason) {
+        if (self)
+            self->tell(companionEnded(QStringLiteral("The camera"), reason,
+                                      QStringLiteral("Its picture until then is kept.")));
+    };
+    parts_.microphone->onEndedItself = [self](const QString& reason) {
+        if (self)
+            self->tell(companionEnded(QStringLiteral("The microphone"), reason,
+                                      QStringLiteral("Its sound until then is kept.")));
+    };
 }
 
 CaptureFlowController::~CaptureFlowController()
@@ -55,8 +84,11 @@ CaptureFlowController::~CaptureFlowController()
     parts_.escapeWatch->stop();
     parts_.screen->onFinish = {};
     parts_.device->onFinish = {};
-    parts_.screen->onStoppedItself = {};
-    parts_.device->onStoppedItself = {};
+    for (RecorderPort* port : std::initializer_list<RecorderPort*>{parts_.screen, parts_.device, parts_.camera,
+                                                                    parts_.microphone})
+        port->onEndedItself = {};
+    parts_.screen->onNotice = {};
+    parts_.device->onNotice = {};
 }
 
 void CaptureFlowController::setSystemAudioEnabled(bool enabled)
@@ -91,6 +123,7 @@ void CaptureFlowController::begin()
     // is no news now: a problem that remains shows again when it strikes.
     parts_.screen->clearLastError();
     parts_.device->clearLastError();
+    recordingNotices_.clear();
     checkPermission();
     // Before our windows come up and take the focus.
     if (parts_.frontProgram) {
@@ -155,7 +188,7 @@ bool CaptureFlowController::eventFilter(QObject* watched, QEvent* event)
 
 bool CaptureFlowController::handleModeShortcut(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (isRecording_ || countdownRemaining_)
+    if (phase_ != CapturePhase::Idle)
         return false;
     // Exactly Ctrl: the Linux form of Command. Keypad digits count as digits.
     if ((modifiers & ~Qt::KeypadModifier) != Qt::ControlModifier)
@@ -222,7 +255,7 @@ void CaptureFlowController::arm(CaptureMode mode)
 
 void CaptureFlowController::confirmSelection()
 {
-    if (armedMode_ && *armedMode_ != CaptureMode::Device && !isRecording_ && !countdownRemaining_)
+    if (armedMode_ && *armedMode_ != CaptureMode::Device && phase_ == CapturePhase::Idle)
         parts_.selection->confirm();
 }
 
@@ -255,7 +288,7 @@ void CaptureFlowController::cancel()
 
 void CaptureFlowController::start(const CaptureTarget& target)
 {
-    if (isRecording_ || starting_ || countdownRemaining_)
+    if (phase_ != CapturePhase::Idle)
         return;
     // The device row's "Record" starts directly; nothing stays armed.
     if (armedMode_) {
@@ -271,6 +304,7 @@ void CaptureFlowController::start(const CaptureTarget& target)
     countdownTarget_ = target;
     countdownTotal_ = seconds;
     countdownRemaining_ = seconds;
+    phase_ = CapturePhase::CountingDown;
     QPointer<CaptureFlowController> self(this);
     parts_.escapeWatch->watch([self](uint32_t pressTime) {
         if (self && self->countdownTarget_) {
@@ -320,9 +354,13 @@ void CaptureFlowController::teardownCountdown()
 {
     countdownTimer_.reset();
     parts_.escapeWatch->stop();
-    const bool had = countdownRemaining_.has_value();
+    bool had = countdownRemaining_.has_value();
     countdownRemaining_.reset();
     countdownTarget_.reset();
+    if (phase_ == CapturePhase::CountingDown) {
+        phase_ = CapturePhase::Idle;
+        had = true;
+    }
     if (had)
         emit changed();
 }
@@ -356,19 +394,19 @@ void CaptureFlowController::beginCapture(const CaptureTarget& target)
 {
     currentTarget_ = target;
     recordingSystemAudio_ = systemAudioEnabled_;
-    starting_ = true;
-    emit changed();
+    recordingNotices_.clear();
+    setPhase(CapturePhase::Starting);
     QPointer<CaptureFlowController> self(this);
     movieRecorder().start(target, recordingSystemAudio_, [self](std::optional<QString> moviePath) {
         if (!self)
             return;
-        self->starting_ = false;
-        const bool stopNow = std::exchange(self->stopAfterStart_, false);
+        const bool stopNow = self->phase_ == CapturePhase::StartingThenStop;
         if (!moviePath) {
+            self->phase_ = CapturePhase::Idle;
             self->captureFailed();
             return;
         }
-        self->setRecording(true);
+        self->setPhase(CapturePhase::Recording);
         self->countdownRemaining_.reset();
         self->startCompanions(*moviePath);
         self->showCaptureBar(false);
@@ -442,11 +480,17 @@ void CaptureFlowController::stopStatus()
     startDate_.reset();
 }
 
-void CaptureFlowController::setRecording(bool recording)
+void CaptureFlowController::setPhase(CapturePhase phase)
 {
-    if (isRecording_ == recording)
+    if (phase_ == phase)
         return;
-    isRecording_ = recording;
+    const bool wasRecording = isRecordingPhase(phase_);
+    phase_ = phase;
+    const bool recording = isRecordingPhase(phase);
+    if (recording == wasRecording) {
+        emit changed();
+        return;
+    }
     if (recording) {
         QPointer<CaptureFlowController> self(this);
         parts_.stopKey->grab([self] {
@@ -471,24 +515,36 @@ void CaptureFlowController::movieFinished(const QString& moviePath)
 
 void CaptureFlowController::programActivated(uint32_t window)
 {
-    if (!window || !bar_ || !bar_->isShown() || countdownRemaining_ || starting_ || isRecording_ || stopping_)
+    if (!window || !bar_ || !bar_->isShown() || phase_ != CapturePhase::Idle)
         return;
     previousProgram_ = window;
 }
 
-void CaptureFlowController::recorderStoppedItself(const QString& reason)
+void CaptureFlowController::movieEndedItself(const QString& reason)
 {
     // Only a recording under way, once; a start that fails tells through
     // its bar.
-    if (!isRecording_ || stopping_)
+    if (!isRecording() || isStopping())
         return;
     emit recordingProblem(reason);
     stop();
 }
 
+void CaptureFlowController::tell(const QString& notice)
+{
+    // From the start on (a system-audio track may fail as the movie starts);
+    // a stop ends the companions on purpose, what they say then is no news.
+    const bool underWay = phase_ != CapturePhase::Idle && phase_ != CapturePhase::CountingDown
+        && phase_ != CapturePhase::Stopping;
+    if (!underWay || notice.isEmpty() || recordingNotices_.contains(notice))
+        return;
+    recordingNotices_.append(notice);
+    emit changed();
+}
+
 void CaptureFlowController::stopForExit(std::function<void()> stopped)
 {
-    const auto busy = [this] { return starting_ || isRecording_ || stopping_ || restarting_; };
+    const auto busy = [this] { return phase_ != CapturePhase::Idle && phase_ != CapturePhase::CountingDown; };
     if (!busy()) {
         stopped();
         return;
@@ -502,22 +558,21 @@ void CaptureFlowController::stopForExit(std::function<void()> stopped)
                               QObject::disconnect(*connection);
                               done();
                           });
-    if (starting_)
-        stopAfterStart_ = true;
+    if (phase_ == CapturePhase::Starting)
+        phase_ = CapturePhase::StartingThenStop;
     else
         stop();
 }
 
 void CaptureFlowController::stop()
 {
-    if (!isRecording_ || stopping_)
-        return;
-    if (restarting_) {
-        stopAfterRestart_ = true;
+    if (phase_ == CapturePhase::Restarting) {
+        phase_ = CapturePhase::RestartingThenStop;
         return;
     }
-    stopping_ = true;
-    emit changed();
+    if (phase_ != CapturePhase::Recording)
+        return;
+    setPhase(CapturePhase::Stopping);
 
     struct StopRun {
         QPointer<CaptureFlowController> self;
@@ -574,13 +629,12 @@ void CaptureFlowController::stop()
 void CaptureFlowController::discard(std::function<void()> done)
 {
     teardownCountdown();
-    if (!isRecording_ || stopping_) {
+    if (!isRecording() || isStopping()) {
         if (done)
             done();
         return;
     }
-    stopping_ = true;
-    emit changed();
+    setPhase(CapturePhase::Stopping);
     QPointer<CaptureFlowController> self(this);
     MovieRecorderPort* recorder = &movieRecorder();
     parts_.camera->discardRecording([self, recorder, done] {
@@ -603,44 +657,41 @@ void CaptureFlowController::discard(std::function<void()> done)
 
 void CaptureFlowController::finishStop()
 {
-    setRecording(false);
     stopStatus();
     parts_.selection->cleanup();
     hideCaptureBar();
-    stopping_ = false;
-    emit changed();
+    setPhase(CapturePhase::Idle);
 }
 
 void CaptureFlowController::restart()
 {
-    if (!currentTarget_ || !isRecording_ || stopping_ || restarting_)
+    if (!currentTarget_ || phase_ != CapturePhase::Recording)
         return;
-    restarting_ = true;
-    emit changed();
+    recordingNotices_.clear();
+    setPhase(CapturePhase::Restarting);
     const CaptureTarget target = *currentTarget_;
     QPointer<CaptureFlowController> self(this);
 
     auto done = [self](std::optional<QString> moviePath) {
-        if (!self)
+        // A discard that came meanwhile has taken the recording over.
+        if (!self || (self->phase_ != CapturePhase::Restarting && self->phase_ != CapturePhase::RestartingThenStop))
             return;
-        self->restarting_ = false;
+        const bool stopNow = self->phase_ == CapturePhase::RestartingThenStop;
         if (!moviePath) {
-            self->stopAfterRestart_ = false;
-            self->setRecording(false);
             self->stopStatus();
             self->parts_.selection->cleanup();
+            self->setPhase(CapturePhase::Idle);
             self->showCaptureBar(true);
             emit self->changed();
             return;
         }
+        self->setPhase(CapturePhase::Recording);
         self->startDate_ = self->parts_.now();
         self->updateStatusTitle();
         self->startCompanions(*moviePath);
         emit self->changed();
-        if (self->stopAfterRestart_) {
-            self->stopAfterRestart_ = false;
+        if (stopNow)
             self->stop();
-        }
     };
     auto restartMovie = [self, target, done] {
         if (!self)

@@ -10,11 +10,14 @@
 // through the completion it is handed. It drives everything through the
 // ports of FlowPorts.h, which it does not own and which must outlive it.
 //
-// A recording that ends by itself (a writer failed, say on a full disk) is
-// stopped as the stop key stops it: its companions are finished and handed
-// over, and whatever was written goes to the editor; recordingProblem() tells
-// the user at once. Each capture session opens without the warnings of the
-// last one.
+// A recording whose movie ends by itself (a writer failed, say on a full
+// disk) is stopped as the stop key stops it: its companions are finished and
+// handed over, and whatever was written goes to the editor; recordingProblem()
+// tells the user at once. A companion that ends by itself (the microphone
+// gone with the audio server) and what the movie recorder notices while it
+// goes on (its system audio ended, the recorded window closed) leave the
+// recording running and are told under the bar (recordingNotices()). Each
+// capture session opens without the warnings of the last one.
 //
 // Stopping is absorbed once: while a stop runs, further stops (a double click,
 // the tray entry, the stop key) and restarts do nothing, so one recording
@@ -23,6 +26,7 @@
 //
 // Main thread only. Every callback it hands out holds it weakly.
 
+#include "captureflow/CapturePhase.h"
 #include "captureflow/FlowPorts.h"
 #include "model/CaptureTarget.h"
 
@@ -30,6 +34,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -76,9 +81,13 @@ public:
     // Published state.
     CaptureMode mode() const { return mode_; }
     std::optional<CaptureMode> armedMode() const { return armedMode_; }
-    bool isRecording() const { return isRecording_; }
-    bool isStopping() const { return stopping_; }
-    bool isStarting() const { return starting_; }
+    CapturePhase phase() const { return phase_; }
+    bool isRecording() const { return isRecordingPhase(phase_); }
+    bool isStopping() const { return phase_ == CapturePhase::Stopping; }
+    bool isStarting() const { return phase_ == CapturePhase::Starting || phase_ == CapturePhase::StartingThenStop; }
+    // What went missing from the recording under way while it goes on, each
+    // a sentence for the user, oldest first; empty once a new one starts.
+    const QStringList& recordingNotices() const { return recordingNotices_; }
     QString elapsedText() const { return elapsedText_; }
     bool permissionMissing() const { return permissionMissing_; }
     bool systemAudioEnabled() const { return systemAudioEnabled_; }
@@ -164,9 +173,10 @@ private:
     void startStatus();
     void updateStatusTitle();
     void stopStatus();
-    void setRecording(bool recording);
+    void setPhase(CapturePhase phase);
     void movieFinished(const QString& moviePath);
-    void recorderStoppedItself(const QString& reason);
+    void movieEndedItself(const QString& reason);
+    void tell(const QString& notice);
     void finishStop();
     bool checkPermission();
     MovieRecorderPort& movieRecorder() const;
@@ -179,7 +189,8 @@ private:
 
     CaptureMode mode_ = CaptureMode::FullScreen;
     std::optional<CaptureMode> armedMode_;
-    bool isRecording_ = false;
+    CapturePhase phase_ = CapturePhase::Idle;
+    QStringList recordingNotices_;
     QString elapsedText_ = QStringLiteral("0:00");
     bool permissionMissing_ = false;
     bool systemAudioEnabled_ = false;
@@ -193,11 +204,6 @@ private:
     std::unique_ptr<KitTimer> statusTimer_;
     std::optional<QDateTime> startDate_;
     bool modeShortcutsInstalled_ = false;
-    bool starting_ = false;
-    bool stopping_ = false;
-    bool restarting_ = false;
-    bool stopAfterRestart_ = false;
-    bool stopAfterStart_ = false;
     // One per arm(): a window list that arrives after another arm or a
     // cancel finds a newer generation and opens nothing.
     uint64_t armGeneration_ = 0;

@@ -33,14 +33,19 @@ ScreenMoviePort::ScreenMoviePort(ScreenRecorder& recorder)
             onFinish(path);
     };
     stoppedItself_ = QObject::connect(&recorder_, &ScreenRecorder::stoppedItself, &recorder_, [this](const QString& reason) {
-        if (onStoppedItself)
-            onStoppedItself(reason);
+        if (onEndedItself)
+            onEndedItself(reason);
+    });
+    noticed_ = QObject::connect(&recorder_, &ScreenRecorder::noticed, &recorder_, [this](const QString& text) {
+        if (onNotice)
+            onNotice(text);
     });
 }
 
 ScreenMoviePort::~ScreenMoviePort()
 {
     QObject::disconnect(stoppedItself_);
+    QObject::disconnect(noticed_);
     recorder_.onFinish = {};
 }
 
@@ -87,10 +92,15 @@ DeviceMoviePort::DeviceMoviePort(DeviceRecorder& recorder)
         if (onFinish)
             onFinish(path);
     };
+    endedItself_ = QObject::connect(&recorder_, &DeviceRecorder::endedItself, &recorder_, [this](const QString& reason) {
+        if (onEndedItself)
+            onEndedItself(reason);
+    });
 }
 
 DeviceMoviePort::~DeviceMoviePort()
 {
+    QObject::disconnect(endedItself_);
     recorder_.onFinish = {};
 }
 
@@ -125,6 +135,15 @@ CompanionPortAdapter::CompanionPortAdapter(CompanionRecorder& recorder, bool nee
     : recorder_(recorder)
     , needsFirstFrame_(needsFirstFrame)
 {
+    endedItself_ = QObject::connect(&recorder_, &CompanionRecorder::endedItself, &recorder_, [this](const QString& reason) {
+        if (onEndedItself)
+            onEndedItself(reason);
+    });
+}
+
+CompanionPortAdapter::~CompanionPortAdapter()
+{
+    QObject::disconnect(endedItself_);
 }
 
 void CompanionPortAdapter::refreshDevices()

@@ -27,6 +27,7 @@ public:
 private:
     ScreenRecorder& recorder_;
     QMetaObject::Connection stoppedItself_;
+    QMetaObject::Connection noticed_;
 };
 
 class DeviceMoviePort : public MovieRecorderPort {
@@ -40,12 +41,14 @@ public:
 
 private:
     DeviceRecorder& recorder_;
+    QMetaObject::Connection endedItself_;
 };
 
 class CompanionPortAdapter : public CompanionPort {
 public:
     // needsFirstFrame: a file without a first frame is not kept (the camera).
     CompanionPortAdapter(CompanionRecorder& recorder, bool needsFirstFrame);
+    ~CompanionPortAdapter() override;
     void refreshDevices() override;
     bool hasSelection() const override;
     void arm() override;
@@ -58,6 +61,7 @@ public:
 private:
     CompanionRecorder& recorder_;
     bool needsFirstFrame_;
+    QMetaObject::Connection endedItself_;
 };
 
 } // namespace ostrel

@@ -27,10 +27,22 @@ struct CompanionHandOff {
     bool operator==(const CompanionHandOff&) const = default;
 };
 
-// The screen or the external-device recorder.
-class MovieRecorderPort {
+// What every recorder shares: it may end by itself while it records (a
+// device unplugged, the audio server gone, a writer failing on a full disk).
+// It then calls onEndedItself, set by the controller, with the reason in a
+// sentence for the user; what it wrote until then stays, and the flow still
+// stops it as usual to keep it.
+class RecorderPort {
 public:
-    virtual ~MovieRecorderPort() = default;
+    virtual ~RecorderPort() = default;
+    std::function<void(const QString& reason)> onEndedItself;
+};
+
+// The screen or the external-device recorder. When it ends by itself the
+// whole recording ends with it; the recording still waits for stop() to be
+// finished and handed over.
+class MovieRecorderPort : public RecorderPort {
+public:
     // Starts; `done` gets the movie's path, or none when the start failed
     // (the recorder keeps its own error text).
     virtual void start(const CaptureTarget& target, bool systemAudio,
@@ -42,16 +54,17 @@ public:
     virtual void clearLastError() {}
     // Set by the controller: the path of each finished, kept movie.
     std::function<void(const QString& moviePath)> onFinish;
-    // Set by the controller: the running recording ended without a stop (a
-    // writer failed, the display went away); the reason is for the user.
-    // The recording still waits for stop() to be finished and handed over.
-    std::function<void(const QString& reason)> onStoppedItself;
+    // Set by the controller: the recording goes on, but something the user
+    // would not see in the picture changed: a track of the movie's own (the
+    // system audio) ended, the recorded window closed, the display changed
+    // size. The text is for the user.
+    std::function<void(const QString& notice)> onNotice;
 };
 
-// The camera or the microphone beside the movie.
-class CompanionPort {
+// The camera or the microphone beside the movie. When it ends by itself the
+// movie goes on without it.
+class CompanionPort : public RecorderPort {
 public:
-    virtual ~CompanionPort() = default;
     virtual void refreshDevices() = 0;
     virtual bool hasSelection() const = 0;
     virtual void arm() = 0;

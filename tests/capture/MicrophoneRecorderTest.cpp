@@ -4,6 +4,7 @@
 #include "CaptureTestSupport.h"
 #include "MediaProbe.h"
 #include "TonePlayer.h"
+#include "common/PulseModule.h"
 #include "common/TempDir.h"
 #include "platform/desktop/AppSettings.h"
 
@@ -15,29 +16,9 @@
 #include <future>
 
 using namespace ostrel;
+using ostrel::test::PulseModule;
 
 namespace {
-
-// Loads a module into the test's audio server for the fixture's life.
-class PulseModule {
-public:
-    explicit PulseModule(const QStringList& arguments)
-    {
-        QProcess pactl;
-        pactl.start("pactl", QStringList{"load-module"} + arguments);
-        pactl.waitForFinished();
-        index_ = QString::fromUtf8(pactl.readAllStandardOutput()).trimmed();
-    }
-    ~PulseModule()
-    {
-        if (!index_.isEmpty())
-            QProcess::execute("pactl", {"unload-module", index_});
-    }
-    bool loaded() const { return !index_.isEmpty(); }
-
-private:
-    QString index_;
-};
 
 class MicrophoneRecorderTest : public ::testing::Test {
 protected:

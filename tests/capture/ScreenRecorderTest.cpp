@@ -482,6 +482,53 @@ TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
     EXPECT_GE(probe.frames.size(), 20u);
 }
 
+// The screen shrinks under a display recording (the user picks a smaller
+// size in the display settings): the recording goes on at the movie's size
+// with what the screen still shows in place, black where it no longer
+// reaches, never a picture frozen at the change; the user is told at once.
+// Grown back, the whole screen is recorded again.
+TEST_F(ScreenRecorderTest, AScreenThatChangesSizeIsRecordedOnAndTold)
+{
+    QStringList told;
+    QObject::connect(&recorder, &ScreenRecorder::noticed, [&](const QString& text) { told.append(text); });
+    const auto capturedSoFar = [&] { return recorder.statistics().framesCaptured; };
+    const auto recordOn = [&](int64_t pictures) {
+        const int64_t from = capturedSoFar();
+        return waitUntil([&] { return capturedSoFar() >= from + pictures; });
+    };
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
+    const QString path = recorder.currentPath();
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_TRUE(recordOn(10));
+
+    ASSERT_TRUE(xvfb.setScreenSize({320, 240})) << "the server refused the smaller size";
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); })) << "the change is told";
+    EXPECT_EQ(told, QStringList{QString::fromUtf8("The display is now 320 \u00d7 240 pixels. The part of the recording "
+                                                  "it no longer covers is black.")});
+    xvfb.setColour(blue, kYellow);  // after the change: a frozen picture would keep it blue
+    xvfb.sync();
+    ASSERT_TRUE(recordOn(15));
+    EXPECT_TRUE(recorder.isRecording());
+    // The movie's pictures are the ones captured, in order: this one came
+    // after the new colour and before the screen grew back.
+    const int shrunkPicture = int(capturedSoFar()) - 2;
+
+    ASSERT_TRUE(xvfb.setScreenSize({640, 480}));
+    xvfb.setColour(blue, kRed);
+    xvfb.sync();
+    ASSERT_TRUE(recordOn(15));
+    ASSERT_TRUE(await(recorder.stop(false)));
+    EXPECT_EQ(told.size(), 1) << "growing loses nothing: " << told.join(" | ").toStdString();
+    const auto probe = MovieProbe::read(path, {{120, 200}, {500, 400}}, {shrunkPicture, -1});
+    ASSERT_TRUE(probe.opened && probe.samples.size() == 2u);
+    EXPECT_EQ(QSize(probe.width, probe.height), QSize(640, 480)) << "the movie keeps its size";
+    EXPECT_TRUE(shownNear(probe.samples[0][0], kYellow)) << "the picture froze: " << std::hex << probe.samples[0][0];
+    EXPECT_TRUE(shownNear(probe.samples[0][1], 0)) << std::hex << probe.samples[0][1];
+    EXPECT_TRUE(shownNear(probe.samples[1][0], kRed)) << std::hex << probe.samples[1][0];
+    EXPECT_TRUE(shownNear(probe.samples[1][1], kGrey)) << "the whole screen is back: " << std::hex
+                                                       << probe.samples[1][1];
+}
+
 TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
 {
     test::TmpfsMount disk(RecordingStore::unsavedDirectory(), 700);

@@ -116,6 +116,18 @@ TEST(CaptureBar, WarningsInOrderAndNoneWhileRecording)
     h.selection.pick(CaptureTarget{CaptureTarget::FullScreen{1}});
     ASSERT_TRUE(h.flow->isRecording());
     EXPECT_TRUE(bar.warningIds().isEmpty());
+
+    // What the recording loses meanwhile is said under it, and goes with it.
+    h.microphone.endItself(QStringLiteral("The audio device stopped delivering sound."));
+    h.screen.notice(QStringLiteral("The recorded window was closed. The recording goes on with what is on screen "
+                                   "in its place."));
+    EXPECT_EQ(bar.warningIds(), (QStringList{"notice", "notice"}));
+    EXPECT_EQ(bar.row(), CaptureBar::Row::Recording);
+    settle();
+    saveShot(bar, QStringLiteral("bar-recording-notices"));
+    h.flow->stop();
+    h.flow->begin();
+    EXPECT_EQ(bar.warningIds(), (QStringList{"camera", "mic"})) << "the set-up warnings are back, the notices gone";
 }
 
 // The camera and microphone buttons name the chosen device as the device

@@ -173,6 +173,58 @@ TEST(CaptureFlowController, RecordingThatStopsByItselfIsStoppedAndHandedOverWhol
     EXPECT_EQ(h.screen.errorClears, clears + 1) << "a new session starts without the last one's warning";
 }
 
+// A companion that ends by itself, or a track of the movie that does, leaves
+// the recording running: the user is told under the bar, once each, and the
+// companion's file is still finished and handed over at the stop. What comes
+// while stopping is no news, and the next recording starts without notices.
+TEST(CaptureFlowController, PartsThatEndByThemselvesAreToldAndTheRecordingGoesOn)
+{
+    FlowHarness h;
+    h.microphone.selected = true;
+    h.camera.selected = true;
+    h.screen.startDate = epoch;
+    h.microphone.firstWritten = epoch.addMSecs(300);
+    QStringList problems;
+    QObject::connect(h.flow.get(), &CaptureFlowController::recordingProblem,
+                     [&](const QString& text) { problems.append(text); });
+    h.microphone.endItself(QStringLiteral("before any recording"));
+    h.recordDisplay();
+    ASSERT_EQ(h.state(), FlowState::Recording);
+    EXPECT_TRUE(h.flow->recordingNotices().isEmpty()) << "a failure before the recording is not its notice";
+
+    h.microphone.endItself(QStringLiteral("The audio device stopped delivering sound."));
+    h.microphone.endItself(QStringLiteral("The audio device stopped delivering sound."));
+    h.camera.endItself(QString());
+    h.screen.notice(QStringLiteral("System audio is not recorded: The audio server went away."));
+    EXPECT_EQ(h.flow->recordingNotices(),
+              (QStringList{QStringLiteral("The microphone stopped recording. The audio device stopped delivering sound. "
+                                          "Its sound until then is kept."),
+                           QStringLiteral("The camera stopped recording. Its picture until then is kept."),
+                           QStringLiteral("System audio is not recorded: The audio server went away.")}));
+    EXPECT_EQ(h.state(), FlowState::Recording) << "the movie goes on";
+    EXPECT_EQ(h.screen.stops, 0);
+    EXPECT_TRUE(problems.isEmpty());
+
+    h.screen.answerAtOnce = false;
+    h.flow->stop();
+    h.microphone.endItself(QStringLiteral("stopped on purpose"));
+    EXPECT_EQ(h.flow->recordingNotices().size(), 3);
+    ASSERT_TRUE(h.screen.handOff);
+    EXPECT_EQ(h.screen.handOff->audioFile, QStringLiteral("Ostrel 2026-01-01 10.00.00 audio.m4a"))
+        << "the sound recorded until the microphone went is kept";
+    EXPECT_DOUBLE_EQ(h.screen.handOff->audioOffset, 0.3);
+    h.screen.answerStop();
+    ASSERT_EQ(h.state(), FlowState::Idle);
+
+    h.screen.answerAtOnce = true;
+    h.recordDisplay();
+    EXPECT_TRUE(h.flow->recordingNotices().isEmpty());
+    h.flow->restart();
+    h.screen.notice(QStringLiteral("on the new files"));
+    h.flow->restart();
+    EXPECT_TRUE(h.flow->recordingNotices().isEmpty()) << "a restart records anew";
+}
+
 // Stop from the bar, the tray and the stop key together: one stop, one editor.
 TEST(CaptureFlowController, StopIsAbsorbedWhileStopping)
 {

@@ -27,8 +27,15 @@ struct FakeMovieRecorder : MovieRecorderPort {
     // A writer failed while recording: the recorder ended by itself.
     void failWhileRecording(const QString& reason)
     {
-        if (onStoppedItself)
-            onStoppedItself(reason);
+        if (onEndedItself)
+            onEndedItself(reason);
+    }
+
+    // The recording goes on without something (its system audio, say).
+    void notice(const QString& text)
+    {
+        if (onNotice)
+            onNotice(text);
     }
 
     void start(const CaptureTarget& target, bool systemAudio,
@@ -86,6 +93,13 @@ struct FakeCompanion : CompanionPort {
     int arms = 0;
     int disarms = 0;
     int discards = 0;
+
+    // The device failed while recording (unplugged, the audio server gone).
+    void endItself(const QString& reason)
+    {
+        if (onEndedItself)
+            onEndedItself(reason);
+    }
 
     void refreshDevices() override {}
     bool hasSelection() const override { return selected; }

@@ -7,6 +7,7 @@
 #include "capture/MovieProbe.h"
 #include "common/HangLimit.h"
 #include "common/EventLoopWait.h"
+#include "common/PulseModule.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
 #include "platform/media/EmptyStream.h"
@@ -38,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include <signal.h>
 
 namespace ostrel {
 namespace {
@@ -120,6 +123,34 @@ protected:
             return flow->panel().isVisible() && !flow->panel().isEntering()
                 && flow->bar().modeButton(0)->isVisible();
         }));
+    }
+
+    // A fresh flow whose microphone is the audio server's source of that name.
+    void useMicrophone(const QString& source)
+    {
+        flow.reset();
+        AppSettings::setValue(QStringLiteral("audioDeviceID"), source);
+        flow = std::make_unique<LiveCaptureFlow>(nullptr);
+        flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    }
+
+    // From the bar's display button to a recording of the display under way.
+    void recordTheDisplay()
+    {
+        openBar();
+        armWithClick(0, SelectionMode::Display);
+        driver.click(QPoint(800, 700));
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    }
+
+    // Stop, as the bar's button does: the metadata of the movie handed over.
+    auto stopAndReadMetadata(const QString& movie)
+    {
+        controller().stop();
+        EXPECT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+        EXPECT_EQ(handedOff, std::vector<QString>{movie});
+        return RecordingMetadata::read(metadataPath(movie));
     }
 
     // Return on the area's overlay, once it has the keyboard: a press
@@ -285,21 +316,16 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
         GTEST_SKIP() << "cannot mount a tmpfs here";
 
     // With the microphone (the test server's sine source) and the system's sound.
-    flow.reset();
-    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
-    flow = std::make_unique<LiveCaptureFlow>(nullptr);
-    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    useMicrophone(QStringLiteral("ostrel_microphone"));
     QStringList told;
     QObject::connect(&controller(), &CaptureFlowController::recordingProblem, flow.get(), [&](const QString& text) {
         told.append(text);
         EXPECT_TRUE(handedOff.empty()) << "told at once, before the hand-off";
     });
     controller().setSystemAudioEnabled(true);
-    openBar();
-    armWithClick(0, SelectionMode::Display);
-    driver.click(QPoint(800, 700));
-    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
-        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
     const QString movie = flow->screenRecorder().currentPath();
     const QString base = QFileInfo(movie).completeBaseName();
     const QString microphone = base + " audio.m4a";
@@ -331,6 +357,93 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
     EXPECT_TRUE(media::holdsSound(dir.filePath(system)));
     const test::MovieProbe probe = test::MovieProbe::read(movie);
     EXPECT_TRUE(probe.opened && !probe.frames.empty()) << "the movie plays up to where the disk filled";
+}
+
+// The microphone goes away mid-recording (its source removed from the
+// audio server, as a headset unplugged): the recording goes on, the bar
+// says so under it at once, and the sound recorded until then is kept and
+// named in the metadata.
+TEST_F(LiveFlowTest, AMicrophoneGoneMidRecordingIsToldAndItsSoundKept)
+{
+    test::PulseModule headset({QStringLiteral("module-sine-source"), QStringLiteral("source_name=ostrel_headset"),
+                               QStringLiteral("frequency=660")});
+    ASSERT_TRUE(headset.loaded());
+    useMicrophone(QStringLiteral("ostrel_headset"));
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
+    const QString movie = flow->screenRecorder().currentPath();
+    const QString microphone = QFileInfo(movie).completeBaseName() + " audio.m4a";
+    const QString microphonePath = QFileInfo(movie).dir().filePath(microphone);
+    ASSERT_TRUE(waitUntil([&] { return media::holdsSound(microphonePath); })) << "the microphone records";
+
+    const int barHeight = flow->panel().height();
+    ASSERT_TRUE(headset.unload());
+    ASSERT_TRUE(waitUntil([&] { return flow->bar().warningIds() == QStringList{QStringLiteral("notice")}; }))
+        << "nothing said under the bar";
+    EXPECT_TRUE(controller().recordingNotices().front().startsWith(QStringLiteral("The microphone stopped recording.")))
+        << controller().recordingNotices().front().toStdString();
+    EXPECT_TRUE(controller().isRecording()) << "the recording goes on";
+    EXPECT_TRUE(handedOff.empty());
+    ASSERT_TRUE(waitUntil([&] { return flow->panel().height() > barHeight; })) << "the bar makes room for it";
+    saveScreen("live-microphone-gone");
+
+    const auto meta = stopAndReadMetadata(movie);
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->audioFile, microphone.toStdString()) << "the sound until then is part of the recording";
+    EXPECT_TRUE(media::holdsSound(microphonePath));
+}
+
+// The audio server goes away mid-recording (killed, or crashed): the
+// microphone and the system audio stop, the recording goes on, both are
+// said under the bar at once, and what they recorded until then is kept and
+// named in the metadata. The server is the test program's own and stays
+// gone, so this runs as a test entry of its own (captureflow_audio_gone).
+class AudioServerGoneTest : public LiveFlowTest {};
+
+TEST_F(AudioServerGoneTest, TheSoundLostIsToldAndWhatWasRecordedKept)
+{
+    const QString services = qEnvironmentVariable("OSTREL_SERVICES_DIR");
+    QFile pidFile(services + QStringLiteral("/pulseaudio.pid"));
+    if (services.isEmpty() || !pidFile.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "needs the audio server of scripts/own-services.sh";
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
+        GTEST_SKIP() << "ends the program's audio server: runs alone";
+    const pid_t server = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
+    ASSERT_GT(server, 0);
+
+    useMicrophone(QStringLiteral("ostrel_microphone"));
+    controller().setSystemAudioEnabled(true);
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
+    const QString movie = flow->screenRecorder().currentPath();
+    const QDir folder = QFileInfo(movie).dir();
+    const QString base = QFileInfo(movie).completeBaseName();
+    const QString microphone = base + " audio.m4a";
+    const QString system = base + " system.m4a";
+    ASSERT_TRUE(waitUntil([&] {
+        return media::holdsSound(folder.filePath(microphone)) && media::holdsSound(folder.filePath(system));
+    })) << "both tracks record";
+
+    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return controller().recordingNotices().size() == 2; }))
+        << controller().recordingNotices().join(" | ").toStdString();
+    const QStringList notices = controller().recordingNotices();
+    EXPECT_EQ(notices.filter(QStringLiteral("The microphone stopped recording.")).size(), 1)
+        << notices.join(" | ").toStdString();
+    EXPECT_EQ(notices.filter(QStringLiteral("System audio stopped recording.")).size(), 1)
+        << notices.join(" | ").toStdString();
+    EXPECT_EQ(flow->bar().warningIds(), (QStringList{QStringLiteral("notice"), QStringLiteral("notice")}));
+    EXPECT_TRUE(controller().isRecording()) << "the recording goes on";
+    saveScreen("live-audio-server-gone");
+
+    const auto meta = stopAndReadMetadata(movie);
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->audioFile, microphone.toStdString());
+    EXPECT_EQ(meta->systemAudioFile, system.toStdString());
+    EXPECT_TRUE(media::holdsSound(folder.filePath(microphone)));
+    EXPECT_TRUE(media::holdsSound(folder.filePath(system)));
 }
 
 // A failed start's warning stays while the user is in that session; the
@@ -772,6 +885,39 @@ TEST_P(LiveFlowOnDesktopTest, FirstPictureOfEveryRecordingShowsWhatIsBehindOurWi
         }
         EXPECT_EQ(wrong, 0) << "points that differ of " << points.size();
     }
+}
+
+// The window being recorded is minimized, then closed: each is said under
+// the bar at once, and the recording goes on with what lies in the window's
+// place until the user stops it.
+TEST_P(LiveFlowOnDesktopTest, ARecordedWindowMinimizedOrClosedIsTold)
+{
+    openBar();
+    armWithClick(1, SelectionMode::Window);
+    driver.click(QPoint(150, 300));  // the other program's window, away from its readout and button
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    ASSERT_TRUE(controller().currentTarget());
+    ASSERT_TRUE(std::holds_alternative<CaptureTarget::Window>(controller().currentTarget()->value));
+
+    const auto told = [&](const char* start) {
+        return waitUntil([&] {
+            const QStringList notices = controller().recordingNotices();
+            return !notices.isEmpty() && notices.back().startsWith(QLatin1String(start));
+        });
+    };
+    driver.askWindowManager(other, "WM_CHANGE_STATE", 3);
+    ASSERT_TRUE(told("The recorded window was minimized.")) << controller().recordingNotices().join(" | ").toStdString();
+    EXPECT_EQ(flow->bar().warningIds(), QStringList{QStringLiteral("notice")});
+    saveScreen(GetParam() ? "live-window-minimized-compositing" : "live-window-minimized");
+    driver.destroy(std::exchange(other, 0));
+    ASSERT_TRUE(told("The recorded window was closed.")) << controller().recordingNotices().join(" | ").toStdString();
+    EXPECT_EQ(flow->bar().warningIds(), (QStringList{QStringLiteral("notice"), QStringLiteral("notice")}));
+    EXPECT_TRUE(controller().isRecording()) << "the recording goes on";
+
+    controller().stop();
+    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    EXPECT_EQ(handedOff.size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, LiveFlowOnDesktopTest, ::testing::Bool(),

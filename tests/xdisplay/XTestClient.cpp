@@ -2,6 +2,7 @@
 
 #include "common/EventLoopWait.h"
 
+#include <xcb/randr.h>
 #include <xcb/xtest.h>
 
 #include <QElapsedTimer>
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <thread>
 #include <cstring>
+#include <memory>
+#include <string>
 
 namespace ostrel::test {
 
@@ -397,6 +400,80 @@ std::vector<uint32_t> XTestClient::settledScreen(const std::function<bool(const 
         runEventsFor(50);
     }
     return last;
+}
+
+bool XTestClient::setScreenSize(QSize size)
+{
+    const auto free = [](void* reply) { std::free(reply); };
+    std::unique_ptr<xcb_randr_get_screen_resources_reply_t, decltype(free)> resources(
+        xcb_randr_get_screen_resources_reply(connection_, xcb_randr_get_screen_resources(connection_, root()), nullptr),
+        free);
+    if (!resources || resources->num_outputs < 1 || resources->num_crtcs < 1)
+        return false;
+    xcb_randr_output_t output = xcb_randr_get_screen_resources_outputs(resources.get())[0];
+    const xcb_randr_crtc_t crtc = xcb_randr_get_screen_resources_crtcs(resources.get())[0];
+    xcb_randr_mode_t mode = XCB_NONE;
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_modes(resources.get());
+    for (int i = 0; i < resources->num_modes; ++i) {
+        if (modes[i].width == size.width() && modes[i].height == size.height())
+            mode = modes[i].id;
+    }
+    if (mode == XCB_NONE) {
+        const std::string name = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        xcb_randr_mode_info_t info{};
+        info.width = uint16_t(size.width());
+        info.height = uint16_t(size.height());
+        info.htotal = info.width;
+        info.vtotal = info.height;
+        info.name_len = uint16_t(name.size());
+        std::unique_ptr<xcb_randr_create_mode_reply_t, decltype(free)> created(
+            xcb_randr_create_mode_reply(
+                connection_, xcb_randr_create_mode(connection_, root(), info, uint32_t(name.size()), name.c_str()),
+                nullptr),
+            free);
+        if (!created)
+            return false;
+        mode = created->mode;
+        if (xcb_generic_error_t* error = xcb_request_check(connection_,
+                                                           xcb_randr_add_output_mode_checked(connection_, output, mode))) {
+            std::free(error);
+            return false;
+        }
+    }
+    // Growing takes a larger screen first, shrinking a smaller mode first:
+    // the screen always holds the mode shown.
+    const bool growing = size.width() > screenSize().width() || size.height() > screenSize().height();
+    const auto setScreen = [&] {
+        // At 96 dpi, as the test display starts.
+        xcb_generic_error_t* error = xcb_request_check(
+            connection_, xcb_randr_set_screen_size_checked(connection_, root(), uint16_t(size.width()),
+                                                           uint16_t(size.height()), uint32_t(size.width() * 254 / 960),
+                                                           uint32_t(size.height() * 254 / 960)));
+        std::free(error);
+        return error == nullptr;
+    };
+    if (growing && !setScreen())
+        return false;
+    std::unique_ptr<xcb_randr_set_crtc_config_reply_t, decltype(free)> configured(
+        xcb_randr_set_crtc_config_reply(
+            connection_,
+            xcb_randr_set_crtc_config(connection_, crtc, XCB_CURRENT_TIME, resources->config_timestamp, 0, 0, mode,
+                                      XCB_RANDR_ROTATION_ROTATE_0, 1, &output),
+            nullptr),
+        free);
+    if (!configured || configured->status != XCB_RANDR_SET_CONFIG_SUCCESS)
+        return false;
+    if (!growing && !setScreen())
+        return false;
+    // The root's size as the server now has it: screenSize() reads the copy
+    // of the screen this connection was handed when it opened.
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(free)> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root()), nullptr), free);
+    if (!geometry)
+        return false;
+    screen_->width_in_pixels = geometry->width;
+    screen_->height_in_pixels = geometry->height;
+    return QSize(geometry->width, geometry->height) == size;
 }
 
 void XTestClient::sync()

@@ -124,6 +124,12 @@ public:
     std::vector<uint32_t> settledScreen(const std::function<bool(const std::vector<uint32_t>&)>& ready,
                                         int timeoutMs = hangLimitMs());
 
+    // Changes the screen's size as a user's display settings do (RandR: the
+    // first output shows a mode of that size, the root takes it). A mode the
+    // server does not offer (Xvfb offers its first size only) is made for
+    // it, and lives as long as this client. False when the server refuses.
+    bool setScreenSize(QSize size);
+
     // A round trip: everything sent so far has been handled by the server.
     void sync();
 

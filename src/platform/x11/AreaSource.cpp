@@ -20,6 +20,7 @@ namespace ostrel::x11 {
 namespace {
 
 constexpr int kFramesBetweenDisplayChecks = 60;
+constexpr int kFramesBetweenWindowChecks = 30;
 // More images than a movie writer holds pictures at once (its queue, the one
 // being converted and the one being filled), so that a capture never waits
 // for one; beyond those made ahead, only what is in flight is ever made.
@@ -57,8 +58,9 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
     source->outputHeight_ = outputHeight;
     source->displayId_ = displayId;
     source->exclusions_ = exclusions;
-    source->pool_ = ShmImagePool::create(source->connection_, std::max(1, source->grabbed_.width()),
-                                         std::max(1, source->grabbed_.height()), kPoolImages, error);
+    source->poolImageSize_ = QSize(std::max(1, source->grabbed_.width()), std::max(1, source->grabbed_.height()));
+    source->pool_ = ShmImagePool::create(source->connection_, source->poolImageSize_.width(),
+                                         source->poolImageSize_.height(), kPoolImages, error);
     if (!source->pool_)
         return nullptr;
     if (!source->grabbed_.isEmpty()) {
@@ -82,7 +84,9 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
         if (exclusions.ownPid || exclusions.desktopItems)
             source->background_.readRootColour(connection);
     }
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    // Structure: the root's own size changes (RandR resizing the screen).
+    const uint32_t mask =
+        XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection.get());
     return source;
@@ -121,8 +125,59 @@ uint32_t AreaSource::pixmapOf(Toplevel& toplevel)
 
 void AreaSource::readEvents()
 {
-    while (auto event = adopt(xcb_poll_for_event(connection_->get())))
+    while (auto event = adopt(xcb_poll_for_event(connection_->get()))) {
         toplevelsDirty_ = true;
+        if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+            continue;
+        const auto* configure = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get());
+        if (configure->window == connection_->root())
+            rootResized(configure->width, configure->height);
+    }
+}
+
+// The server refuses a grab that reaches beyond the root: from now on only
+// the part still on screen is grabbed, the rest of the picture is black.
+void AreaSource::rootResized(int width, int height)
+{
+    const QRect grabbed = area_.intersected(QRect(0, 0, width, height));
+    if (grabbed == grabbed_)
+        return;
+    const bool lost = !grabbed.contains(grabbed_);
+    grabbed_ = grabbed;
+    if (grabbed_.width() > poolImageSize_.width() || grabbed_.height() > poolImageSize_.height()) {
+        // Pictures still lent out keep the old pool alive until they come back.
+        std::string error;
+        const QSize size = poolImageSize_.expandedTo(grabbed_.size());
+        if (auto pool = ShmImagePool::create(connection_, size.width(), size.height(), kPoolImages, &error)) {
+            pool_ = std::move(pool);
+            poolImageSize_ = size;
+        } else {
+            grabbed_ &= QRect(grabbed_.topLeft(), poolImageSize_);
+        }
+        scratch_.reset();
+    }
+    if (lost) {
+        notice_ = "The display is now " + std::to_string(width) + " \u00d7 " + std::to_string(height)
+            + " pixels. The part of the recording it no longer covers is black.";
+    }
+}
+
+void AreaSource::checkWatchedWindow()
+{
+    if (!watchedWindow_ || ++framesSinceWindowCheck_ < kFramesBetweenWindowChecks)
+        return;
+    framesSinceWindowCheck_ = 0;
+    auto attributes = adopt(xcb_get_window_attributes_reply(
+        connection_->get(), xcb_get_window_attributes(connection_->get(), watchedWindow_), nullptr));
+    if (!attributes) {
+        watchedWindow_ = 0;
+        notice_ = "The recorded window was closed. The recording goes on with what is on screen in its place.";
+        return;
+    }
+    const bool hidden = attributes->map_state != XCB_MAP_STATE_VIEWABLE;
+    if (hidden && !watchedWindowHidden_)
+        notice_ = "The recorded window was minimized. The recording goes on with what is on screen in its place.";
+    watchedWindowHidden_ = hidden;
 }
 
 bool AreaSource::compositorRunning()
@@ -199,6 +254,7 @@ GrabResult AreaSource::lend(LentPicture* picture)
         error_ = "The display being recorded was disconnected.";
         return GrabResult::Vanished;
     }
+    checkWatchedWindow();
     // Where the left-out windows are is read before the picture is taken and
     // again after it when they changed meanwhile: a window that moves or
     // resizes then (the capture bar changing its row as the recording starts)

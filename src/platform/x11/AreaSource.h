@@ -11,8 +11,11 @@
 // drawn again. A compositing manager paints the screen a moment
 // after windows change, so the place a left-out window has just left is
 // drawn again for a short while too. Parts of the rectangle outside the root
-// are black.
-// Every second it checks that its display still exists. Pictures are
+// are black, also when the screen shrinks under a running capture: the
+// picture keeps its size and place, and what the screen no longer covers is
+// black until it grows back (takeNotice() tells it once).
+// Every second it checks that its display still exists, and every half
+// second that a watched window is still on screen. Pictures are
 // grabbed into a pool of shared-memory images, so a lent picture is the
 // image the server wrote and the next one goes to another image.
 
@@ -26,6 +29,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel::x11 {
@@ -55,6 +59,10 @@ public:
     GrabResult grab(const uint8_t** pixels, int* stride) override;
     GrabResult lend(LentPicture* picture) override;
     std::string errorText() const override { return error_; }
+    std::string takeNotice() override { return std::exchange(notice_, {}); }
+    // The window recorded: its closing or minimizing is told (the capture
+    // goes on with what lies in its place).
+    void watchWindow(uint32_t window) { watchedWindow_ = window; }
 
 private:
     struct Toplevel {
@@ -76,6 +84,8 @@ private:
     void releasePixmaps();
     uint32_t pixmapOf(Toplevel& toplevel);
     bool displayStillThere();
+    void rootResized(int width, int height);
+    void checkWatchedWindow();
     // The parts of the area where left-out windows are or were a moment ago.
     std::vector<QRect> excludedParts();
     void repaint(QRect damaged, uint8_t* destination, int stride);
@@ -87,6 +97,7 @@ private:
     LentPicture held_;  // what grab() returned last, kept until the next grab
     QRect area_;
     QRect grabbed_;   // area_ clipped to the root
+    QSize poolImageSize_;  // the largest picture the pool's images hold
     int outputWidth_ = 0;
     int outputHeight_ = 0;
     std::optional<uint32_t> displayId_;
@@ -98,6 +109,10 @@ private:
     std::unique_ptr<ShmImage> scratch_;  // parts of windows' pictures are read into it
     bool toplevelsDirty_ = true;
     int framesSinceDisplayCheck_ = 0;
+    uint32_t watchedWindow_ = 0;
+    bool watchedWindowHidden_ = false;  // told minimized, not yet back
+    int framesSinceWindowCheck_ = 0;
+    std::string notice_;
     std::vector<uint8_t> composed_;  // used when the area reaches beyond the root
     std::string error_;
 };

@@ -41,6 +41,10 @@ public:
     // are until giveBack runs, while later pictures go elsewhere.
     virtual GrabResult lend(LentPicture* picture) = 0;
     virtual std::string errorText() const = 0;
+    // What changed under the capture that the user would not tell from the
+    // picture (the recorded window closed, the screen shrank), once, as a
+    // sentence for them; empty when nothing new. The capture goes on.
+    virtual std::string takeNotice() { return {}; }
 };
 
 } // namespace ostrel::x11
