@@ -127,7 +127,8 @@ QList<QPointer<QWidget>> AppDelegate::shownWindows()
 void AppDelegate::reopen()
 {
     if (anyWindowVisible()) {
-        // Bring what is there forward, as a click on a running app does.
+        // Bring what is there forward, as a click on a running app does;
+        // a window the user minimized comes back too.
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (qobject_cast<HidingWindow*>(window) && window->isVisible())
                 bringForward(window);

@@ -29,6 +29,11 @@ void bringForward(QWidget* window)
 {
     if (!window)
         return;
+    // A minimized window stays iconic through show(), raise() and an
+    // activation: its state is cleared first, which maps it again (the
+    // window manager then shows it where it was, maximized or not).
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

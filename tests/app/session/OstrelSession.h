@@ -10,9 +10,11 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +44,19 @@ bool waitForNoWindow(const QString& titlePattern, int timeoutMs = hangLimitMs())
 void typeIntoWindow(const QString& window, const QString& keys);
 // Ostrel processes started by this test program that still run.
 int runningOstrels();
+// Where a window is on the screen, as xdotool reports it.
+QRect windowArea(const QString& window);
+// The visible windows of the process.
+QStringList windowsOf(const QProcess& app);
+// The app's icon on the tray: the small window of the app's process that
+// the tray took in; empty while there is none.
+QString trayIcon(const QProcess& app);
+// Clicks the tray icon with the button once it is there; false when none
+// came.
+bool clickTrayIcon(const QProcess& app, uint8_t button);
+// Right-clicks the tray icon; true once its menu shows (it then has the
+// keyboard).
+bool openTrayMenu(const QProcess& app);
 
 class OstrelSession {
 public:

@@ -31,24 +31,6 @@
 namespace ostrel::test {
 namespace {
 
-// Where a window is on the screen, as xdotool reports it.
-QRect windowArea(const QString& window)
-{
-    QRect area;
-    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            area.moveLeft(value.toInt());
-        else if (line.startsWith("Y="))
-            area.moveTop(value.toInt());
-        else if (line.startsWith("WIDTH="))
-            area.setWidth(value.toInt());
-        else if (line.startsWith("HEIGHT="))
-            area.setHeight(value.toInt());
-    }
-    return area;
-}
-
 // Pixels of a strong colour: the test movie's colour bars, where the app's
 // own surfaces are greys.
 int vividPixels(const std::vector<uint32_t>& pixels)
@@ -87,45 +69,6 @@ void saveScreen(XTestClient& screen, const QString& name)
         return;
     QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
     image.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
-}
-
-QStringList windowsOf(const QProcess& app)
-{
-    return xdotool({"search", "--onlyvisible", "--pid", QString::number(app.processId())})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-// The app's icon on the tray: the small window of the app's process that
-// the tray took in.
-QString trayIcon(const QProcess& app)
-{
-    for (const QString& window : windowsOf(app)) {
-        const QRect area = windowArea(window);
-        if (area.isValid() && area.width() <= 48 && area.height() <= 48)
-            return window;
-    }
-    return {};
-}
-
-// Right-clicks the tray icon; true once its menu shows (it then has the
-// keyboard).
-bool openTrayMenu(const QProcess& app)
-{
-    QString icon;
-    for (QDeadlineTimer deadline(hangLimitMs()); icon.isEmpty() && !deadline.hasExpired(); QThread::msleep(100))
-        icon = trayIcon(app);
-    if (icon.isEmpty())
-        return false;
-    const QStringList before = windowsOf(app);
-    XTestClient pointer;
-    pointer.click(windowArea(icon).center(), 3);
-    pointer.sync();
-    bool menuShown = false;
-    for (QDeadlineTimer deadline(hangLimitMs()); !menuShown && !deadline.hasExpired(); QThread::msleep(100)) {
-        for (const QString& window : windowsOf(app))
-            menuShown = menuShown || !before.contains(window);
-    }
-    return menuShown;
 }
 
 // Picks the last item of the tray icon's menu, "Quit Ostrel".
