@@ -81,8 +81,12 @@ CaptureFlow& AppServices::flow()
         flow_ = flowFactory_();
         QPointer<AppServices> self(this);
         flow_->openEditor = [self](const Recording& recording) {
+            if (!self || self->editorWindow().open(recording))
+                return;
+            // A recording that cannot be opened has been told about; the
+            // windows the capture put away come back.
             if (self)
-                self->editorWindow().open(recording);
+                self->showEditorOrLauncher();
         };
         flow_->hideEditor = [self] {
             if (!self)

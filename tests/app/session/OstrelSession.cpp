@@ -2,11 +2,13 @@
 
 #include "common/BuildFolder.h"
 #include "common/OwnedProcess.h"
+#include "xdisplay/ScreenImage.h"
 #include "xdisplay/XTestClient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QThread>
 
 #include <unistd.h>
@@ -192,6 +194,15 @@ bool openTrayMenu(const QProcess& app)
             menuShown = menuShown || !before.contains(window);
     }
     return menuShown;
+}
+
+void saveScreen(XTestClient& screen, const QString& name)
+{
+    const QImage image = screenImage(screen);
+    if (image.isNull())
+        return;
+    QDir().mkpath(screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    image.save(screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
 }
 
 OstrelSession::OstrelSession()

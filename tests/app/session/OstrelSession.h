@@ -21,6 +21,8 @@
 
 namespace ostrel::test {
 
+class XTestClient;
+
 // Runs xdotool with arguments; its standard output, trimmed.
 QString xdotool(const QStringList& arguments);
 // Ids of the visible top-level windows whose title matches the pattern
@@ -57,6 +59,9 @@ bool clickTrayIcon(const QProcess& app, uint8_t button);
 // Right-clicks the tray icon; true once its menu shows (it then has the
 // keyboard).
 bool openTrayMenu(const QProcess& app);
+// Saves the screen as build/screenshots/app/<name>.png, for a reviewer and
+// for a failure to be looked at.
+void saveScreen(XTestClient& screen, const QString& name);
 
 class OstrelSession {
 public:

@@ -61,17 +61,6 @@ FoundWindow largestWindow(const QString& title)
     return largest;
 }
 
-// Saves the screen as build/screenshots/app/<name>.png, for a reviewer and
-// for a failure to be looked at.
-void saveScreen(XTestClient& screen, const QString& name)
-{
-    const QImage image = screenImage(screen);
-    if (image.isNull())
-        return;
-    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
-    image.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
-}
-
 // Picks the last item of the tray icon's menu, "Quit Ostrel".
 bool quitFromTray(const QProcess& app)
 {
