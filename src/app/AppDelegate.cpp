@@ -8,6 +8,7 @@
 #include "app/EditorTabsModel.h"
 #include "app/EditorWindowController.h"
 #include "app/HidingWindow.h"
+#include "app/KeptEdits.h"
 #include "app/LauncherWindowController.h"
 #include "app/PicturelessRecordings.h"
 #include "app/QuitGuard.h"
@@ -127,7 +128,8 @@ QList<QPointer<QWidget>> AppDelegate::shownWindows()
 void AppDelegate::reopen()
 {
     if (anyWindowVisible()) {
-        // Bring what is there forward, as a click on a running app does.
+        // Bring what is there forward, as a click on a running app does;
+        // a window the user minimized comes back too.
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (qobject_cast<HidingWindow*>(window) && window->isVisible())
                 bringForward(window);
@@ -215,7 +217,9 @@ void AppDelegate::terminate()
     // Nobody can be asked. A running recording is stopped and kept whole
     // (movie, metadata, companions), as the stop key would, for the next
     // start; exports stop, and their unfinished files go with them; unsaved
-    // recordings stay in their folder.
+    // recordings stay in their folder, their edits beside them.
+    if (!again)
+        KeptEdits::keepAll(services_.editorRegistry());
     QPointer<AppDelegate> self(this);
     const auto end = [self] {
         if (!self || self->quitting_)
@@ -260,9 +264,18 @@ void AppDelegate::quit()
 
 void AppDelegate::commitData(QSessionManager& manager)
 {
-    if (!manager.allowsInteraction())
+    if (quitting_)
         return;
-    const bool agreed = QuitGuard(services_).mayQuit();
+    // A logout that allows no questions ends the app without one: what
+    // cannot be asked about is kept for the next start, as at a
+    // termination signal.
+    if (!manager.allowsInteraction()) {
+        KeptEdits::keepAll(services_.editorRegistry());
+        return;
+    }
+    // Otherwise it is a quit like Ctrl+Q: the same questions, and a Cancel
+    // calls the logout off.
+    const bool agreed = requestQuit();
     manager.release();
     if (!agreed)
         manager.cancel();

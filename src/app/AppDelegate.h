@@ -41,10 +41,13 @@ public:
     // when the user kept the app (it then stays as it was, its windows
     // hidden during a capture, and the next request asks again).
     bool requestQuit();
-    // The session manager wants to end the session.
+    // The session manager wants to end the session: a quit through the
+    // guard where the session lets the app ask (a Cancel calls the logout
+    // off), else the unsaved recordings' edits are kept for the next start.
     void commitData(QSessionManager& manager);
     // Told to end from outside (a termination signal): quits without
-    // asking, once a running recording has been stopped and kept (within
+    // asking, the unsaved recordings' edits kept beside them, once a
+    // running recording has been stopped and kept (within
     // terminationStopLimitMs) and every export has stopped and removed its
     // unfinished file. Told again meanwhile, it quits at once.
     void terminate();

@@ -29,6 +29,11 @@ void bringForward(QWidget* window)
 {
     if (!window)
         return;
+    // A minimized window stays iconic through show(), raise() and an
+    // activation: its state is cleared first, which maps it again (the
+    // window manager then shows it where it was, maximized or not).
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();
@@ -76,8 +81,12 @@ CaptureFlow& AppServices::flow()
         flow_ = flowFactory_();
         QPointer<AppServices> self(this);
         flow_->openEditor = [self](const Recording& recording) {
+            if (!self || self->editorWindow().open(recording))
+                return;
+            // A recording that cannot be opened has been told about; the
+            // windows the capture put away come back.
             if (self)
-                self->editorWindow().open(recording);
+                self->showEditorOrLauncher();
         };
         flow_->hideEditor = [self] {
             if (!self)

@@ -73,7 +73,8 @@ private:
     std::unique_ptr<CaptureFlow> flow_;
 };
 
-// Shows a window, raises it and gives it the keyboard.
+// Shows a window (restoring it when minimized), raises it and gives it
+// the keyboard.
 void bringForward(class QWidget* window);
 
 } // namespace ostrel

@@ -1,6 +1,8 @@
 #include "app/RecordingCaptureFlow.h"
 
 #include "app/AppServices.h"
+#include "app/EditorWindowController.h"
+#include "app/LauncherWindowController.h"
 #include "app/PermissionsList.h"
 #include "app/PermissionsWindow.h"
 #include "captureflow/CaptureFlowController.h"
@@ -43,6 +45,7 @@ RecordingCaptureFlow::RecordingCaptureFlow()
             services->store().refresh();
         if (openEditor && handOver_)
             openEditor(Recording{moviePath, std::nullopt});
+        keepProblemInView();
     };
     controller.hideEditor = [this] {
         if (hideEditor)
@@ -71,12 +74,8 @@ RecordingCaptureFlow::RecordingCaptureFlow()
         capturing_ = capturing;
         if (capturingChanged)
             capturingChanged(capturing);
-        // The editor that opened with what was kept came up over the
-        // message: it goes back on top.
-        if (!capturing && problemBox_) {
-            problemBox_->raise();
-            problemBox_->activateWindow();
-        }
+        if (!capturing)
+            keepProblemInView();
     });
     QObject::connect(&controller, &CaptureFlowController::recordingProblem,
                      [this](const QString& text) { tellProblem(text); });
@@ -97,6 +96,30 @@ void RecordingCaptureFlow::tellProblem(const QString& text)
     problemBox_ = box;
     box->show();
     box->raise();
+}
+
+// The editor that opened with what was kept, or the window that came back,
+// comes up over the message: the message becomes that window's own, which
+// a window manager keeps in front of it until the user has answered.
+void RecordingCaptureFlow::keepProblemInView()
+{
+    if (!problemBox_ || !problemBox_->isVisible())
+        return;
+    QWidget* shown = nullptr;
+    if (AppServices* services = AppServices::shared()) {
+        for (QWidget* window : {services->editorWindow().window(), services->launcher().window()}) {
+            if (!shown && window && window->isVisible())
+                shown = window;
+        }
+    }
+    if (shown && problemBox_->parentWidget() != shown) {
+        // Made another window's own, a shown window hides: it shows again
+        // as that window's.
+        problemBox_->setParent(shown, problemBox_->windowFlags());
+        problemBox_->show();
+    }
+    problemBox_->raise();
+    problemBox_->activateWindow();
 }
 
 RecordingCaptureFlow::~RecordingCaptureFlow()

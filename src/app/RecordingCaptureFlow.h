@@ -32,6 +32,7 @@ public:
 private:
     class TrayStatus;
     void tellProblem(const QString& text);
+    void keepProblemInView();
     bool capturing_ = false;
     bool handOver_ = true; // finished movies go to the editor
     std::unique_ptr<TrayStatus> status_;

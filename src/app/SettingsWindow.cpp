@@ -181,12 +181,12 @@ void SettingsWindow::show(SettingsView::Category category)
     if (!window->isVisible()) {
         QWidget* anchor = nullptr;
         for (QWidget* candidate : {QApplication::activeWindow()}) {
-            if (candidate && candidate != window && candidate->isVisible())
+            if (candidate && candidate != window && candidate->isVisible() && !candidate->isMinimized())
                 anchor = candidate;
         }
         if (!anchor) {
             for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (top != window && top->isVisible() && qobject_cast<HidingWindow*>(top)) {
+                if (top != window && top->isVisible() && !top->isMinimized() && qobject_cast<HidingWindow*>(top)) {
                     anchor = top;
                     break;
                 }

@@ -25,6 +25,8 @@
 #include "storage/PresetStore.h"
 #include "storage/ProjectPackage.h"
 #include "storage/ProjectSaver.h"
+#include "storage/ProjectStateFile.h"
+#include "storage/RecordingStore.h"
 #include "timeline/TimelineView.h"
 #include "canvas/CanvasOverlay.h"
 
@@ -97,6 +99,13 @@ void EditorView::finishSetup(const PreparedMetadata& prepared)
 void EditorView::loadProjectOrPreset()
 {
     if (!recording_.projectPath) {
+        // Edits kept when the last session ended before anyone could be
+        // asked: the recording comes back as the user left it.
+        if (const std::optional<ProjectState> kept =
+                ProjectStateFile::read(RecordingStore::keptEditsPath(recording_.moviePath))) {
+            model_->restoreProject(*kept);
+            return;
+        }
         if (const std::optional<Preset> preset = presets_->defaultPreset()) {
             model_->apply(preset->settings, EditorModel::ApplyScope::Preset);
             applied_->setId(preset->id);

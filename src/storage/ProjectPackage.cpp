@@ -1,7 +1,7 @@
 #include "storage/ProjectPackage.h"
 
-#include "model/JsonWriter.h"
 #include "model/RecordingMetadata.h"
+#include "storage/ProjectStateFile.h"
 #include "storage/StoredFile.h"
 
 #include <QDir>
@@ -9,7 +9,6 @@
 #include <QUuid>
 
 #include <filesystem>
-#include <new>
 #include <string>
 #include <system_error>
 
@@ -156,34 +155,12 @@ void ProjectPackage::populateSiblings(const QString& stagingPath, const QString&
 
 void ProjectPackage::save(const ProjectState& state, const QString& packagePath)
 {
-    ProjectState stored = state;
-    stored.formatVersion = projectFormatVersion;
-    std::string text;
-    try {
-        text = writeJson(toJson(stored), JsonStyle::PrettySorted);
-    } catch (const JsonEncodeError& error) {
-        throw ProjectPackageError(
-            QStringLiteral("The project could not be encoded: %1").arg(QString::fromUtf8(error.what())));
-    }
-    const QString path = packagePath + QLatin1Char('/') + projectMember;
-    QString error;
-    if (!StoredFile::write(path, QByteArray::fromStdString(text), &error))
-        throw ProjectPackageError(QStringLiteral("Could not write %1: %2").arg(quoted(projectMember), error));
+    ProjectStateFile::write(state, packagePath + QLatin1Char('/') + projectMember);
 }
 
 std::optional<ProjectState> ProjectPackage::readState(const QString& packagePath)
 {
-    const std::optional<QByteArray> bytes = StoredFile::read(packagePath + QLatin1Char('/') + projectMember);
-    if (!bytes)
-        return std::nullopt;
-    try {
-        const std::string_view text(bytes->constData(), static_cast<std::size_t>(bytes->size()));
-        return ProjectState::fromJson(JsonObject(parseJson(text)));
-    } catch (const JsonDecodeError&) {
-        return std::nullopt;
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
+    return ProjectStateFile::read(packagePath + QLatin1Char('/') + projectMember);
 }
 
 std::optional<QString> ProjectPackage::openProblem(const QString& packagePath)

@@ -198,6 +198,7 @@ QStringList ProjectSaver::recordingFiles(const Recording& recording)
         RecordingStore::cameraPath(recording.moviePath),
         RecordingStore::audioPath(recording.moviePath),
         RecordingStore::systemAudioPath(recording.moviePath),
+        RecordingStore::keptEditsPath(recording.moviePath),
         RecordingStore::deviceAudioPath(recording.moviePath),
     };
 }

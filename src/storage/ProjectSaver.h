@@ -57,7 +57,7 @@ public:
     static void trashRecording(const Recording& recording);
 
     // The files of a recording in the unsaved folder, in order: movie,
-    // metadata, camera, microphone, system audio, device audio.
+    // metadata, camera, microphone, system audio, kept edits, device audio.
     static QStringList recordingFiles(const Recording& recording);
 
     // The folder the save panel opens in: the project's own folder for a

@@ -109,4 +109,9 @@ QString RecordingStore::deviceAudioPath(const QString& moviePath)
     return companion(moviePath, QLatin1String(" device.m4a"));
 }
 
+QString RecordingStore::keptEditsPath(const QString& moviePath)
+{
+    return companion(moviePath, QLatin1String(" project.json"));
+}
+
 } // namespace ostrel

@@ -48,6 +48,9 @@ public:
     static QString audioPath(const QString& moviePath);       // base + " audio.m4a"
     static QString systemAudioPath(const QString& moviePath); // base + " system.m4a"
     static QString deviceAudioPath(const QString& moviePath); // base + " device.m4a"
+    // The edits of a recording never saved as a project, kept for its next
+    // opening when the session ended without anybody to ask.
+    static QString keptEditsPath(const QString& moviePath); // base + " project.json"
 
 signals:
     void recordingsChanged();

@@ -4,24 +4,33 @@
 #include "app/AboutWindow.h"
 #include "app/AppMenus.h"
 #include "app/EditedText.h"
+#include "app/EditorRegistry.h"
 #include "app/EditorTabsModel.h"
+#include "app/KeptEdits.h"
 #include "app/PermissionsModel.h"
 #include "app/PermissionsWindow.h"
 #include "app/RecentClipCard.h"
 #include "app/SettingsWindow.h"
 #include "app/TabPreviewController.h"
 #include "platform/desktop/AppNotifications.h"
+#include "editor/EditorModel.h"
 #include "platform/desktop/AppSettings.h"
+#include "storage/ProjectStateFile.h"
 #include "storage/RecentDocuments.h"
+#include "storage/RecordingStore.h"
 
 #include "AppFixture.h"
 #include "common/TempDir.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace ostrel;
 using ostrel::test::FakeProbes;
@@ -188,6 +197,59 @@ TEST(ShellRecentTest, OpenRecentListsExistingProjectsCaseInsensitively)
     EXPECT_FALSE(listed.contains(dir.file("Missing.ostrel")));
     EXPECT_FALSE(listed.contains(dir.file("notes.txt")));
     RecentDocuments::clear();
+}
+
+// At a session's end only the edits of recordings never saved are kept,
+// and only when there are edits: a project is written only when the user
+// says so, a tab still loading holds none, and a recording whose movie has
+// gone is not brought back.
+TEST(KeptEditsTest, OnlyEditedUnsavedRecordingsAreKept)
+{
+    const QString unsaved = RecordingStore::unsavedDirectory();
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        bool project;
+        bool loaded;
+        bool edited;
+        bool movieThere;
+        bool kept;
+    } cases[] = {
+        {"edited", false, true, true, true, true},
+        {"unchanged", false, true, false, true, false},
+        {"loading", false, false, true, true, false},
+        {"project", true, true, true, true, false},
+        {"movie gone", false, true, true, false, false},
+    };
+    EditorRegistry registry;
+    std::vector<std::unique_ptr<EditorModel>> editors;
+    std::vector<QString> written;
+    for (const auto& c : cases) {
+        const QString base = QString::fromLatin1(c.name);
+        const QString packagePath = dir.file(base + ".ostrel");
+        const Recording recording = c.project ? package(packagePath) : movie(unsaved + "/" + base + ".mov");
+        QDir().mkpath(QFileInfo(recording.moviePath).absolutePath());
+        if (c.movieThere)
+            QFile(recording.moviePath).open(QIODevice::WriteOnly);
+        auto& editor = *editors.emplace_back(std::make_unique<EditorModel>());
+        editor.projectPath = recording.projectPath.value_or(QString());
+        if (c.loaded)
+            editor.lastSavedState = editor.captureProject();
+        if (c.edited)
+            editor.setPaddingFraction(0.3);
+        registry.registerEditor(recording, &editor);
+        written.push_back(RecordingStore::keptEditsPath(recording.moviePath));
+    }
+    KeptEdits::keepAll(registry);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(QFileInfo::exists(written[i]), cases[i].kept) << cases[i].name;
+        if (cases[i].kept) {
+            const std::optional<ProjectState> state = ProjectStateFile::read(written[i]);
+            ASSERT_TRUE(state) << cases[i].name;
+            EXPECT_EQ(state->settings.paddingFraction, 0.3) << cases[i].name;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("project.ostrel/project.json"))) << "a project was written unasked";
 }
 
 TEST(PermissionsTest, StatusesFollowTheProbes)

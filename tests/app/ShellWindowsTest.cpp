@@ -1474,6 +1474,31 @@ TEST_F(ShellTest, ARecordingWithoutAPictureSaysSoAndOpensNoTab)
     EXPECT_EQ(dialogs->told.size(), 1);
 }
 
+// A recording that stopped before its first picture reached the disk is
+// handed over and turned away with a word; then the windows the capture
+// put away come back: the editor with its tabs, else the launcher.
+TEST_F(ShellTest, ARefusedRecordingBringsBackTheWindowsTheCaptureHid)
+{
+    const Recording whole{dir.file("Whole.mov"), std::nullopt};
+    ASSERT_TRUE(test::makeMovie(whole.moviePath));
+    const Recording killed{RecordingStore::unsavedDirectory() + "/Killed.mov", std::nullopt};
+    test::killedBeforeItsFirstFragment(whole.moviePath, killed.moviePath);
+    for (const bool withTab : {false, true}) {
+        if (withTab) {
+            ASSERT_TRUE(editor().open(unsavedRecording("Fresh")));
+        }
+        CaptureFlow& capture = services->flow();
+        capture.hideEditor();
+        ASSERT_FALSE(AppDelegate::anyWindowVisible());
+        const qsizetype told = dialogs->told.size();
+        capture.openEditor(killed);
+        EXPECT_EQ(dialogs->told.size(), told + 1) << "the refused recording is not told about";
+        QWidget* back = withTab ? static_cast<QWidget*>(editor().window()) : services->launcher().window();
+        ASSERT_TRUE(back) << withTab;
+        EXPECT_TRUE(back->isVisible()) << (withTab ? "the editor" : "the launcher") << " stays hidden";
+    }
+}
+
 // A project whose movie holds only sound has no picture to edit: opened as
 // the desktop hands it over, it is turned away with a message that says so,
 // before any tab exists, and stays out of Recent projects; its package stays.

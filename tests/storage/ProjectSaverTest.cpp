@@ -55,7 +55,8 @@ struct SaverTest : ::testing::Test {
     {
         const QString folder = RecordingStore::unsavedDirectory();
         const QString movie = folder + "/" + base + ".mov";
-        for (const char* suffix : {".mov", ".json", " camera.mov", " audio.m4a", " system.m4a", " device.m4a"}) {
+        for (const char* suffix :
+             {".mov", ".json", " camera.mov", " audio.m4a", " system.m4a", " project.json", " device.m4a"}) {
             QFile file(folder + "/" + base + suffix);
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(QString::fromLatin1(suffix) == QStringLiteral(".json") ? QByteArray("{}") : QByteArray("media"));
@@ -106,7 +107,7 @@ TEST_F(SaverTest, TrashRecordingMovesEveryCompanionIncludingDeviceAudio)
     EXPECT_TRUE(QFileInfo::exists(neighbour));
     // The files are in the user's Trash, not deleted.
     const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files";
-    EXPECT_EQ(filesIn(trash), 6);
+    EXPECT_EQ(filesIn(trash), 7);
 }
 
 TEST_F(SaverTest, FirstSaveCreatesThePackageAndRemovesTheUnsavedOriginalsButDeviceAudio)
@@ -129,9 +130,9 @@ TEST_F(SaverTest, FirstSaveCreatesThePackageAndRemovesTheUnsavedOriginalsButDevi
     EXPECT_EQ(created[0][0].toString(), recording.moviePath);
     EXPECT_EQ(created[0][1].toString(), package);
     const QStringList files = ProjectSaver::recordingFiles(recording);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 6; ++i)
         EXPECT_FALSE(QFileInfo::exists(files[i])) << files[i].toStdString();
-    EXPECT_TRUE(QFileInfo::exists(files[5])) << "device audio stays: the package's metadata names it there";
+    EXPECT_TRUE(QFileInfo::exists(files[6])) << "device audio stays: the package's metadata names it there";
 }
 
 TEST_F(SaverTest, PackageNamesGetTheExtensionExactlyOnce)

@@ -214,6 +214,29 @@ void XTestClient::askWindowManager(xcb_window_t window, const char* type, uint32
     sync();
 }
 
+QPoint XTestClient::screenPosition(xcb_window_t window)
+{
+    auto* reply = xcb_translate_coordinates_reply(connection_, xcb_translate_coordinates(connection_, window, root(), 0, 0),
+                                                  nullptr);
+    const QPoint position = reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+    std::free(reply);
+    return position;
+}
+
+std::vector<xcb_window_t> XTestClient::stackedClients()
+{
+    std::vector<xcb_window_t> clients;
+    auto* reply = xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, root(), atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* windows = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        clients.assign(windows, windows + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return clients;
+}
+
 void XTestClient::fakeInput(uint8_t type, uint8_t detail, QPoint at)
 {
     const xcb_window_t relativeTo = type == XCB_MOTION_NOTIFY ? root() : xcb_window_t(XCB_NONE);

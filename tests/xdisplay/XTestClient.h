@@ -88,6 +88,12 @@ public:
     // `first` as its first value and the current time as its second
     // (_NET_ACTIVE_WINDOW 2 activates it, WM_CHANGE_STATE 3 minimizes it).
     void askWindowManager(xcb_window_t window, const char* type, uint32_t first);
+    // Where the window's top-left corner is on the screen (inside the
+    // frame a window manager put around it).
+    QPoint screenPosition(xcb_window_t window);
+    // The windows the window manager manages, bottom to top
+    // (_NET_CLIENT_LIST_STACKING); empty without one.
+    std::vector<xcb_window_t> stackedClients();
 
     void moveTo(QPoint point);
     // Presses and releases button where the pointer is, or at point.

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace ostrel::test {
@@ -120,14 +121,31 @@ TEST(FullDiskSession, RecordingStopsAtOnceTellsAndOpensWhatWasRecorded)
         << "the recording does not open in the editor";
     EXPECT_TRUE(waitForNoWindow("^Ostrel capture bar$")) << "the bar goes on counting";
     XTestClient screen;
-    const QImage shown = screenImage(screen);
-    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
-    shown.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/session-full-disk.png")));
+    saveScreen(screen, QStringLiteral("session-full-disk"));
     const auto meta = RecordingMetadata::read(dir.filePath(base + ".json"));
     ASSERT_TRUE(meta) << "no metadata: the tracks are not tied together";
     EXPECT_FALSE(meta->moves.empty());
     EXPECT_EQ(meta->audioFile, (base + " audio.m4a").toStdString());
-    EXPECT_FALSE(visibleWindows("^Recording stopped$").isEmpty()) << "the message went under the editor";
+
+    // The message stays in front of the editor that opened behind it until
+    // it is answered, also once the user clicks into the editor.
+    XTestClient driver;
+    const QString editorTitle = "^" + QString(base).replace(".", "\\.") + "$";
+    const auto messageInFront = [&] {
+        const std::vector<xcb_window_t> stack = driver.stackedClients();
+        const auto place = [&](const QString& title) {
+            const xcb_window_t window = xcb_window_t(visibleWindows(title).value(0).toULong());
+            return std::find(stack.begin(), stack.end(), window) - stack.begin();
+        };
+        const auto message = place("^Recording stopped$"), editor = place(editorTitle);
+        return message < qsizetype(stack.size()) && editor < qsizetype(stack.size()) && message > editor;
+    };
+    EXPECT_TRUE(pollUntil(messageInFront, test::hangLimitMs())) << "the message went under the editor";
+    const QString editor = visibleWindows(editorTitle).value(0);
+    driver.click(driver.screenPosition(xcb_window_t(editor.toULong())) + QPoint(300, 400));
+    driver.sync();
+    EXPECT_FALSE(pollUntil([&] { return !messageInFront(); }, 2000)) << "a click into the editor hid the message";
+    saveScreen(driver, QStringLiteral("session-full-disk-message"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, CaptureSession, ::testing::Bool(),

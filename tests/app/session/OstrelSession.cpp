@@ -2,10 +2,13 @@
 
 #include "common/BuildFolder.h"
 #include "common/OwnedProcess.h"
+#include "xdisplay/ScreenImage.h"
+#include "xdisplay/XTestClient.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QThread>
 
 #include <unistd.h>
@@ -115,6 +118,91 @@ int runningOstrels()
             ++count;
     }
     return count;
+}
+
+QRect windowArea(const QString& window)
+{
+    QRect area;
+    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
+        const QString value = line.section('=', 1);
+        if (line.startsWith("X="))
+            area.moveLeft(value.toInt());
+        else if (line.startsWith("Y="))
+            area.moveTop(value.toInt());
+        else if (line.startsWith("WIDTH="))
+            area.setWidth(value.toInt());
+        else if (line.startsWith("HEIGHT="))
+            area.setHeight(value.toInt());
+    }
+    return area;
+}
+
+QStringList windowsOf(const QProcess& app)
+{
+    return xdotool({"search", "--onlyvisible", "--pid", QString::number(app.processId())})
+        .split('\n', Qt::SkipEmptyParts);
+}
+
+QString trayIcon(const QProcess& app)
+{
+    for (const QString& window : windowsOf(app)) {
+        const QRect area = windowArea(window);
+        if (area.isValid() && area.width() <= 48 && area.height() <= 48)
+            return window;
+    }
+    return {};
+}
+
+namespace {
+
+// The tray icon once the tray has taken it in; empty when it never came.
+QString waitForTrayIcon(const QProcess& app)
+{
+    QString icon;
+    for (QDeadlineTimer deadline(hangLimitMs()); icon.isEmpty() && !deadline.hasExpired(); QThread::msleep(100))
+        icon = trayIcon(app);
+    return icon;
+}
+
+void click(const QString& window, uint8_t button)
+{
+    XTestClient pointer;
+    pointer.click(windowArea(window).center(), button);
+    pointer.sync();
+}
+
+} // namespace
+
+bool clickTrayIcon(const QProcess& app, uint8_t button)
+{
+    const QString icon = waitForTrayIcon(app);
+    if (!icon.isEmpty())
+        click(icon, button);
+    return !icon.isEmpty();
+}
+
+bool openTrayMenu(const QProcess& app)
+{
+    const QString icon = waitForTrayIcon(app);
+    if (icon.isEmpty())
+        return false;
+    const QStringList before = windowsOf(app);
+    click(icon, 3);
+    bool menuShown = false;
+    for (QDeadlineTimer deadline(hangLimitMs()); !menuShown && !deadline.hasExpired(); QThread::msleep(100)) {
+        for (const QString& window : windowsOf(app))
+            menuShown = menuShown || !before.contains(window);
+    }
+    return menuShown;
+}
+
+void saveScreen(XTestClient& screen, const QString& name)
+{
+    const QImage image = screenImage(screen);
+    if (image.isNull())
+        return;
+    QDir().mkpath(screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    image.save(screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
 }
 
 OstrelSession::OstrelSession()

@@ -10,14 +10,18 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ostrel::test {
+
+class XTestClient;
 
 // Runs xdotool with arguments; its standard output, trimmed.
 QString xdotool(const QStringList& arguments);
@@ -42,6 +46,22 @@ bool waitForNoWindow(const QString& titlePattern, int timeoutMs = hangLimitMs())
 void typeIntoWindow(const QString& window, const QString& keys);
 // Ostrel processes started by this test program that still run.
 int runningOstrels();
+// Where a window is on the screen, as xdotool reports it.
+QRect windowArea(const QString& window);
+// The visible windows of the process.
+QStringList windowsOf(const QProcess& app);
+// The app's icon on the tray: the small window of the app's process that
+// the tray took in; empty while there is none.
+QString trayIcon(const QProcess& app);
+// Clicks the tray icon with the button once it is there; false when none
+// came.
+bool clickTrayIcon(const QProcess& app, uint8_t button);
+// Right-clicks the tray icon; true once its menu shows (it then has the
+// keyboard).
+bool openTrayMenu(const QProcess& app);
+// Saves the screen as build/screenshots/app/<name>.png, for a reviewer and
+// for a failure to be looked at.
+void saveScreen(XTestClient& screen, const QString& name);
 
 class OstrelSession {
 public:

@@ -6,6 +6,7 @@
 #include "OstrelSession.h"
 #include "common/BuildFolder.h"
 #include "common/DamagedMedia.h"
+#include "common/EventLoopWait.h"
 #include "model/ProjectState.h"
 #include "storage/ProjectPackage.h"
 #include "xdisplay/DesktopPrograms.h"
@@ -30,24 +31,6 @@
 
 namespace ostrel::test {
 namespace {
-
-// Where a window is on the screen, as xdotool reports it.
-QRect windowArea(const QString& window)
-{
-    QRect area;
-    for (const QString& line : xdotool({"getwindowgeometry", "--shell", window}).split('\n')) {
-        const QString value = line.section('=', 1);
-        if (line.startsWith("X="))
-            area.moveLeft(value.toInt());
-        else if (line.startsWith("Y="))
-            area.moveTop(value.toInt());
-        else if (line.startsWith("WIDTH="))
-            area.setWidth(value.toInt());
-        else if (line.startsWith("HEIGHT="))
-            area.setHeight(value.toInt());
-    }
-    return area;
-}
 
 // Pixels of a strong colour: the test movie's colour bars, where the app's
 // own surfaces are greys.
@@ -78,56 +61,6 @@ FoundWindow largestWindow(const QString& title)
     return largest;
 }
 
-// Saves the screen as build/screenshots/app/<name>.png, for a reviewer and
-// for a failure to be looked at.
-void saveScreen(XTestClient& screen, const QString& name)
-{
-    const QImage image = screenImage(screen);
-    if (image.isNull())
-        return;
-    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
-    image.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/%1.png")).arg(name));
-}
-
-QStringList windowsOf(const QProcess& app)
-{
-    return xdotool({"search", "--onlyvisible", "--pid", QString::number(app.processId())})
-        .split('\n', Qt::SkipEmptyParts);
-}
-
-// The app's icon on the tray: the small window of the app's process that
-// the tray took in.
-QString trayIcon(const QProcess& app)
-{
-    for (const QString& window : windowsOf(app)) {
-        const QRect area = windowArea(window);
-        if (area.isValid() && area.width() <= 48 && area.height() <= 48)
-            return window;
-    }
-    return {};
-}
-
-// Right-clicks the tray icon; true once its menu shows (it then has the
-// keyboard).
-bool openTrayMenu(const QProcess& app)
-{
-    QString icon;
-    for (QDeadlineTimer deadline(hangLimitMs()); icon.isEmpty() && !deadline.hasExpired(); QThread::msleep(100))
-        icon = trayIcon(app);
-    if (icon.isEmpty())
-        return false;
-    const QStringList before = windowsOf(app);
-    XTestClient pointer;
-    pointer.click(windowArea(icon).center(), 3);
-    pointer.sync();
-    bool menuShown = false;
-    for (QDeadlineTimer deadline(hangLimitMs()); !menuShown && !deadline.hasExpired(); QThread::msleep(100)) {
-        for (const QString& window : windowsOf(app))
-            menuShown = menuShown || !before.contains(window);
-    }
-    return menuShown;
-}
-
 // Picks the last item of the tray icon's menu, "Quit Ostrel".
 bool quitFromTray(const QProcess& app)
 {
@@ -137,6 +70,23 @@ bool quitFromTray(const QProcess& app)
     xdotool({"key", "Up"});
     xdotool({"key", "Return"});
     return true;
+}
+
+// Whether the editor window's tab has loaded (it takes edits from then
+// on): its timeline shows the clip, a blue bar across it 36 px above the
+// window's bottom. Waits as long as the test may run.
+bool tabLoaded(XTestClient& driver, const QString& window)
+{
+    const QPoint bar = driver.screenPosition(xcb_window_t(window.toULong()))
+        + QPoint(windowArea(window).width() / 2, windowArea(window).height() - 36);
+    return waitUntil([&] {
+        const std::vector<uint32_t> pixels = driver.screenPixels();
+        const size_t index = size_t(bar.y()) * size_t(driver.screenSize().width()) + size_t(bar.x());
+        if (index >= pixels.size())
+            return false;
+        const int red = (pixels[index] >> 16) & 0xff, blue = pixels[index] & 0xff;
+        return blue > red + 40;
+    });
 }
 
 // Types the answer into the question until it closes: a window manager may
@@ -727,6 +677,98 @@ TEST_P(QuitSession, SigtermWhileRecordingKeepsTheWholeRecording)
         << "the recording opens in a tab at the next start";
     EXPECT_TRUE(visibleWindows("^Ostrel$").isEmpty()) << "the recording was told about as broken";
     EXPECT_EQ(again.state(), QProcess::Running);
+}
+
+// Told to end by SIGTERM (a logout) with edits on a recording never saved,
+// the app cannot ask: the edits are kept beside the recording, and the
+// next start shows the recording as the user left it: cropped, with its
+// annotation, gradient background and intro. Saved then, the project holds
+// them and nothing of the recording is left in the unsaved folder.
+TEST_P(QuitSession, SigtermKeepsTheEditsOfAnUnsavedRecordingForTheNextStart)
+{
+    if (!withTray())
+        GTEST_SKIP() << "the tray makes no difference here";
+    QDir().mkpath(session.unsavedFolder());
+    const QString title = "Ostrel 2026-12-15 10.00.00";
+    const QString movie = session.unsavedFolder() + "/" + title + ".mov";
+    ASSERT_TRUE(makeTestMovie(movie));
+    const QString editor = "^Ostrel 2026-12-15 10\\.00\\.00$";
+    const QString projects = session.dir.file("projects");
+    QDir().mkpath(projects);
+    session.addSettings({"projectDirectory=" + projects});
+
+    QProcess& app = session.start();
+    ASSERT_TRUE(waitForWindowOf(app, editor)) << "the unsaved recording opens in a tab; " << howItEnded(app);
+    XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    const QString window = visibleWindows(editor).value(0);
+    const QPoint origin = driver.screenPosition(xcb_window_t(window.toULong()));
+    const int width = windowArea(window).width();
+    ASSERT_TRUE(tabLoaded(driver, window)) << "the tab never loaded";
+    // Places in the window: the toolbar at its top left, the inspector (its
+    // tabs and controls) at its right edge.
+    const auto at = [&](int x, int y) { return origin + QPoint(x < 0 ? width + x : x, y); };
+    // A click as a person gives it: once the pointer's hover has shown, and
+    // the next only once what it set off has shown.
+    const auto click = [&](QPoint point) {
+        driver.moveTo(point);
+        const std::vector<uint32_t> before = driver.settledScreen([](const std::vector<uint32_t>&) { return true; });
+        driver.click(point);
+        driver.settledScreen([&](const std::vector<uint32_t>& now) { return now != before; });
+    };
+
+    click(at(75, 82));    // the toolbar's Annotation
+    click(at(619, 478));  // placed on the canvas
+    click(at(-343, 130)); // the inspector's look tab
+    click(at(-197, 156)); // Background: Gradient
+    click(at(-343, 202)); // the animation tab
+    const QStringList known = windowsOf(app);
+    click(at(-161, 250)); // Intro: the effect's menu
+    const QString menu = waitForNewWindow(app, known);
+    ASSERT_FALSE(menu.isEmpty()) << "the intro's menu never opened";
+    session.type("Down"); // None, Fade, Slide
+    session.type("Down");
+    session.type("Return");
+    ASSERT_TRUE(waitForWindowGone(app, menu)) << "the intro's menu stays open";
+    click(at(33, 82)); // the toolbar's Crop
+    ASSERT_TRUE(waitForWindow("^Crop video$")) << "the crop sheet never opened";
+    const QString sheet = visibleWindows("^Crop video$").value(0);
+    const QPoint sheetOrigin = driver.screenPosition(xcb_window_t(sheet.toULong()));
+    const QSize sheetSize = windowArea(sheet).size();
+    // The picture's right edge pulled in, then Confirm.
+    const QPoint handle = sheetOrigin + QPoint(sheetSize.width() - 25, sheetSize.height() / 2);
+    driver.drag(handle, handle - QPoint(260, 0));
+    click(sheetOrigin + QPoint(sheetSize.width() - 51, sheetSize.height() - 28));
+    ASSERT_TRUE(waitForNoWindow("^Crop video$")) << "Confirm leaves the crop sheet open";
+    saveScreen(driver, "session-unsaved-edits");
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    expectEnded(app, "SIGTERM with an edited unsaved recording");
+    const QString kept = session.unsavedFolder() + "/" + title + " project.json";
+    EXPECT_TRUE(QFile::exists(kept)) << "the edits were not kept";
+
+    // The next start shows them; saved, the project holds them.
+    QProcess& again = session.start();
+    ASSERT_TRUE(waitForWindowOf(again, editor)) << "the recording opens at the next start; " << howItEnded(again);
+    ASSERT_TRUE(tabLoaded(driver, visibleWindows(editor).value(0))) << "the tab never loaded at the next start";
+    saveScreen(driver, "session-unsaved-edits-next-start");
+    ASSERT_TRUE(typeUntilShown(session, editor, "ctrl+q", "^Ostrel$")) << "Ctrl+Q asks about the recording";
+    // "Save…", where the keyboard starts, then the save panel's Save.
+    const QStringList beforeSave = windowsOf(again);
+    session.typeInto("^Ostrel$", "Return");
+    const QString panel = waitForNewWindow(again, beforeSave);
+    ASSERT_FALSE(panel.isEmpty()) << "Save… opens no save panel";
+    ASSERT_TRUE(answerWindow(session, again, panel, "Return")) << "the save panel stays";
+    expectEnded(again, "Ctrl+Q, Save…");
+    QFile project(projects + "/" + title + ".ostrel/project.json");
+    ASSERT_TRUE(project.open(QIODevice::ReadOnly)) << "no project was saved";
+    const QJsonObject state = QJsonDocument::fromJson(project.readAll()).object();
+    EXPECT_GT(state.value("cropRight").toDouble(), 0.1) << "the crop was lost";
+    EXPECT_EQ(state.value("annotations").toArray().size(), 1) << "the annotation was lost";
+    EXPECT_EQ(state.value("settings").toObject().value("bgType").toString(), "gradient") << "the background was lost";
+    EXPECT_EQ(state.value("settings").toObject().value("enterAnimation").toString(), "slide") << "the intro was lost";
+    EXPECT_EQ(QDir(session.unsavedFolder()).entryList(QDir::Files), QStringList())
+        << "the saved recording left files in the unsaved folder";
 }
 
 // A recording killed before its first picture reached the disk holds
