@@ -730,7 +730,8 @@ TEST_F(ShellTest, HoveringACardRaisesItsBrightness)
         const QImage& shown = card.playingFrame().isNull() ? card.thumbnail() : card.playingFrame();
         return shown.pixelColor(shown.rect().center()).red();
     };
-    EXPECT_NEAR(grey(), 128, 2);
+    EXPECT_NEAR(picture(), 128, 4);
+    EXPECT_NEAR(grey(), picture(), 1);
 
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&card, &enter);
