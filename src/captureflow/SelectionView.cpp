@@ -58,15 +58,15 @@ long long nearest(double value)
 
 } // namespace
 
-SelectionView::SelectionView(QScreen* screen, uint32_t displayID, SelectionMode mode,
+SelectionView::SelectionView(QScreen* screen, const DisplayPixels& display, SelectionMode mode,
                              const std::vector<PickableWindow>& windows, SelectionModel& model,
                              CaptureSelectionController& controller, bool composited)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
-    , displayID_(displayID)
+    , display_(display)
     , mode_(mode)
     , model_(model)
     , controller_(controller)
-    , scale_(screen ? screen->devicePixelRatio() : 1.0)
+    , scale_(display.scale)
     , composited_(composited)
 {
     canResize = [](uint32_t windowID) { return WindowResizer::canResize(windowID); };
@@ -84,13 +84,14 @@ SelectionView::SelectionView(QScreen* screen, uint32_t displayID, SelectionMode 
     setGeometry(geometry);
     setCursor(mode_ == SelectionMode::Region ? Qt::CrossCursor : Qt::ArrowCursor);
 
+    // Windows come listed, and the display is read out, in the display's
+    // pixels; the overlay lays them out in its points.
     if (mode_ == SelectionMode::Display) {
-        items_.push_back(Item{0, QRectF(0, 0, geometry.width(), geometry.height()), QString(), 0, geometry});
+        items_.push_back(Item{0, QRectF(0, 0, geometry.width(), geometry.height()), QString(), 0, display_.bounds});
     } else {
         const QRectF local(0, 0, geometry.width(), geometry.height());
         for (const PickableWindow& window : windows) {
-            const QRectF rect(window.frame.x() - geometry.x(), window.frame.y() - geometry.y(), window.frame.width(),
-                              window.frame.height());
+            const QRectF rect = display_.localPoints(window.frame);
             if (rect.intersects(local))
                 items_.push_back(Item{window.windowID, rect, window.title, window.pid, window.frame});
         }
@@ -119,6 +120,15 @@ void SelectionView::publish()
     layoutPanel();
     model_.publish();
     update();
+}
+
+std::optional<CaptureTarget> SelectionView::regionTarget() const
+{
+    if (mode_ != SelectionMode::Region || !selection_ || selection_->width() < selection::minimumSide
+        || selection_->height() < selection::minimumSide)
+        return std::nullopt;
+    return CaptureTarget{
+        CaptureTarget::Region{display_.displayID, QRectF(display_.localPixels(selection::integral(*selection_)))}};
 }
 
 bool SelectionView::restoreSelection(const QRectF& rect)
@@ -379,7 +389,7 @@ void SelectionView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (mode_ == SelectionMode::Display) {
-        controller_.finish(CaptureTarget{CaptureTarget::FullScreen{displayID_}});
+        controller_.finish(CaptureTarget{CaptureTarget::FullScreen{display_.displayID}});
         return;
     }
     const std::optional<selection::Grip> grip = selection_ ? selection::gripAt(p, *selection_) : std::nullopt;
@@ -416,8 +426,9 @@ void SelectionView::mouseReleaseEvent(QMouseEvent* event)
 
 void SelectionView::openResizeMenu(const Item& item, QPoint at)
 {
+    // Sizes are the display's pixels, as the window's readout shows them.
     QScreen* reference = screen();
-    const QRect available = reference ? reference->availableGeometry() : QRect();
+    const QRect available = reference ? DisplayPixels::rootPixels(reference, reference->availableGeometry()) : QRect();
     auto enabled = [&](const WindowResizer::Preset& preset) {
         return !reference || (available.width() >= preset.width && available.height() >= preset.height);
     };
@@ -502,9 +513,8 @@ void SelectionView::applyResize(uint32_t windowID, QSize size)
     // X11 resizes by window, whatever process owns it.
     if (found == items_.end())
         return;
-    const QRect geometry = this->geometry();
     QPointer<SelectionView> self(this);
-    WindowResizer::resize(windowID, found->global, size, [self, windowID, geometry](std::optional<QRect> resized) {
+    WindowResizer::resize(windowID, found->global, size, [self, windowID](std::optional<QRect> resized) {
         if (!self || !resized)
             return;
         for (std::size_t i = 0; i < self->items_.size(); ++i) {
@@ -512,8 +522,7 @@ void SelectionView::applyResize(uint32_t windowID, QSize size)
             if (item.id != windowID)
                 continue;
             item.global = *resized;
-            item.rect = QRectF(resized->x() - geometry.x(), resized->y() - geometry.y(), resized->width(),
-                               resized->height());
+            item.rect = self->display_.localPoints(*resized);
             self->hovered_ = i;
         }
         // Windows behind the resized one may show more or less of themselves.
@@ -566,7 +575,10 @@ void SelectionView::paintEvent(QPaintEvent*)
 
     auto clear = [&](const QRectF& area) {
         if (!backdrop_.isNull()) {
-            painter.drawPixmap(area, backdrop_, area);
+            // The source is counted in the picture's own pixels.
+            const double ratio = backdrop_.devicePixelRatio();
+            painter.drawPixmap(area, backdrop_,
+                               QRectF(area.topLeft() * ratio, area.size() * ratio));
             return;
         }
         painter.setCompositionMode(QPainter::CompositionMode_Clear);

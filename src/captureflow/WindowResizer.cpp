@@ -1,5 +1,6 @@
 #include "captureflow/WindowResizer.h"
 
+#include "captureflow/DisplayPixels.h"
 #include "platform/x11/WindowList.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XReply.h"
@@ -193,12 +194,16 @@ void WindowResizer::resize(uint32_t windowID, const QRect& before, QSize size,
             done(std::nullopt);
             return;
         }
+        // Frames are in the display's pixels, as are these areas.
+        const auto available = [](QScreen* screen) {
+            return DisplayPixels::rootPixels(screen, screen->availableGeometry());
+        };
         std::vector<QRect> areas;
         for (QScreen* screen : QGuiApplication::screens())
-            areas.push_back(screen->availableGeometry());
+            areas.push_back(available(screen));
         QScreen* primary = QGuiApplication::primaryScreen();
-        const std::optional<QRect> area = areaFor(
-            before, areas, primary ? std::optional<QRect>(primary->availableGeometry()) : std::nullopt);
+        const std::optional<QRect> area
+            = areaFor(before, areas, primary ? std::optional<QRect>(available(primary)) : std::nullopt);
         if (!area) {
             done(resized);
             return;
