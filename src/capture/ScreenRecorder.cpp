@@ -10,8 +10,8 @@
 #include "platform/x11/AreaSource.h"
 #include "platform/x11/CapturePermissions.h"
 #include "platform/x11/WindowList.h"
+#include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
-#include "platform/x11/XReply.h"
 #include "storage/RecordingStore.h"
 
 #include <QDir>
@@ -70,30 +70,6 @@ const x11::DisplayInfo* displayOfFrame(const std::vector<x11::DisplayInfo>& disp
     if (!best || !best->bounds.intersects(frame))
         return nullptr;
     return best;
-}
-
-// Asks the window manager to raise and focus a window; false without one.
-bool activateWindow(x11::XConnection& connection, const x11::WindowInfo& window)
-{
-    const x11::XReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
-        connection.get(),
-        xcb_get_property(connection.get(), 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"),
-                         XCB_ATOM_WINDOW, 0, 1),
-        nullptr));
-    const bool managed = check && check->type != XCB_ATOM_NONE;
-    if (!managed || !window.pid)
-        return false;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window.id;
-    message.type = connection.atom("_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2;  // from a pager-like tool: honoured at once
-    xcb_send_event(connection.get(), 0, connection.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection.get());
-    return true;
 }
 
 std::optional<std::string> toStd(const std::optional<QString>& text)
@@ -372,7 +348,9 @@ std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTar
         resolved.captureRect = info->frame;
         resolved.pointWidth = info->frame.width();
         resolved.pointHeight = info->frame.height();
-        if (activateWindow(*connection, *info))
+        // The window's program is brought forward before the recording
+        // starts, when a window manager runs to do it.
+        if (info->pid && x11::askToActivate(connection->get(), connection->root(), info->id))
             std::this_thread::sleep_for(kActivationWait);
     } else {
         return std::nullopt;  // devices have their own recorder

@@ -2,6 +2,7 @@
 
 #include "captureflow/DisplayPixels.h"
 #include "platform/x11/WindowList.h"
+#include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XReply.h"
 
@@ -21,14 +22,6 @@
 namespace ostrel {
 
 namespace {
-
-bool hasWindowManager(x11::XConnection& connection)
-{
-    x11::XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection.get(),
-        xcb_get_property(connection.get(), 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"),
-                         XCB_ATOM_WINDOW, 0, 1), nullptr));
-    return reply && xcb_get_property_value_length(reply.get()) >= 4;
-}
 
 bool isFullScreen(x11::XConnection& connection, uint32_t window)
 {
@@ -74,7 +67,7 @@ void requestFrame(x11::XConnection& connection, uint32_t window, const QRect& fr
     const int y = frame.y() + int(extents[2]);
     const int width = std::max(1, frame.width() - int(extents[0] + extents[1]));
     const int height = std::max(1, frame.height() - int(extents[2] + extents[3]));
-    if (hasWindowManager(connection)) {
+    if (x11::windowManagerRuns(connection.get(), connection.root())) {
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;

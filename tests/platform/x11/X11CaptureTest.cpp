@@ -6,6 +6,7 @@
 #include "platform/x11/DisplayList.h"
 #include "platform/x11/InputMonitor.h"
 #include "platform/x11/WindowList.h"
+#include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,37 @@ TEST_F(X11Test, ListsTheScreenAsOneDisplay)
     EXPECT_EQ(displays[0].pixelWidth, 640);
     EXPECT_DOUBLE_EQ(displays[0].scale, 1.0);
     EXPECT_NE(displays[0].id, 0u);
+}
+
+// A manager names a window of its own on the root, which names itself too;
+// one that was stopped leaves the root's name behind.
+TEST_F(X11Test, WindowManagerRunsWhileItsCheckWindowNamesItself)
+{
+    xcb_connection_t* c = connection->get();
+    const xcb_atom_t check = connection->atom("_NET_SUPPORTING_WM_CHECK");
+    const auto name = [&](xcb_window_t on, xcb_window_t named) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW, 32, 1, &named);
+        xcb_flush(c);
+    };
+    const xcb_window_t target = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, target, connection->root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    EXPECT_FALSE(windowManagerRuns(c, connection->root())) << "nothing named";
+    EXPECT_FALSE(askToActivate(c, connection->root(), target));
+
+    const xcb_window_t manager = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, manager, connection->root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    name(connection->root(), manager);
+    EXPECT_FALSE(windowManagerRuns(c, connection->root())) << "the named window does not name itself";
+    name(manager, manager);
+    EXPECT_TRUE(windowManagerRuns(c, connection->root()));
+    EXPECT_TRUE(askToActivate(c, connection->root(), target));
+
+    xcb_destroy_window(c, manager);
+    xcb_flush(c);
+    EXPECT_FALSE(windowManagerRuns(c, connection->root())) << "the manager's window is gone";
+    EXPECT_FALSE(askToActivate(c, connection->root(), target));
 }
 
 TEST_F(X11Test, ListsWindowsBottomFirstWithPidTitleAndDesktopType)
