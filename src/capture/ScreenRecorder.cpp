@@ -1,5 +1,6 @@
 #include "capture/ScreenRecorder.h"
 
+#include "capture/CaptureLog.h"
 #include "capture/SerialQueue.h"
 #include "capture/SystemAudioCapture.h"
 #include "platform/desktop/AppSettings.h"
@@ -34,6 +35,9 @@ namespace {
 
 constexpr auto kMovieFinishLimit = std::chrono::seconds(3);
 constexpr auto kActivationWait = std::chrono::milliseconds(350);
+// The longest an audio server keeps a new listener waiting (its longest
+// latency, two seconds) and the listener's own first 200 ms, with room.
+constexpr auto kSystemAudioWait = std::chrono::milliseconds(3000);
 // Room kept on disk for the metadata file: a start, then about twice what an
 // hour of pointer samples, clicks and keys takes a second (some 4 KB).
 constexpr int64_t kMetadataRoomBytes = 1 << 20;
@@ -403,8 +407,24 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         std::lock_guard lock(mutex_);
         generation = ++generation_;
         earlySystemAudioFailure_.reset();
+        startPublished_ = false;
         withSystemAudio = captureSystemAudio_;
         audioFactory = systemAudioFactory_;
+    }
+    // The system's sound is listened to first, and the rest is set up while
+    // it comes in: an audio server playing at a long latency sends a new
+    // listener nothing for up to two seconds, and the movie's clock starts
+    // only once it does, so the recording opens with the sound of its first
+    // moment.
+    std::unique_ptr<SystemAudioTrack> systemAudio;
+    std::optional<QString> systemAudioFile;
+    if (withSystemAudio) {
+        const QString audioPath = RecordingStore::systemAudioPath(moviePath);
+        systemAudioFile = QFileInfo(audioPath).fileName();
+        if (audioFactory)
+            systemAudio = audioFactory(audioPath, [this, generation](const QString& reason) {
+                systemAudioFailed(generation, reason);
+            });
     }
     media::MovieSettings settings;
     settings.width = meta.displayWidth;
@@ -420,17 +440,9 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
     }
     std::unique_ptr<media::ReservedPrivateFile> metadataFile =
         media::ReservedPrivateFile::create(metadataPathOf(moviePath), kMetadataRoomBytes);
-    std::unique_ptr<SystemAudioTrack> systemAudio;
-    std::optional<QString> systemAudioFile;
-    if (withSystemAudio) {
-        const QString audioPath = RecordingStore::systemAudioPath(moviePath);
-        systemAudioFile = QFileInfo(audioPath).fileName();
-        if (audioFactory)
-            systemAudio = audioFactory(audioPath, [this, generation](const QString& reason) {
-                systemAudioFailed(generation, reason);
-            });
-    }
-    std::optional<QString> startNotice;
+    // Sound that has not come by then starts late in its file, as silence.
+    if (systemAudio && !systemAudio->waitUntilListening(kSystemAudioWait))
+        CaptureLog::log(QStringLiteral("system audio: no sound came in before the recording started"));
     auto stream = std::make_unique<ScreenCaptureStream>(
         std::move(resolved->source), writer, framesPerSecond,
         [this, generation](const std::string& reason) { streamStopped(generation, reason); });
@@ -438,6 +450,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         std::lock_guard finalize(finalizeMutex_);
         movieFinishedGeneration_.reset();
     }
+    if (systemAudio)
+        systemAudio->startClock();
     stream->start();
     {
         std::lock_guard lock(mutex_);
@@ -452,10 +466,15 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         pendingSystemAudioOffset_ = 0.0;
         pendingMeta_ = meta;
         active_ = true;
-        startNotice = std::exchange(earlySystemAudioFailure_, std::nullopt);
     }
     cursorTracker_.begin(resolved->captureRect);
-    postToMain([this, startNotice] {
+    postToMain([this] {
+        std::optional<QString> startNotice;
+        {
+            std::lock_guard lock(mutex_);
+            startPublished_ = true;
+            startNotice = std::exchange(earlySystemAudioFailure_, std::nullopt);
+        }
         setRecording(true);
         setLastError(startNotice);
     });
@@ -509,10 +528,11 @@ void ScreenRecorder::systemAudioFailed(uint64_t generation, const QString& reaso
     }
     const QString text = QStringLiteral("System audio is not recorded: ") + reason;
     {
-        // Before the start has published itself, its clearing of lastError
-        // would hide the message: the start publishes it instead.
+        // Before the start has published itself on the main thread, its
+        // clearing of lastError would hide the message (the sound's first
+        // moment comes with the movie's): the start publishes it instead.
         std::lock_guard lock(mutex_);
-        if (!active_) {
+        if (!startPublished_) {
             earlySystemAudioFailure_ = text;
             return;
         }

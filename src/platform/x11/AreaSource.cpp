@@ -84,6 +84,11 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
     }
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
+    // Where the left-out windows are and what lies under them (a wallpaper
+    // is read whole) are known before the first picture: read with it, they
+    // held it back, and the recording's clock runs from it.
+    if (exclusions.ownPid || exclusions.desktopItems)
+        source->refreshToplevels();
     xcb_flush(connection.get());
     return source;
 }

@@ -136,6 +136,36 @@ TEST_F(X11Test, AreaCaptureLeavesOutOwnAndDesktopWindows)
     EXPECT_EQ(pixel(picture, 400, 150 - 80, 130 - 80), kBlue);
 }
 
+// What lies under a left-out window, a wallpaper read whole among it, is
+// read when the source is made: the first picture, from which a recording's
+// clock runs, is not held back by it. (A wallpaper is a new pixmap each time
+// it changes; one painted over in place is not read again.)
+TEST_F(X11Test, WhatLiesUnderLeftOutWindowsIsReadBeforeTheFirstPicture)
+{
+    xcb_connection_t* c = xvfb.connection();
+    const xcb_pixmap_t wallpaper = xcb_generate_id(c);
+    xcb_create_pixmap(c, 24, wallpaper, xvfb.root(), 640, 480);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, wallpaper, 0, nullptr);
+    const auto paint = [&](uint32_t colour) {
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+        const xcb_rectangle_t all{0, 0, 640, 480};
+        xcb_poly_fill_rectangle(c, wallpaper, gc, 1, &all);
+        xvfb.sync();
+    };
+    paint(kGreen);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xvfb.root(), xvfb.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1,
+                        &wallpaper);
+    xvfb.createWindow({100, 100, 200, 100}, kRed, {.pid = uint32_t(::getpid())});
+
+    auto source = AreaSource::create({0, 0, 640, 480}, 640, 480, std::nullopt, {uint32_t(::getpid()), false}, nullptr);
+    ASSERT_TRUE(source);
+    paint(kBlue);
+    const auto picture = grab(*source);
+    EXPECT_EQ(pixel(picture, 640, 150, 150), kGreen) << "the wallpaper was read with the first picture";
+    xcb_free_gc(c, gc);
+}
+
 TEST_F(X11Test, AreaBeyondTheScreenIsBlack)
 {
     xvfb.createWindow({0, 0, 640, 480}, kGreen);
