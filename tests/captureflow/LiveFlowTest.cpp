@@ -146,6 +146,20 @@ protected:
         })) << "Return on the area's overlay never started the recording";
     }
 
+    // Confirms the area, records it for a second and stops with the stop
+    // key (the pointer stays where it is), until the movie is handed over.
+    void recordTheAreaForASecond()
+    {
+        ASSERT_NO_FATAL_FAILURE(confirmOnTheOverlay());
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+        QElapsedTimer recording;
+        recording.start();
+        ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 1000 && flow->bar().stopButton()->isVisible(); }));
+        driver.pressStopKey();
+        ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    }
+
     // Clicks a mode on the bar and waits for its overlay.
     void armWithClick(int modeIndex, SelectionMode expected)
     {
@@ -566,14 +580,7 @@ TEST_P(LiveFlowOnDesktopTest, AnAreaShowsWhatTheScreenShowsThere)
         return rect && rect->size() == QSizeF(320, 240);
     }));
     const QRectF area = *flow->selection().model().rect;
-    ASSERT_NO_FATAL_FAILURE(confirmOnTheOverlay());
-    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
-        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
-    QElapsedTimer recording;
-    recording.start();
-    ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 1000 && flow->bar().stopButton()->isVisible(); }));
-    driver.pressStopKey();
-    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    ASSERT_NO_FATAL_FAILURE(recordTheAreaForASecond());
 
     // Inside the other program's window, and on the bare desktop beside and below it.
     const std::vector<QPoint> inArea{{20, 20}, {250, 60}, {60, 200}, {300, 220}};
@@ -839,14 +846,7 @@ TEST_F(HiDpiFlowTest, AreaIsRecordedInTheDisplaysPixels)
     EXPECT_TRUE(isNear(at(shown, inMiddle), 0xc03030)) << "middle: " << std::hex << at(shown, inMiddle);
 
     driver.moveTo(area.center() + QPoint(1, 1));  // the centre of an even-sized area
-    ASSERT_NO_FATAL_FAILURE(confirmOnTheOverlay());
-    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
-        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
-    QElapsedTimer recording;
-    recording.start();
-    ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 1000 && flow->bar().stopButton()->isVisible(); }));
-    driver.pressStopKey();
-    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    ASSERT_NO_FATAL_FAILURE(recordTheAreaForASecond());
     driver.destroy(corner);
     driver.destroy(inArea);
 
