@@ -66,7 +66,6 @@ SelectionView::SelectionView(QScreen* screen, const DisplayPixels& display, Sele
     , mode_(mode)
     , model_(model)
     , controller_(controller)
-    , scale_(display.scale)
     , composited_(composited)
 {
     canResize = [](uint32_t windowID) { return WindowResizer::canResize(windowID); };
@@ -116,7 +115,7 @@ void SelectionView::publish()
     if (mode_ != SelectionMode::Region)
         model_.canConfirm = hovered_.has_value();
     model_.rect = selection_;
-    model_.scale = scale_;
+    model_.scale = display_.scale;
     layoutPanel();
     model_.publish();
     update();
@@ -156,7 +155,7 @@ void SelectionView::clearSelection()
     selection_.reset();
     model_.canConfirm = false;
     model_.rect.reset();
-    model_.scale = scale_;
+    model_.scale = display_.scale;
     layoutPanel();
     model_.publish();
     update();
@@ -173,7 +172,7 @@ void SelectionView::applyAspect(AspectRatio aspect)
 
 void SelectionView::setField(selection::RectField field, double pixels)
 {
-    selection_ = selection::setField(selection_, field, pixels, scale_, lockRatio(), boundsSize());
+    selection_ = selection::setField(selection_, field, pixels, display_.scale, lockRatio(), boundsSize());
     publish();
 }
 
@@ -258,7 +257,7 @@ selection::HoverLayout SelectionView::hoverLayoutOf(const Item& item) const
 
 QString SelectionView::labelText(const QRectF& area) const
 {
-    return QStringLiteral("%1 × %2").arg(nearest(area.width() * scale_)).arg(nearest(area.height() * scale_));
+    return QStringLiteral("%1 × %2").arg(nearest(area.width() * display_.scale)).arg(nearest(area.height() * display_.scale));
 }
 
 QRectF SelectionView::labelRect() const

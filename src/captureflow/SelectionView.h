@@ -8,7 +8,8 @@
 // as the overlay opened, without our own windows, is painted under the
 // dimming so the screen stays visible. In recording mode the window ignores input and, without
 // compositing, shows only a frame around the recorded area so the live screen
-// stays in view.
+// stays in view. It lays itself out and draws in the screen's points; windows
+// come in, and picks and readouts go out, in the display's pixels.
 //
 // Main thread only.
 
@@ -112,7 +113,6 @@ private:
     SelectionMode mode_;
     SelectionModel& model_;
     CaptureSelectionController& controller_;
-    double scale_;
     bool composited_;
     QPixmap backdrop_;
     std::vector<Item> items_;
