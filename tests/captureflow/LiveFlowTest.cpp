@@ -34,6 +34,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -124,10 +125,9 @@ protected:
         }));
     }
 
-    // Return on the area's overlay, once it has the keyboard: a press
-    // before that goes to whichever window the display still gives it to.
-    // Return on the area's overlay, once it has the keyboard, until the
-    // recording gets under way. The region panel beside the area may take
+    // Return on an overlay (Return on any confirms the area), once it has
+    // the keyboard, until the recording gets under way: a press before that
+    // goes to whichever window the display still gives it to. The region panel beside the area may take
     // the keyboard a moment after the overlay did (on a loaded machine, after
     // the test saw the overlay active); Return there only ends a field, so
     // it is typed again on the overlay, as a person would.
@@ -137,8 +137,12 @@ protected:
             return controller().isRecording() || controller().isStarting() || controller().countdownRemaining();
         };
         ASSERT_TRUE(waitUntil([&] {
-            SelectionView* overlay = flow->selection().views().front();
-            if (!started() && overlay->isActiveWindow() && driver.focused() == xcb_window_t(overlay->winId())) {
+            const auto& views = flow->selection().views();
+            const xcb_window_t focused = driver.focused();
+            const bool overlayHasKeys = std::any_of(views.begin(), views.end(), [&](SelectionView* overlay) {
+                return overlay->isActiveWindow() && focused == xcb_window_t(overlay->winId());
+            });
+            if (!started() && overlayHasKeys) {
                 driver.tap(xkey::Return);
                 waitUntil(started, 3000);
             }
@@ -867,6 +871,67 @@ TEST_F(HiDpiFlowTest, AreaIsRecordedInTheDisplaysPixels)
         ASSERT_NEAR(move.x, 0.5, 0.002) << "at " << move.t << " s";
         ASSERT_NEAR(move.y, 0.5, 0.002) << "at " << move.t << " s";
     }
+}
+
+// Two displays side by side, each 1920 × 2160 pixels: Qt keeps the second's
+// top-left corner where the display has it and halves what lies on it. An
+// area drawn on the second display shows that display's screen under the
+// overlay and is recorded from there.
+TEST_F(HiDpiFlowTest, AnAreaOnTheSecondDisplayIsThatDisplaysPixels)
+{
+    if (QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--version")}) != 0)
+        GTEST_SKIP() << "xrandr is not installed";
+    const auto monitor = [](const char* name, const char* geometry, const char* output) {
+        return QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QLatin1String(name),
+                                                            QLatin1String(geometry), QLatin1String(output)}) == 0;
+    };
+    struct Split {
+        ~Split()
+        {
+            for (const char* name : {"OSTREL-B", "OSTREL-A"})
+                QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QLatin1String(name)});
+            waitUntil([] { return QGuiApplication::screens().size() == 1; });
+        }
+    } split;
+    ASSERT_TRUE(monitor("OSTREL-A", "1920/508x2160/572+0+0", "screen")
+                && monitor("OSTREL-B", "1920/508x2160/572+1920+0", "none")
+                && waitUntil([] { return QGuiApplication::screens().size() == 2; }))
+        << "the screen did not split in two";
+    const QRect area(2300, 400, 1000, 600);
+    driver.createWindow(area, 0xc03030, {.title = "Red"});
+    driver.createWindow(QRect(area.topLeft(), QSize(100, 100)), 0x3050c0, {.title = "Blue"});
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    ASSERT_EQ(flow->selection().views().size(), 2u);
+    driver.moveTo(area.topLeft() + QPoint(1, 0));
+    driver.moveTo(area.topLeft());
+    driver.drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
+    SelectionView* second = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        second = flow->selection().activeView();
+        return second && second->selectionRect() && *second->selectionRect() == QRectF(190, 200, 500, 300);
+    })) << "the drag made no 500 × 300 point area at (190, 200) of the second display";
+
+    const int width = driver.screenSize().width();
+    const auto at = [width](const std::vector<uint32_t>& pixels, QPoint point) {
+        return pixels[std::size_t(point.y()) * width + point.x()] & 0xffffff;
+    };
+    const QPoint handle = area.topLeft() + QPoint(2, 2);
+    const auto shown = driver.settledScreen(
+        [&](const std::vector<uint32_t>& pixels) { return at(pixels, handle) == 0xffffff; });
+    ASSERT_FALSE(shown.empty());
+    saveScreen("hidpi-second-display");
+    EXPECT_TRUE(isNear(at(shown, area.topLeft() + QPoint(50, 50)), 0x3050c0))
+        << "top left: " << std::hex << at(shown, area.topLeft() + QPoint(50, 50));
+    EXPECT_TRUE(isNear(at(shown, area.center()), 0xc03030)) << "middle: " << std::hex << at(shown, area.center());
+
+    ASSERT_NO_FATAL_FAILURE(recordTheAreaForASecond());
+    const auto probe = probeWhenReady(handedOff.front(), {{50, 50}, {500, 300}});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(QSize(probe.width, probe.height), area.size());
+    ASSERT_EQ(probe.samples.size(), 1u);
+    EXPECT_TRUE(isNear(probe.samples[0][0], 0x3050c0)) << "top left: " << std::hex << probe.samples[0][0];
+    EXPECT_TRUE(isNear(probe.samples[0][1], 0xc03030)) << "middle: " << std::hex << probe.samples[0][1];
 }
 
 // Window mode finds a window where the display shows it and reads out its
