@@ -16,7 +16,9 @@
 # ids and the pieces' logs; ostrel_stop_services stops them. Sourced with
 # --functions it only defines the functions. The display number is chosen
 # free by Xvfb itself (-displayfd). OSTREL_SERVICES_DISPLAY=0 starts no
-# display.
+# display. OSTREL_SERVICES_SCREEN sets the display's size and depth (by
+# default 1920x1080x24); OSTREL_SERVICES_XFT_DPI puts that Xft.dpi into the
+# display's resources, as a desktop scaled by its dots per inch has it.
 #
 # A wait for a piece lasts as long as the test program may run at all
 # (OSTREL_TEST_HANG_LIMIT_SECONDS, as the tests' own waits; 900 s by hand),
@@ -105,7 +107,11 @@ ostrel_start_xvfb() {
   rm -f "$dir/display"
   local number_file="$dir/display.new"
   rm -f "$number_file"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp +extension RANDR \
+  # Resources live on the root window, which the server clears whenever its
+  # last client leaves unless told not to reset.
+  local keep=()
+  [ -n "${OSTREL_SERVICES_XFT_DPI:-}" ] && keep=(-noreset)
+  Xvfb -displayfd 3 -screen 0 "${OSTREL_SERVICES_SCREEN:-1920x1080x24}" "${keep[@]}" -nolisten tcp +extension RANDR \
     3>"$number_file" >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   ostrel_wait_for_piece "$dir" xvfb test -s "$number_file" || return 1
@@ -114,6 +120,10 @@ ostrel_start_xvfb() {
   display=":$(cat "$dir/display")"
   ostrel_wait_for_piece "$dir" xvfb xdpyinfo -display "$display" >/dev/null || return 1
   export DISPLAY="$display"
+  if [ -n "${OSTREL_SERVICES_XFT_DPI:-}" ]; then
+    printf 'Xft.dpi: %s\n' "$OSTREL_SERVICES_XFT_DPI" | xrdb -nocpp -merge ||
+      { echo "xrdb did not take Xft.dpi"; return 1; }
+  fi
 }
 
 # Which audio server the tests run: the machine's own kind.

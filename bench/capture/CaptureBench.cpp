@@ -5,7 +5,9 @@
 // cores, pinned to two, and pinned to two that busy loops of the bench's own
 // compete for (a busy machine: both recorders in turn under the same load,
 // a few rounds, since others' load on the machine comes and goes), and
-// prints frames captured, frames dropped and the CPU seconds each used.
+// prints frames captured, frames dropped and the CPU seconds each used, and
+// for our recorder its first second picture by picture (pictures in it, when
+// the second picture came, the largest gap between two).
 // Before that it kills recordings mid-way and prints the seconds each kill
 // lost (KillLoss.h). A program that prints figures, not a test.
 //
@@ -24,6 +26,7 @@
 #include "MovingScene.h"
 
 #include "capture/BusyCpu.h"
+#include "capture/MovieProbe.h"
 #include "capture/ScreenRecorder.h"
 #include "common/PictureTiming.h"
 #include "common/AppStartup.h"
@@ -165,8 +168,24 @@ int recordWithScreenRecorder(int argc, char** argv)
     loop.exec();
     const long long faults = ostrel::bench::minorPageFaults() - faultsAtStart;
     const std::string threads = cpuByThreadName();
+    const QString movie = recorder.currentPath();
     ostrel::bench::waitFor(recorder.stop(false));
     const auto statistics = recorder.statistics();
+    // The recording's first second, picture by picture: what its start costs.
+    const auto probe = ostrel::test::MovieProbe::read(movie);
+    int firstSecond = 0;
+    double secondPictureMs = -1, largestGapMs = 0;
+    for (std::size_t i = 0; i < probe.frames.size() && probe.frames[i].seconds < 1.0; ++i) {
+        ++firstSecond;
+        if (i == 0)
+            continue;
+        const double gapMs = (probe.frames[i].seconds - probe.frames[i - 1].seconds) * 1000;
+        if (i == 1)
+            secondPictureMs = gapMs;
+        largestGapMs = std::max(largestGapMs, gapMs);
+    }
+    std::printf("first second: pictures %d second picture after %.0f ms largest gap %.0f ms\n", firstSecond,
+                secondPictureMs, largestGapMs);
     std::printf("captured %lld dropped %lld (late ticks %lld)\n", (long long)statistics.framesCaptured,
                 (long long)statistics.framesDropped, (long long)statistics.ticksMissed);
     std::printf("page faults while recording: %lld\n", faults);
@@ -297,6 +316,8 @@ int main(int argc, char** argv)
         std::printf("%35s minor page faults a captured picture: %.0f\n", "",
                     double(lastNumberAfter(recorder.output, "page faults while recording:"))
                         / double(std::max(1LL, lastNumberAfter(recorder.output, "captured"))));
+        if (const auto at = recorder.output.find("first second:"); at != std::string::npos)
+            std::printf("%35s %s\n", "", recorder.output.substr(at, recorder.output.find('\n', at) - at).c_str());
         if (const auto at = recorder.output.find("threads:"); at != std::string::npos)
             std::printf("%35s cpu s by thread before stopping:%s", "",
                         recorder.output.substr(at + 8, recorder.output.find('\n', at) - at - 7).c_str());

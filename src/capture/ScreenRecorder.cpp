@@ -1,5 +1,6 @@
 #include "capture/ScreenRecorder.h"
 
+#include "capture/CaptureLog.h"
 #include "capture/SerialQueue.h"
 #include "capture/SystemAudioCapture.h"
 #include "platform/desktop/AppSettings.h"
@@ -10,8 +11,8 @@
 #include "platform/x11/AreaSource.h"
 #include "platform/x11/CapturePermissions.h"
 #include "platform/x11/WindowList.h"
+#include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
-#include "platform/x11/XReply.h"
 #include "storage/RecordingStore.h"
 
 #include <QDir>
@@ -34,6 +35,9 @@ namespace {
 
 constexpr auto kMovieFinishLimit = std::chrono::seconds(3);
 constexpr auto kActivationWait = std::chrono::milliseconds(350);
+// The longest an audio server keeps a new listener waiting (its longest
+// latency, two seconds) and the listener's own first 200 ms, with room.
+constexpr auto kSystemAudioWait = std::chrono::milliseconds(3000);
 // Room kept on disk for the metadata file: a start, then about twice what an
 // hour of pointer samples, clicks and keys takes a second (some 4 KB).
 constexpr int64_t kMetadataRoomBytes = 1 << 20;
@@ -70,30 +74,6 @@ const x11::DisplayInfo* displayOfFrame(const std::vector<x11::DisplayInfo>& disp
     if (!best || !best->bounds.intersects(frame))
         return nullptr;
     return best;
-}
-
-// Asks the window manager to raise and focus a window; false without one.
-bool activateWindow(x11::XConnection& connection, const x11::WindowInfo& window)
-{
-    const x11::XReply<xcb_get_property_reply_t> check(xcb_get_property_reply(
-        connection.get(),
-        xcb_get_property(connection.get(), 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"),
-                         XCB_ATOM_WINDOW, 0, 1),
-        nullptr));
-    const bool managed = check && check->type != XCB_ATOM_NONE;
-    if (!managed || !window.pid)
-        return false;
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window.id;
-    message.type = connection.atom("_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2;  // from a pager-like tool: honoured at once
-    xcb_send_event(connection.get(), 0, connection.root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection.get());
-    return true;
 }
 
 std::optional<std::string> toStd(const std::optional<QString>& text)
@@ -375,7 +355,9 @@ std::optional<ScreenRecorder::Resolved> ScreenRecorder::resolve(const CaptureTar
         resolved.captureRect = info->frame;
         resolved.pointWidth = info->frame.width();
         resolved.pointHeight = info->frame.height();
-        if (activateWindow(*connection, *info))
+        // The window's program is brought forward before the recording
+        // starts, when a window manager runs to do it.
+        if (info->pid && x11::askToActivate(connection->get(), connection->root(), info->id))
             std::this_thread::sleep_for(kActivationWait);
     } else {
         return std::nullopt;  // devices have their own recorder
@@ -428,23 +410,15 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         std::lock_guard lock(mutex_);
         generation = ++generation_;
         earlySystemAudioFailure_.reset();
+        startPublished_ = false;
         withSystemAudio = captureSystemAudio_;
         audioFactory = systemAudioFactory_;
     }
-    media::MovieSettings settings;
-    settings.width = meta.displayWidth;
-    settings.height = meta.displayHeight;
-    settings.framesPerSecond = framesPerSecond;
-    std::string problem;
-    std::shared_ptr<media::MovieWriter> writer = media::MovieWriter::create(
-        moviePath.toStdString(), settings,
-        [this, generation](const std::string& reason) { writerFailed(generation, reason); }, &problem);
-    if (!writer) {
-        failStart(QString::fromStdString(problem));
-        return;
-    }
-    std::unique_ptr<media::ReservedPrivateFile> metadataFile =
-        media::ReservedPrivateFile::create(metadataPathOf(moviePath), kMetadataRoomBytes);
+    // The system's sound is listened to first, and the rest is set up while
+    // it comes in: an audio server playing at a long latency sends a new
+    // listener nothing for up to two seconds, and the movie's clock starts
+    // only once it does, so the recording opens with the sound of its first
+    // moment.
     std::unique_ptr<SystemAudioTrack> systemAudio;
     std::optional<QString> systemAudioFile;
     if (withSystemAudio) {
@@ -461,7 +435,23 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
                                                     + QStringLiteral(" Its sound until then is kept."));
                 });
     }
-    std::optional<QString> startNotice;
+    media::MovieSettings settings;
+    settings.width = meta.displayWidth;
+    settings.height = meta.displayHeight;
+    settings.framesPerSecond = framesPerSecond;
+    std::string problem;
+    std::shared_ptr<media::MovieWriter> writer = media::MovieWriter::create(
+        moviePath.toStdString(), settings,
+        [this, generation](const std::string& reason) { writerFailed(generation, reason); }, &problem);
+    if (!writer) {
+        failStart(QString::fromStdString(problem));
+        return;
+    }
+    std::unique_ptr<media::ReservedPrivateFile> metadataFile =
+        media::ReservedPrivateFile::create(metadataPathOf(moviePath), kMetadataRoomBytes);
+    // Sound that has not come by then starts late in its file, as silence.
+    if (systemAudio && !systemAudio->waitUntilListening(kSystemAudioWait))
+        CaptureLog::log(QStringLiteral("system audio: no sound came in before the recording started"));
     auto stream = std::make_unique<ScreenCaptureStream>(
         std::move(resolved->source), writer, framesPerSecond,
         [this, generation](const std::string& reason) { streamStopped(generation, reason); },
@@ -470,6 +460,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         std::lock_guard finalize(finalizeMutex_);
         movieFinishedGeneration_.reset();
     }
+    if (systemAudio)
+        systemAudio->startClock();
     stream->start();
     {
         std::lock_guard lock(mutex_);
@@ -484,10 +476,15 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         pendingSystemAudioOffset_ = 0.0;
         pendingMeta_ = meta;
         active_ = true;
-        startNotice = std::exchange(earlySystemAudioFailure_, std::nullopt);
     }
     cursorTracker_.begin(resolved->captureRect);
-    postToMain([this, startNotice] {
+    postToMain([this] {
+        std::optional<QString> startNotice;
+        {
+            std::lock_guard lock(mutex_);
+            startPublished_ = true;
+            startNotice = std::exchange(earlySystemAudioFailure_, std::nullopt);
+        }
         setRecording(true);
         setLastError(startNotice);
         if (startNotice)
@@ -543,10 +540,11 @@ void ScreenRecorder::systemAudioTold(uint64_t generation, const QString& text)
             return;
     }
     {
-        // Before the start has published itself, its clearing of lastError
-        // would hide the message: the start publishes it instead.
+        // Before the start has published itself on the main thread, its
+        // clearing of lastError would hide the message (the sound's first
+        // moment comes with the movie's): the start publishes it instead.
         std::lock_guard lock(mutex_);
-        if (!active_) {
+        if (!startPublished_) {
             earlySystemAudioFailure_ = text;
             return;
         }

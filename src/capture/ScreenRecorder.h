@@ -186,6 +186,7 @@ private:
     bool stopping_ = false;
     bool active_ = false;  // a recording runs, as the worker knows it
     std::optional<QString> earlySystemAudioFailure_;  // came before the start published itself
+    bool startPublished_ = false;  // the start's state has reached the main thread
 
     std::mutex finalizeMutex_;  // guards the two fields below
     std::condition_variable finalizeWake_;

@@ -30,6 +30,15 @@ void SystemAudioCapture::deliver(media::AudioChunk chunk)
 {
     if (!chunk.hasFormat() || chunk.frames() == 0)
         return;
+    if (startNs_.load() == 0) {
+        // Heard before the movie starts: only a sign that the sound flows.
+        {
+            std::lock_guard lock(listeningMutex_);
+            listening_ = true;
+        }
+        listeningChanged_.notify_all();
+        return;
+    }
     const bool first = nextNs_ == 0;
     if (first)
         nextNs_ = startNs_.load();
@@ -61,7 +70,6 @@ std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& pa
 {
     std::unique_ptr<SystemAudioCapture> capture(new SystemAudioCapture(path, std::move(onFailure)));
     SystemAudioCapture* self = capture.get();
-    self->startNs_ = steadyNowNs();
     capture->source_ = AudioSource::openSystemAudio(
         nullptr, [self](media::AudioChunk chunk) { self->deliver(std::move(chunk)); },
         [onEnded](const QString& message) {
@@ -72,8 +80,18 @@ std::unique_ptr<SystemAudioCapture> SystemAudioCapture::create(const QString& pa
         error);
     if (!capture->source_)
         return nullptr;
-    capture->startNs_ = steadyNowNs(); // the movie starts right after this returns
     return capture;
+}
+
+bool SystemAudioCapture::waitUntilListening(std::chrono::milliseconds limit)
+{
+    std::unique_lock lock(listeningMutex_);
+    return listeningChanged_.wait_for(lock, limit, [this] { return listening_; });
+}
+
+void SystemAudioCapture::startClock()
+{
+    startNs_ = steadyNowNs();
 }
 
 SystemAudioTrackFactory SystemAudioCapture::factory()

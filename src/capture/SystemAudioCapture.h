@@ -1,11 +1,12 @@
 #pragma once
 // The screen recorder's system-audio track: the default sink's monitor
 // (AudioSource::openSystemAudio) fed into a SystemAudioWriter for one file.
-// Recording runs from create() on; finish() stops the source first, so no
-// chunk arrives after the writer's finish, then waits for the writer.
+// It listens from create() on and records from startClock() on; finish()
+// stops the source first, so no chunk arrives after the writer's finish,
+// then waits for the writer.
 //
-// Threads: create() and finish() from any one thread; the source's chunks go
-// straight to the writer's own queue. Destroying it without finish() drops
+// Threads: create(), waitUntilListening(), startClock() and finish() from any
+// one thread; the source's chunks go straight to the writer's own queue. Destroying it without finish() drops
 // what was still queued and leaves any partial file to the owner.
 // Failure: create() returns nullptr when the audio server or the sink's
 // monitor is not there (the reason goes to the capture log); a sink that
@@ -19,8 +20,10 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace ostrel {
 
@@ -34,6 +37,8 @@ public:
     // The screen recorder's default: create(), with a failure logged.
     static SystemAudioTrackFactory factory();
 
+    bool waitUntilListening(std::chrono::milliseconds limit) override;
+    void startClock() override;
     // Blocks until the file is complete or given up; a second call returns false.
     bool finish() override;
 
@@ -47,7 +52,10 @@ private:
     std::unique_ptr<SystemAudioWriter> writer_;
     std::unique_ptr<AudioSource> source_; // after the writer: stops feeding it before it goes
     bool finished_ = false;
-    std::atomic<std::int64_t> startNs_{0}; // the recording's start as this track sees it
+    std::atomic<std::int64_t> startNs_{0}; // the movie's start; 0 until startClock()
+    std::mutex listeningMutex_; // guards listening_
+    std::condition_variable listeningChanged_;
+    bool listening_ = false; // sound has come in
     std::int64_t nextNs_ = 0; // capture time the next chunk should have; audio thread only
 };
 

@@ -2,7 +2,6 @@
 
 #include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionView.h"
-#include "platform/x11/DisplayList.h"
 #include "platform/x11/WindowList.h"
 #include "platform/x11/XConnection.h"
 #include "uikit/WindowCompositing.h"
@@ -24,24 +23,6 @@ CaptureSelectionController::CaptureSelectionController(QObject* parent)
 CaptureSelectionController::~CaptureSelectionController()
 {
     cleanup();
-}
-
-uint32_t CaptureSelectionController::displayIDOf(QScreen* screen)
-{
-    std::string error;
-    auto connection = x11::XConnection::open(&error);
-    if (!connection || !screen)
-        return 0;
-    const std::vector<x11::DisplayInfo> displays = x11::listDisplays(*connection);
-    for (const x11::DisplayInfo& display : displays) {
-        if (display.name == screen->name())
-            return display.id;
-    }
-    for (const x11::DisplayInfo& display : displays) {
-        if (display.bounds == screen->geometry())
-            return display.id;
-    }
-    return displays.empty() ? 0 : displays.front().id;
 }
 
 std::vector<PickableWindow> CaptureSelectionController::listPickableWindows()
@@ -91,7 +72,7 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
     const bool composited = windowCompositingAvailable();
     QScreen* primary = QGuiApplication::primaryScreen();
     for (QScreen* screen : QGuiApplication::screens()) {
-        auto* view = new SelectionView(screen, displayIDOf(screen), mode, windows, model_, *this, composited);
+        auto* view = new SelectionView(screen, DisplayPixels::of(screen), mode, windows, model_, *this, composited);
         if (mode == SelectionMode::Region && screen == primary) {
             panel_ = new RegionPanel(model_, *this, view);
             view->setPanel(panel_);
@@ -142,12 +123,10 @@ void CaptureSelectionController::confirm()
         return;
     }
     SelectionView* view = activeView_;
-    if (!view || view->mode() != SelectionMode::Region || !view->selectionRect())
+    if (!view)
         return;
-    const QRectF area = *view->selectionRect();
-    if (area.width() < selection::minimumSide || area.height() < selection::minimumSide)
-        return;
-    finish(CaptureTarget{CaptureTarget::Region{view->displayID(), selection::integral(area)}});
+    if (std::optional<CaptureTarget> target = view->regionTarget())
+        finish(std::move(target));
 }
 
 void CaptureSelectionController::confirmPick()

@@ -68,8 +68,6 @@ public:
     // The on-screen windows a user may pick, front to back: wider and higher
     // than 40 points, not ours, not the desktop, not menus or tooltips.
     static std::vector<PickableWindow> listPickableWindows();
-    // The display id of a screen, as the screen recorder knows it.
-    static uint32_t displayIDOf(QScreen* screen);
 
 private:
     // Return over a display or window overlay.

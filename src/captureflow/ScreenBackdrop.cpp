@@ -1,6 +1,7 @@
 #include "captureflow/ScreenBackdrop.h"
 
 #include "capture/CaptureLog.h"
+#include "captureflow/DisplayPixels.h"
 #include "platform/x11/AreaSource.h"
 
 #include <QImage>
@@ -17,8 +18,7 @@ QPixmap screenWithoutOurWindows(QScreen* screen)
     if (!screen)
         return {};
     const qreal scale = screen->devicePixelRatio();
-    const QRect geometry = screen->geometry();
-    const QRect area((QPointF(geometry.topLeft()) * scale).toPoint(), (QSizeF(geometry.size()) * scale).toSize());
+    const QRect area = DisplayPixels::rootPixels(screen, screen->geometry());
     std::string error;
     // The same leaving-out as a recording's: every window of this process.
     auto source = x11::AreaSource::create(area, area.width(), area.height(), std::nullopt,

@@ -334,42 +334,44 @@ QPointF panelOrigin(QSizeF panel, const QRectF& s, QSizeF b, const QRectF& label
 {
     const double pw = panel.width();
     const double ph = panel.height();
-    const double margin = 16;
+    const double inset = panelScreenInset;
+    const double gap = panelAreaGap;
     const double barZone = 130;
     const double handleRadius = 5;
     const QRectF handles = s.adjusted(-handleRadius, -handleRadius, handleRadius, handleRadius);
-    const double xc = b.width() - margin - pw < margin
-        ? margin : std::min(b.width() - margin - pw, std::max(margin, s.center().x() - pw / 2));
-    const double yc = b.height() - barZone - ph < margin
-        ? margin : std::min(b.height() - barZone - ph, std::max(margin, s.center().y() - ph / 2));
+    const double xc = b.width() - inset - pw < inset
+        ? inset : std::min(b.width() - inset - pw, std::max(inset, s.center().x() - pw / 2));
+    const double yc = b.height() - barZone - ph < inset
+        ? inset : std::min(b.height() - barZone - ph, std::max(inset, s.center().y() - ph / 2));
     auto fits = [&](QPointF c) {
         const QRectF placed(c, panel);
-        return c.x() >= margin && c.x() + pw <= b.width() - margin && c.y() >= margin
+        return c.x() >= inset && c.x() + pw <= b.width() - inset && c.y() >= inset
             && c.y() + ph <= b.height() - barZone && !placed.intersects(handles)
             && !(label.isValid() && placed.intersects(label));
     };
-    const QPointF right(s.right() + margin, yc);
+    const QPointF right(s.right() + gap, yc);
     if (fits(right))
         return right;
-    if (xc >= margin) {
-        const QPointF below(xc, s.bottom() + margin);
+    if (xc >= inset) {
+        const QPointF below(xc, s.bottom() + gap);
         if (fits(below))
             return below;
         // Above the label where it sits above the area.
         const double top = label.isValid() && label.bottom() <= s.top() ? std::min(s.top(), label.top()) : s.top();
-        const QPointF above(xc, top - margin - ph);
+        const QPointF above(xc, top - gap - ph);
         if (fits(above))
             return above;
     }
-    const QPointF left(s.left() - margin - pw, yc);
+    const QPointF left(s.left() - gap - pw, yc);
     if (fits(left))
         return left;
-    const double x = s.left() + margin > s.right() - margin - pw
-        ? s.left() + margin : std::min(s.right() - margin - pw, std::max(s.left() + margin, s.center().x() - pw / 2));
-    double y = s.top() + margin > s.bottom() - margin - ph ? s.top() + margin : s.bottom() - margin - ph;
+    // Inside the area, as far from its edges as outside.
+    const double x = s.left() + gap > s.right() - gap - pw
+        ? s.left() + gap : std::min(s.right() - gap - pw, std::max(s.left() + gap, s.center().x() - pw / 2));
+    double y = s.top() + gap > s.bottom() - gap - ph ? s.top() + gap : s.bottom() - gap - ph;
     // An area reaching into the bar's zone would put the panel's lower
     // controls under the bar: it stops above the zone.
-    y = std::min(y, std::max(margin, b.height() - barZone - ph));
+    y = std::min(y, std::max(inset, b.height() - barZone - ph));
     return {x, y};
 }
 

@@ -20,6 +20,10 @@ namespace ostrel::selection {
 inline constexpr double minimumSide = 24;
 inline constexpr double gripTolerance = 14;
 inline constexpr double dragThreshold = 4;
+// The region panel keeps this far from the screen's edges, and this far from
+// the area (outside it, or inside when nothing else fits).
+inline constexpr double panelScreenInset = 16;
+inline constexpr double panelAreaGap = 16;
 
 struct Grip {
     int cx = 0;  // -1 left edge, 1 right edge

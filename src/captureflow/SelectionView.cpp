@@ -58,15 +58,14 @@ long long nearest(double value)
 
 } // namespace
 
-SelectionView::SelectionView(QScreen* screen, uint32_t displayID, SelectionMode mode,
+SelectionView::SelectionView(QScreen* screen, const DisplayPixels& display, SelectionMode mode,
                              const std::vector<PickableWindow>& windows, SelectionModel& model,
                              CaptureSelectionController& controller, bool composited)
     : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
-    , displayID_(displayID)
+    , display_(display)
     , mode_(mode)
     , model_(model)
     , controller_(controller)
-    , scale_(screen ? screen->devicePixelRatio() : 1.0)
     , composited_(composited)
 {
     canResize = [](uint32_t windowID) { return WindowResizer::canResize(windowID); };
@@ -84,13 +83,14 @@ SelectionView::SelectionView(QScreen* screen, uint32_t displayID, SelectionMode 
     setGeometry(geometry);
     setCursor(mode_ == SelectionMode::Region ? Qt::CrossCursor : Qt::ArrowCursor);
 
+    // Windows come listed, and the display is read out, in the display's
+    // pixels; the overlay lays them out in its points.
     if (mode_ == SelectionMode::Display) {
-        items_.push_back(Item{0, QRectF(0, 0, geometry.width(), geometry.height()), QString(), 0, geometry});
+        items_.push_back(Item{0, QRectF(0, 0, geometry.width(), geometry.height()), QString(), 0, display_.bounds});
     } else {
         const QRectF local(0, 0, geometry.width(), geometry.height());
         for (const PickableWindow& window : windows) {
-            const QRectF rect(window.frame.x() - geometry.x(), window.frame.y() - geometry.y(), window.frame.width(),
-                              window.frame.height());
+            const QRectF rect = display_.localPoints(window.frame);
             if (rect.intersects(local))
                 items_.push_back(Item{window.windowID, rect, window.title, window.pid, window.frame});
         }
@@ -115,10 +115,19 @@ void SelectionView::publish()
     if (mode_ != SelectionMode::Region)
         model_.canConfirm = hovered_.has_value();
     model_.rect = selection_;
-    model_.scale = scale_;
+    model_.scale = display_.scale;
     layoutPanel();
     model_.publish();
     update();
+}
+
+std::optional<CaptureTarget> SelectionView::regionTarget() const
+{
+    if (mode_ != SelectionMode::Region || !selection_ || selection_->width() < selection::minimumSide
+        || selection_->height() < selection::minimumSide)
+        return std::nullopt;
+    return CaptureTarget{
+        CaptureTarget::Region{display_.displayID, QRectF(display_.localPixels(selection::integral(*selection_)))}};
 }
 
 bool SelectionView::restoreSelection(const QRectF& rect)
@@ -146,7 +155,7 @@ void SelectionView::clearSelection()
     selection_.reset();
     model_.canConfirm = false;
     model_.rect.reset();
-    model_.scale = scale_;
+    model_.scale = display_.scale;
     layoutPanel();
     model_.publish();
     update();
@@ -163,7 +172,7 @@ void SelectionView::applyAspect(AspectRatio aspect)
 
 void SelectionView::setField(selection::RectField field, double pixels)
 {
-    selection_ = selection::setField(selection_, field, pixels, scale_, lockRatio(), boundsSize());
+    selection_ = selection::setField(selection_, field, pixels, display_.scale, lockRatio(), boundsSize());
     publish();
 }
 
@@ -248,7 +257,7 @@ selection::HoverLayout SelectionView::hoverLayoutOf(const Item& item) const
 
 QString SelectionView::labelText(const QRectF& area) const
 {
-    return QStringLiteral("%1 × %2").arg(nearest(area.width() * scale_)).arg(nearest(area.height() * scale_));
+    return QStringLiteral("%1 × %2").arg(nearest(area.width() * display_.scale)).arg(nearest(area.height() * display_.scale));
 }
 
 QRectF SelectionView::labelRect() const
@@ -379,7 +388,7 @@ void SelectionView::mousePressEvent(QMouseEvent* event)
         return;
     }
     if (mode_ == SelectionMode::Display) {
-        controller_.finish(CaptureTarget{CaptureTarget::FullScreen{displayID_}});
+        controller_.finish(CaptureTarget{CaptureTarget::FullScreen{display_.displayID}});
         return;
     }
     const std::optional<selection::Grip> grip = selection_ ? selection::gripAt(p, *selection_) : std::nullopt;
@@ -416,8 +425,9 @@ void SelectionView::mouseReleaseEvent(QMouseEvent* event)
 
 void SelectionView::openResizeMenu(const Item& item, QPoint at)
 {
+    // Sizes are the display's pixels, as the window's readout shows them.
     QScreen* reference = screen();
-    const QRect available = reference ? reference->availableGeometry() : QRect();
+    const QRect available = reference ? DisplayPixels::rootPixels(reference, reference->availableGeometry()) : QRect();
     auto enabled = [&](const WindowResizer::Preset& preset) {
         return !reference || (available.width() >= preset.width && available.height() >= preset.height);
     };
@@ -502,9 +512,8 @@ void SelectionView::applyResize(uint32_t windowID, QSize size)
     // X11 resizes by window, whatever process owns it.
     if (found == items_.end())
         return;
-    const QRect geometry = this->geometry();
     QPointer<SelectionView> self(this);
-    WindowResizer::resize(windowID, found->global, size, [self, windowID, geometry](std::optional<QRect> resized) {
+    WindowResizer::resize(windowID, found->global, size, [self, windowID](std::optional<QRect> resized) {
         if (!self || !resized)
             return;
         for (std::size_t i = 0; i < self->items_.size(); ++i) {
@@ -512,8 +521,7 @@ void SelectionView::applyResize(uint32_t windowID, QSize size)
             if (item.id != windowID)
                 continue;
             item.global = *resized;
-            item.rect = QRectF(resized->x() - geometry.x(), resized->y() - geometry.y(), resized->width(),
-                               resized->height());
+            item.rect = self->display_.localPoints(*resized);
             self->hovered_ = i;
         }
         // Windows behind the resized one may show more or less of themselves.
@@ -566,7 +574,10 @@ void SelectionView::paintEvent(QPaintEvent*)
 
     auto clear = [&](const QRectF& area) {
         if (!backdrop_.isNull()) {
-            painter.drawPixmap(area, backdrop_, area);
+            // The source is counted in the picture's own pixels.
+            const double ratio = backdrop_.devicePixelRatio();
+            painter.drawPixmap(area, backdrop_,
+                               QRectF(area.topLeft() * ratio, area.size() * ratio));
             return;
         }
         painter.setCompositionMode(QPainter::CompositionMode_Clear);

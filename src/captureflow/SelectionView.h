@@ -8,10 +8,12 @@
 // as the overlay opened, without our own windows, is painted under the
 // dimming so the screen stays visible. In recording mode the window ignores input and, without
 // compositing, shows only a frame around the recorded area so the live screen
-// stays in view.
+// stays in view. It lays itself out and draws in the screen's points; windows
+// come in, and picks and readouts go out, in the display's pixels.
 //
 // Main thread only.
 
+#include "captureflow/DisplayPixels.h"
 #include "captureflow/FlowPorts.h"
 #include "captureflow/SelectionGeometry.h"
 
@@ -38,14 +40,17 @@ public:
         QRectF rect;     // screen-local points
         QString title;
         int32_t pid = 0;
-        QRect global;    // as listed
+        QRect global;    // root pixels, as listed
     };
 
-    SelectionView(QScreen* screen, uint32_t displayID, SelectionMode mode,
+    SelectionView(QScreen* screen, const DisplayPixels& display, SelectionMode mode,
                   const std::vector<PickableWindow>& windows, SelectionModel& model,
                   CaptureSelectionController& controller, bool composited);
 
-    uint32_t displayID() const { return displayID_; }
+    uint32_t displayID() const { return display_.displayID; }
+    // Area mode: the area as the recorder takes it, in the display's pixels;
+    // none without an area of at least the minimum size.
+    std::optional<CaptureTarget> regionTarget() const;
     SelectionMode mode() const { return mode_; }
     const std::optional<QRectF>& selectionRect() const { return selection_; }
     const std::vector<Item>& items() const { return items_; }
@@ -104,11 +109,10 @@ private:
     QString labelText(const QRectF& area) const;
     Qt::CursorShape cursorFor(const std::optional<selection::Grip>& grip) const;
 
-    uint32_t displayID_;
+    DisplayPixels display_;
     SelectionMode mode_;
     SelectionModel& model_;
     CaptureSelectionController& controller_;
-    double scale_;
     bool composited_;
     QPixmap backdrop_;
     std::vector<Item> items_;

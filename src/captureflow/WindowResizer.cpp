@@ -1,6 +1,8 @@
 #include "captureflow/WindowResizer.h"
 
+#include "captureflow/DisplayPixels.h"
 #include "platform/x11/WindowList.h"
+#include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
 #include "platform/x11/XReply.h"
 
@@ -20,14 +22,6 @@
 namespace ostrel {
 
 namespace {
-
-bool hasWindowManager(x11::XConnection& connection)
-{
-    x11::XReply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection.get(),
-        xcb_get_property(connection.get(), 0, connection.root(), connection.atom("_NET_SUPPORTING_WM_CHECK"),
-                         XCB_ATOM_WINDOW, 0, 1), nullptr));
-    return reply && xcb_get_property_value_length(reply.get()) >= 4;
-}
 
 bool isFullScreen(x11::XConnection& connection, uint32_t window)
 {
@@ -73,7 +67,7 @@ void requestFrame(x11::XConnection& connection, uint32_t window, const QRect& fr
     const int y = frame.y() + int(extents[2]);
     const int width = std::max(1, frame.width() - int(extents[0] + extents[1]));
     const int height = std::max(1, frame.height() - int(extents[2] + extents[3]));
-    if (hasWindowManager(connection)) {
+    if (x11::windowManagerRuns(connection.get(), connection.root())) {
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
@@ -193,12 +187,16 @@ void WindowResizer::resize(uint32_t windowID, const QRect& before, QSize size,
             done(std::nullopt);
             return;
         }
+        // Frames are in the display's pixels, as are these areas.
+        const auto available = [](QScreen* screen) {
+            return DisplayPixels::rootPixels(screen, screen->availableGeometry());
+        };
         std::vector<QRect> areas;
         for (QScreen* screen : QGuiApplication::screens())
-            areas.push_back(screen->availableGeometry());
+            areas.push_back(available(screen));
         QScreen* primary = QGuiApplication::primaryScreen();
-        const std::optional<QRect> area = areaFor(
-            before, areas, primary ? std::optional<QRect>(primary->availableGeometry()) : std::nullopt);
+        const std::optional<QRect> area
+            = areaFor(before, areas, primary ? std::optional<QRect>(available(primary)) : std::nullopt);
         if (!area) {
             done(resized);
             return;

@@ -3,7 +3,7 @@
 // and keeps it inside the available area of its screen. On X11 the request
 // goes to the window manager as _NET_MOVERESIZE_WINDOW (a plain configure
 // when there is none); the window's new frame is read back once the server
-// reports it, or when the wait ends. Frames are root coordinates in points,
+// reports it, or when the wait ends. Frames are root coordinates in pixels,
 // decorations included, as the window list gives them.
 //
 // Main thread only.

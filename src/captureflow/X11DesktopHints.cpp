@@ -3,6 +3,7 @@
 #include "uikit/QtXcb.h"
 
 #include "platform/x11/WindowList.h"
+#include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
 
 #include <QGuiApplication>
@@ -169,23 +170,11 @@ void X11DesktopHints::activate(uint32_t window)
         &std::free);
     if (!attributes)
         return;
-    const xcb_window_t root = qtxcb::rootOf(connection);
-    if (qtxcb::cardinals(connection, root, qtxcb::atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW).empty()) {
-        // No window manager: nobody else moves the focus.
-        if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
-            xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-        xcb_flush(connection);
+    if (x11::askToActivate(connection, qtxcb::rootOf(connection), window))
         return;
-    }
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = qtxcb::atom(connection, "_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2;  // from a pager-like source: honoured at once
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&message));
+    // No window manager: nobody else moves the focus.
+    if (attributes->map_state == XCB_MAP_STATE_VIEWABLE)
+        xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
 

@@ -22,9 +22,9 @@ struct CaptureTarget {
         std::uint32_t displayID = 0;
         bool operator==(const FullScreen&) const = default;
     };
-    // An area of a display. `rect` is in points local to that display: origin
-    // at its top-left corner, y growing downwards, whatever the display's
-    // place in the global arrangement.
+    // An area of a display. `rect` is in that display's pixels, local to it:
+    // origin at its top-left corner, y growing downwards, whatever the
+    // display's place in the global arrangement or the desktop's scale.
     struct Region {
         std::uint32_t displayID = 0;
         QRectF rect;

@@ -6,7 +6,9 @@
 #include "capture/CaptureTestSupport.h"
 #include "capture/MediaProbe.h"
 #include "capture/ScreenRecorder.h"
+#include "capture/SystemAudioCapture.h"
 #include "capture/TonePlayer.h"
+#include "common/OwnedProcess.h"
 #include "common/TempDir.h"
 #include "model/JsonReader.h"
 #include "storage/RecordingStore.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -134,6 +138,46 @@ TEST_F(ScreenRecorderSystemAudioTest, RecordsTheSpeakersBesideTheMovieOnItsClock
         EXPECT_EQ(test::modeOf(path), "600") << path.toStdString();
 }
 
+// A tone already playing when the recording starts, from a player that
+// leaves the speakers at the audio server's longest latency (as players that
+// ask for no latency of their own do): the server sends a new listener
+// nothing until that stretch is out. The file holds the tone from its first
+// moment, without a silent start.
+TEST_F(ScreenRecorderSystemAudioTest, ToneAlreadyPlayingIsThereFromTheFirstMoment)
+{
+    QProcess player;
+    test::endWithThisProgram(player);
+    player.start("ffmpeg", {"-hide_banner", "-loglevel", "error", "-nostdin", "-re", "-f", "lavfi", "-i",
+                            "sine=frequency=1000:sample_rate=48000", "-f", "pulse", "-device", "ostrel_speakers",
+                            "Ostrel test tone"});
+    ASSERT_TRUE(player.waitForStarted());
+    // Playing once the speakers run with it.
+    ASSERT_TRUE(test::waitUntil([] {
+        QProcess pactl;
+        pactl.start("pactl", {"list", "short", "sink-inputs"});
+        pactl.waitForFinished();
+        QProcess sinks;
+        sinks.start("pactl", {"list", "short", "sinks"});
+        sinks.waitForFinished();
+        return !pactl.readAllStandardOutput().trimmed().isEmpty()
+            && QString::fromUtf8(sinks.readAllStandardOutput()).contains(QRegularExpression("ostrel_speakers.*RUNNING"));
+    })) << "the tone never played";
+
+    const QString moviePath = startRecording();
+    ASSERT_FALSE(moviePath.isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return recorder.statistics().framesCaptured > 60; }));
+    ASSERT_TRUE(await(recorder.stop(false)));
+    player.kill();
+    player.waitForFinished();
+
+    const auto audio = test::probeAudio(RecordingStore::systemAudioPath(moviePath));
+    ASSERT_TRUE(audio);
+    ASSERT_GT(audio->seconds(), 0.5);
+    // From the end of the encoder's lead-in (a frame of 1024 samples) on.
+    EXPECT_LT(test::onsetSeconds(*audio), 0.05) << "the file starts silent";
+    EXPECT_NEAR(test::frequencyHz(*audio, 0.05, 0.45), 1000, 15);
+}
+
 TEST_F(ScreenRecorderSystemAudioTest, WithoutAnAudioServerTheMovieIsRecordedAlone)
 {
     QString moviePath;
@@ -168,11 +212,15 @@ TEST_F(ScreenRecorderSystemAudioTest, ALinkAtTheSoundFilesNameIsRefusedAndToldOn
         if (recorder.lastError() && recorder.lastError()->startsWith("System audio is not recorded: "))
             ++told;
     });
+    // Planted as the recording starts, before any sound came in.
+    recorder.setSystemAudioFactory([victim](const QString& path, std::function<void(const QString&)> onFailure) {
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(QFile::link(victim, path));
+        return SystemAudioCapture::factory()(path, std::move(onFailure));
+    });
     const QString moviePath = startRecording();
     ASSERT_FALSE(moviePath.isEmpty());
     const QString audioPath = RecordingStore::systemAudioPath(moviePath);
-    ASSERT_FALSE(QFile::exists(audioPath)) << "the file comes with the first sound";
-    ASSERT_TRUE(QFile::link(victim, audioPath));
     const auto playTone = [] {
         auto tone = std::async(std::launch::async, [] { return test::playToneBurst("ostrel_speakers", 0.1, 0.3); });
         EXPECT_TRUE(

@@ -17,6 +17,7 @@
 #include "captureflow/CaptureSelectionController.h"
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/LiveCaptureFlow.h"
+#include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionView.h"
 #include "captureflow/X11EscapeWatch.h"
 #include "captureflow/X11StopKey.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,7 @@ using test::XTestClient;
 namespace xkey = test::xkey;
 using test::waitUntil;
 using test::centreOf;
+using test::onScreenPixels;
 using test::isNear;
 using test::saveScreen;
 using test::red;
@@ -153,10 +156,9 @@ protected:
         return RecordingMetadata::read(metadataPath(movie));
     }
 
-    // Return on the area's overlay, once it has the keyboard: a press
-    // before that goes to whichever window the display still gives it to.
-    // Return on the area's overlay, once it has the keyboard, until the
-    // recording gets under way. The region panel beside the area may take
+    // Return on an overlay (Return on any confirms the area), once it has
+    // the keyboard, until the recording gets under way: a press before that
+    // goes to whichever window the display still gives it to. The region panel beside the area may take
     // the keyboard a moment after the overlay did (on a loaded machine, after
     // the test saw the overlay active); Return there only ends a field, so
     // it is typed again on the overlay, as a person would.
@@ -166,13 +168,31 @@ protected:
             return controller().isRecording() || controller().isStarting() || controller().countdownRemaining();
         };
         ASSERT_TRUE(waitUntil([&] {
-            SelectionView* overlay = flow->selection().views().front();
-            if (!started() && overlay->isActiveWindow() && driver.focused() == xcb_window_t(overlay->winId())) {
+            const auto& views = flow->selection().views();
+            const xcb_window_t focused = driver.focused();
+            const bool overlayHasKeys = std::any_of(views.begin(), views.end(), [&](SelectionView* overlay) {
+                return overlay->isActiveWindow() && focused == xcb_window_t(overlay->winId());
+            });
+            if (!started() && overlayHasKeys) {
                 driver.tap(xkey::Return);
                 waitUntil(started, 3000);
             }
             return started();
         })) << "Return on the area's overlay never started the recording";
+    }
+
+    // Confirms the area, records it for a second and stops with the stop
+    // key (the pointer stays where it is), until the movie is handed over.
+    void recordTheAreaForASecond()
+    {
+        ASSERT_NO_FATAL_FAILURE(confirmOnTheOverlay());
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+        QElapsedTimer recording;
+        recording.start();
+        ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 1000 && flow->bar().stopButton()->isVisible(); }));
+        driver.pressStopKey();
+        ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
     }
 
     // Clicks a mode on the bar and waits for its overlay.
@@ -677,14 +697,7 @@ TEST_P(LiveFlowOnDesktopTest, AnAreaShowsWhatTheScreenShowsThere)
         return rect && rect->size() == QSizeF(320, 240);
     }));
     const QRectF area = *flow->selection().model().rect;
-    ASSERT_NO_FATAL_FAILURE(confirmOnTheOverlay());
-    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
-        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
-    QElapsedTimer recording;
-    recording.start();
-    ASSERT_TRUE(waitUntil([&] { return recording.elapsed() >= 1000 && flow->bar().stopButton()->isVisible(); }));
-    driver.pressStopKey();
-    ASSERT_TRUE(waitUntil([&] { return !handedOff.empty() && !controller().isStopping(); }));
+    ASSERT_NO_FATAL_FAILURE(recordTheAreaForASecond());
 
     // Inside the other program's window, and on the bare desktop beside and below it.
     const std::vector<QPoint> inArea{{20, 20}, {250, 60}, {60, 200}, {300, 220}};
@@ -922,6 +935,201 @@ TEST_P(LiveFlowOnDesktopTest, ARecordedWindowMinimizedOrClosedIsTold)
 
 INSTANTIATE_TEST_SUITE_P(Desktop, LiveFlowOnDesktopTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Compositing" : "NotCompositing"; });
+
+// On a desktop at a scale of 2 (a 3840 × 2160 display with QT_SCALE_FACTOR=2,
+// or with Xft.dpi 192): the overlay draws in the desktop's points, while what
+// the user picks is recorded, listed and read out in the display's pixels.
+// The test command runs these with the desktop so scaled (OSTREL_TEST_SCALE
+// says at which scale); elsewhere they are skipped.
+class HiDpiFlowTest : public LiveFlowTest {
+protected:
+    void SetUp() override
+    {
+        if (!onX11())
+            GTEST_SKIP() << "needs the test display";
+        const QByteArray wanted = qgetenv("OSTREL_TEST_SCALE");
+        if (wanted.isEmpty())
+            GTEST_SKIP() << "needs a desktop at a scale of 2 (ctest -R captureflow_hidpi)";
+        ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), wanted.toDouble())
+            << "the desktop is not at the scale the test command set";
+        LiveFlowTest::SetUp();
+    }
+};
+
+// A 1000 × 600 pixel area dragged at (400, 400): the panel and the label
+// say so, the movie is that part of the screen at that size, and the
+// pointer held at the area's centre is stored at the movie's centre.
+TEST_F(HiDpiFlowTest, AreaIsRecordedInTheDisplaysPixels)
+{
+    const QRect area(400, 400, 1000, 600);
+    const xcb_window_t inArea = driver.createWindow(area, 0xc03030, {.title = "Red"});
+    const xcb_window_t corner = driver.createWindow(QRect(area.topLeft(), QSize(100, 100)), 0x3050c0, {.title = "Blue"});
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    ASSERT_NE(flow->selection().activeView(), nullptr);
+    driver.drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& rect = flow->selection().model().rect;
+        return rect && *rect == QRectF(200, 200, 500, 300);
+    })) << "the drag did not make a 500 × 300 point area";
+    RegionPanel* panel = flow->selection().regionPanel();
+    ASSERT_NE(panel, nullptr);
+    using selection::RectField;
+    const std::pair<RectField, const char*> fields[] = {
+        {RectField::X, "400"}, {RectField::Y, "400"}, {RectField::Width, "1000"}, {RectField::Height, "600"}};
+    for (const auto& [field, shown] : fields)
+        EXPECT_EQ(panel->field(field)->text(), QLatin1String(shown));
+    // The area shows the screen as it is there, in its place and undimmed.
+    const int width = driver.screenSize().width();
+    const auto at = [width](const std::vector<uint32_t>& pixels, QPoint point) {
+        return pixels[std::size_t(point.y()) * width + point.x()] & 0xffffff;
+    };
+    const QPoint inCorner = area.topLeft() + QPoint(50, 50);
+    const QPoint inMiddle = area.center();
+    const QPoint handle = area.topLeft() + QPoint(2, 2);  // inside the corner's white handle
+    const auto shown = driver.settledScreen([&](const std::vector<uint32_t>& pixels) {
+        return panel->isVisible() && at(pixels, handle) == 0xffffff;
+    });
+    ASSERT_FALSE(shown.empty());
+    saveScreen("hidpi-area");
+    EXPECT_TRUE(isNear(at(shown, inCorner), 0x3050c0)) << "top left: " << std::hex << at(shown, inCorner);
+    EXPECT_TRUE(isNear(at(shown, inMiddle), 0xc03030)) << "middle: " << std::hex << at(shown, inMiddle);
+
+    driver.moveTo(area.center() + QPoint(1, 1));  // the centre of an even-sized area
+    ASSERT_NO_FATAL_FAILURE(recordTheAreaForASecond());
+    driver.destroy(corner);
+    driver.destroy(inArea);
+
+    const auto probe = probeWhenReady(handedOff.front(), {{50, 50}, {500, 300}, {990, 590}});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(QSize(probe.width, probe.height), area.size());
+    ASSERT_EQ(probe.samples.size(), 1u);
+    EXPECT_TRUE(isNear(probe.samples[0][0], 0x3050c0)) << "top left: " << std::hex << probe.samples[0][0];
+    EXPECT_TRUE(isNear(probe.samples[0][1], 0xc03030)) << "middle: " << std::hex << probe.samples[0][1];
+    EXPECT_TRUE(isNear(probe.samples[0][2], 0xc03030)) << "bottom right: " << std::hex << probe.samples[0][2];
+
+    const auto meta = RecordingMetadata::read(metadataPath(handedOff.front()));
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(QSize(meta->displayWidth, meta->displayHeight), area.size());
+    EXPECT_EQ(QSize(meta->displayPointWidth, meta->displayPointHeight), area.size());
+    ASSERT_FALSE(meta->moves.empty());
+    for (const auto& move : meta->moves) {
+        ASSERT_NEAR(move.x, 0.5, 0.002) << "at " << move.t << " s";
+        ASSERT_NEAR(move.y, 0.5, 0.002) << "at " << move.t << " s";
+    }
+}
+
+// Two displays side by side, each 1920 × 2160 pixels: Qt keeps the second's
+// top-left corner where the display has it and halves what lies on it. An
+// area drawn on the second display shows that display's screen under the
+// overlay and is recorded from there.
+TEST_F(HiDpiFlowTest, AnAreaOnTheSecondDisplayIsThatDisplaysPixels)
+{
+    if (QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--version")}) != 0)
+        GTEST_SKIP() << "xrandr is not installed";
+    const auto monitor = [](const char* name, const char* geometry, const char* output) {
+        return QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--setmonitor"), QLatin1String(name),
+                                                            QLatin1String(geometry), QLatin1String(output)}) == 0;
+    };
+    struct Split {
+        ~Split()
+        {
+            for (const char* name : {"OSTREL-B", "OSTREL-A"})
+                QProcess::execute(QStringLiteral("xrandr"), {QStringLiteral("--delmonitor"), QLatin1String(name)});
+            waitUntil([] { return QGuiApplication::screens().size() == 1; });
+        }
+    } split;
+    ASSERT_TRUE(monitor("OSTREL-A", "1920/508x2160/572+0+0", "screen")
+                && monitor("OSTREL-B", "1920/508x2160/572+1920+0", "none")
+                && waitUntil([] { return QGuiApplication::screens().size() == 2; }))
+        << "the screen did not split in two";
+    const QRect area(2300, 400, 1000, 600);
+    driver.createWindow(area, 0xc03030, {.title = "Red"});
+    driver.createWindow(QRect(area.topLeft(), QSize(100, 100)), 0x3050c0, {.title = "Blue"});
+    openBar();
+    armWithClick(2, SelectionMode::Region);
+    ASSERT_EQ(flow->selection().views().size(), 2u);
+    driver.moveTo(area.topLeft() + QPoint(1, 0));
+    driver.moveTo(area.topLeft());
+    driver.drag(area.topLeft(), area.topLeft() + QPoint(area.width(), area.height()));
+    SelectionView* second = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        second = flow->selection().activeView();
+        return second && second->selectionRect() && *second->selectionRect() == QRectF(190, 200, 500, 300);
+    })) << "the drag made no 500 × 300 point area at (190, 200) of the second display";
+
+    const int width = driver.screenSize().width();
+    const auto at = [width](const std::vector<uint32_t>& pixels, QPoint point) {
+        return pixels[std::size_t(point.y()) * width + point.x()] & 0xffffff;
+    };
+    const QPoint handle = area.topLeft() + QPoint(2, 2);
+    const auto shown = driver.settledScreen(
+        [&](const std::vector<uint32_t>& pixels) { return at(pixels, handle) == 0xffffff; });
+    ASSERT_FALSE(shown.empty());
+    saveScreen("hidpi-second-display");
+    EXPECT_TRUE(isNear(at(shown, area.topLeft() + QPoint(50, 50)), 0x3050c0))
+        << "top left: " << std::hex << at(shown, area.topLeft() + QPoint(50, 50));
+    EXPECT_TRUE(isNear(at(shown, area.center()), 0xc03030)) << "middle: " << std::hex << at(shown, area.center());
+
+    ASSERT_NO_FATAL_FAILURE(recordTheAreaForASecond());
+    const auto probe = probeWhenReady(handedOff.front(), {{50, 50}, {500, 300}});
+    ASSERT_TRUE(probe.opened);
+    EXPECT_EQ(QSize(probe.width, probe.height), area.size());
+    ASSERT_EQ(probe.samples.size(), 1u);
+    EXPECT_TRUE(isNear(probe.samples[0][0], 0x3050c0)) << "top left: " << std::hex << probe.samples[0][0];
+    EXPECT_TRUE(isNear(probe.samples[0][1], 0xc03030)) << "middle: " << std::hex << probe.samples[0][1];
+}
+
+// Window mode finds a window where the display shows it and reads out its
+// size in pixels; display mode reads out the display's pixels.
+TEST_F(HiDpiFlowTest, WindowAndDisplayReadoutsAreTheDisplaysPixels)
+{
+    const QRect frame(1600, 1000, 600, 400);
+    const xcb_window_t window = driver.createWindow(frame, 0x30a0a0, {.title = "Teal"});
+    openBar();
+    armWithClick(1, SelectionMode::Window);
+    SelectionView* view = flow->selection().views().front();
+    const auto item = std::find_if(view->items().begin(), view->items().end(),
+                                   [&](const SelectionView::Item& each) { return each.id == window; });
+    ASSERT_NE(item, view->items().end());
+    EXPECT_EQ(item->global, frame);
+    ASSERT_EQ(item->rect, QRectF(800, 500, 300, 200)) << "the overlay does not lay the window out where it is";
+    driver.moveTo(frame.center() - QPoint(1, 1));
+    driver.moveTo(frame.center());
+    ASSERT_TRUE(waitUntil([&] { return view->hoveredWindow() == window; }))
+        << "the window under the pointer is not the one hovered";
+    // Cut out of the dimming and tinted: the window's own colour shows through.
+    const int width = driver.screenSize().width();
+    const auto at = [width](const std::vector<uint32_t>& pixels, QPoint point) {
+        return pixels[std::size_t(point.y()) * width + point.x()] & 0xffffff;
+    };
+    const QPoint inWindow = frame.topLeft() + QPoint(20, 20);
+    const QPoint onFrame = frame.topLeft() + QPoint(2, 2);  // the accent frame drawn round it
+    const auto shown = driver.settledScreen(
+        [&](const std::vector<uint32_t>& pixels) { return at(pixels, onFrame) == 0x3d7dff; });
+    ASSERT_FALSE(shown.empty());
+    saveScreen("hidpi-window");
+    EXPECT_TRUE(red(at(shown, inWindow)) < 100 && green(at(shown, inWindow)) > 120)
+        << "the window's teal does not show in its cut-out: " << std::hex << at(shown, inWindow);
+    controller().cancel();
+    ASSERT_TRUE(waitUntil([&] { return flow->selection().views().empty(); }));
+    driver.destroy(window);
+
+    openBar();
+    armWithClick(0, SelectionMode::Display);
+    view = flow->selection().views().front();
+    ASSERT_EQ(view->items().size(), 1u);
+    EXPECT_EQ(view->items().front().global, QRect(QPoint(0, 0), driver.screenSize()));
+    driver.moveTo(QPoint(1000, 700));
+    driver.moveTo(QPoint(1001, 700));
+    const QRectF start = view->hoverLayoutOf(view->items().front()).start;
+    const QPoint button = onScreenPixels(view->mapToGlobal(QPointF(start.left() + 10, start.center().y()).toPoint()));
+    ASSERT_FALSE(driver.settledScreen([&](const std::vector<uint32_t>& pixels) {
+        return at(pixels, button) == 0x3d7dff;
+    }).empty()) << "the display's start button never showed";
+    saveScreen("hidpi-display");
+    controller().cancel();
+}
 
 } // namespace
 } // namespace ostrel

@@ -27,9 +27,22 @@ inline bool isNear(uint32_t actual, uint32_t expected)
         && close(blue(actual), blue(expected));
 }
 
+// Where a point of Qt's global coordinates lies in the display's pixels, as
+// XTest and the screen count them: Qt scales each screen about its top-left
+// corner by its device pixel ratio.
+inline QPoint onScreenPixels(QPoint global)
+{
+    QScreen* screen = QGuiApplication::screenAt(global);
+    if (!screen)
+        return global;
+    const QPoint origin = screen->geometry().topLeft();
+    return origin + ((global - origin) * screen->devicePixelRatio());
+}
+
+// A widget's centre in the display's pixels.
 inline QPoint centreOf(const QWidget* widget)
 {
-    return widget->mapToGlobal(widget->rect().center());
+    return onScreenPixels(widget->mapToGlobal(widget->rect().center()));
 }
 
 inline void saveScreen(const char* name)

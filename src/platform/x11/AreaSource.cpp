@@ -88,6 +88,21 @@ std::unique_ptr<AreaSource> AreaSource::create(QRect area, int outputWidth, int 
     const uint32_t mask =
         XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection.get(), connection.root(), XCB_CW_EVENT_MASK, &mask);
+    // Everything the first picture needs is made before it, since a
+    // recording's clock runs from it: where the left-out windows are and what
+    // lies under them (a wallpaper is read whole), the picture their parts
+    // are read into (written once by the server, as the pool's first
+    // pictures are) and the windows' own pictures, by taking one picture and
+    // letting it go.
+    const QRect& grabbed = source->grabbed_;
+    if ((exclusions.ownPid || exclusions.desktopItems) && !grabbed.isEmpty()) {
+        source->scratch_ = ShmImage::create(connection, grabbed.width(), grabbed.height(), nullptr);
+        if (source->scratch_)
+            source->scratch_->grab(connection.root(), grabbed.x(), grabbed.y(), grabbed.width(), grabbed.height());
+    }
+    LentPicture first;
+    if (source->lend(&first) == GrabResult::Ok && first.giveBack)
+        first.giveBack();
     xcb_flush(connection.get());
     return source;
 }

@@ -6,6 +6,7 @@
 #include "platform/x11/DisplayList.h"
 #include "platform/x11/InputMonitor.h"
 #include "platform/x11/WindowList.h"
+#include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,37 @@ TEST_F(X11Test, ListsTheScreenAsOneDisplay)
     EXPECT_NE(displays[0].id, 0u);
 }
 
+// A manager names a window of its own on the root, which names itself too;
+// one that was stopped leaves the root's name behind.
+TEST_F(X11Test, WindowManagerRunsWhileItsCheckWindowNamesItself)
+{
+    xcb_connection_t* c = connection->get();
+    const xcb_atom_t check = connection->atom("_NET_SUPPORTING_WM_CHECK");
+    const auto name = [&](xcb_window_t on, xcb_window_t named) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, on, check, XCB_ATOM_WINDOW, 32, 1, &named);
+        xcb_flush(c);
+    };
+    const xcb_window_t target = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, target, connection->root(), 0, 0, 10, 10, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    EXPECT_FALSE(windowManagerRuns(c, connection->root())) << "nothing named";
+    EXPECT_FALSE(askToActivate(c, connection->root(), target));
+
+    const xcb_window_t manager = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, manager, connection->root(), -1, -1, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    name(connection->root(), manager);
+    EXPECT_FALSE(windowManagerRuns(c, connection->root())) << "the named window does not name itself";
+    name(manager, manager);
+    EXPECT_TRUE(windowManagerRuns(c, connection->root()));
+    EXPECT_TRUE(askToActivate(c, connection->root(), target));
+
+    xcb_destroy_window(c, manager);
+    xcb_flush(c);
+    EXPECT_FALSE(windowManagerRuns(c, connection->root())) << "the manager's window is gone";
+    EXPECT_FALSE(askToActivate(c, connection->root(), target));
+}
+
 TEST_F(X11Test, ListsWindowsBottomFirstWithPidTitleAndDesktopType)
 {
     const auto desktop = xvfb.createWindow({0, 0, 640, 480}, kBlue, {.pid = 4242, .title = "Desktop"});
@@ -102,6 +134,36 @@ TEST_F(X11Test, AreaCaptureLeavesOutOwnAndDesktopWindows)
     EXPECT_EQ(pixel(picture, 400, 350 - 80, 125 - 80), 0u);  // no desktop: black
     EXPECT_EQ(pixel(picture, 400, 10, 10), 0u);
     EXPECT_EQ(pixel(picture, 400, 150 - 80, 130 - 80), kBlue);
+}
+
+// What lies under a left-out window, a wallpaper read whole among it, is
+// read when the source is made: the first picture, from which a recording's
+// clock runs, is not held back by it. (A wallpaper is a new pixmap each time
+// it changes; one painted over in place is not read again.)
+TEST_F(X11Test, WhatLiesUnderLeftOutWindowsIsReadBeforeTheFirstPicture)
+{
+    xcb_connection_t* c = xvfb.connection();
+    const xcb_pixmap_t wallpaper = xcb_generate_id(c);
+    xcb_create_pixmap(c, 24, wallpaper, xvfb.root(), 640, 480);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, wallpaper, 0, nullptr);
+    const auto paint = [&](uint32_t colour) {
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+        const xcb_rectangle_t all{0, 0, 640, 480};
+        xcb_poly_fill_rectangle(c, wallpaper, gc, 1, &all);
+        xvfb.sync();
+    };
+    paint(kGreen);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, xvfb.root(), xvfb.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32, 1,
+                        &wallpaper);
+    xvfb.createWindow({100, 100, 200, 100}, kRed, {.pid = uint32_t(::getpid())});
+
+    auto source = AreaSource::create({0, 0, 640, 480}, 640, 480, std::nullopt, {uint32_t(::getpid()), false}, nullptr);
+    ASSERT_TRUE(source);
+    paint(kBlue);
+    const auto picture = grab(*source);
+    EXPECT_EQ(pixel(picture, 640, 150, 150), kGreen) << "the wallpaper was read with the first picture";
+    xcb_free_gc(c, gc);
 }
 
 TEST_F(X11Test, AreaBeyondTheScreenIsBlack)

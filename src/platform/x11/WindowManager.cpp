@@ -1,0 +1,58 @@
+#include "platform/x11/WindowManager.h"
+
+#include "platform/x11/XReply.h"
+
+#include <cstring>
+
+namespace ostrel::x11 {
+
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+{
+    const auto reply = adopt(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t supportingWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t check)
+{
+    const auto reply = adopt(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, check, XCB_ATOM_WINDOW, 0, 1), nullptr));
+    xcb_window_t named = XCB_WINDOW_NONE;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply.get()) == 4)
+        std::memcpy(&named, xcb_get_property_value(reply.get()), 4);
+    return named;
+}
+
+} // namespace
+
+bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root)
+{
+    if (!connection)
+        return false;
+    const xcb_atom_t check = internAtom(connection, "_NET_SUPPORTING_WM_CHECK");
+    if (check == XCB_ATOM_NONE)
+        return false;
+    const xcb_window_t named = supportingWindow(connection, root, check);
+    return named != XCB_WINDOW_NONE && supportingWindow(connection, named, check) == named;
+}
+
+bool askToActivate(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
+{
+    if (!windowManagerRuns(connection, root))
+        return false;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = internAtom(connection, "_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;  // from a pager-like source: honoured at once
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+    return true;
+}
+
+} // namespace ostrel::x11
