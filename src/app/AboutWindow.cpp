@@ -4,6 +4,7 @@
 #include "app/AppServices.h"
 #include "app/ShellButtons.h"
 #include "app/ShellColors.h"
+#include "app/WindowFrame.h"
 #include "uikit/FButton.h"
 #include "uikit/QuestionBox.h"
 
@@ -152,9 +153,12 @@ void AboutWindow::show()
     }
     HidingWindow* window = storedAboutWindow();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame(QPoint(0, 0), window->size());
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
+        const QRect area = screen->availableGeometry();
+        placeFramed(window, [area](QSize framed) {
+            QRect frame(QPoint(0, 0), framed);
+            frame.moveCenter(area.center());
+            return frame.topLeft();
+        });
     }
     bringForward(window);
 }

@@ -5,6 +5,7 @@
 #include "app/PermissionsModel.h"
 #include "app/SettingsSidebarRow.h"
 #include "app/ShellColors.h"
+#include "app/WindowFrame.h"
 #include "platform/desktop/AppSettings.h"
 #include "uikit/FToggleRow.h"
 #include "uikit/Theme.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -167,6 +169,9 @@ void SettingsWindow::show(SettingsView::Category category)
         auto* window = new HidingWindow;
         window->setObjectName("settingsWindow");
         window->setWindowTitle(QStringLiteral("Ostrel Settings"));
+        // Escape closes it, as it closes the app's other small windows.
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+        QObject::connect(escape, &QShortcut::activated, window, &QWidget::close);
         storedSettingsWindow() = window;
         if (AppServices* services = AppServices::shared())
             emit services->windowCreated(window);
@@ -196,7 +201,7 @@ void SettingsWindow::show(SettingsView::Category category)
         const std::optional<QRect> available =
             screen ? std::optional<QRect>(screen->availableGeometry()) : std::nullopt;
         const QRect around = anchor ? anchor->frameGeometry() : available.value_or(QRect(0, 0, 0, 0));
-        window->move(placement(around, window->size(), available));
+        placeFramed(window, [around, available](QSize framed) { return placement(around, framed, available); });
     }
     bringForward(window);
 }

@@ -50,6 +50,7 @@
 #include "common/HermeticDesktop.h"
 #include "common/EventLoopWait.h"
 
+#include <QScreen>
 #include <QAction>
 #include <QApplication>
 #include <QDateTime>
@@ -495,6 +496,36 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     ASSERT_TRUE(waitUntil([] { return SettingsWindow::window() && SettingsWindow::window()->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return !tips.isShown(); })) << "gone once another window opened";
     SettingsWindow::window()->close();
+}
+
+// Settings opens centred on the window it was asked from and About on the
+// screen, each framed window as a whole (not its inside, which would leave
+// it low by the title bar), and Escape closes Settings.
+TEST_F(AppQuestions, SettingsAndAboutOpenCentredWithTheirFramesAndEscapeClosesSettings)
+{
+    EditorView* view = open(project("Centred", true));
+    ASSERT_TRUE(view);
+    QWidget* editorWindow = view->window();
+    ASSERT_TRUE(waitUntil([&] { return editorWindow->isActiveWindow(); }));
+    SettingsWindow::show(SettingsView::Category::General);
+    QWidget* settings = SettingsWindow::window();
+    ASSERT_TRUE(settings);
+    ASSERT_TRUE(waitUntil([&] { return settings->isActiveWindow() && settings->frameGeometry() != settings->geometry(); }));
+    const QRect framed = settings->frameGeometry();
+    EXPECT_NEAR(framed.center().x(), editorWindow->frameGeometry().center().x(), 1);
+    EXPECT_NEAR(framed.center().y(), editorWindow->frameGeometry().center().y(), 1);
+    EXPECT_TRUE(settings->screen()->geometry().contains(framed));
+    EXPECT_TRUE(escapeInto([&] { return settings; }, [&] { return !settings->isVisible(); }))
+        << "Escape left Settings open";
+
+    AboutWindow::show();
+    QWidget* about = AboutWindow::window();
+    ASSERT_TRUE(about);
+    ASSERT_TRUE(waitUntil([&] { return about->isVisible() && about->frameGeometry() != about->geometry(); }));
+    const QRect area = about->screen()->availableGeometry();
+    EXPECT_NEAR(about->frameGeometry().center().x(), area.center().x(), 1);
+    EXPECT_NEAR(about->frameGeometry().center().y(), area.center().y(), 1);
+    about->close();
 }
 
 // An export through the sheet where neither a file manager nor the
