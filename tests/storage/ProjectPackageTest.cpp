@@ -273,6 +273,19 @@ TEST_F(ProjectPackageTest, ReadStateRefusesWhatDoesNotDecodeAndFlagsNewerFormats
     const auto newer = ProjectPackage::readState(file("A.ostrel"));
     ASSERT_TRUE(newer);
     EXPECT_TRUE(newer->isNewerFormat());
+
+    // A link in the project file's place is not read, whether it points to
+    // a project file or to a FIFO (which would never be done with).
+    write("B.ostrel/project.json", readAll(file("A.ostrel/project.json")));
+    ASSERT_TRUE(ProjectPackage::readState(file("B.ostrel")));
+    const QString fifo = file("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& target : {file("B.ostrel/project.json"), fifo}) {
+        ASSERT_TRUE(QDir().mkpath(file("C.ostrel")));
+        QFile::remove(file("C.ostrel/project.json"));
+        ASSERT_TRUE(QFile::link(target, file("C.ostrel/project.json")));
+        EXPECT_FALSE(ProjectPackage::readState(file("C.ostrel"))) << target.toStdString();
+    }
 }
 
 TEST_F(ProjectPackageTest, ReplacingAPackageDropsFilesTheNewOneLacks)
