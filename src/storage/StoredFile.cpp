@@ -85,6 +85,11 @@ bool StoredFile::write(const QString& path, const QByteArray& bytes, QString* er
     return DurableFile::replace(path, bytes, DurableFile::Access::Kept, error);
 }
 
+bool StoredFile::writePrivate(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return DurableFile::replace(path, bytes, DurableFile::Access::OwnerOnly, error);
+}
+
 bool StoredFile::copyRegular(const QString& from, const QString& to, QString* error)
 {
     const auto fail = [error](const QString& reason) {

@@ -31,6 +31,9 @@ public:
     // returns false, puts the reason in *error when given, and leaves
     // whatever was at path.
     static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // The same, the file made mode 0600 whatever its mode was: a project
+    // package's files are the user's alone, like the recording they hold.
+    static bool writePrivate(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
     // Copies the regular file at `from` to a new file at `to` without
     // following a symbolic link at either end: a link, a FIFO or a device

@@ -260,6 +260,26 @@ TEST_F(ProjectPackageTest, ProjectFileIsPrettySortedWithFormatVersionOne)
     EXPECT_EQ(readAll(package() + "/project.json"), text); // saving again writes the same bytes
 }
 
+// A recording's files are the user's alone (mode 0600); its package's
+// project file is too, when made and when an older package is saved again.
+TEST_F(ProjectPackageTest, TheProjectFileHasTheModeOfItsSiblings)
+{
+    RecordingMetadata recorded;
+    recorded.cameraFile = "cam.mov";
+    recordWith({{"cam.mov", "camera"}}, recorded);
+    for (const QString& name : QDir(unsaved()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::setPermissions(unsaved() + '/' + name, QFile::ReadOwner | QFile::WriteOwner));
+    createPackage();
+    const QStringList files = QDir(package()).entryList(QDir::Files);
+    ASSERT_EQ(files, (QStringList{"camera.mov", "metadata.json", "project.json", "video.mov"}));
+    for (const QString& name : files)
+        EXPECT_EQ(test::fileModeOf(package() + '/' + name), 0600u) << name.toStdString();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(package() + "/project.json").constData(), 0644), 0);
+    ProjectPackage::save(sampleState(), package());
+    EXPECT_EQ(test::fileModeOf(package() + "/project.json"), 0600u);
+}
+
 TEST_F(ProjectPackageTest, ReadStateRefusesWhatDoesNotDecodeAndFlagsNewerFormats)
 {
     write("A.ostrel/project.json", "{ not json");
