@@ -22,6 +22,8 @@
 #include "editor/EditorModel.h"
 #include "export/MediaFixtures.h"
 #include "storage/ProjectPackage.h"
+#include "storage/RecordingStore.h"
+#include "model/RecordingMetadata.h"
 #include "timeline/TimelineCanvas.h"
 #include "timeline/TimelineController.h"
 #include "timeline/TimelinePainter.h"
@@ -192,6 +194,8 @@ TEST_F(OpenedTabTest, UndoNeverGoesPastWhatTheTabOpenedWith)
     EXPECT_EQ(saved->clips, stored->clips);
     EXPECT_EQ(saved->zoomSegments, stored->zoomSegments);
     EXPECT_EQ(saved->settings.paddingFraction, stored->settings.paddingFraction);
+    test::runEventsFor(300);
+    EXPECT_TRUE(undoOff()) << "a save made an undo step";
 
     // An edit, then Undo as many times as a user might press it.
     model.setCustomAspectW(777);
@@ -200,6 +204,52 @@ TEST_F(OpenedTabTest, UndoNeverGoesPastWhatTheTabOpenedWith)
         pressWithControl(xkey::Z);
     ASSERT_TRUE(waitUntil([&] { return undoOff(); }));
     EXPECT_EQ(model.captureProject(), opened);
+}
+
+// A first save moves a recording with sound into its package; the tab's
+// sound then plays from there. That move is no edit: after Ctrl+S the
+// history is what it was before it, here in the second of two tabs.
+TEST_F(OpenedTabTest, ASaveLeavesTheUndoHistoryAsItWas)
+{
+    const Recording other = storedProject("Other", 2);
+    ASSERT_NE(openFocused(other), nullptr);
+    const Recording recording = unsavedRecording("Ostrel 2024-03-05 14.07.09", true);
+    const QString microphone = RecordingStore::audioPath(recording.moviePath);
+    ASSERT_TRUE(runFfmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", microphone}));
+    RecordingMetadata metadata;
+    metadata.displayWidth = 320;
+    metadata.displayHeight = 180;
+    metadata.audioFile = QFileInfo(microphone).fileName().toStdString();
+    metadata.audioOffset = 0;
+    ASSERT_TRUE(metadata.write(recording.metadataPath()));
+    EditorView* view = openTab(recording, QSize(1280, 800));
+    ASSERT_NE(view, nullptr);
+    driver.focus(xcb_window_t(editor().window()->winId()));
+    EditorModel& model = *view->model();
+    ASSERT_EQ(model.audioTracks().size(), 1u);
+    ASSERT_EQ(model.audioTracks().front().path, microphone);
+
+    QAction* undo = editMenuUndo();
+    ASSERT_NE(undo, nullptr);
+    const auto undoOff = [&] { return !undo->isEnabled() && !view->toolbar()->undoHalf()->available(); };
+    EXPECT_TRUE(undoOff());
+    const QString package = dir.file("Saved.ostrel");
+    dialogs->paths.push_back(package);
+    pressWithControl(xkey::S);
+    ASSERT_TRUE(waitUntil([&] { return model.projectPath == package; })) << "Ctrl+S saved nothing";
+    ASSERT_TRUE(waitUntil([&] { return model.audioTracks().front().path.startsWith(package + "/"); }));
+    test::runEventsFor(300);
+    EXPECT_TRUE(undoOff()) << "the save made an undo step";
+    EXPECT_EQ(editor().activeUndoStack()->count(), 0);
+    EXPECT_FALSE(EditorModelProject::hasUnsavedWork(model));
+
+    // An edit after it is one step, and undoing it puts back what was saved.
+    const ProjectState saved = model.captureProject();
+    model.setCustomAspectW(777);
+    ASSERT_TRUE(waitUntil([&] { return undo->isEnabled(); }));
+    pressWithControl(xkey::Z);
+    ASSERT_TRUE(waitUntil([&] { return undoOff(); }));
+    EXPECT_EQ(model.captureProject(), saved);
 }
 
 // Ctrl+S on a full disk used to put an empty project.json in place of the
