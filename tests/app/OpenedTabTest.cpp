@@ -10,6 +10,10 @@
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"
 #include "app/EditorWindowController.h"
+#include "canvas/CanvasState.h"
+#include "xdisplay/ClickUntil.h"
+#include "app/TabItem.h"
+#include "app/TabStrip.h"
 #include "canvas/EditorView.h"
 #include "canvas/PlaybackTransport.h"
 #include "chrome/EditorToolbar.h"
@@ -24,6 +28,7 @@
 #include "storage/ProjectPackage.h"
 #include "storage/RecordingStore.h"
 #include "model/RecordingMetadata.h"
+#include "settingspanel/SettingsPanel.h"
 #include "timeline/TimelineCanvas.h"
 #include "timeline/TimelineController.h"
 #include "timeline/TimelinePainter.h"
@@ -250,6 +255,66 @@ TEST_F(OpenedTabTest, ASaveLeavesTheUndoHistoryAsItWas)
     pressWithControl(xkey::Z);
     ASSERT_TRUE(waitUntil([&] { return undoOff(); }));
     EXPECT_EQ(model.captureProject(), saved);
+}
+
+// Counts the button releases that reach a widget or its children.
+class ReleaseCounter : public QObject {
+public:
+    explicit ReleaseCounter(QWidget* watched) { watched->installEventFilter(this); }
+    int releases = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            ++releases;
+        return false;
+    }
+};
+
+// The tab strip lies outside the editor: a press there, on the strip's own
+// empty part or on the other tab and back, leaves the tab's selection as it
+// was. A press on the tab's own canvas still clears it.
+TEST_F(OpenedTabTest, ASelectionOutlivesPressesOnTheTabStrip)
+{
+    const Recording first = storedProject("First", 2);
+    const Recording second = storedProject("Second", 2);
+    ASSERT_NE(openFocused(first), nullptr);
+    EditorView* view = openFocused(second);
+    ASSERT_NE(view, nullptr);
+    EditorTabsModel& tabs = editor().tabsModel();
+    const QUuid secondTab = *tabs.selectedID();
+    TabStrip* strip = editor().root()->strip();
+    ASSERT_EQ(strip->items().size(), 2);
+    ASSERT_EQ(view->model()->zoomSegments().size(), 1u);
+    view->state().selection.zoomSegmentID = view->model()->zoomSegments().front().id;
+    view->state().touch();
+    const ItemSelection selected = view->state().selection;
+    const auto globalOf = [](QWidget* widget, QPoint at) { return widget->mapToGlobal(at); };
+
+    ReleaseCounter stripReleases(strip);
+    const TabItem* last = strip->items().constLast();
+    const QPoint empty((last->geometry().right() + strip->width()) / 2, strip->height() / 2);
+    ASSERT_LT(empty.x(), strip->width() - SettingsPanel::panelWidth) << "the strip's empty part, left of the inspector";
+    ASSERT_TRUE(clickUntil(driver, [&] { return globalOf(strip, empty); },
+                           [&] { return stripReleases.releases > 0; }));
+    EXPECT_EQ(view->state().selection, selected) << "a press on the strip's empty part";
+
+    // The strip makes its items anew as the selection moves.
+    const auto onItem = [&](int index) {
+        TabItem* item = strip->items().value(index);
+        return globalOf(item, QPoint(20, item->QWidget::height() / 2));
+    };
+    ASSERT_TRUE(clickUntil(driver, [&] { return onItem(0); }, [&] { return tabs.selectedID() != secondTab; }));
+    ASSERT_TRUE(clickUntil(driver, [&] { return onItem(1); }, [&] { return tabs.selectedID() == secondTab; }));
+    EXPECT_EQ(view->state().selection, selected) << "a switch of tabs and back";
+    screenshotOf(editor().window(), "selection-after-tab-switch");
+
+    // The canvas's empty border is the tab's own: a press there deselects.
+    ReleaseCounter viewReleases(view);
+    ASSERT_TRUE(clickUntil(driver, [&] { return globalOf(view, QPoint(view->width() / 4, 60)); },
+                           [&] { return viewReleases.releases > 0; }));
+    EXPECT_FALSE(view->state().hasSelection());
 }
 
 // Ctrl+S on a full disk used to put an empty project.json in place of the
