@@ -3,6 +3,7 @@
 #include "export/ComposerSceneBuilder.h"
 #include "export/ExportError.h"
 #include "export/ExportPipeline.h"
+#include "export/ExportTemporaries.h"
 #include "export/GifEncoder.h"
 #include "export/GpuFrameRenderer.h"
 #include "export/PlainSceneBuilder.h"
@@ -160,6 +161,24 @@ QString VideoExporter::gifWorkFolder()
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
+namespace {
+
+const QString kGifWorkPrefix = QStringLiteral("ostrel-gif-");
+
+} // namespace
+
+void VideoExporter::removeLeftovers()
+{
+    ExportTemporaries::removeLeftovers();
+    // Only a private folder of ours holds nothing but our own work files.
+    const QString folder = PrivateFolder::temporary(QStringLiteral("export"));
+    if (folder.isEmpty())
+        return;
+    const QDir work(folder);
+    for (const QString& name : work.entryList({kGifWorkPrefix + QStringLiteral("*.mp4")}, QDir::Files))
+        QFile::remove(work.filePath(name));
+}
+
 void VideoExporter::exportGif(const QString& input, const QString& output, const ExportSettings& settings)
 {
     ExportSettings movieSettings = settings;
@@ -167,7 +186,7 @@ void VideoExporter::exportGif(const QString& input, const QString& output, const
     movieSettings.codec = ExportCodec::H264;
     movieSettings.audioTracks.clear();
     const QString movie = QDir(gifWorkFolder()).filePath(
-        QStringLiteral("ostrel-gif-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".mp4");
+        kGifWorkPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".mp4");
     const int fps = settings.fps;
     QPointer<VideoExporter> self(this);
     startMovie(input, movie, movieSettings, [self, movie, output, fps](bool written) {
