@@ -17,6 +17,8 @@
 #include <QThread>
 #include <QUuid>
 
+#include <system_error>
+
 namespace ostrel {
 
 const QString VideoExporter::gifFailedMessage = QStringLiteral("GIF encoding failed.");
@@ -37,6 +39,11 @@ std::pair<StageEnd, QString> outcomeOf(Work&& work)
         return {StageEnd::Failed, failure.message()};
     } catch (const std::bad_alloc&) {
         return {StageEnd::Failed, QStringLiteral("Not enough memory to export.")};
+    } catch (const std::system_error& error) {
+        // A thread of the export that could not start: no room for its stack.
+        if (error.code() == std::errc::resource_unavailable_try_again)
+            return {StageEnd::Failed, ExportError::outOfMemory(QStringLiteral("Could not start the export's threads")).message()};
+        return {StageEnd::Failed, QString::fromLocal8Bit(error.what())};
     } catch (const std::exception& error) {
         return {StageEnd::Failed, QString::fromLocal8Bit(error.what())};
     }
