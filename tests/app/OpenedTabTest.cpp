@@ -257,21 +257,6 @@ TEST_F(OpenedTabTest, ASaveLeavesTheUndoHistoryAsItWas)
     EXPECT_EQ(model.captureProject(), saved);
 }
 
-// Counts the button releases that reach a widget or its children.
-class ReleaseCounter : public QObject {
-public:
-    explicit ReleaseCounter(QWidget* watched) { watched->installEventFilter(this); }
-    int releases = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease)
-            ++releases;
-        return false;
-    }
-};
-
 // The tab strip lies outside the editor: a press there, on the strip's own
 // empty part or on the other tab and back, leaves the tab's selection as it
 // was. A press on the tab's own canvas still clears it.
@@ -292,12 +277,12 @@ TEST_F(OpenedTabTest, ASelectionOutlivesPressesOnTheTabStrip)
     const ItemSelection selected = view->state().selection;
     const auto globalOf = [](QWidget* widget, QPoint at) { return widget->mapToGlobal(at); };
 
-    ReleaseCounter stripReleases(strip);
+    EventCounter stripReleases(strip, QEvent::MouseButtonRelease);
     const TabItem* last = strip->items().constLast();
     const QPoint empty((last->geometry().right() + strip->width()) / 2, strip->height() / 2);
     ASSERT_LT(empty.x(), strip->width() - SettingsPanel::panelWidth) << "the strip's empty part, left of the inspector";
     ASSERT_TRUE(clickUntil(driver, [&] { return globalOf(strip, empty); },
-                           [&] { return stripReleases.releases > 0; }));
+                           [&] { return stripReleases.count > 0; }));
     EXPECT_EQ(view->state().selection, selected) << "a press on the strip's empty part";
 
     // The strip makes its items anew as the selection moves.
@@ -311,9 +296,9 @@ TEST_F(OpenedTabTest, ASelectionOutlivesPressesOnTheTabStrip)
     screenshotOf(editor().window(), "selection-after-tab-switch");
 
     // The canvas's empty border is the tab's own: a press there deselects.
-    ReleaseCounter viewReleases(view);
+    EventCounter viewReleases(view, QEvent::MouseButtonRelease);
     ASSERT_TRUE(clickUntil(driver, [&] { return globalOf(view, QPoint(view->width() / 4, 60)); },
-                           [&] { return viewReleases.releases > 0; }));
+                           [&] { return viewReleases.count > 0; }));
     EXPECT_FALSE(view->state().hasSelection());
 }
 
