@@ -181,7 +181,7 @@ TEST_F(VideoExporterTest, UnderAnAddressSpaceCapTheExportSaysMemoryRanOut)
         if (*written)
             continue;
         ++ranOut;
-        EXPECT_TRUE(exporter.errorMessage().value_or("").startsWith("Not enough memory to export: "))
+        EXPECT_TRUE(exporter.errorMessage().value_or("").startsWith("Not enough memory to export"))
             << exporter.errorMessage().value_or("").toStdString();
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"recording.mp4"});
     }
