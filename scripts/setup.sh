@@ -36,7 +36,7 @@ OSTREL_BUILD_PACKAGES=(
 OSTREL_TEST_PACKAGES=(
   libgtest-dev libgmock-dev clang ffmpeg
   xvfb xauth xdotool x11-utils x11-xserver-utils python3 procps
-  openbox xfwm4 xfconf xcompmgr trayer dbus-daemon dbus-bin gdb
+  openbox xfwm4 xfconf xcompmgr trayer dbus-daemon dbus-bin gdb locales
 )
 
 ostrel_package_installed() {
@@ -84,6 +84,14 @@ ostrel_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# The media tests also run in a locale with a decimal comma (tests/CMakeLists.txt).
+ostrel_make_comma_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+}
+
 ostrel_build() {
   local generator=()
   [ -f "$OSTREL_BUILD/CMakeCache.txt" ] || generator=(-G Ninja)
@@ -118,6 +126,7 @@ if [ "$OSTREL_SETUP" = run ]; then
 else
   # shellcheck disable=SC2046
   ostrel_install_packages "${OSTREL_BUILD_PACKAGES[@]}" "${OSTREL_TEST_PACKAGES[@]}" $(ostrel_test_audio_packages)
+  ostrel_make_comma_locale
   OSTREL_CMAKE_ARGS+=(-DOSTREL_BUILD_TESTS=ON)
 fi
 ostrel_build

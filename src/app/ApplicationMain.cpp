@@ -7,6 +7,7 @@
 #include "app/SingleInstance.h"
 #include "app/WidgetSaveDialogs.h"
 #include "export/RunningExports.h"
+#include "export/VideoExporter.h"
 #include "platform/desktop/AppSettings.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/memory/FreedMemory.h"
@@ -41,6 +42,9 @@ int runApplication(int argc, char** argv)
     if (instance.handOver(files))
         return 0;
     instance.listen();
+    // The one instance from here on: what exports that died with an earlier
+    // run left goes before any export starts.
+    VideoExporter::removeLeftovers();
     // The first editor tab would otherwise load the GL driver on the main
     // thread; the launcher shows meanwhile.
     GlDriverWarmup::start();

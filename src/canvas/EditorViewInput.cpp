@@ -94,8 +94,9 @@ void EditorView::clickedAnywhere(QMouseEvent* event, QObject* target)
     // its resize or move.
     if (widget == overlay_ && overlay_->grabsSelectedMask(event->position()))
         return;
-    QWidget* top = widget->window();
-    if (top != window() || top->windowType() == Qt::Dialog || top->windowType() == Qt::Sheet)
+    // Only presses on the tab itself: the window around it (its tab strip
+    // among the rest) is no part of the editing.
+    if (widget != this && !isAncestorOf(widget))
         return;
     const QPoint p = mapFromGlobal(event->globalPosition().toPoint());
     if (p.x() >= width() - SettingsPanel::panelWidth)

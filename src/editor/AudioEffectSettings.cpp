@@ -1,18 +1,14 @@
 #include "editor/AudioEffectSettings.h"
 
+#include "platform/media/FilterNumber.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 namespace ostrel {
 namespace {
 
-std::string number(double value)
-{
-    char buffer[32];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+using media::filterNumber;
 
 double linearFromDb(double db) { return std::pow(10.0, db / 20.0); }
 
@@ -33,10 +29,10 @@ const char* filterName(EqualizerBand::Type type)
 // resonant filter that lifts the cut-off frequency by about 6 dB.
 std::string bandFilter(const EqualizerBand& band)
 {
-    const std::string head = std::string(filterName(band.type)) + "=f=" + number(band.frequencyHz);
+    const std::string head = std::string(filterName(band.type)) + "=f=" + filterNumber(band.frequencyHz);
     if (band.type == EqualizerBand::Type::highPass)
-        return head + ":p=2:t=q:w=" + number(M_SQRT1_2);
-    return head + ":t=o:w=" + number(band.bandwidthOctaves) + ":g=" + number(band.gainDb);
+        return head + ":p=2:t=q:w=" + filterNumber(M_SQRT1_2);
+    return head + ":t=o:w=" + filterNumber(band.bandwidthOctaves) + ":g=" + filterNumber(band.gainDb);
 }
 
 // The dynamics processor maps onto acompressor as follows:
@@ -53,17 +49,17 @@ std::string compressorFilter(const DynamicsSettings& dynamics)
 {
     std::string text = "acompressor=detection=rms";
     if (dynamics.thresholdDb)
-        text += ":threshold=" + number(std::clamp(linearFromDb(*dynamics.thresholdDb), 0.000976563, 1.0));
+        text += ":threshold=" + filterNumber(std::clamp(linearFromDb(*dynamics.thresholdDb), 0.000976563, 1.0));
     if (dynamics.headRoomDb && dynamics.thresholdDb && *dynamics.headRoomDb > 0) {
         const double ratio = -*dynamics.thresholdDb / *dynamics.headRoomDb;
-        text += ":ratio=" + number(std::clamp(ratio, 1.0, 20.0));
+        text += ":ratio=" + filterNumber(std::clamp(ratio, 1.0, 20.0));
     }
     if (dynamics.attackSeconds)
-        text += ":attack=" + number(std::clamp(*dynamics.attackSeconds * 1000, 0.01, 2000.0));
+        text += ":attack=" + filterNumber(std::clamp(*dynamics.attackSeconds * 1000, 0.01, 2000.0));
     if (dynamics.releaseSeconds)
-        text += ":release=" + number(std::clamp(*dynamics.releaseSeconds * 1000, 0.01, 9000.0));
+        text += ":release=" + filterNumber(std::clamp(*dynamics.releaseSeconds * 1000, 0.01, 9000.0));
     if (dynamics.overallGainDb)
-        text += ":makeup=" + number(std::clamp(linearFromDb(*dynamics.overallGainDb), 1.0, 64.0));
+        text += ":makeup=" + filterNumber(std::clamp(linearFromDb(*dynamics.overallGainDb), 1.0, 64.0));
     return text;
 }
 

@@ -270,7 +270,8 @@ public:
     void loadMetadata(const PreparedMetadata& prepared);
     // The recording's files moved (a first save copies them into the
     // package): the camera and every audio track take the companions that
-    // this metadata names, keeping their settings; nothing else changes.
+    // this metadata names, keeping their settings; nothing else changes, and
+    // no undo step is made.
     void relocateCompanions(const PreparedMetadata& prepared);
     void regenerateZoomSegments();
     // The camera path for the current zoom settings, cached; none when

@@ -159,7 +159,12 @@ void EditorModel::relocateCompanions(const PreparedMetadata& prepared)
         if (!moved.isEmpty())
             track.path = moved;
     }
+    // The files moved, not the document: no undo step, and the history
+    // stays what it was before the save.
+    const bool restoring = isRestoring_;
+    isRestoring_ = true;
     setAudioTracks(tracks);
+    isRestoring_ = restoring;
 }
 
 void EditorModel::regenerateZoomSegments()

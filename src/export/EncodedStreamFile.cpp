@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 namespace ostrel {
 
 EncodedStreamFile::EncodedStreamFile(Setup setup) : packet_(allocatePacket()), what_(setup.what)
@@ -30,6 +32,8 @@ EncodedStreamFile::EncodedStreamFile(Setup setup) : packet_(allocatePacket()), w
     setup.configure(*encoder_);
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         encoder_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // The encoder library tells running out of memory only in errno.
+    errno = 0;
     checkFfmpeg(avcodec_open2(encoder_.get(), setup.codec, &options.codec), what_);
     stream_ = avformat_new_stream(output_.get(), nullptr);
     if (!stream_)

@@ -29,6 +29,13 @@ ExportError ExportError::clipsPastRecording(double clipsEndSeconds, double recor
     return error;
 }
 
+ExportError ExportError::outOfMemory(const QString& what)
+{
+    ExportError error(Code::OutOfMemory);
+    error.detail_ = what;
+    return error;
+}
+
 QString ExportError::message() const
 {
     switch (code_) {
@@ -56,6 +63,9 @@ QString ExportError::message() const
         return detail_ + QStringLiteral(" The recording may be shorter than its clips.");
     case Code::ClipsPastRecording:
         return detail_ + QStringLiteral(" Open the project again to fit its clips to the recording.");
+    case Code::OutOfMemory:
+        return QStringLiteral("Not enough memory to export: ") + detail_
+            + QStringLiteral(". Close other apps, or export at a smaller size, and try again.");
     }
     return {};
 }

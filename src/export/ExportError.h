@@ -24,6 +24,7 @@ public:
         EndlessTimeline,
         OutputTooShort,
         ClipsPastRecording,
+        OutOfMemory,
     };
 
     ExportError(Code code) : code_(code) {}
@@ -32,6 +33,9 @@ public:
     static ExportError outputTooShort(double writtenSeconds, double timelineSeconds);
     // The clips reach far past the end of the recording's picture.
     static ExportError clipsPastRecording(double clipsEndSeconds, double recordingSeconds);
+    // Memory ran out (an allocation, a thread's stack, an encoder's buffers)
+    // at the step `what` names, in the step's own words.
+    static ExportError outOfMemory(const QString& what);
 
     Code code() const { return code_; }
     const QString& detail() const { return detail_; }
@@ -41,7 +45,7 @@ public:
 
 private:
     Code code_;
-    QString detail_; // GpuFailed, OutputTooShort and ClipsPastRecording only
+    QString detail_; // GpuFailed, OutputTooShort, ClipsPastRecording and OutOfMemory only
 };
 
 // Thrown by every export stage; message() is what the user sees.

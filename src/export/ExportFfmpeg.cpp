@@ -3,6 +3,8 @@
 #include "export/ExportError.h"
 #include "platform/media/FfmpegError.h"
 
+#include <cerrno>
+
 namespace ostrel {
 
 media::FramePtr allocateFrame()
@@ -21,8 +23,18 @@ media::PacketPtr allocatePacket()
     return packet;
 }
 
+int failureCode(int code)
+{
+    const int error = errno;
+    if (code < 0 && (code == AVERROR_EXTERNAL || code == AVERROR(EAGAIN)) && error == ENOMEM)
+        return AVERROR(ENOMEM);
+    return code;
+}
+
 int checkFfmpeg(int code, const char* what)
 {
+    if (code < 0 && failureCode(code) == AVERROR(ENOMEM))
+        throw ExportFailure(ExportError::outOfMemory(QString::fromUtf8(what)));
     if (code < 0)
         throw ExportFailure(QString::fromUtf8(what) + QStringLiteral(": ") + ffmpegErrorText(code));
     return code;
@@ -40,29 +52,43 @@ std::unique_ptr<media::FilterGraph> openFilterGraph(const media::FilterGraph::Se
 media::InputContextPtr openInput(const QString& path, int* error)
 {
     AVFormatContext* raw = nullptr;
-    int status = avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr);
+    const QByteArray url = path.toUtf8();
+    errno = 0;
+    int status = avformat_open_input(&raw, url.constData(), nullptr, nullptr);
     media::InputContextPtr input(status < 0 ? nullptr : raw);
-    if (input)
+    if (input) {
+        errno = 0;
         status = avformat_find_stream_info(input.get(), nullptr);
+    }
     if (error)
-        *error = status < 0 ? status : 0;
+        *error = status < 0 ? failureCode(status) : 0;
     if (status < 0)
         return {};
     return input;
 }
 
-media::CodecContextPtr openDecoder(const AVStream* stream, int threads)
+media::CodecContextPtr openDecoder(const AVStream* stream, int threads, int* error)
 {
+    const auto fail = [error](int code) {
+        if (error)
+            *error = code;
+        return media::CodecContextPtr();
+    };
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
-        return {};
+        return fail(AVERROR_DECODER_NOT_FOUND);
     media::CodecContextPtr context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
-        return {};
+    if (!context)
+        return fail(AVERROR(ENOMEM));
+    if (const int copied = avcodec_parameters_to_context(context.get(), stream->codecpar); copied < 0)
+        return fail(copied);
     context->thread_count = threads;
     context->pkt_timebase = stream->time_base;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
-        return {};
+    errno = 0;
+    if (const int opened = avcodec_open2(context.get(), codec, nullptr); opened < 0)
+        return fail(failureCode(opened));
+    if (error)
+        *error = 0;
     return context;
 }
 

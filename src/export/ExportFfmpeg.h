@@ -22,8 +22,15 @@ namespace ostrel {
 media::FramePtr allocateFrame();
 media::PacketPtr allocatePacket();
 
-// Throws ExportFailure("<what>: <FFmpeg's text>") when code is negative;
-// returns code otherwise.
+// FFmpeg's code of a failed call, read right after it (errno still that of
+// the call): AVERROR(ENOMEM) also when a library under FFmpeg ran out of
+// memory and FFmpeg only says "external library" or "try again" (x264 failing
+// to allocate, a thread without room for its stack), which errno tells.
+int failureCode(int code);
+
+// Throws ExportFailure("<what>: <FFmpeg's text>") when code is negative, or
+// ExportError::outOfMemory(what) when it ran out of memory (failureCode);
+// returns code otherwise. Call it right on the call it checks.
 int checkFfmpeg(int code, const char* what);
 
 // A configured filter graph; throws ExportFailure("<what>: <FFmpeg's text>")
@@ -34,7 +41,8 @@ std::unique_ptr<media::FilterGraph> openFilterGraph(const media::FilterGraph::Se
 // with FFmpeg's error code in `error` when given).
 media::InputContextPtr openInput(const QString& path, int* error = nullptr);
 // A decoder for a stream of an open input, with automatic threading.
-// Nothing when the codec is unknown or refuses to open.
-media::CodecContextPtr openDecoder(const AVStream* stream, int threads = 0);
+// Nothing when the codec is unknown or refuses to open, with the reason in
+// `error` when given (failureCode's).
+media::CodecContextPtr openDecoder(const AVStream* stream, int threads = 0, int* error = nullptr);
 
 } // namespace ostrel

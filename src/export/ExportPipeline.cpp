@@ -125,6 +125,8 @@ std::unique_ptr<MovieFrameReader> openRecording(const QString& input)
         throw ExportFailure(ExportError(ExportError::Code::NoVideoTrack));
     if (status == MovieFrameReader::OpenStatus::NoPictures)
         throw ExportFailure(ExportError(ExportError::Code::NoPictures));
+    if (status == MovieFrameReader::OpenStatus::OutOfMemory)
+        throw ExportFailure(ExportError::outOfMemory(QStringLiteral("Could not read the recording")));
     if (!reader)
         throw ExportFailure(ExportError(ExportError::Code::ReaderFailed));
     return reader;

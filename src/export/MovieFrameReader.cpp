@@ -28,11 +28,14 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
             *status = value;
     };
     std::unique_ptr<MovieFrameReader> reader(new MovieFrameReader);
-    reader->input_ = openInput(path);
-    if (!reader->input_) {
-        setStatus(OpenStatus::Unreadable);
-        return {};
-    }
+    int error = 0;
+    const auto unreadable = [&] {
+        setStatus(error == AVERROR(ENOMEM) ? OpenStatus::OutOfMemory : OpenStatus::Unreadable);
+        return std::unique_ptr<MovieFrameReader>();
+    };
+    reader->input_ = openInput(path, &error);
+    if (!reader->input_)
+        return unreadable();
     reader->stream_ = av_find_best_stream(reader->input_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (reader->stream_ < 0) {
         setStatus(OpenStatus::NoVideoTrack);
@@ -43,11 +46,9 @@ std::unique_ptr<MovieFrameReader> MovieFrameReader::open(const QString& path, Op
         setStatus(OpenStatus::NoPictures);
         return {};
     }
-    reader->decoder_ = openDecoder(stream);
-    if (!reader->decoder_ || reader->decoder_->width <= 0 || reader->decoder_->height <= 0) {
-        setStatus(OpenStatus::Unreadable);
-        return {};
-    }
+    reader->decoder_ = openDecoder(stream, 0, &error);
+    if (!reader->decoder_ || reader->decoder_->width <= 0 || reader->decoder_->height <= 0)
+        return unreadable();
     reader->timeBase_ = stream->time_base;
     reader->readableEnd_ = media::readableEnd(reader->input_.get(), reader->input_->streams[reader->stream_]);
     reader->length_ = media::containerDuration(*reader->input_);

@@ -33,7 +33,7 @@ public:
         double pts = 0; // seconds of the movie's own timeline
     };
 
-    enum class OpenStatus { Opened, Unreadable, NoVideoTrack, NoPictures };
+    enum class OpenStatus { Opened, Unreadable, NoVideoTrack, NoPictures, OutOfMemory };
     static std::unique_ptr<MovieFrameReader> open(const QString& path, OpenStatus* status = nullptr);
     ~MovieFrameReader();
 

@@ -1,11 +1,10 @@
 #include "export/ReplacingFile.h"
 
 #include "export/ExportError.h"
+#include "export/ExportTemporaries.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <cstdio>
 
@@ -13,8 +12,7 @@ namespace ostrel {
 
 QString ReplacingFile::besideDestination(const QString& destination, const QString& suffix)
 {
-    const QFileInfo info(destination);
-    return info.absoluteDir().filePath(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + "." + suffix);
+    return ExportTemporaries::create(destination, suffix);
 }
 
 ReplacingFile::ReplacingFile(const QString& destination)
@@ -26,6 +24,7 @@ ReplacingFile::~ReplacingFile()
 {
     if (!committed_)
         QFile::remove(temporary_);
+    ExportTemporaries::release(temporary_);
 }
 
 void ReplacingFile::commit()
@@ -39,6 +38,7 @@ void ReplacingFile::commit()
 WorkFile::~WorkFile()
 {
     QFile::remove(path_);
+    ExportTemporaries::release(path_);
 }
 
 } // namespace ostrel

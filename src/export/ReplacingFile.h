@@ -23,7 +23,8 @@ public:
     const QString& temporaryPath() const { return temporary_; }
     void commit();
 
-    // A fresh "<uuid>.<suffix>" path in the destination's folder.
+    // A fresh "<uuid>.<suffix>" path in the destination's folder, listed
+    // until its owner releases it (ExportTemporaries).
     static QString besideDestination(const QString& destination, const QString& suffix);
 
 private:

@@ -3,6 +3,7 @@
 #include "export/ComposerSceneBuilder.h"
 #include "export/ExportError.h"
 #include "export/ExportPipeline.h"
+#include "export/ExportTemporaries.h"
 #include "export/GifEncoder.h"
 #include "export/GpuFrameRenderer.h"
 #include "export/PlainSceneBuilder.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QThread>
 #include <QUuid>
+
+#include <system_error>
 
 namespace ostrel {
 
@@ -36,6 +39,11 @@ std::pair<StageEnd, QString> outcomeOf(Work&& work)
         return {StageEnd::Failed, failure.message()};
     } catch (const std::bad_alloc&) {
         return {StageEnd::Failed, QStringLiteral("Not enough memory to export.")};
+    } catch (const std::system_error& error) {
+        // A thread of the export that could not start: no room for its stack.
+        if (error.code() == std::errc::resource_unavailable_try_again)
+            return {StageEnd::Failed, ExportError::outOfMemory(QStringLiteral("Could not start the export's threads")).message()};
+        return {StageEnd::Failed, QString::fromLocal8Bit(error.what())};
     } catch (const std::exception& error) {
         return {StageEnd::Failed, QString::fromLocal8Bit(error.what())};
     }
@@ -160,6 +168,24 @@ QString VideoExporter::gifWorkFolder()
     return folder.isEmpty() ? QDir::tempPath() : folder;
 }
 
+namespace {
+
+const QString kGifWorkPrefix = QStringLiteral("ostrel-gif-");
+
+} // namespace
+
+void VideoExporter::removeLeftovers()
+{
+    ExportTemporaries::removeLeftovers();
+    // Only a private folder of ours holds nothing but our own work files.
+    const QString folder = PrivateFolder::temporary(QStringLiteral("export"));
+    if (folder.isEmpty())
+        return;
+    const QDir work(folder);
+    for (const QString& name : work.entryList({kGifWorkPrefix + QStringLiteral("*.mp4")}, QDir::Files))
+        QFile::remove(work.filePath(name));
+}
+
 void VideoExporter::exportGif(const QString& input, const QString& output, const ExportSettings& settings)
 {
     ExportSettings movieSettings = settings;
@@ -167,7 +193,7 @@ void VideoExporter::exportGif(const QString& input, const QString& output, const
     movieSettings.codec = ExportCodec::H264;
     movieSettings.audioTracks.clear();
     const QString movie = QDir(gifWorkFolder()).filePath(
-        QStringLiteral("ostrel-gif-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".mp4");
+        kGifWorkPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + ".mp4");
     const int fps = settings.fps;
     QPointer<VideoExporter> self(this);
     startMovie(input, movie, movieSettings, [self, movie, output, fps](bool written) {

@@ -58,6 +58,10 @@ public:
     // Where a GIF export writes its intermediate movie: a private temporary
     // folder, else the system's temporary folder.
     static QString gifWorkFolder();
+    // What exports that died with the app left (a kill by the kernel): their
+    // temporaries beside the destinations, and the GIF exports' intermediate
+    // movies. Call at start, before any export.
+    static void removeLeftovers();
 
 signals:
     void isExportingChanged(bool exporting);

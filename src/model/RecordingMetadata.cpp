@@ -1,6 +1,7 @@
 #include "model/RecordingMetadata.h"
 
 #include "platform/desktop/DurableFile.h"
+#include "platform/desktop/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -96,11 +97,8 @@ std::string RecordingMetadata::encode() const
 
 std::optional<RecordingMetadata> RecordingMetadata::read(const QString& path)
 {
-    // A FIFO or device under that name would block or never end: plain files only.
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumFileBytes)
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > maximumFileBytes)
         return std::nullopt;
     try {
         const MetadataFileText text = readWholeFile(file);

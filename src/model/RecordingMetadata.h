@@ -185,8 +185,9 @@ struct RecordingMetadata {
     static RecordingMetadata fromJson(const nlohmann::json& value);
     static RecordingMetadata decode(std::string_view text);
 
-    // Reads and decodes a metadata file; none when it is missing, too large,
-    // unreadable or does not decode (the editor then has no metadata).
+    // Reads and decodes a metadata file; none when it is missing, a link or
+    // anything but a regular file (never waited on), too large, unreadable or
+    // does not decode (the editor then has no metadata).
     static std::optional<RecordingMetadata> read(const QString& path);
     // Encodes and writes the file through DurableFile; on any failure
     // (a full disk too) returns false and leaves whatever was at path.

@@ -20,7 +20,7 @@ void ProjectStateFile::write(const ProjectState& state, const QString& path)
             QStringLiteral("The project could not be encoded: %1").arg(QString::fromUtf8(error.what())));
     }
     QString error;
-    if (!StoredFile::write(path, QByteArray::fromStdString(text), &error))
+    if (!StoredFile::writePrivate(path, QByteArray::fromStdString(text), &error))
         throw ProjectPackageError(QStringLiteral("Could not write \u201C%1\u201D: %2").arg(QFileInfo(path).fileName(), error));
 }
 

@@ -2,7 +2,8 @@
 // The editor state as a file of its own: "project.json" in a package, and
 // the edits kept beside a recording that was never saved. Written with
 // formatVersion set, pretty-printed with sorted keys, through StoredFile's
-// replacing write (a failed write leaves the old file); read back as a
+// replacing write (a failed write leaves the old file), mode 0600 like the
+// recording files beside it; read back as a
 // state, or none when the file is missing, not a regular file or does not
 // decode. Any thread.
 

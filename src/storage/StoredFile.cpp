@@ -1,9 +1,9 @@
 #include "storage/StoredFile.h"
 
 #include "platform/desktop/DurableFile.h"
+#include "platform/desktop/RegularFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -67,10 +67,8 @@ bool copyContent(int from, int to)
 
 std::optional<QByteArray> StoredFile::read(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maximumBytes)
+    QFile file;
+    if (!openRegularFile(file, path) || file.size() > maximumBytes)
         return std::nullopt;
     try {
         QByteArray bytes = file.readAll();
@@ -87,6 +85,11 @@ bool StoredFile::write(const QString& path, const QByteArray& bytes, QString* er
     return DurableFile::replace(path, bytes, DurableFile::Access::Kept, error);
 }
 
+bool StoredFile::writePrivate(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return DurableFile::replace(path, bytes, DurableFile::Access::OwnerOnly, error);
+}
+
 bool StoredFile::copyRegular(const QString& from, const QString& to, QString* error)
 {
     const auto fail = [error](const QString& reason) {
@@ -94,18 +97,17 @@ bool StoredFile::copyRegular(const QString& from, const QString& to, QString* er
             *error = reason;
         return false;
     };
-    const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    // O_NONBLOCK: opening a FIFO must not wait for a writer; fstat then
-    // refuses it.
-    FileDescriptor in(::open(source.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (in.get() < 0)
-        return fail(errno == ELOOP ? QStringLiteral("it is a symbolic link") : QString::fromLocal8Bit(std::strerror(errno)));
+    FileDescriptor in(openRegularFileForReading(from));
+    if (in.get() < 0) {
+        const int error = -in.get();
+        return fail(error == ELOOP    ? QStringLiteral("it is a symbolic link")
+                    : error == EINVAL ? QStringLiteral("it is not a regular file")
+                                      : QString::fromLocal8Bit(std::strerror(error)));
+    }
     struct stat info {};
     if (::fstat(in.get(), &info) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISREG(info.st_mode))
-        return fail(QStringLiteral("it is not a regular file"));
     FileDescriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777));
     if (out.get() < 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));

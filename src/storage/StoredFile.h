@@ -3,8 +3,8 @@
 // keeps (project states, presets, their images), and the conversion between
 // Qt's paths and std::filesystem's.
 //
-// Reads take regular files only (a FIFO or device under a stored name would
-// block or never end) up to a size limit. Writes go to a temporary name
+// Reads take regular files only, never through a link at the name (a FIFO or
+// device under a stored name would block or never end), up to a size limit. Writes go to a temporary name
 // beside the target and are renamed into place, so a reader never sees half
 // a file and a failed write leaves the old content. Any thread.
 
@@ -23,7 +23,7 @@ public:
     // Larger files are refused unread.
     static constexpr qint64 maximumBytes = qint64(512) * 1024 * 1024;
 
-    // The file's bytes; none when it is missing, not a regular file,
+    // The file's bytes; none when it is missing, a link, not a regular file,
     // unreadable or larger than maximumBytes.
     static std::optional<QByteArray> read(const QString& path);
     // Replaces the file's content through DurableFile (every write checked,
@@ -31,6 +31,9 @@ public:
     // returns false, puts the reason in *error when given, and leaves
     // whatever was at path.
     static bool write(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+    // The same, the file made mode 0600 whatever its mode was: a project
+    // package's files are the user's alone, like the recording they hold.
+    static bool writePrivate(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
     // Copies the regular file at `from` to a new file at `to` without
     // following a symbolic link at either end: a link, a FIFO or a device

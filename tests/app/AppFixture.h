@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QTimer>
 #include <QImage>
@@ -96,6 +97,25 @@ struct AppFixture {
     FakeCaptureFlow* flow = nullptr;
     std::optional<QString> chosenProject;
     std::unique_ptr<AppServices> services;
+};
+
+// Counts the events of one type that reach a widget, its own or passed on
+// by a child (presses, releases).
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget* watched, QEvent::Type type) : type_(type) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
 };
 
 // Acts on the next file panel the application opens modally, from the

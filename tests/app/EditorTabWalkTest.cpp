@@ -62,21 +62,6 @@ using ostrel::test::AppFixture;
 
 namespace {
 
-// Counts the presses that reach a widget, its own or passed on by a child.
-class PressCounter : public QObject {
-public:
-    explicit PressCounter(QWidget* watched) { watched->installEventFilter(this); }
-    int presses = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonPress)
-            ++presses;
-        return false;
-    }
-};
-
 // A file manager on a private session bus: it notes what it was asked to show.
 class FakeFileManager : public QObject {
     Q_OBJECT
@@ -120,7 +105,7 @@ TEST_F(EditorTabWalk, APressOnATabNeverReachesTheStripThatMovesTheWindow)
     const Recording b = unsavedRecording("Second", true);
     open({a, b});
     TabStrip* strip = editor().root()->strip();
-    PressCounter strip_presses(strip);
+    test::EventCounter strip_presses(strip, QEvent::MouseButtonPress);
 
     // The selected tab, then the other one: the strip sees neither press.
     ASSERT_EQ(tabs().selectedID(), tabOf(b));
@@ -128,12 +113,12 @@ TEST_F(EditorTabWalk, APressOnATabNeverReachesTheStripThatMovesTheWindow)
     EXPECT_EQ(tabs().selectedID(), tabOf(b));
     QTest::mouseClick(item(0), Qt::LeftButton, {}, QPoint(20, 10));
     EXPECT_EQ(tabs().selectedID(), tabOf(a));
-    EXPECT_EQ(strip_presses.presses, 0);
+    EXPECT_EQ(strip_presses.count, 0);
 
     // The strip's empty part still takes its press (it drags the window).
     QTest::mousePress(strip, Qt::LeftButton, {}, QPoint(strip->width() - 20, strip->height() / 2));
     QTest::mouseRelease(strip, Qt::LeftButton, {}, QPoint(strip->width() - 20, strip->height() / 2));
-    EXPECT_EQ(strip_presses.presses, 1);
+    EXPECT_EQ(strip_presses.count, 1);
 }
 
 TEST_F(EditorTabWalk, ATabThatGoesToTheBackgroundPauses)

@@ -10,6 +10,10 @@
 #include "app/EditorTabsModel.h"
 #include "app/EditorTabsRoot.h"
 #include "app/EditorWindowController.h"
+#include "canvas/CanvasState.h"
+#include "xdisplay/ClickUntil.h"
+#include "app/TabItem.h"
+#include "app/TabStrip.h"
 #include "canvas/EditorView.h"
 #include "canvas/PlaybackTransport.h"
 #include "chrome/EditorToolbar.h"
@@ -22,6 +26,9 @@
 #include "editor/EditorModel.h"
 #include "export/MediaFixtures.h"
 #include "storage/ProjectPackage.h"
+#include "storage/RecordingStore.h"
+#include "model/RecordingMetadata.h"
+#include "settingspanel/SettingsPanel.h"
 #include "timeline/TimelineCanvas.h"
 #include "timeline/TimelineController.h"
 #include "timeline/TimelinePainter.h"
@@ -192,6 +199,8 @@ TEST_F(OpenedTabTest, UndoNeverGoesPastWhatTheTabOpenedWith)
     EXPECT_EQ(saved->clips, stored->clips);
     EXPECT_EQ(saved->zoomSegments, stored->zoomSegments);
     EXPECT_EQ(saved->settings.paddingFraction, stored->settings.paddingFraction);
+    test::runEventsFor(300);
+    EXPECT_TRUE(undoOff()) << "a save made an undo step";
 
     // An edit, then Undo as many times as a user might press it.
     model.setCustomAspectW(777);
@@ -200,6 +209,97 @@ TEST_F(OpenedTabTest, UndoNeverGoesPastWhatTheTabOpenedWith)
         pressWithControl(xkey::Z);
     ASSERT_TRUE(waitUntil([&] { return undoOff(); }));
     EXPECT_EQ(model.captureProject(), opened);
+}
+
+// A first save moves a recording with sound into its package; the tab's
+// sound then plays from there. That move is no edit: after Ctrl+S the
+// history is what it was before it, here in the second of two tabs.
+TEST_F(OpenedTabTest, ASaveLeavesTheUndoHistoryAsItWas)
+{
+    const Recording other = storedProject("Other", 2);
+    ASSERT_NE(openFocused(other), nullptr);
+    const Recording recording = unsavedRecording("Ostrel 2024-03-05 14.07.09", true);
+    const QString microphone = RecordingStore::audioPath(recording.moviePath);
+    ASSERT_TRUE(runFfmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2", "-c:a", "aac", microphone}));
+    RecordingMetadata metadata;
+    metadata.displayWidth = 320;
+    metadata.displayHeight = 180;
+    metadata.audioFile = QFileInfo(microphone).fileName().toStdString();
+    metadata.audioOffset = 0;
+    ASSERT_TRUE(metadata.write(recording.metadataPath()));
+    EditorView* view = openTab(recording, QSize(1280, 800));
+    ASSERT_NE(view, nullptr);
+    driver.focus(xcb_window_t(editor().window()->winId()));
+    EditorModel& model = *view->model();
+    ASSERT_EQ(model.audioTracks().size(), 1u);
+    ASSERT_EQ(model.audioTracks().front().path, microphone);
+
+    QAction* undo = editMenuUndo();
+    ASSERT_NE(undo, nullptr);
+    const auto undoOff = [&] { return !undo->isEnabled() && !view->toolbar()->undoHalf()->available(); };
+    EXPECT_TRUE(undoOff());
+    const QString package = dir.file("Saved.ostrel");
+    dialogs->paths.push_back(package);
+    pressWithControl(xkey::S);
+    ASSERT_TRUE(waitUntil([&] { return model.projectPath == package; })) << "Ctrl+S saved nothing";
+    ASSERT_TRUE(waitUntil([&] { return model.audioTracks().front().path.startsWith(package + "/"); }));
+    test::runEventsFor(300);
+    EXPECT_TRUE(undoOff()) << "the save made an undo step";
+    EXPECT_EQ(editor().activeUndoStack()->count(), 0);
+    EXPECT_FALSE(EditorModelProject::hasUnsavedWork(model));
+
+    // An edit after it is one step, and undoing it puts back what was saved.
+    const ProjectState saved = model.captureProject();
+    model.setCustomAspectW(777);
+    ASSERT_TRUE(waitUntil([&] { return undo->isEnabled(); }));
+    pressWithControl(xkey::Z);
+    ASSERT_TRUE(waitUntil([&] { return undoOff(); }));
+    EXPECT_EQ(model.captureProject(), saved);
+}
+
+// The tab strip lies outside the editor: a press there, on the strip's own
+// empty part or on the other tab and back, leaves the tab's selection as it
+// was. A press on the tab's own canvas still clears it.
+TEST_F(OpenedTabTest, ASelectionOutlivesPressesOnTheTabStrip)
+{
+    const Recording first = storedProject("First", 2);
+    const Recording second = storedProject("Second", 2);
+    ASSERT_NE(openFocused(first), nullptr);
+    EditorView* view = openFocused(second);
+    ASSERT_NE(view, nullptr);
+    EditorTabsModel& tabs = editor().tabsModel();
+    const QUuid secondTab = *tabs.selectedID();
+    TabStrip* strip = editor().root()->strip();
+    ASSERT_EQ(strip->items().size(), 2);
+    ASSERT_EQ(view->model()->zoomSegments().size(), 1u);
+    view->state().selection.zoomSegmentID = view->model()->zoomSegments().front().id;
+    view->state().touch();
+    const ItemSelection selected = view->state().selection;
+    const auto globalOf = [](QWidget* widget, QPoint at) { return widget->mapToGlobal(at); };
+
+    EventCounter stripReleases(strip, QEvent::MouseButtonRelease);
+    const TabItem* last = strip->items().constLast();
+    const QPoint empty((last->geometry().right() + strip->width()) / 2, strip->height() / 2);
+    ASSERT_LT(empty.x(), strip->width() - SettingsPanel::panelWidth) << "the strip's empty part, left of the inspector";
+    ASSERT_TRUE(clickUntil(driver, [&] { return globalOf(strip, empty); },
+                           [&] { return stripReleases.count > 0; }));
+    EXPECT_EQ(view->state().selection, selected) << "a press on the strip's empty part";
+
+    // The strip makes its items anew as the selection moves.
+    const auto onItem = [&](int index) {
+        TabItem* item = strip->items().value(index);
+        return globalOf(item, QPoint(20, item->QWidget::height() / 2));
+    };
+    ASSERT_TRUE(clickUntil(driver, [&] { return onItem(0); }, [&] { return tabs.selectedID() != secondTab; }));
+    ASSERT_TRUE(clickUntil(driver, [&] { return onItem(1); }, [&] { return tabs.selectedID() == secondTab; }));
+    EXPECT_EQ(view->state().selection, selected) << "a switch of tabs and back";
+    screenshotOf(editor().window(), "selection-after-tab-switch");
+
+    // The canvas's empty border is the tab's own: a press there deselects.
+    EventCounter viewReleases(view, QEvent::MouseButtonRelease);
+    ASSERT_TRUE(clickUntil(driver, [&] { return globalOf(view, QPoint(view->width() / 4, 60)); },
+                           [&] { return viewReleases.count > 0; }));
+    EXPECT_FALSE(view->state().hasSelection());
 }
 
 // Ctrl+S on a full disk used to put an empty project.json in place of the

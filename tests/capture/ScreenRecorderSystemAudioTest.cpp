@@ -11,6 +11,7 @@
 #include "common/OwnedProcess.h"
 #include "common/TempDir.h"
 #include "model/JsonReader.h"
+#include "platform/media/AacFileWriter.h"
 #include "storage/RecordingStore.h"
 
 #include <QDir>
@@ -24,6 +25,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace ostrel;
 using ostrel::test::PrivateXvfb;
@@ -248,6 +252,54 @@ TEST_F(ScreenRecorderSystemAudioTest, ALinkAtTheSoundFilesNameIsRefusedAndToldOn
     const auto video = test::probeVideo(moviePath);
     ASSERT_TRUE(video);
     EXPECT_GT(video->frames, 10);
+}
+
+// What may be found at the sound file's name at Stop when the writer never
+// made the file there (it refused the link it met): the Stop neither reads
+// through the link (a FIFO would keep it from ever ending) nor takes what
+// the link points to for the recording's sound.
+TEST_F(ScreenRecorderSystemAudioTest, AtStopALinkAtTheSoundFilesNameIsNeitherReadNorNamed)
+{
+    test::TempDir elsewhere;
+    const QString fifo = elsewhere.file("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // One of the user's own sound files.
+    const QString userSound = elsewhere.file("interview.m4a");
+    {
+        QString error;
+        auto writer = media::AacFileWriter::create(userSound, {}, &error);
+        ASSERT_TRUE(writer) << error.toStdString();
+        const std::vector<float> tone(48000 * 2, 0.25f);
+        ASSERT_TRUE(writer->write(tone.data(), 48000, 48000, 2));
+        ASSERT_TRUE(writer->finish());
+    }
+    ASSERT_TRUE(test::probeAudio(userSound)) << "the user's file plays";
+    const QByteArray userBytes = test::readAll(userSound);
+
+    for (const QString& target : {fifo, userSound}) {
+        SCOPED_TRACE(target.toStdString());
+        const QString moviePath = startRecording();
+        ASSERT_FALSE(moviePath.isEmpty());
+        const QString audioPath = RecordingStore::systemAudioPath(moviePath);
+        ASSERT_TRUE(QFile::link(target, audioPath));
+        bool told = false;
+        const auto connection = QObject::connect(&recorder, &ScreenRecorder::lastErrorChanged, [&] {
+            told = told || (recorder.lastError() && recorder.lastError()->startsWith("System audio is not recorded: "));
+        });
+        auto tone = std::async(std::launch::async, [] { return test::playToneBurst("ostrel_speakers", 0.1, 0.3); });
+        ASSERT_TRUE(
+            test::waitUntil([&] { return tone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        ASSERT_TRUE(tone.get()) << "could not play into ostrel_speakers";
+        ASSERT_TRUE(test::waitUntil([&] { return told; }));
+        QObject::disconnect(connection);
+
+        ASSERT_TRUE(await(recorder.stop(false))) << "the Stop never ended";
+        QFile metadata(test::metadataPath(moviePath));
+        ASSERT_TRUE(metadata.open(QIODevice::ReadOnly));
+        EXPECT_EQ(metadata.readAll().toStdString().find("systemAudio"), std::string::npos);
+        EXPECT_TRUE(QFileInfo(target).exists());
+    }
+    EXPECT_EQ(test::readAll(userSound), userBytes);
 }
 
 } // namespace

@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv)
 {
@@ -34,6 +37,14 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName("Ostrel");
+    // A run meant for a decimal-comma locale (Qt has now taken the process's
+    // locale from the environment) that would otherwise pass in C unseen.
+    if (!qEnvironmentVariableIsEmpty("OSTREL_TEST_DECIMAL_COMMA")
+        && std::strcmp(std::localeconv()->decimal_point, ",") != 0) {
+        std::fprintf(stderr, "The locale %s has no decimal comma here: is it generated (scripts/setup.sh)?\n",
+                     qgetenv("LC_ALL").constData());
+        return 1;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     ostrel::test::watchForHang();
     ostrel::test::printStacksOnCrash();

@@ -4,6 +4,7 @@
 #include "ExportWait.h"
 #include "MediaFixtures.h"
 #include "PlainRenderer.h"
+#include "common/BuildFolder.h"
 #include "common/TempDir.h"
 #include "export/VideoExporter.h"
 
@@ -13,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace ostrel {
@@ -148,6 +152,40 @@ TEST_F(VideoExporterTest, MovieStageFailureOfAGifShowsItsOwnMessage)
     EXPECT_EQ(waitFinished(), false);
     EXPECT_EQ(exporter.errorMessage(), QString("Could not read the recording."));
     EXPECT_FALSE(QFile::exists(dir.file("x.gif")));
+}
+
+// Under a cap on the address space (ulimit -v), a 1080p export runs out of
+// memory at whichever step the cap meets first: opening the recording, the
+// encoder's buffers. However little room there is, the user hears that
+// memory ran out, and nothing is left beside the destination.
+TEST_F(VideoExporterTest, UnderAnAddressSpaceCapTheExportSaysMemoryRanOut)
+{
+    if (test::addressSanitizerLinked())
+        GTEST_SKIP() << "the address sanitizer's allocator ends the program when memory runs out";
+    settings.canvasSize = QSizeF(1920, 1080);
+    const QString output = dir.file("big.mp4");
+    int ranOut = 0;
+    for (const rlim_t roomMb : {16, 96, 300}) {
+        SCOPED_TRACE(roomMb);
+        rlimit unlimited {};
+        ASSERT_EQ(getrlimit(RLIMIT_AS, &unlimited), 0);
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        ASSERT_TRUE(statm >> pages);
+        const rlimit capped {pages * rlim_t(sysconf(_SC_PAGESIZE)) + roomMb * 1024 * 1024, unlimited.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &capped), 0);
+        exporter.exportMovie(recording, output, settings);
+        const std::optional<bool> written = waitFinished();
+        ASSERT_EQ(setrlimit(RLIMIT_AS, &unlimited), 0);
+        ASSERT_TRUE(written.has_value());
+        if (*written)
+            continue;
+        ++ranOut;
+        EXPECT_TRUE(exporter.errorMessage().value_or("").startsWith("Not enough memory to export"))
+            << exporter.errorMessage().value_or("").toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"recording.mp4"});
+    }
+    EXPECT_GT(ranOut, 0) << "no cap was tight enough";
 }
 
 } // namespace

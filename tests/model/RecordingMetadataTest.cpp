@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,12 @@ TEST(RecordingMetadata, FilesWriteAndReadBack)
     const QString fifo = dir.file("fifo.json");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     EXPECT_FALSE(RecordingMetadata::read(fifo));
+    // Nor is a link at the name followed, to good metadata or to a FIFO.
+    for (const QString& target : {path, fifo}) {
+        const QString link = dir.file(QFileInfo(target).fileName() + " link.json");
+        ASSERT_TRUE(QFile::link(target, link));
+        EXPECT_FALSE(RecordingMetadata::read(link)) << link.toStdString();
+    }
 }
 
 // A full disk used to leave an empty file in place of the old one, with the

@@ -260,6 +260,26 @@ TEST_F(ProjectPackageTest, ProjectFileIsPrettySortedWithFormatVersionOne)
     EXPECT_EQ(readAll(package() + "/project.json"), text); // saving again writes the same bytes
 }
 
+// A recording's files are the user's alone (mode 0600); its package's
+// project file is too, when made and when an older package is saved again.
+TEST_F(ProjectPackageTest, TheProjectFileHasTheModeOfItsSiblings)
+{
+    RecordingMetadata recorded;
+    recorded.cameraFile = "cam.mov";
+    recordWith({{"cam.mov", "camera"}}, recorded);
+    for (const QString& name : QDir(unsaved()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::setPermissions(unsaved() + '/' + name, QFile::ReadOwner | QFile::WriteOwner));
+    createPackage();
+    const QStringList files = QDir(package()).entryList(QDir::Files);
+    ASSERT_EQ(files, (QStringList{"camera.mov", "metadata.json", "project.json", "video.mov"}));
+    for (const QString& name : files)
+        EXPECT_EQ(test::fileModeOf(package() + '/' + name), 0600u) << name.toStdString();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(package() + "/project.json").constData(), 0644), 0);
+    ProjectPackage::save(sampleState(), package());
+    EXPECT_EQ(test::fileModeOf(package() + "/project.json"), 0600u);
+}
+
 TEST_F(ProjectPackageTest, ReadStateRefusesWhatDoesNotDecodeAndFlagsNewerFormats)
 {
     write("A.ostrel/project.json", "{ not json");
@@ -273,6 +293,19 @@ TEST_F(ProjectPackageTest, ReadStateRefusesWhatDoesNotDecodeAndFlagsNewerFormats
     const auto newer = ProjectPackage::readState(file("A.ostrel"));
     ASSERT_TRUE(newer);
     EXPECT_TRUE(newer->isNewerFormat());
+
+    // A link in the project file's place is not read, whether it points to
+    // a project file or to a FIFO (which would never be done with).
+    write("B.ostrel/project.json", readAll(file("A.ostrel/project.json")));
+    ASSERT_TRUE(ProjectPackage::readState(file("B.ostrel")));
+    const QString fifo = file("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& target : {file("B.ostrel/project.json"), fifo}) {
+        ASSERT_TRUE(QDir().mkpath(file("C.ostrel")));
+        QFile::remove(file("C.ostrel/project.json"));
+        ASSERT_TRUE(QFile::link(target, file("C.ostrel/project.json")));
+        EXPECT_FALSE(ProjectPackage::readState(file("C.ostrel"))) << target.toStdString();
+    }
 }
 
 TEST_F(ProjectPackageTest, ReplacingAPackageDropsFilesTheNewOneLacks)

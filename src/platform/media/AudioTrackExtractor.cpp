@@ -1,5 +1,6 @@
 #include "platform/media/AudioTrackExtractor.h"
 
+#include "platform/media/PrivateInput.h"
 #include "platform/media/PrivateOutput.h"
 #include "platform/media/DeviceMediaHandles.h"
 
@@ -43,11 +44,13 @@ bool AudioTrackExtractor::extract(const QString& moviePath, const QString& audio
             *error = text;
         return false;
     };
-    AVFormatContext* rawInput = nullptr;
-    const QByteArray movie = moviePath.toUtf8();
-    if (int code = avformat_open_input(&rawInput, movie.constData(), nullptr, nullptr); code < 0)
-        return failed(mediaError(QStringLiteral("Could not open the movie"), code));
-    InputContextPtr input(rawInput);
+    // The movie is the recording's own: what was put at its name since it
+    // was written (a link, a FIFO) is not read.
+    int opened = 0;
+    const std::unique_ptr<PrivateInput> input = PrivateInput::open(moviePath, &opened);
+    if (!input)
+        return failed(mediaError(QStringLiteral("Could not open the movie"), opened));
+    AVFormatContext* rawInput = input->format();
     if (int code = avformat_find_stream_info(rawInput, nullptr); code < 0)
         return failed(mediaError(QStringLiteral("Could not read the movie"), code));
     const int audioIndex = av_find_best_stream(rawInput, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

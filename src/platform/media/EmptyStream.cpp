@@ -1,6 +1,7 @@
 #include "platform/media/EmptyStream.h"
 
 #include "platform/media/FfmpegHandles.h"
+#include "platform/media/PrivateInput.h"
 #include "platform/media/ReadableEnd.h"
 
 namespace ostrel::media {
@@ -72,11 +73,10 @@ std::optional<MissingPictures> missingPictures(const QString& path)
 
 bool holdsSound(const QString& path)
 {
-    AVFormatContext* raw = nullptr;
-    const QByteArray url = path.toUtf8();
-    if (avformat_open_input(&raw, url.constData(), nullptr, nullptr) < 0)
+    const std::unique_ptr<PrivateInput> input = PrivateInput::open(path);
+    if (!input)
         return false;
-    InputContextPtr format(raw);
+    AVFormatContext* raw = input->format();
     if ((raw->ctx_flags & AVFMTCTX_NOHEADER) && avformat_find_stream_info(raw, nullptr) < 0)
         return false;
     const int audio = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);

@@ -27,8 +27,10 @@ bool holdsNoSamples(AVFormatContext* format, AVStream* stream);
 enum class MissingPictures { stream, samples };
 std::optional<MissingPictures> missingPictures(const QString& path);
 
-// Whether the file opens and its sound stream holds a readable sample: a
-// companion whose writing broke off (a full disk) still plays up to there.
+// Whether the app's own file at path opens and its sound stream holds a
+// readable sample: a companion whose writing broke off (a full disk) still
+// plays up to there. A link at the name, or anything but a regular file,
+// holds none and is not read (PrivateInput).
 bool holdsSound(const QString& path);
 
 // How the player and the export tell of a movie whose picture stream holds

@@ -1,5 +1,7 @@
 #include "platform/media/FilterGraph.h"
 
+#include "platform/media/FilterNumber.h"
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -15,6 +17,9 @@ std::unique_ptr<FilterGraph> FilterGraph::create(const Settings& settings, Failu
             *failure = {step, code};
         return nullptr;
     };
+    // The filters read their numbers while the graph is parsed and
+    // configured, written with a point whatever the user's locale.
+    const CNumbersScope cNumbers;
     const bool audio = settings.media == Media::audio;
     std::unique_ptr<FilterGraph> graph(new FilterGraph);
     graph->graph_.reset(avfilter_graph_alloc());

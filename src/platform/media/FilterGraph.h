@@ -3,7 +3,8 @@
 // the sources and the sink are made here, the filters between them come from
 // a description in libavfilter's own syntax, where the sources are the labels
 // "in0", "in1", … (or "in", the unlabelled input, with one source) and the
-// sink is the unlabelled output.
+// sink is the unlabelled output. Numbers in the description and the source
+// arguments are written with a point (filterNumber), whatever the locale.
 //
 // Thread: one thread at a time. Failure: create() returns nullptr and tells
 // the step that failed with FFmpeg's code; push() and pull() return FFmpeg's

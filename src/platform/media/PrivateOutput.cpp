@@ -44,8 +44,12 @@ int openPrivateOutput(AVIOContext** pb, const char* path)
 
 int openOutputOnDescriptor(AVIOContext** pb, int fd)
 {
-    const std::string opened = "file:/proc/self/fd/" + std::to_string(fd);
-    return avio_open(pb, opened.c_str(), AVIO_FLAG_WRITE);
+    return avio_open(pb, descriptorUrl(fd).c_str(), AVIO_FLAG_WRITE);
+}
+
+std::string descriptorUrl(int fd)
+{
+    return "file:/proc/self/fd/" + std::to_string(fd);
 }
 
 QString writePrivateFile(const QString& path, const std::string& bytes)

@@ -31,6 +31,10 @@ int openPrivateOutput(AVIOContext** pb, const char* path);
 // points to now. fd stays the caller's. Returns what avio_open returns.
 int openOutputOnDescriptor(AVIOContext** pb, int fd);
 
+// The FFmpeg url of the file open at fd (through /proc/self/fd): valid while
+// fd stays open.
+std::string descriptorUrl(int fd);
+
 // Puts bytes at path as one whole file, mode 0600, through DurableFile: a
 // link at the name is refused (ELOOP), and a failed write leaves what was
 // there. Returns the system's description of what failed, empty on

@@ -1,5 +1,6 @@
 // Ostrel as a person meets it, on the test display: start the real
-// executable and see the launcher; open a project with a second launch and
+// executable and see the launcher (what an export killed with the last run
+// left gone); open a project with a second launch and
 // see the first instance show it while the second exits; quit with Ctrl+Q
 // through the guard and find nothing left running.
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -47,12 +49,25 @@ TEST(AppSessionTest, SecondLaunchOpensTheProjectInTheFirstAndQuitLeavesNothing)
     environment.insert("XDG_RUNTIME_DIR", runtime);
     environment.remove("QT_QPA_PLATFORM");
 
+    // What an export killed with an earlier run left beside its destination,
+    // and the entry the export listed it under.
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString leftover = dir.write(uuid + ".mp4", "half a movie");
+    const QString list = qEnvironmentVariable("XDG_DATA_HOME") + "/Ostrel/Exports in progress";
+    ASSERT_TRUE(QDir().mkpath(list));
+    QFile entry(list + "/" + uuid);
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QFile::encodeName(leftover));
+    entry.close();
+
     QProcess first;
     first.setProcessEnvironment(environment);
     first.setProcessChannelMode(QProcess::ForwardedChannels);
     first.start(ostrel::test::builtOstrel(), {});
     ASSERT_TRUE(first.waitForStarted());
     EXPECT_TRUE(waitForWindow("^Ostrel$")) << "the launcher shows";
+    EXPECT_FALSE(QFile::exists(leftover)) << "the start removes what a killed export left";
+    EXPECT_FALSE(QFile::exists(entry.fileName()));
 
     QProcess second;
     second.setProcessEnvironment(environment);

@@ -1,5 +1,7 @@
 #include "platform/media/player/TempoFilter.h"
 
+#include "platform/media/FilterNumber.h"
+
 extern "C" {
 #include <libavutil/channel_layout.h>
 }
@@ -18,7 +20,7 @@ std::string tempoChain(double speed)
     auto add = [&chain](double stage) {
         if (!chain.empty())
             chain += ',';
-        chain += "atempo=" + std::to_string(stage);
+        chain += "atempo=" + media::filterNumber(stage);
     };
     while (speed < 0.5) {
         add(0.5);
