@@ -20,6 +20,10 @@
 #include <QIcon>
 #include <QMessageBox>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 namespace ostrel {
 
 int runApplication(int argc, char** argv)
@@ -48,6 +52,10 @@ int runApplication(int argc, char** argv)
     // The first editor tab would otherwise load the GL driver on the main
     // thread; the launcher shows meanwhile.
     GlDriverWarmup::start();
+    // FFmpeg's informational lines and warnings (lines per GIF frame's
+    // palette, each encoder's statistics) would flood a terminal; its errors
+    // still show, and the app reports failures in its own words.
+    av_log_set_level(AV_LOG_ERROR);
 
     AppSettings::registerDefaults();
     ProjectSaver::setDialogs(std::make_shared<WidgetSaveDialogs>());
