@@ -217,10 +217,11 @@ TEST_F(ScreenRecorderSystemAudioTest, ALinkAtTheSoundFilesNameIsRefusedAndToldOn
             ++told;
     });
     // Planted as the recording starts, before any sound came in.
-    recorder.setSystemAudioFactory([victim](const QString& path, std::function<void(const QString&)> onFailure) {
+    recorder.setSystemAudioFactory([victim](const QString& path, std::function<void(const QString&)> onFailure,
+                                            std::function<void(const QString&)> onEnded) {
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(QFile::link(victim, path));
-        return SystemAudioCapture::factory()(path, std::move(onFailure));
+        return SystemAudioCapture::factory()(path, std::move(onFailure), std::move(onEnded));
     });
     const QString moviePath = startRecording();
     ASSERT_FALSE(moviePath.isEmpty());
