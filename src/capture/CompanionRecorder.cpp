@@ -32,10 +32,15 @@ std::optional<media::DeviceInfo> CompanionRecorder::selectedDevice() const
 
 void CompanionRecorder::refreshDevices()
 {
-    devices_ = backend_.listDevices ? backend_.listDevices() : media::DeviceList{};
-    emit devicesChanged();
+    relistDevices();
     if (selectedDeviceID_ && !selectedDevice())
         select(std::nullopt);
+}
+
+void CompanionRecorder::relistDevices()
+{
+    devices_ = backend_.listDevices ? backend_.listDevices() : media::DeviceList{};
+    emit devicesChanged();
 }
 
 void CompanionRecorder::setSelectedDeviceID(const std::optional<QString>& deviceID)

@@ -73,6 +73,10 @@ protected:
     // A start without a selected device: the camera logs it, the microphone not.
     virtual void logStartWithoutDevice() {}
     bool watchesDevices() const { return backend_.watchDevices; }
+    // Reads the device list again without forgetting a choice that is not
+    // in it (refreshDevices() forgets it): for changes the devices announce
+    // themselves, which may come while a device is still on its way back.
+    void relistDevices();
     // Called by the writer's first-frame callback, from any thread.
     void firstWritten(const QDateTime& date);
 

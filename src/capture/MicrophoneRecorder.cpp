@@ -62,11 +62,39 @@ void MicrophoneRecorder::watchDevices()
     }
     // Runs on the audio connection's thread: hand the refresh to ours.
     connection_->setChangeHandler([this] {
-        QMetaObject::invokeMethod(this, [this] {
-            if (!isRecording())
-                refreshDevices();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { serverChanged(); }, Qt::QueuedConnection);
     });
+}
+
+// The server's sources changed, or the server is back after a restart: the
+// list follows it, and an armed microphone whose stream the restart broke
+// opens again once it is listed, so the next recording has it. The choice
+// stays meanwhile: a restarted server lists its sources one by one as they
+// come up (capture mode forgets one that is really gone when it begins, as
+// refreshDevices() does). A recording under way keeps
+// what it has (its sound stopped with the server, and sound that came back
+// later would be written as if it followed on at once); one that has had
+// no sample yet takes the microphone from now on, its start date saying when.
+void MicrophoneRecorder::serverChanged()
+{
+    if (isRecording())
+        return;
+    relistDevices();
+    if (isSessionRunning_ && (!source_ || sourceFailed_) && selectedDevice())
+        arm();
+}
+
+// The connection follows the server by itself once it was made; one that
+// could not be made at all (no server when the recorder was created) is
+// tried again here.
+bool MicrophoneRecorder::ensureConnection(QString* error)
+{
+    if (connection_)
+        return true;
+    watchDevices();
+    if (!connection_ && error)
+        *error = lastError_;
+    return connection_ != nullptr;
 }
 
 void MicrophoneRecorder::arm()
@@ -75,18 +103,26 @@ void MicrophoneRecorder::arm()
     if (!device)
         return;
     source_.reset();
+    sourceFailed_ = false;
+    isSessionRunning_ = true;
     QString error;
+    if (!ensureConnection(&error)) {
+        setLastError(error);
+        return;
+    }
     auto onChunk = [this](media::AudioChunk chunk) {
         if (captureQueue_.pending() > kMaxQueuedChunks)
             return;
         captureQueue_.post([this, chunk = std::move(chunk)] { writer_.captureOutput(chunk); });
     };
     auto onFailure = [this](const QString& message) {
-        QMetaObject::invokeMethod(this, [this, message] { setLastError(message); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this, message] {
+            sourceFailed_ = true;
+            setLastError(message);
+        }, Qt::QueuedConnection);
     };
     source_ = AudioSource::open(connection_, device->url, onChunk, onFailure, &error);
     setLastError(source_ ? QString() : error);
-    isSessionRunning_ = true;
 }
 
 void MicrophoneRecorder::disarm()
@@ -94,6 +130,7 @@ void MicrophoneRecorder::disarm()
     if (!source_ && !isSessionRunning_)
         return;
     source_.reset();
+    sourceFailed_ = false;
     isSessionRunning_ = false;
 }
 

@@ -10,6 +10,9 @@
 // Failure: with no audio server the device list is empty and lastError()
 // says why; a microphone that cannot be opened, or goes away while armed,
 // sets lastError() too. Nothing crashes and what was written stays readable.
+// An audio server that restarts is followed: once it is back the list is
+// read again and an armed microphone opens again (a recording under way
+// keeps what it had).
 
 #include "capture/AudioSource.h"
 #include "capture/AudioWriter.h"
@@ -45,8 +48,11 @@ protected:
 private:
     void setLastError(const QString& message);
     void watchDevices();
+    bool ensureConnection(QString* error);
+    void serverChanged();
 
     bool isSessionRunning_ = false;
+    bool sourceFailed_ = false; // the armed source's stream broke (server or device gone)
     QString lastError_;
     std::shared_ptr<PulseConnection> connection_; // for change notifications
     AudioWriter writer_;                                             // capture queue only

@@ -4,6 +4,7 @@
 #include "CaptureTestSupport.h"
 #include "MediaProbe.h"
 #include "TonePlayer.h"
+#include "common/OwnAudioServer.h"
 #include "common/TempDir.h"
 #include "platform/desktop/AppSettings.h"
 
@@ -158,6 +159,36 @@ TEST_F(MicrophoneRecorderTest, StopsWithoutSamplesAndEdges)
     other.refreshDevices();
     EXPECT_FALSE(other.selectedDeviceID());
     EXPECT_FALSE(AppSettings::contains("audioDeviceID"));
+}
+
+// The audio server restarts while the microphone is chosen and armed (the
+// capture bar is up): the list follows the server, the choice stays, and the
+// next recording has the microphone without the user picking it again.
+TEST_F(MicrophoneRecorderTest, FollowsTheAudioServerThroughARestart)
+{
+    MicrophoneRecorder recorder;
+    recorder.refreshDevices();
+    recorder.select(QStringLiteral("ostrel_microphone"));
+    ASSERT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+    int listed = 0;
+    QObject::connect(&recorder, &CompanionRecorder::devicesChanged, [&listed] { ++listed; });
+
+    QString error;
+    ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return listed > 0 && recorder.selectedDevice(); }))
+        << "the device list did not follow the server";
+    EXPECT_EQ(recorder.selectedDeviceID(), QStringLiteral("ostrel_microphone"));
+    EXPECT_TRUE(recorder.isSessionRunning());
+
+    const QString path = dir.file("after restart audio.m4a");
+    recorder.startRecording(path);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.isRecording(); })) << recorder.lastError().toStdString();
+    EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+    ASSERT_TRUE(stopAndWait(recorder));
+    recorder.disarm();
+    const auto audio = test::probeAudio(path);
+    ASSERT_TRUE(audio) << "no microphone file after the server restarted";
+    EXPECT_GT(audio->seconds(), 0.0);
 }
 
 TEST_F(MicrophoneRecorderTest, NoAudioServerGivesAClearErrorAndNoCrash)

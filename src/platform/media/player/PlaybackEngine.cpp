@@ -57,7 +57,7 @@ void PlaybackEngine::setVolume(float volume)
 
 bool PlaybackEngine::audioFailed() const
 {
-    return output_ && clock_.followsAudio() && output_->failed();
+    return output_ && output_->failed();
 }
 
 void PlaybackEngine::hold(double seconds)

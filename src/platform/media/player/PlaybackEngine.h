@@ -39,7 +39,8 @@ public:
     double now() const { return clock_.now(); }
     bool hasVideo() const { return video_ != nullptr; }
     bool followsAudio() const { return clock_.followsAudio(); }
-    // The output broke while playing: continue on the system clock.
+    // The output broke (the audio server went away, before or while
+    // playing): the clock runs on the system clock meanwhile.
     bool audioFailed() const;
 
     // Stops at `seconds` (paused, or waiting for a seek).

@@ -1,0 +1,85 @@
+#include "common/OwnAudioServer.h"
+
+#include "common/EventLoopWait.h"
+#include "common/OwnedProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <csignal>
+
+#include <sys/types.h>
+
+namespace ostrel::test {
+namespace {
+
+QString servicesFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("OSTREL_SERVICES_DIR"));
+}
+
+QString pidFile()
+{
+    return QDir(servicesFolder()).filePath(QStringLiteral("pulseaudio.pid"));
+}
+
+bool answers()
+{
+    QProcess pactl;
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("info")});
+    return pactl.waitForFinished() && pactl.exitStatus() == QProcess::NormalExit && pactl.exitCode() == 0;
+}
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+bool OwnAudioServer::stop(QString* error)
+{
+    if (servicesFolder().isEmpty())
+        return fail(error, QStringLiteral("no OSTREL_SERVICES_DIR: not run by scripts/own-services.sh"));
+    QFile file(pidFile());
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("no audio server of ours: %1").arg(file.errorString()));
+    const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
+    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+        return fail(error, QStringLiteral("the audio server's process is gone"));
+    // The process may stay a zombie of the script that started it: what
+    // counts is that nothing answers on the socket any more.
+    if (!waitUntil([] { return !answers(); }))
+        return fail(error, QStringLiteral("the audio server still answers"));
+    return true;
+}
+
+bool OwnAudioServer::start(QString* error)
+{
+    const QDir folder(servicesFolder());
+    if (servicesFolder().isEmpty() || !folder.exists(QStringLiteral("pulse.pa")))
+        return fail(error, QStringLiteral("no audio server configuration in OSTREL_SERVICES_DIR"));
+    // Kept for the program's life: the server is killed when it ends.
+    auto* server = new QProcess;
+    endWithThisProgram(*server);
+    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server->setStandardOutputFile(QProcess::nullDevice());
+    server->start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                   QStringLiteral("--disallow-exit"), QStringLiteral("-n"), QStringLiteral("-F"),
+                   folder.filePath(QStringLiteral("pulse.pa")),
+                   QStringLiteral("--log-target=file:%1").arg(folder.filePath(QStringLiteral("pulse.log")))});
+    if (!server->waitForStarted())
+        return fail(error, QStringLiteral("pulseaudio did not start: %1").arg(server->errorString()));
+    QFile file(pidFile());
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QByteArray::number(server->processId()) + '\n');
+    if (!waitUntil([server] { return answers() || server->state() == QProcess::NotRunning; }) || !answers())
+        return fail(error, QStringLiteral("the audio server did not answer after its start"));
+    return true;
+}
+
+} // namespace ostrel::test
