@@ -13,14 +13,27 @@ QString orUnknown(const QString& text)
 
 } // namespace
 
+void AudioWriter::fail(const QString& message)
+{
+    if (toldFailure_)
+        return;
+    toldFailure_ = true;
+    if (onFailure)
+        onFailure(message);
+}
+
 void AudioWriter::captureOutput(const media::AudioChunk& chunk)
 {
     if (pendingPath_) {
         const QString path = *pendingPath_;
         pendingPath_.reset();
-        writer_ = media::AacFileWriter::create(path, kSettings, nullptr);
+        QString error;
+        writer_ = media::AacFileWriter::create(path, kSettings, &error);
         failed_ = false;
         sessionStarted_ = false;
+        toldFailure_ = false;
+        if (!writer_)
+            fail(QStringLiteral("The microphone is not recorded: ") + orUnknown(error));
     }
     if (writer_ && !failed_) {
         if (!sessionStarted_) {
@@ -30,8 +43,10 @@ void AudioWriter::captureOutput(const media::AudioChunk& chunk)
                 onFirstSample(wallDateOf(chunk.captureNs - leadInNs));
         }
         if (chunk.frames() > 0
-            && !writer_->write(chunk.samples.data(), chunk.frames(), chunk.sampleRate, chunk.channels))
+            && !writer_->write(chunk.samples.data(), chunk.frames(), chunk.sampleRate, chunk.channels)) {
             failed_ = true;
+            fail(QStringLiteral("The microphone stopped recording: ") + orUnknown(writer_->lastError()));
+        }
         return;
     }
     if (writer_ && failed_ && !loggedFailure_) {
@@ -51,8 +66,10 @@ void AudioWriter::endRecordingSync(std::function<void(bool finished)> completion
     bool finished = false;
     if (writing) {
         finished = writer->finish();
-        if (!finished)
+        if (!finished) {
             CaptureLog::log(QStringLiteral("audio: finishWriting failed: ") + orUnknown(writer->lastError()));
+            fail(QStringLiteral("The microphone stopped recording: ") + orUnknown(writer->lastError()));
+        }
     } else if (writer) {
         writer->finish(); // keep what it wrote readable
     }

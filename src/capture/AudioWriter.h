@@ -9,8 +9,9 @@
 // Threads: every call and field belongs to the microphone's serial capture
 // queue; nothing here locks. onFirstSample runs on that queue; log lines go
 // through CaptureLog.
-// Failure: a file that cannot be created is skipped silently; a failed write
-// is logged once ("audio: writer FAILED: ..."); the end reports false.
+// Failure: a file that cannot be created, or a write that fails (a full
+// disk), is told once through onFailure with the reason; a failed write is
+// also logged once ("audio: writer FAILED: ..."); the end reports false.
 
 #include "platform/media/AacFileWriter.h"
 #include "platform/media/AudioChunk.h"
@@ -36,13 +37,19 @@ public:
 
     // The wall-clock date at which the file's time zero was captured.
     std::function<void(const QDateTime& date)> onFirstSample;
+    // The file could not be made or written (once per recording): what the
+    // user is told. Runs on the capture queue.
+    std::function<void(const QString& message)> onFailure;
 
 private:
+    void fail(const QString& message);
+
     std::unique_ptr<media::AacFileWriter> writer_;
     bool failed_ = false;
     std::optional<QString> pendingPath_;
     bool sessionStarted_ = false;
     bool loggedFailure_ = false;
+    bool toldFailure_ = false;
 };
 
 } // namespace ostrel

@@ -41,6 +41,13 @@ MicrophoneRecorder::MicrophoneRecorder(Backend backend, QObject* parent)
     : CompanionRecorder(std::move(backend), QStringLiteral("audioDeviceID"), QStringLiteral("audio"), parent)
 {
     writer_.onFirstSample = [this](const QDateTime& date) { firstWritten(date); };
+    // On the capture queue: the file cannot be made or written (a full disk).
+    writer_.onFailure = [this](const QString& message) {
+        QMetaObject::invokeMethod(this, [this, message] {
+            setLastError(message);
+            writerError_ = message;
+        }, Qt::QueuedConnection);
+    };
     watchDevices();
 }
 
@@ -144,6 +151,10 @@ void MicrophoneRecorder::setLastError(const QString& message)
 
 void MicrophoneRecorder::postPendingPath(const QString& path)
 {
+    // The last recording's file trouble is not this one's.
+    if (!writerError_.isEmpty() && lastError_ == writerError_)
+        setLastError({});
+    writerError_.clear();
     captureQueue_.post([this, path] { writer_.setPendingPath(path); });
 }
 

@@ -9,7 +9,8 @@
 // where all writer work runs.
 // Failure: with no audio server the device list is empty and lastError()
 // says why; a microphone that cannot be opened, or goes away while armed,
-// sets lastError() too. Nothing crashes and what was written stays readable.
+// sets lastError() too, and so does a file that cannot be made or written (a
+// full disk). Nothing crashes and what was written stays readable.
 // An audio server that restarts is followed: once it is back the list is
 // read again and an armed microphone opens again (a recording under way
 // keeps what it had).
@@ -53,6 +54,7 @@ private:
 
     bool isSessionRunning_ = false;
     bool sourceFailed_ = false; // the armed source's stream broke (server or device gone)
+    QString writerError_;       // the writer's message while it is lastError
     QString lastError_;
     std::shared_ptr<PulseConnection> connection_; // for change notifications
     AudioWriter writer_;                                             // capture queue only

@@ -3,6 +3,7 @@
 
 #include "CaptureTestSupport.h"
 #include "MediaProbe.h"
+#include "TmpfsMount.h"
 #include "TonePlayer.h"
 #include "common/OwnAudioServer.h"
 #include "common/TempDir.h"
@@ -189,6 +190,41 @@ TEST_F(MicrophoneRecorderTest, FollowsTheAudioServerThroughARestart)
     const auto audio = test::probeAudio(path);
     ASSERT_TRUE(audio) << "no microphone file after the server restarted";
     EXPECT_GT(audio->seconds(), 0.0);
+}
+
+// A disk without room for the microphone's file is told, not only logged:
+// whether it is full when the recording starts or fills up during it. The
+// next recording starts without the last one's message.
+TEST_F(MicrophoneRecorderTest, AFullDiskIsTold)
+{
+    struct Case {
+        bool fullAtStart;
+        const char* message;
+    };
+    for (const Case& c : {Case{true, "The microphone is not recorded: "},
+                          Case{false, "The microphone stopped recording: "}}) {
+        // Room for about three seconds of the file.
+        test::TmpfsMount disk(dir.file("disk"), 48);
+        if (!disk.ok())
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        if (c.fullAtStart)
+            ASSERT_TRUE(disk.fill());
+        MicrophoneRecorder recorder;
+        recorder.refreshDevices();
+        recorder.select(QStringLiteral("ostrel_microphone"));
+        ASSERT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+        recorder.startRecording(dir.file("disk/full audio.m4a"));
+        ASSERT_TRUE(test::waitUntil([&] { return !recorder.lastError().isEmpty(); }));
+        EXPECT_TRUE(recorder.lastError().startsWith(c.message)) << recorder.lastError().toStdString();
+        EXPECT_TRUE(recorder.lastError().endsWith("No space left on device")) << recorder.lastError().toStdString();
+        ASSERT_TRUE(stopAndWait(recorder));
+
+        recorder.startRecording(dir.file("next audio.m4a"));
+        EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return recorder.isRecording(); }));
+        ASSERT_TRUE(stopAndWait(recorder));
+        recorder.disarm();
+    }
 }
 
 TEST_F(MicrophoneRecorderTest, NoAudioServerGivesAClearErrorAndNoCrash)
