@@ -1,5 +1,6 @@
 #include "capture/CompanionRecorder.h"
 
+#include "capture/CaptureClock.h"
 #include "capture/CaptureLog.h"
 #include "platform/desktop/AppSettings.h"
 
@@ -121,7 +122,12 @@ void CompanionRecorder::firstWritten(const QDateTime& date)
     }, Qt::QueuedConnection);
 }
 
-void CompanionRecorder::stopRecording(std::function<void()> done)
+void CompanionRecorder::stopRecording(std::function<void()> done, std::optional<std::int64_t> untilNs)
+{
+    endRecording(std::move(done), untilNs ? *untilNs : steadyNowNs());
+}
+
+void CompanionRecorder::endRecording(std::function<void()> done, std::optional<std::int64_t> keepUntilNs)
 {
     if (!currentPath_) {
         if (done)
@@ -132,9 +138,11 @@ void CompanionRecorder::stopRecording(std::function<void()> done)
     stopWaiters_.push_back(done ? std::move(done) : [] {});
     if (running)
         return;
-    postEndRecording([this](bool finished) {
-        QMetaObject::invokeMethod(this, [this, finished] { finishStop(finished); }, Qt::QueuedConnection);
-    });
+    postEndRecording(
+        [this](bool finished) {
+            QMetaObject::invokeMethod(this, [this, finished] { finishStop(finished); }, Qt::QueuedConnection);
+        },
+        keepUntilNs);
 }
 
 void CompanionRecorder::finishStop(bool fileReady)
@@ -153,12 +161,14 @@ void CompanionRecorder::finishStop(bool fileReady)
 void CompanionRecorder::discardRecording(std::function<void()> done)
 {
     const std::optional<QString> path = currentPath_;
-    stopRecording([path, done = std::move(done)] {
-        if (path)
-            QFile::remove(*path);
-        if (done)
-            done();
-    });
+    endRecording(
+        [path, done = std::move(done)] {
+            if (path)
+                QFile::remove(*path);
+            if (done)
+                done();
+        },
+        std::nullopt);
 }
 
 void CompanionRecorder::setIsRecording(bool value)

@@ -1,10 +1,18 @@
 #include "capture/MicrophoneRecorder.h"
 
+#include <QTimer>
+
 namespace ostrel {
 namespace {
 
 // About four seconds of 20 ms chunks.
 constexpr std::size_t kMaxQueuedChunks = 200;
+
+// A stop waiting for the source's last sound gives up once the source has
+// delivered nothing for this long (a source sends its blocks at least every
+// two seconds while it runs).
+constexpr int kStallCheckMs = 250;
+constexpr std::int64_t kStallLimitNs = 3'000'000'000;
 
 } // namespace
 
@@ -126,6 +134,9 @@ void MicrophoneRecorder::arm()
         QMetaObject::invokeMethod(this, [this, message] {
             sourceFailed_ = true;
             setLastError(message);
+            // A stop waiting for the source's last sound waits no more.
+            if (const std::uint64_t ticket = ending_)
+                captureQueue_.post([this, ticket] { writer_.endNow(ticket); });
         }, Qt::QueuedConnection);
     };
     source_ = AudioSource::open(connection_, device->url, onChunk, onFailure, &error);
@@ -158,9 +169,35 @@ void MicrophoneRecorder::postPendingPath(const QString& path)
     captureQueue_.post([this, path] { writer_.setPendingPath(path); });
 }
 
-void MicrophoneRecorder::postEndRecording(std::function<void(bool finished)> completion)
+// A source may hold back seconds of sound (one that delivers in large
+// blocks): the stop waits for it up to the movie's end, for as long as the
+// source keeps delivering; a source that is gone or broken holds nothing.
+void MicrophoneRecorder::postEndRecording(std::function<void(bool finished)> completion,
+                                          std::optional<std::int64_t> keepUntilNs)
 {
-    captureQueue_.post([this, completion = std::move(completion)] { writer_.endRecordingSync(completion); });
+    if (!source_ || sourceFailed_)
+        keepUntilNs.reset();
+    const std::uint64_t ticket = ++endingTicket_;
+    captureQueue_.post([this, completion = std::move(completion), keepUntilNs, ticket] {
+        writer_.endRecording(keepUntilNs, completion, ticket);
+    });
+    if (!keepUntilNs)
+        return;
+    ending_ = ticket;
+    auto* watch = new QTimer(this);
+    watch->setInterval(kStallCheckMs);
+    connect(watch, &QTimer::timeout, this, [this, watch, ticket] {
+        if (ending_ != ticket) {
+            watch->deleteLater();
+            return;
+        }
+        captureQueue_.post([this, ticket] { writer_.endIfStalled(ticket, kStallLimitNs); });
+    });
+    connect(this, &CompanionRecorder::recordingStopped, watch, [this, watch] {
+        ending_ = 0;
+        watch->deleteLater();
+    });
+    watch->start();
 }
 
 } // namespace ostrel

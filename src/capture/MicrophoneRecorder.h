@@ -44,7 +44,8 @@ signals:
 
 protected:
     void postPendingPath(const QString& path) override;
-    void postEndRecording(std::function<void(bool finished)> completion) override;
+    void postEndRecording(std::function<void(bool finished)> completion,
+                          std::optional<std::int64_t> keepUntilNs) override;
 
 private:
     void setLastError(const QString& message);
@@ -55,6 +56,8 @@ private:
     bool isSessionRunning_ = false;
     bool sourceFailed_ = false; // the armed source's stream broke (server or device gone)
     QString writerError_;       // the writer's message while it is lastError
+    std::uint64_t endingTicket_ = 0; // the last end handed to the writer
+    std::uint64_t ending_ = 0;       // the end still waiting for the source, 0 when none
     QString lastError_;
     std::shared_ptr<PulseConnection> connection_; // for change notifications
     AudioWriter writer_;                                             // capture queue only

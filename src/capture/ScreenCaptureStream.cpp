@@ -72,6 +72,11 @@ void ScreenCaptureStream::stop()
         thread_.join();
 }
 
+void ScreenCaptureStream::endAt(int64_t steadyNs)
+{
+    endNs_ = steadyNs;
+}
+
 CaptureStatistics ScreenCaptureStream::statistics() const
 {
     return {captured_.load(), writer_->framesDropped() + missed_.load() + unfilled_.load(), missed_.load()};
@@ -86,6 +91,10 @@ void ScreenCaptureStream::run()
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / framesPerSecond_);
     int64_t index = 0;
     while (running_) {
+        // The movie has ended: nothing more is taken (stop() ends the thread).
+        if (std::chrono::duration_cast<std::chrono::nanoseconds>((start + index * interval).time_since_epoch()).count()
+            > endNs_.load())
+            return;
         if (media::MovieWriter::Buffer* buffer = writer_->acquire()) {
             // Lent, not copied: the writer reads the grabbed image itself and
             // gives it back once converted.

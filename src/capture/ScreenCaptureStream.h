@@ -41,6 +41,9 @@ public:
     void start();
     // Ends the capture thread; the writer is left for the caller to finish.
     void stop();
+    // Takes no picture for a tick after this steady-clock instant (the
+    // movie ends there) while the thread runs on until stop(). Any thread.
+    void endAt(int64_t steadyNs);
     CaptureStatistics statistics() const;
 
 private:
@@ -51,6 +54,7 @@ private:
     int framesPerSecond_;
     std::function<void(const std::string&)> onStopped_;
     std::atomic<bool> running_{false};
+    std::atomic<int64_t> endNs_{INT64_MAX};
     std::atomic<int64_t> captured_{0};
     std::atomic<int64_t> missed_{0};
     std::atomic<int64_t> unfilled_{0};  // ticks with a buffer but no picture for it

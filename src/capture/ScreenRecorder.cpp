@@ -1,5 +1,6 @@
 #include "capture/ScreenRecorder.h"
 
+#include "capture/CaptureClock.h"
 #include "capture/SerialQueue.h"
 #include "capture/SystemAudioCapture.h"
 #include "platform/desktop/AppSettings.h"
@@ -561,6 +562,18 @@ QFuture<void> ScreenRecorder::stop(bool discard)
         std::lock_guard lock(mutex_);
         stopping_ = false;
     });
+}
+
+std::optional<std::int64_t> ScreenRecorder::endPicture()
+{
+    std::lock_guard lock(mutex_);
+    if (!stream_ || !active_)
+        return std::nullopt;
+    const std::int64_t endNs = steadyNowNs();
+    stream_->endAt(endNs);
+    if (systemAudio_)
+        systemAudio_->endAt(endNs);
+    return endNs;
 }
 
 void ScreenRecorder::signalMovieFinished(uint64_t generation)

@@ -1,8 +1,9 @@
 #include "capture/SystemAudioCapture.h"
 
+#include "capture/CaptureClock.h"
 #include "capture/CaptureLog.h"
 
-#include <chrono>
+#include <algorithm>
 #include <future>
 
 namespace ostrel {
@@ -12,16 +13,6 @@ SystemAudioCapture::SystemAudioCapture(const QString& path, std::function<void(c
 {
 }
 
-namespace {
-
-std::int64_t steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 // The speakers' monitor delivers nothing while nothing plays, and the writer
 // times every chunk after the first by its sample count; so silence is put in
 // for the quiet stretches (from the recording's start on), and sound from
@@ -29,6 +20,10 @@ std::int64_t steadyNowNs()
 void SystemAudioCapture::deliver(media::AudioChunk chunk)
 {
     if (!chunk.hasFormat() || chunk.frames() == 0)
+        return;
+    // Past the movie's end nothing is kept.
+    const std::int64_t endNs = endNs_.load();
+    if (chunk.captureNs >= endNs)
         return;
     const bool first = nextNs_ == 0;
     if (first)
@@ -48,6 +43,11 @@ void SystemAudioCapture::deliver(media::AudioChunk chunk)
         silence.captureNs = nextNs_;
         silence.samples.assign(std::size_t(late) * std::size_t(chunk.channels), 0.0f);
         writer_->append(std::move(silence));
+    }
+    if (endNs != INT64_MAX) {
+        const std::size_t beforeEnd = std::size_t(std::max<std::int64_t>(0, framesFor(endNs - chunk.captureNs)));
+        if (beforeEnd < chunk.frames())
+            chunk.samples.resize(beforeEnd * std::size_t(chunk.channels));
     }
     if (chunk.frames() == 0)
         return;

@@ -34,6 +34,7 @@ public:
 
     // Blocks until the file is complete or given up; a second call returns false.
     bool finish() override;
+    void endAt(std::int64_t steadyNs) override { endNs_ = steadyNs; }
 
 private:
     // A quiet stretch (or an overlap) longer than this is filled (or cut).
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<AudioSource> source_; // after the writer: stops feeding it before it goes
     bool finished_ = false;
     std::atomic<std::int64_t> startNs_{0}; // the recording's start as this track sees it
+    std::atomic<std::int64_t> endNs_{INT64_MAX}; // the movie's end: nothing after it is kept
     std::int64_t nextNs_ = 0; // capture time the next chunk should have; audio thread only
 };
 

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,9 @@ public:
     // Stops recording and completes the file; false when no complete file
     // exists (nothing was heard, or writing failed). Called once, blocking.
     virtual bool finish() = 0;
+    // The movie ended at this steady-clock instant, ahead of finish(): sound
+    // captured after it is not kept. Any thread.
+    virtual void endAt(std::int64_t steadyNs) { (void)steadyNs; }
 };
 
 using SystemAudioTrackFactory = std::function<std::unique_ptr<SystemAudioTrack>(

@@ -167,6 +167,8 @@ TEST_F(MicrophoneRecorderTest, StopsWithoutSamplesAndEdges)
 // next recording has the microphone without the user picking it again.
 TEST_F(MicrophoneRecorderTest, FollowsTheAudioServerThroughARestart)
 {
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
     MicrophoneRecorder recorder;
     recorder.refreshDevices();
     recorder.select(QStringLiteral("ostrel_microphone"));
@@ -205,10 +207,12 @@ TEST_F(MicrophoneRecorderTest, AFullDiskIsTold)
                           Case{false, "The microphone stopped recording: "}}) {
         // Room for about three seconds of the file.
         test::TmpfsMount disk(dir.file("disk"), 48);
-        if (!disk.ok())
+        if (!disk.ok()) {
             GTEST_SKIP() << "cannot mount a tmpfs here";
-        if (c.fullAtStart)
+        }
+        if (c.fullAtStart) {
             ASSERT_TRUE(disk.fill());
+        }
         MicrophoneRecorder recorder;
         recorder.refreshDevices();
         recorder.select(QStringLiteral("ostrel_microphone"));

@@ -4,8 +4,11 @@
 
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
+#include "capture/MediaProbe.h"
+#include "capture/MicrophoneRecorder.h"
 #include "capture/MovieProbe.h"
 #include "common/HangLimit.h"
+#include "common/OwnAudioServer.h"
 #include "common/EventLoopWait.h"
 #include "capture/ScreenRecorder.h"
 #include "capture/TmpfsMount.h"
@@ -331,6 +334,82 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
     EXPECT_TRUE(media::holdsSound(dir.filePath(system)));
     const test::MovieProbe probe = test::MovieProbe::read(movie);
     EXPECT_TRUE(probe.opened && !probe.frames.empty()) << "the movie plays up to where the disk filled";
+}
+
+// The test server's microphone (its sine source) delivers its sound in
+// blocks of two seconds, so at Stop up to two seconds of it are still in the
+// source: the stop waits for them, and the microphone's file ends where the
+// movie ends instead of cutting off before it.
+TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
+{
+    flow.reset();
+    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
+    flow = std::make_unique<LiveCaptureFlow>(nullptr);
+    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    openBar();
+    armWithClick(0, SelectionMode::Display);
+    driver.click(QPoint(800, 700));
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return flow->microphone().isRecording(); })) << "the microphone never wrote";
+    controller().stop();
+    ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }));
+    ASSERT_EQ(handedOff.size(), 1u);
+
+    const QString movie = handedOff.front();
+    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    ASSERT_TRUE(meta);
+    ASSERT_TRUE(meta->audioFile) << "no microphone file";
+    const auto probe = probeWhenReady(movie, {{0, 0}});
+    ASSERT_FALSE(probe.frames.empty());
+    const double frame = 1.0 / ScreenRecorder::framesPerSecond;
+    const double movieEnd = probe.frames.back().seconds + frame;
+    const auto microphone = test::probeAudio(QFileInfo(movie).dir().filePath(QString::fromStdString(*meta->audioFile)));
+    ASSERT_TRUE(microphone);
+    const double microphoneEnd = meta->audioOffset.value_or(0) + microphone->seconds();
+    // Within two frames, besides the silence that fills the encoder's last
+    // block of 1024 samples.
+    EXPECT_NEAR(microphoneEnd, movieEnd, 2 * frame + 1024.0 / 48000)
+        << "the microphone ends " << movieEnd - microphoneEnd << " s before the movie";
+}
+
+// The audio server restarts while the app runs, once during a recording and
+// once between recordings: every next recording has its microphone file,
+// named in its metadata, without the user picking the microphone again.
+TEST_F(LiveFlowTest, TheMicrophoneIsRecordedAgainAfterTheAudioServerRestarts)
+{
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    flow.reset();
+    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
+    flow = std::make_unique<LiveCaptureFlow>(nullptr);
+    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    QString error;
+    auto record = [&](bool restartWhileRecording) {
+        openBar();
+        armWithClick(0, SelectionMode::Display);
+        driver.click(QPoint(800, 700));
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+        ASSERT_TRUE(waitUntil([&] { return flow->microphone().isRecording(); }))
+            << "the microphone never wrote: " << flow->microphone().lastError().toStdString();
+        if (restartWhileRecording) {
+            ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+        }
+        const size_t before = handedOff.size();
+        controller().stop();
+        ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }));
+        ASSERT_EQ(handedOff.size(), before + 1);
+        const auto meta = RecordingMetadata::read(metadataPath(handedOff.back()));
+        ASSERT_TRUE(meta);
+        ASSERT_TRUE(meta->audioFile) << "no microphone file named";
+        EXPECT_TRUE(media::holdsSound(QFileInfo(handedOff.back()).dir().filePath(QString::fromStdString(*meta->audioFile))));
+    };
+    record(true);
+    record(false);
+    ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+    record(false);
+    EXPECT_EQ(flow->microphone().selectedDeviceID(), QStringLiteral("ostrel_microphone"));
 }
 
 // A failed start's warning stays while the user is in that session; the

@@ -40,6 +40,13 @@ bool fail(QString* error, const QString& text)
 
 } // namespace
 
+bool OwnAudioServer::canRestart()
+{
+    const QDir folder(servicesFolder());
+    return !servicesFolder().isEmpty() && folder.exists(QStringLiteral("pulse.pa"))
+        && folder.exists(QStringLiteral("pulseaudio.pid"));
+}
+
 bool OwnAudioServer::stop(QString* error)
 {
     if (servicesFolder().isEmpty())
@@ -65,13 +72,12 @@ bool OwnAudioServer::start(QString* error)
     // Kept for the program's life: the server is killed when it ends.
     auto* server = new QProcess;
     endWithThisProgram(*server);
-    server->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server->setStandardOutputFile(QProcess::nullDevice());
+    server->setStandardErrorFile(folder.filePath(QStringLiteral("pulseaudio.log")), QIODevice::Append);
     server->start(QStringLiteral("pulseaudio"),
                   {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                    QStringLiteral("--disallow-exit"), QStringLiteral("-n"), QStringLiteral("-F"),
-                   folder.filePath(QStringLiteral("pulse.pa")),
-                   QStringLiteral("--log-target=file:%1").arg(folder.filePath(QStringLiteral("pulse.log")))});
+                   folder.filePath(QStringLiteral("pulse.pa")), QStringLiteral("--log-target=stderr")});
     if (!server->waitForStarted())
         return fail(error, QStringLiteral("pulseaudio did not start: %1").arg(server->errorString()));
     QFile file(pidFile());

@@ -11,6 +11,10 @@ namespace ostrel::test {
 
 class OwnAudioServer {
 public:
+    // Whether the program's server is a PulseAudio daemon of ours that this
+    // can restart (scripts/own-services.sh started it); a PipeWire one is
+    // not restarted here.
+    static bool canRestart();
     // Ends the running server and waits until it no longer answers; false
     // (with the reason in error) when there is none of ours to end.
     static bool stop(QString* error = nullptr);

@@ -311,6 +311,8 @@ TEST(AudioPlayback, SoundComesBackAfterTheAudioServerRestarts)
 {
     if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
     MediaPlayer player;
     player.replaceItem(openItem(test::longTone()));
     ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));

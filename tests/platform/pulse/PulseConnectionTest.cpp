@@ -174,6 +174,8 @@ TEST(PulseConnectionTest, ASourceThatGoesAwayReportsOnce)
 // so that new streams work on it.
 TEST(PulseConnectionTest, FollowsTheServerThroughARestart)
 {
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
     auto connection = connect();
     ASSERT_TRUE(connection);
     std::atomic<int> changes = 0;

@@ -117,7 +117,7 @@ void MediaPlayer::setRate(float rate)
     const bool starting = rate_ == 0;
     rate_ = rate;
     program_.reset();
-    if (starting && audioLost_)
+    if (starting && engine_ && (audioLost_ || engine_->audioFailed()))
         restoreAudio();
     if (engine_ && !pending_) {
         if (rate_ == 0)
@@ -311,6 +311,7 @@ void MediaPlayer::onReportTick()
 void MediaPlayer::restoreAudio()
 {
     audioRetry_.start();
+    engine_->setAudioEnabled(false, 0); // a broken output goes first
     updateAudio();
     audioLost_ = !audible_ && !(muted_ && item_ && item_->info().hasVideo);
 }

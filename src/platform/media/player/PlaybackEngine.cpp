@@ -57,7 +57,9 @@ void PlaybackEngine::setVolume(float volume)
 
 bool PlaybackEngine::audioFailed() const
 {
-    return output_ && output_->failed();
+    // Running without its sound: the output was broken when the run began.
+    const bool leftOut = audio_ && clock_.rate() != 0 && !clock_.followsAudio();
+    return output_ && (output_->failed() || leftOut);
 }
 
 void PlaybackEngine::hold(double seconds)

@@ -40,7 +40,8 @@ public:
     bool hasVideo() const { return video_ != nullptr; }
     bool followsAudio() const { return clock_.followsAudio(); }
     // The output broke (the audio server went away, before or while
-    // playing): the clock runs on the system clock meanwhile.
+    // playing), or a run began without the sound because it was broken
+    // then: the clock runs on the system clock meanwhile.
     bool audioFailed() const;
 
     // Stops at `seconds` (paused, or waiting for a seek).
