@@ -222,6 +222,8 @@ TEST_F(MicrophoneRecorderTest, AFullDiskIsTold)
         EXPECT_TRUE(recorder.lastError().startsWith(c.message)) << recorder.lastError().toStdString();
         EXPECT_TRUE(recorder.lastError().endsWith("No space left on device")) << recorder.lastError().toStdString();
         ASSERT_TRUE(stopAndWait(recorder));
+        // A file that could not take its header is no recording: none stays.
+        EXPECT_EQ(QFile::exists(dir.file("disk/full audio.m4a")), !c.fullAtStart);
 
         recorder.startRecording(dir.file("next audio.m4a"));
         EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
