@@ -86,10 +86,10 @@ void MicrophoneRecorder::watchDevices()
 // opens again once it is listed, so the next recording has it. The choice
 // stays meanwhile: a restarted server lists its sources one by one as they
 // come up (capture mode forgets one that is really gone when it begins, as
-// refreshDevices() does). A recording under way keeps
-// what it has (its sound stopped with the server, and sound that came back
-// later would be written as if it followed on at once); one that has had
-// no sample yet takes the microphone from now on, its start date saying when.
+// refreshDevices() does). A recording under way keeps what it has (its
+// sound stopped with the server, and sound that came back later would be
+// written as if it followed on at once); one that has had no sample yet
+// takes the microphone from now on, its start date saying when.
 void MicrophoneRecorder::serverChanged()
 {
     if (isRecording())
