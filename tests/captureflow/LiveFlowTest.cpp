@@ -339,13 +339,15 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
 // The test server's microphone (its sine source) delivers its sound in
 // blocks of two seconds, so at Stop up to two seconds of it are still in the
 // source: the stop waits for them, and the microphone's file ends where the
-// movie ends instead of cutting off before it.
+// movie ends instead of cutting off before it. The system's sound, recorded
+// beside them, ends there too rather than running on while the stop waits.
 TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
 {
     flow.reset();
     AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
     flow = std::make_unique<LiveCaptureFlow>(nullptr);
     flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    controller().setSystemAudioEnabled(true);
     openBar();
     armWithClick(0, SelectionMode::Display);
     driver.click(QPoint(800, 700));
@@ -371,6 +373,11 @@ TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
     // block of 1024 samples.
     EXPECT_NEAR(microphoneEnd, movieEnd, 2 * frame + 1024.0 / 48000)
         << "the microphone ends " << movieEnd - microphoneEnd << " s before the movie";
+    ASSERT_TRUE(meta->systemAudioFile) << "no system sound";
+    const auto system = test::probeAudio(QFileInfo(movie).dir().filePath(QString::fromStdString(*meta->systemAudioFile)));
+    ASSERT_TRUE(system);
+    EXPECT_NEAR(meta->systemAudioOffset.value_or(0) + system->seconds(), movieEnd, 2 * frame + 1024.0 / 48000)
+        << "the system's sound runs on past the movie's end";
 }
 
 // The audio server restarts while the app runs, once during a recording and
