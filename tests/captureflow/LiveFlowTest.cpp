@@ -147,6 +147,26 @@ protected:
         })) << "Return on the area's overlay never started the recording";
     }
 
+    // The flow made anew with the test server's microphone (its sine
+    // source) chosen.
+    void chooseTheMicrophone()
+    {
+        flow.reset();
+        AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
+        flow = std::make_unique<LiveCaptureFlow>(nullptr);
+        flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    }
+
+    // Opens the bar and picks the display, until its recording is under way.
+    void recordTheDisplay()
+    {
+        openBar();
+        armWithClick(0, SelectionMode::Display);
+        driver.click(QPoint(800, 700));
+        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    }
+
     // Clicks a mode on the bar and waits for its overlay.
     void armWithClick(int modeIndex, SelectionMode expected)
     {
@@ -288,21 +308,16 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
         GTEST_SKIP() << "cannot mount a tmpfs here";
 
     // With the microphone (the test server's sine source) and the system's sound.
-    flow.reset();
-    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
-    flow = std::make_unique<LiveCaptureFlow>(nullptr);
-    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    chooseTheMicrophone();
     QStringList told;
     QObject::connect(&controller(), &CaptureFlowController::recordingProblem, flow.get(), [&](const QString& text) {
         told.append(text);
         EXPECT_TRUE(handedOff.empty()) << "told at once, before the hand-off";
     });
     controller().setSystemAudioEnabled(true);
-    openBar();
-    armWithClick(0, SelectionMode::Display);
-    driver.click(QPoint(800, 700));
-    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
-        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
     const QString movie = flow->screenRecorder().currentPath();
     const QString base = QFileInfo(movie).completeBaseName();
     const QString microphone = base + " audio.m4a";
@@ -343,16 +358,11 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
 // beside them, ends there too rather than running on while the stop waits.
 TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
 {
-    flow.reset();
-    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
-    flow = std::make_unique<LiveCaptureFlow>(nullptr);
-    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    chooseTheMicrophone();
     controller().setSystemAudioEnabled(true);
-    openBar();
-    armWithClick(0, SelectionMode::Display);
-    driver.click(QPoint(800, 700));
-    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
-        << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(waitUntil([&] { return flow->microphone().isRecording(); })) << "the microphone never wrote";
     controller().stop();
     ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }));
@@ -387,17 +397,12 @@ TEST_F(LiveFlowTest, TheMicrophoneIsRecordedAgainAfterTheAudioServerRestarts)
 {
     if (!test::OwnAudioServer::canRestart())
         GTEST_SKIP() << "the test's audio server cannot be restarted here";
-    flow.reset();
-    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
-    flow = std::make_unique<LiveCaptureFlow>(nullptr);
-    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    chooseTheMicrophone();
     QString error;
     auto record = [&](bool restartWhileRecording) {
-        openBar();
-        armWithClick(0, SelectionMode::Display);
-        driver.click(QPoint(800, 700));
-        ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
-            << flow->screenRecorder().lastError().value_or(QString()).toStdString();
+        recordTheDisplay();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(waitUntil([&] { return flow->microphone().isRecording(); }))
             << "the microphone never wrote: " << flow->microphone().lastError().toStdString();
         if (restartWhileRecording) {
@@ -413,7 +418,9 @@ TEST_F(LiveFlowTest, TheMicrophoneIsRecordedAgainAfterTheAudioServerRestarts)
         EXPECT_TRUE(media::holdsSound(QFileInfo(handedOff.back()).dir().filePath(QString::fromStdString(*meta->audioFile))));
     };
     record(true);
+    ASSERT_FALSE(HasFatalFailure());
     record(false);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
     record(false);
     EXPECT_EQ(flow->microphone().selectedDeviceID(), QStringLiteral("ostrel_microphone"));
