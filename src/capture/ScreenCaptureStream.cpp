@@ -62,6 +62,9 @@ ScreenCaptureStream::~ScreenCaptureStream()
 void ScreenCaptureStream::start()
 {
     running_ = true;
+    startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -87,7 +90,7 @@ void ScreenCaptureStream::run()
     pthread_setname_np(pthread_self(), "ostrel-capture");
     askForShortCaptureSlices();
     using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the sleep below
-    const auto start = Clock::now();
+    const auto start = Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(startNs_)));
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / framesPerSecond_);
     int64_t index = 0;
     while (running_) {

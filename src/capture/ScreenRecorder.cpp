@@ -462,6 +462,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         movieFinishedGeneration_.reset();
     }
     stream->start();
+    // The movie's time zero, which the companions' offsets are measured from.
+    const QDateTime started = wallDateOf(stream->startNs());
     {
         std::lock_guard lock(mutex_);
         stream_ = std::move(stream);
@@ -469,7 +471,7 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         systemAudio_ = std::move(systemAudio);
         metadataFile_ = std::move(metadataFile);
         currentPath_ = moviePath;
-        captureStartDate_ = QDateTime::currentDateTime();
+        captureStartDate_ = started;
         pending_ = {};
         pendingSystemAudioFile_ = systemAudioFile;
         pendingSystemAudioOffset_ = 0.0;

@@ -363,7 +363,11 @@ TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
     recordTheDisplay();
     if (HasFatalFailure())
         return;
-    ASSERT_TRUE(waitUntil([&] { return flow->microphone().isRecording(); })) << "the microphone never wrote";
+    const QString system = QFileInfo(flow->screenRecorder().currentPath()).completeBaseName() + " system.m4a";
+    ASSERT_TRUE(waitUntil([&] {
+        return flow->microphone().isRecording()
+            && media::holdsSound(QDir(RecordingStore::unsavedDirectory()).filePath(system));
+    })) << "the microphone or the system's sound never wrote";
     controller().stop();
     ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }));
     ASSERT_EQ(handedOff.size(), 1u);
@@ -372,10 +376,13 @@ TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
     const auto meta = RecordingMetadata::read(metadataPath(movie));
     ASSERT_TRUE(meta);
     ASSERT_TRUE(meta->audioFile) << "no microphone file";
-    const auto probe = probeWhenReady(movie, {{0, 0}});
-    ASSERT_FALSE(probe.frames.empty());
+    // Where the movie ends: every tick of its picture clock, taken or
+    // dropped (a loaded machine may drop the last pictures; the time they
+    // stood for is still the movie's).
+    const CaptureStatistics ticks = flow->screenRecorder().statistics();
     const double frame = 1.0 / ScreenRecorder::framesPerSecond;
-    const double movieEnd = probe.frames.back().seconds + frame;
+    const double movieEnd = double(ticks.framesCaptured + ticks.framesDropped) * frame;
+    ASSERT_GT(movieEnd, 0.0);
     const auto microphone = test::probeAudio(QFileInfo(movie).dir().filePath(QString::fromStdString(*meta->audioFile)));
     ASSERT_TRUE(microphone);
     const double microphoneEnd = meta->audioOffset.value_or(0) + microphone->seconds();
@@ -383,10 +390,10 @@ TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
     // block of 1024 samples.
     EXPECT_NEAR(microphoneEnd, movieEnd, 2 * frame + 1024.0 / 48000)
         << "the microphone ends " << movieEnd - microphoneEnd << " s before the movie";
-    ASSERT_TRUE(meta->systemAudioFile) << "no system sound";
-    const auto system = test::probeAudio(QFileInfo(movie).dir().filePath(QString::fromStdString(*meta->systemAudioFile)));
-    ASSERT_TRUE(system);
-    EXPECT_NEAR(meta->systemAudioOffset.value_or(0) + system->seconds(), movieEnd, 2 * frame + 1024.0 / 48000)
+    ASSERT_EQ(meta->systemAudioFile, system.toStdString());
+    const auto systemSound = test::probeAudio(QFileInfo(movie).dir().filePath(system));
+    ASSERT_TRUE(systemSound);
+    EXPECT_NEAR(meta->systemAudioOffset.value_or(0) + systemSound->seconds(), movieEnd, 2 * frame + 1024.0 / 48000)
         << "the system's sound runs on past the movie's end";
 }
 
