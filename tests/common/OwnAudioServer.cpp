@@ -24,6 +24,13 @@ QString pidFile()
     return QDir(servicesFolder()).filePath(QStringLiteral("pulseaudio.pid"));
 }
 
+// While it exists, the services' watch (scripts/services.sh), which ends a
+// test whose audio server ended, knows the server is down on purpose.
+QString restartingMark()
+{
+    return QDir(servicesFolder()).filePath(QStringLiteral("pulseaudio.restarting"));
+}
+
 bool answers()
 {
     QProcess pactl;
@@ -55,6 +62,10 @@ bool OwnAudioServer::stop(QString* error)
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("no audio server of ours: %1").arg(file.errorString()));
     const pid_t pid = pid_t(file.readAll().trimmed().toLongLong());
+    QFile mark(restartingMark());
+    if (!mark.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("cannot mark the restart: %1").arg(mark.errorString()));
+    mark.close();
     if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
         return fail(error, QStringLiteral("the audio server's process is gone"));
     // The process may stay a zombie of the script that started it: what
@@ -85,6 +96,7 @@ bool OwnAudioServer::start(QString* error)
         file.write(QByteArray::number(server->processId()) + '\n');
     if (!waitUntil([server] { return answers() || server->state() == QProcess::NotRunning; }) || !answers())
         return fail(error, QStringLiteral("the audio server did not answer after its start"));
+    QFile::remove(restartingMark());
     return true;
 }
 

@@ -117,8 +117,8 @@ void MediaPlayer::setRate(float rate)
     const bool starting = rate_ == 0;
     rate_ = rate;
     program_.reset();
-    if (starting && engine_ && (audioLost_ || engine_->audioFailed()))
-        restoreAudio();
+    if (starting)
+        restoreAudioIfLost();
     if (engine_ && !pending_) {
         if (rate_ == 0)
             engine_->hold(seconds);
@@ -133,6 +133,7 @@ void MediaPlayer::playProgram(PlaybackProgram program)
     const double seconds = currentTimeSeconds();
     rate_ = float(firstRate(program));
     program_ = std::move(program);
+    restoreAudioIfLost();
     if (engine_ && !pending_)
         runEngine(seconds);
     announceRate();
@@ -294,7 +295,9 @@ void MediaPlayer::onReportTick()
         audible_ = false;
         audioLost_ = true;
         audioRetry_.start();
-    } else if (audioLost_ && audioRetry_.hasExpired(audioRetryMs)) {
+    } else if (audioLost_ && !program_ && audioRetry_.hasExpired(audioRetryMs)) {
+        // A plain run takes its sound back where it is; a program's sound
+        // comes back at its next start.
         restoreAudio();
     }
     const double seconds = engine_->now();
@@ -304,6 +307,14 @@ void MediaPlayer::onReportTick()
         return;
     }
     report(currentTimeSeconds());
+}
+
+// At a start: a server that went away (while paused, or before) and is back
+// gives the sound again; a broken output would play nothing.
+void MediaPlayer::restoreAudioIfLost()
+{
+    if (engine_ && (audioLost_ || engine_->outputBroken()))
+        restoreAudio();
 }
 
 // The sound comes back where the clock is; it stays lost while no server

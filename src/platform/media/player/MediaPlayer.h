@@ -25,7 +25,7 @@ class PlaybackEngine;
 // heard; without an audio server (or muted with video) it follows the system
 // clock and the player stays silent. When the server comes back (it
 // restarted), the sound does too: at once on the next start, and within about
-// a second while playing.
+// a second while a plain run plays.
 //
 // Main thread only. Decoding runs on the player's worker threads; their
 // results come back by queued calls, so signals and seek completions are
@@ -130,6 +130,7 @@ private:
     void onAudioDrained(uint64_t engineSerial);
     void onReportTick();
     void restoreAudio();
+    void restoreAudioIfLost();
     void reachEnd();
     void supersedePendingSeek();
     void updateReportTimer();

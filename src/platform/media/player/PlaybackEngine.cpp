@@ -57,9 +57,12 @@ void PlaybackEngine::setVolume(float volume)
 
 bool PlaybackEngine::audioFailed() const
 {
-    // Running without its sound: the output was broken when the run began.
-    const bool leftOut = audio_ && clock_.rate() != 0 && !clock_.followsAudio();
-    return output_ && (output_->failed() || leftOut);
+    return output_ && clock_.followsAudio() && output_->failed();
+}
+
+bool PlaybackEngine::outputBroken() const
+{
+    return output_ && output_->failed();
 }
 
 void PlaybackEngine::hold(double seconds)

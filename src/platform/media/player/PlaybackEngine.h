@@ -39,10 +39,11 @@ public:
     double now() const { return clock_.now(); }
     bool hasVideo() const { return video_ != nullptr; }
     bool followsAudio() const { return clock_.followsAudio(); }
-    // The output broke (the audio server went away, before or while
-    // playing), or a run began without the sound because it was broken
-    // then: the clock runs on the system clock meanwhile.
+    // The output broke while playing: continue on the system clock.
     bool audioFailed() const;
+    // The output is broken (the audio server went away), playing or not: a
+    // run started now would be silent.
+    bool outputBroken() const;
 
     // Stops at `seconds` (paused, or waiting for a seek).
     void hold(double seconds);
