@@ -268,6 +268,8 @@ ostrel_run_watched() {
     while ostrel_pid_alive "$OSTREL_COMMAND_PID"; do
       for name in "${pieces[@]}"; do
         ostrel_piece_alive "$dir" "$name" && continue
+        # A test restarting the piece on purpose (tests/common/OwnAudioServer.h).
+        [ -f "$dir/$name.restarting" ] && continue
         {
           echo "$(ostrel_piece_label "$name") ended while the command ran; the command was ended. Its log ($dir/$name.log):"
           ostrel_log_tail "$dir/$name.log"

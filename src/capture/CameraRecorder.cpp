@@ -117,7 +117,8 @@ void CameraRecorder::postPendingPath(const QString& path)
     captureQueue_.post([this, path] { writer_.setPendingPath(path); });
 }
 
-void CameraRecorder::postEndRecording(std::function<void(bool finished)> completion)
+// A camera holds nothing back: its file ends with the last frame it gave.
+void CameraRecorder::postEndRecording(std::function<void(bool finished)> completion, std::optional<std::int64_t>)
 {
     captureQueue_.post([this, completion = std::move(completion)] { writer_.endRecordingSync(completion); });
 }

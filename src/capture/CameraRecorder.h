@@ -50,7 +50,8 @@ signals:
 
 protected:
     void postPendingPath(const QString& path) override;
-    void postEndRecording(std::function<void(bool finished)> completion) override;
+    void postEndRecording(std::function<void(bool finished)> completion,
+                          std::optional<std::int64_t> keepUntilNs) override;
     void logStartWithoutDevice() override;
 
 private:

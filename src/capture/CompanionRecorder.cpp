@@ -1,5 +1,6 @@
 #include "capture/CompanionRecorder.h"
 
+#include "capture/CaptureClock.h"
 #include "capture/CaptureLog.h"
 #include "platform/desktop/AppSettings.h"
 
@@ -32,10 +33,15 @@ std::optional<media::DeviceInfo> CompanionRecorder::selectedDevice() const
 
 void CompanionRecorder::refreshDevices()
 {
-    devices_ = backend_.listDevices ? backend_.listDevices() : media::DeviceList{};
-    emit devicesChanged();
+    relistDevices();
     if (selectedDeviceID_ && !selectedDevice())
         select(std::nullopt);
+}
+
+void CompanionRecorder::relistDevices()
+{
+    devices_ = backend_.listDevices ? backend_.listDevices() : media::DeviceList{};
+    emit devicesChanged();
 }
 
 void CompanionRecorder::setSelectedDeviceID(const std::optional<QString>& deviceID)
@@ -123,7 +129,12 @@ void CompanionRecorder::deviceFailed(const QString& reason)
         emit endedItself(reason);
 }
 
-void CompanionRecorder::stopRecording(std::function<void()> done)
+void CompanionRecorder::stopRecording(std::function<void()> done, std::optional<std::int64_t> untilNs)
+{
+    endRecording(std::move(done), untilNs ? *untilNs : steadyNowNs());
+}
+
+void CompanionRecorder::endRecording(std::function<void()> done, std::optional<std::int64_t> keepUntilNs)
 {
     if (!currentPath_) {
         if (done)
@@ -134,9 +145,11 @@ void CompanionRecorder::stopRecording(std::function<void()> done)
     stopWaiters_.push_back(done ? std::move(done) : [] {});
     if (running)
         return;
-    postEndRecording([this](bool finished) {
-        QMetaObject::invokeMethod(this, [this, finished] { finishStop(finished); }, Qt::QueuedConnection);
-    });
+    postEndRecording(
+        [this](bool finished) {
+            QMetaObject::invokeMethod(this, [this, finished] { finishStop(finished); }, Qt::QueuedConnection);
+        },
+        keepUntilNs);
 }
 
 void CompanionRecorder::finishStop(bool fileReady)
@@ -155,12 +168,14 @@ void CompanionRecorder::finishStop(bool fileReady)
 void CompanionRecorder::discardRecording(std::function<void()> done)
 {
     const std::optional<QString> path = currentPath_;
-    stopRecording([path, done = std::move(done)] {
-        if (path)
-            QFile::remove(*path);
-        if (done)
-            done();
-    });
+    endRecording(
+        [path, done = std::move(done)] {
+            if (path)
+                QFile::remove(*path);
+            if (done)
+                done();
+        },
+        std::nullopt);
 }
 
 void CompanionRecorder::setIsRecording(bool value)

@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -56,7 +57,12 @@ public:
     virtual void arm() = 0;
     virtual void disarm() = 0;
     void startRecording(const QString& path);
-    void stopRecording(std::function<void()> done = {});
+    // untilNs: where the movie ends, on the steady clock (CaptureClock); the
+    // file keeps what the device captured up to there, waiting for what the
+    // device still holds (a microphone's source may hold seconds of sound).
+    // None: up to the moment of this call.
+    void stopRecording(std::function<void()> done = {}, std::optional<std::int64_t> untilNs = std::nullopt);
+    // Ends at once, without waiting for what the device still holds.
     void discardRecording(std::function<void()> done = {});
 
 signals:
@@ -71,12 +77,18 @@ protected:
     CompanionRecorder(Backend backend, QString settingsKey, QString logTag, QObject* parent);
 
     // On the capture queue: hand the writer its file / end its recording
-    // (the completion may run on any thread).
+    // (the completion may run on any thread); keepUntilNs as stopRecording()
+    // has it, none to end at once.
     virtual void postPendingPath(const QString& path) = 0;
-    virtual void postEndRecording(std::function<void(bool finished)> completion) = 0;
+    virtual void postEndRecording(std::function<void(bool finished)> completion,
+                                  std::optional<std::int64_t> keepUntilNs) = 0;
     // A start without a selected device: the camera logs it, the microphone not.
     virtual void logStartWithoutDevice() {}
     bool watchesDevices() const { return backend_.watchDevices; }
+    // Reads the device list again without forgetting a choice that is not
+    // in it (refreshDevices() forgets it): for changes the devices announce
+    // themselves, which may come while a device is still on its way back.
+    void relistDevices();
     // Called by the writer's first-frame callback, from any thread.
     void firstWritten(const QDateTime& date);
     // The device failed, on the main thread: told when a recording is under way.
@@ -84,6 +96,7 @@ protected:
 
 private:
     void denyPermission();
+    void endRecording(std::function<void()> done, std::optional<std::int64_t> keepUntilNs);
     void finishStop(bool fileReady);
     void setIsRecording(bool value);
     void setPermissionDenied(bool value);

@@ -9,7 +9,11 @@
 // where all writer work runs.
 // Failure: with no audio server the device list is empty and lastError()
 // says why; a microphone that cannot be opened, or goes away while armed,
-// sets lastError() too. Nothing crashes and what was written stays readable.
+// sets lastError() too, and so does a file that cannot be made or written (a
+// full disk). Nothing crashes and what was written stays readable.
+// An audio server that restarts is followed: once it is back the list is
+// read again and an armed microphone opens again (a recording under way
+// keeps what it had).
 
 #include "capture/AudioSource.h"
 #include "capture/AudioWriter.h"
@@ -40,13 +44,20 @@ signals:
 
 protected:
     void postPendingPath(const QString& path) override;
-    void postEndRecording(std::function<void(bool finished)> completion) override;
+    void postEndRecording(std::function<void(bool finished)> completion,
+                          std::optional<std::int64_t> keepUntilNs) override;
 
 private:
     void setLastError(const QString& message);
     void watchDevices();
+    bool ensureConnection(QString* error);
+    void serverChanged();
 
     bool isSessionRunning_ = false;
+    bool sourceFailed_ = false; // the armed source's stream broke (server or device gone)
+    QString writerError_;       // the writer's message while it is lastError
+    std::uint64_t endingTicket_ = 0; // the last end handed to the writer
+    std::uint64_t ending_ = 0;       // the end still waiting for the source, 0 when none
     QString lastError_;
     std::shared_ptr<PulseConnection> connection_; // for change notifications
     AudioWriter writer_;                                             // capture queue only

@@ -64,6 +64,9 @@ ScreenCaptureStream::~ScreenCaptureStream()
 void ScreenCaptureStream::start()
 {
     running_ = true;
+    startNs_ = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+                   .count();
     thread_ = std::thread([this] { run(); });
 }
 
@@ -72,6 +75,11 @@ void ScreenCaptureStream::stop()
     running_ = false;
     if (thread_.joinable())
         thread_.join();
+}
+
+void ScreenCaptureStream::endAt(int64_t steadyNs)
+{
+    endNs_ = steadyNs;
 }
 
 CaptureStatistics ScreenCaptureStream::statistics() const
@@ -84,10 +92,14 @@ void ScreenCaptureStream::run()
     pthread_setname_np(pthread_self(), "ostrel-capture");
     askForShortCaptureSlices();
     using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the sleep below
-    const auto start = Clock::now();
+    const auto start = Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(startNs_)));
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / framesPerSecond_);
     int64_t index = 0;
     while (running_) {
+        // The movie has ended: nothing more is taken (stop() ends the thread).
+        if (std::chrono::duration_cast<std::chrono::nanoseconds>((start + index * interval).time_since_epoch()).count()
+            > endNs_.load())
+            return;
         if (media::MovieWriter::Buffer* buffer = writer_->acquire()) {
             // Lent, not copied: the writer reads the grabbed image itself and
             // gives it back once converted.

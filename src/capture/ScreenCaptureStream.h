@@ -41,9 +41,15 @@ public:
                         std::function<void(const std::string&)> onNotice = {});
     ~ScreenCaptureStream();  // stops
 
+    // Starts the capture thread. Its schedule starts now, however late the
+    // thread gets to run: the movie's time zero is startNs().
     void start();
+    int64_t startNs() const { return startNs_; }
     // Ends the capture thread; the writer is left for the caller to finish.
     void stop();
+    // Takes no picture for a tick after this steady-clock instant (the
+    // movie ends there) while the thread runs on until stop(). Any thread.
+    void endAt(int64_t steadyNs);
     CaptureStatistics statistics() const;
 
 private:
@@ -55,6 +61,8 @@ private:
     std::function<void(const std::string&)> onStopped_;
     std::function<void(const std::string&)> onNotice_;
     std::atomic<bool> running_{false};
+    int64_t startNs_ = 0;  // steady clock; set before the thread starts
+    std::atomic<int64_t> endNs_{INT64_MAX};
     std::atomic<int64_t> captured_{0};
     std::atomic<int64_t> missed_{0};
     std::atomic<int64_t> unfilled_{0};  // ticks with a buffer but no picture for it

@@ -1,5 +1,6 @@
 #include "capture/ScreenRecorder.h"
 
+#include "capture/CaptureClock.h"
 #include "capture/CaptureLog.h"
 #include "capture/SerialQueue.h"
 #include "capture/SystemAudioCapture.h"
@@ -463,6 +464,8 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
     if (systemAudio)
         systemAudio->startClock();
     stream->start();
+    // The movie's time zero, which the companions' offsets are measured from.
+    const QDateTime started = wallDateOf(stream->startNs());
     {
         std::lock_guard lock(mutex_);
         stream_ = std::move(stream);
@@ -470,7 +473,7 @@ void ScreenRecorder::runStart(const CaptureTarget& target, bool hideDesktop)
         systemAudio_ = std::move(systemAudio);
         metadataFile_ = std::move(metadataFile);
         currentPath_ = moviePath;
-        captureStartDate_ = QDateTime::currentDateTime();
+        captureStartDate_ = started;
         pending_ = {};
         pendingSystemAudioFile_ = systemAudioFile;
         pendingSystemAudioOffset_ = 0.0;
@@ -584,6 +587,18 @@ QFuture<void> ScreenRecorder::stop(bool discard)
         std::lock_guard lock(mutex_);
         stopping_ = false;
     });
+}
+
+std::optional<std::int64_t> ScreenRecorder::endPicture()
+{
+    std::lock_guard lock(mutex_);
+    if (!stream_ || !active_)
+        return std::nullopt;
+    const std::int64_t endNs = steadyNowNs();
+    stream_->endAt(endNs);
+    if (systemAudio_)
+        systemAudio_->endAt(endNs);
+    return endNs;
 }
 
 void ScreenRecorder::signalMovieFinished(uint64_t generation)

@@ -117,6 +117,12 @@ public:
     QFuture<void> refreshDisplays();
     QFuture<void> start(const CaptureTarget& target);
     QFuture<void> stop(bool discard);
+    // Ends the running recording's picture now, ahead of stop(): no picture
+    // is taken after this instant and no system audio after it kept, so
+    // that a companion stopped meanwhile (the microphone waiting for sound
+    // its device still holds) ends where the movie ends. Returns the instant
+    // on the steady clock (CaptureClock); none when nothing records.
+    std::optional<std::int64_t> endPicture();
 
     static constexpr int framesPerSecond = 60;
 

@@ -1,8 +1,9 @@
 #include "capture/SystemAudioCapture.h"
 
+#include "capture/CaptureClock.h"
 #include "capture/CaptureLog.h"
 
-#include <chrono>
+#include <algorithm>
 #include <future>
 
 namespace ostrel {
@@ -11,16 +12,6 @@ SystemAudioCapture::SystemAudioCapture(const QString& path, std::function<void(c
     : writer_(std::make_unique<SystemAudioWriter>(path, std::move(onFailure)))
 {
 }
-
-namespace {
-
-std::int64_t steadyNowNs()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 // The speakers' monitor delivers nothing while nothing plays, and the writer
 // times every chunk after the first by its sample count; so silence is put in
@@ -39,6 +30,10 @@ void SystemAudioCapture::deliver(media::AudioChunk chunk)
         listeningChanged_.notify_all();
         return;
     }
+    // Past the movie's end nothing is kept.
+    const std::int64_t endNs = endNs_.load();
+    if (chunk.captureNs >= endNs)
+        return;
     const bool first = nextNs_ == 0;
     if (first)
         nextNs_ = startNs_.load();
@@ -57,6 +52,11 @@ void SystemAudioCapture::deliver(media::AudioChunk chunk)
         silence.captureNs = nextNs_;
         silence.samples.assign(std::size_t(late) * std::size_t(chunk.channels), 0.0f);
         writer_->append(std::move(silence));
+    }
+    if (endNs != INT64_MAX) {
+        const std::size_t beforeEnd = std::size_t(std::max<std::int64_t>(0, framesFor(endNs - chunk.captureNs)));
+        if (beforeEnd < chunk.frames())
+            chunk.samples.resize(beforeEnd * std::size_t(chunk.channels));
     }
     if (chunk.frames() == 0)
         return;

@@ -41,6 +41,7 @@ public:
     void startClock() override;
     // Blocks until the file is complete or given up; a second call returns false.
     bool finish() override;
+    void endAt(std::int64_t steadyNs) override { endNs_ = steadyNs; }
 
 private:
     // A quiet stretch (or an overlap) longer than this is filled (or cut).
@@ -56,6 +57,7 @@ private:
     std::mutex listeningMutex_; // guards listening_
     std::condition_variable listeningChanged_;
     bool listening_ = false; // sound has come in
+    std::atomic<std::int64_t> endNs_{INT64_MAX}; // the movie's end: nothing after it is kept
     std::int64_t nextNs_ = 0; // capture time the next chunk should have; audio thread only
 };
 

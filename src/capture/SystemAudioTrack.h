@@ -11,11 +11,12 @@
 //
 // The recorder calls, from its own thread and in this order:
 // waitUntilListening(), startClock() just before the movie's first picture,
-// finish().
+// finish(); endAt() may come before finish(), from any thread.
 
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -38,6 +39,9 @@ public:
     // Stops recording and completes the file; false when no complete file
     // exists (nothing was heard, or writing failed). Called once, blocking.
     virtual bool finish() = 0;
+    // The movie ended at this steady-clock instant, ahead of finish(): sound
+    // captured after it is not kept. Any thread.
+    virtual void endAt(std::int64_t steadyNs) { (void)steadyNs; }
 };
 
 using SystemAudioTrackFactory = std::function<std::unique_ptr<SystemAudioTrack>(

@@ -183,14 +183,20 @@ void CompanionPortAdapter::stopRecording(std::function<void(std::optional<QStrin
     const bool needsFirstFrame = needsFirstFrame_;
     // The first frame's date is read before the stop clears the recording.
     const std::optional<QDateTime> first = recorder_.recordStartDate();
-    recorder_.stopRecording([path, first, needsFirstFrame, done] {
-        const bool exists = path && QFileInfo(*path).isFile() && QFileInfo(*path).size() > 0;
-        // A camera file without a single frame has no duration: not kept.
-        if (!exists || (needsFirstFrame && !first))
-            done(std::nullopt, first);
-        else
-            done(path, first);
-    });
+    const std::optional<std::int64_t> untilNs = movieEnd ? movieEnd() : std::nullopt;
+    recorder_.stopRecording(
+        [recorder, path, first, needsFirstFrame, done] {
+            // A microphone's first sample may come only during the stop,
+            // from sound its device held back.
+            const std::optional<QDateTime> started = first ? first : recorder ? recorder->recordStartDate() : first;
+            const bool exists = path && QFileInfo(*path).isFile() && QFileInfo(*path).size() > 0;
+            // A camera file without a single frame has no duration: not kept.
+            if (!exists || (needsFirstFrame && !started))
+                done(std::nullopt, started);
+            else
+                done(path, started);
+        },
+        untilNs);
 }
 
 void CompanionPortAdapter::discardRecording(std::function<void()> done)

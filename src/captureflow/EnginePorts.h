@@ -8,6 +8,10 @@
 
 #include <QObject>
 
+#include <cstdint>
+#include <functional>
+#include <optional>
+
 namespace ostrel {
 
 class CompanionRecorder;
@@ -57,6 +61,11 @@ public:
     void startRecording(const QString& path) override;
     void stopRecording(std::function<void(std::optional<QString>, std::optional<QDateTime>)> done) override;
     void discardRecording(std::function<void()> done) override;
+
+    // Where the movie ends, asked when this companion stops (on the steady
+    // clock; none: where the stop is): the companion keeps what its device
+    // captured up to there, so the two end together.
+    std::function<std::optional<std::int64_t>()> movieEnd;
 
 private:
     CompanionRecorder& recorder_;

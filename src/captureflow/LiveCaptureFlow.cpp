@@ -73,6 +73,12 @@ LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent,
     parts.activateProgram = &X11DesktopHints::returnFocus;
     ScreenRecorder* screen = screen_.get();
     parts.refreshDisplays = [screen] { screen->refreshDisplays(); };
+    // The microphone's source may hold seconds of sound back: when it stops,
+    // the screen's picture ends there and the microphone waits for its sound
+    // up to that instant, so that both end together.
+    microphonePort_->movieEnd = [screen]() -> std::optional<std::int64_t> {
+        return screen->isRecording() ? screen->endPicture() : std::nullopt;
+    };
     controller_ = std::make_unique<CaptureFlowController>(parts);
 
     CaptureBar::Sources sources;

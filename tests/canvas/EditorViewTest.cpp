@@ -15,6 +15,7 @@
 #include "common/CpuContention.h"
 #include "common/EditPlayback.h"
 #include "common/MonitorRecorder.h"
+#include "common/OwnAudioServer.h"
 #include "common/TempDir.h"
 #include "editor/EditorModel.h"
 #include "settingspanel/PanelSection.h"
@@ -263,6 +264,52 @@ TEST_F(EditorViewTest, PlaybackFromTheEndStartsTheSoundWithThePicture)
     for (size_t i = 1; i < trackTimes.size(); ++i)
         ASSERT_GE(trackTimes[i], trackTimes[i - 1]) << "sought back at report " << i;
     EXPECT_GT(trackTimes.back(), 1.0);
+}
+
+// Whether the audio server plays a stream of this program's.
+bool serverPlaysOurStream()
+{
+    QProcess pactl;
+    pactl.start("pactl", {"list", "short", "sink-inputs"});
+    return pactl.waitForFinished() && !pactl.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// The audio server restarts while a recording is open in its tab: the next
+// Play is heard again, with the app's stream on the server.
+TEST_F(EditorViewTest, PlaybackIsHeardAgainAfterTheAudioServerRestarts)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    const QString screen = makeToneRecording(dir.path(), test::hangLimitMs());
+    ASSERT_FALSE(screen.isEmpty());
+    auto view = open(Recording{screen, std::nullopt});
+    ASSERT_EQ(view->transport().companions().trackPlayers().size(), 1u);
+    const QPointer<player::TransportPlayer> track = view->transport().companions().trackPlayers()[0].player;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return track && track->item(); }, test::hangLimitMs()));
+    auto hearsTheTone = [] {
+        MonitorRecorder recorder;
+        return recorder.isRecording() && QTest::qWaitFor([&] {
+            size_t loud = 0;
+            const std::vector<float> heard = recorder.peek();
+            for (size_t i = 0; i + 1 < heard.size(); i += 2)
+                loud += std::abs(heard[i]) > 0.01f;
+            return loud > size_t(0.2 * 48000);
+        }, test::hangLimitMs());
+    };
+    view->togglePlay();
+    ASSERT_TRUE(hearsTheTone());
+    view->togglePlay();
+
+    QString error;
+    ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+    view->seek(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->mainPlayer()->isSeeking(); }, test::hangLimitMs()));
+    view->togglePlay();
+    EXPECT_TRUE(QTest::qWaitFor(serverPlaysOurStream, test::hangLimitMs())) << "no stream on the server";
+    EXPECT_TRUE(hearsTheTone());
+    view->togglePlay();
 }
 
 TEST_F(EditorViewTest, CanvasTimelineAndInspectorShareOneSelection)

@@ -3,8 +3,10 @@
 
 #include "CaptureTestSupport.h"
 #include "MediaProbe.h"
+#include "TmpfsMount.h"
 #include "TonePlayer.h"
 #include "common/PulseModule.h"
+#include "common/OwnAudioServer.h"
 #include "common/TempDir.h"
 #include "platform/desktop/AppSettings.h"
 
@@ -139,6 +141,77 @@ TEST_F(MicrophoneRecorderTest, StopsWithoutSamplesAndEdges)
     other.refreshDevices();
     EXPECT_FALSE(other.selectedDeviceID());
     EXPECT_FALSE(AppSettings::contains("audioDeviceID"));
+}
+
+// The audio server restarts while the microphone is chosen and armed (the
+// capture bar is up): the list follows the server, the choice stays, and the
+// next recording has the microphone without the user picking it again.
+TEST_F(MicrophoneRecorderTest, FollowsTheAudioServerThroughARestart)
+{
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    MicrophoneRecorder recorder;
+    recorder.refreshDevices();
+    recorder.select(QStringLiteral("ostrel_microphone"));
+    ASSERT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+    int listed = 0;
+    QObject::connect(&recorder, &CompanionRecorder::devicesChanged, [&listed] { ++listed; });
+
+    QString error;
+    ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return listed > 0 && recorder.selectedDevice(); }))
+        << "the device list did not follow the server";
+    EXPECT_EQ(recorder.selectedDeviceID(), QStringLiteral("ostrel_microphone"));
+    EXPECT_TRUE(recorder.isSessionRunning());
+
+    const QString path = dir.file("after restart audio.m4a");
+    recorder.startRecording(path);
+    ASSERT_TRUE(test::waitUntil([&] { return recorder.isRecording(); })) << recorder.lastError().toStdString();
+    EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+    ASSERT_TRUE(stopAndWait(recorder));
+    recorder.disarm();
+    const auto audio = test::probeAudio(path);
+    ASSERT_TRUE(audio) << "no microphone file after the server restarted";
+    EXPECT_GT(audio->seconds(), 0.0);
+}
+
+// A disk without room for the microphone's file is told, not only logged:
+// whether it is full when the recording starts or fills up during it. The
+// next recording starts without the last one's message.
+TEST_F(MicrophoneRecorderTest, AFullDiskIsTold)
+{
+    struct Case {
+        bool fullAtStart;
+        const char* message;
+    };
+    for (const Case& c : {Case{true, "The microphone is not recorded: "},
+                          Case{false, "The microphone stopped recording: "}}) {
+        // Room for about three seconds of the file.
+        test::TmpfsMount disk(dir.file("disk"), 48);
+        if (!disk.ok()) {
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        }
+        if (c.fullAtStart) {
+            ASSERT_TRUE(disk.fill());
+        }
+        MicrophoneRecorder recorder;
+        recorder.refreshDevices();
+        recorder.select(QStringLiteral("ostrel_microphone"));
+        ASSERT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+        recorder.startRecording(dir.file("disk/full audio.m4a"));
+        ASSERT_TRUE(test::waitUntil([&] { return !recorder.lastError().isEmpty(); }));
+        EXPECT_TRUE(recorder.lastError().startsWith(c.message)) << recorder.lastError().toStdString();
+        EXPECT_TRUE(recorder.lastError().endsWith("No space left on device")) << recorder.lastError().toStdString();
+        ASSERT_TRUE(stopAndWait(recorder));
+        // A file that could not take its header is no recording: none stays.
+        EXPECT_EQ(QFile::exists(dir.file("disk/full audio.m4a")), !c.fullAtStart);
+
+        recorder.startRecording(dir.file("next audio.m4a"));
+        EXPECT_TRUE(recorder.lastError().isEmpty()) << recorder.lastError().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return recorder.isRecording(); }));
+        ASSERT_TRUE(stopAndWait(recorder));
+        recorder.disarm();
+    }
 }
 
 TEST_F(MicrophoneRecorderTest, NoAudioServerGivesAClearErrorAndNoCrash)

@@ -565,6 +565,23 @@ TEST_F(ScreenRecorderTest, AFullDiskEndsTheRecordingWithAClearError)
     EXPECT_GE(probe.frames.size(), 1u);
 }
 
+// A start the full disk refuses leaves nothing in the unsaved folder: no
+// empty movie that would show as a recording.
+TEST_F(ScreenRecorderTest, AStartOnAFullDiskLeavesNothing)
+{
+    test::TmpfsMount disk(RecordingStore::unsavedDirectory(), 64);
+    if (!disk.ok())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    ASSERT_TRUE(disk.fill());
+    ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{displayID}})));
+    EXPECT_TRUE(recorder.currentPath().isEmpty());
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.lastError(), QString("Could not write the movie: No space left on device"));
+    EXPECT_EQ(unsavedFiles(), QStringList{"filler"});
+    ASSERT_TRUE(await(recorder.stop(false)));
+    EXPECT_TRUE(finished.empty());
+}
+
 // A link planted at the metadata file's name is not written through: the
 // file it points to keeps its bytes and its mode, and the user hears why.
 TEST_F(ScreenRecorderTest, MetadataIsNeverWrittenThroughALinkAtItsName)

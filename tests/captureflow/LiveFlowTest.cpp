@@ -4,7 +4,10 @@
 
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
+#include "capture/MicrophoneRecorder.h"
+#include "capture/MediaProbe.h"
 #include "capture/MovieProbe.h"
+#include "common/OwnAudioServer.h"
 #include "common/HangLimit.h"
 #include "common/EventLoopWait.h"
 #include "common/PulseModule.h"
@@ -464,6 +467,88 @@ TEST_F(AudioServerGoneTest, TheSoundLostIsToldAndWhatWasRecordedKept)
     EXPECT_EQ(meta->systemAudioFile, system.toStdString());
     EXPECT_TRUE(media::holdsSound(folder.filePath(microphone)));
     EXPECT_TRUE(media::holdsSound(folder.filePath(system)));
+}
+
+// The test server's microphone (its sine source) delivers its sound in
+// blocks of two seconds, so at Stop up to two seconds of it are still in the
+// source: the stop waits for them, and the microphone's file ends where the
+// movie ends instead of cutting off before it. The system's sound, recorded
+// beside them, ends there too rather than running on while the stop waits.
+TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
+{
+    useMicrophone(QStringLiteral("ostrel_microphone"));
+    controller().setSystemAudioEnabled(true);
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
+    const QString system = QFileInfo(flow->screenRecorder().currentPath()).completeBaseName() + " system.m4a";
+    ASSERT_TRUE(waitUntil([&] {
+        return flow->microphone().isRecording()
+            && media::holdsSound(QDir(RecordingStore::unsavedDirectory()).filePath(system));
+    })) << "the microphone or the system's sound never wrote";
+    controller().stop();
+    ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }));
+    ASSERT_EQ(handedOff.size(), 1u);
+
+    const QString movie = handedOff.front();
+    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    ASSERT_TRUE(meta);
+    ASSERT_TRUE(meta->audioFile) << "no microphone file";
+    // Where the movie ends: every tick of its picture clock, taken or
+    // dropped (a loaded machine may drop the last pictures; the time they
+    // stood for is still the movie's).
+    const CaptureStatistics ticks = flow->screenRecorder().statistics();
+    const double frame = 1.0 / ScreenRecorder::framesPerSecond;
+    const double movieEnd = double(ticks.framesCaptured + ticks.framesDropped) * frame;
+    ASSERT_GT(movieEnd, 0.0);
+    const auto microphone = test::probeAudio(QFileInfo(movie).dir().filePath(QString::fromStdString(*meta->audioFile)));
+    ASSERT_TRUE(microphone);
+    const double microphoneEnd = meta->audioOffset.value_or(0) + microphone->seconds();
+    // Within two frames, besides the silence that fills the encoder's last
+    // block of 1024 samples.
+    EXPECT_NEAR(microphoneEnd, movieEnd, 2 * frame + 1024.0 / 48000)
+        << "the microphone ends " << movieEnd - microphoneEnd << " s before the movie";
+    ASSERT_EQ(meta->systemAudioFile, system.toStdString());
+    const auto systemSound = test::probeAudio(QFileInfo(movie).dir().filePath(system));
+    ASSERT_TRUE(systemSound);
+    EXPECT_NEAR(meta->systemAudioOffset.value_or(0) + systemSound->seconds(), movieEnd, 2 * frame + 1024.0 / 48000)
+        << "the system's sound runs on past the movie's end";
+}
+
+// The audio server restarts while the app runs, once during a recording and
+// once between recordings: every next recording has its microphone file,
+// named in its metadata, without the user picking the microphone again.
+TEST_F(LiveFlowTest, TheMicrophoneIsRecordedAgainAfterTheAudioServerRestarts)
+{
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    useMicrophone(QStringLiteral("ostrel_microphone"));
+    QString error;
+    auto record = [&](bool restartWhileRecording) {
+        recordTheDisplay();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return flow->microphone().isRecording(); }))
+            << "the microphone never wrote: " << flow->microphone().lastError().toStdString();
+        if (restartWhileRecording) {
+            ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+        }
+        const size_t before = handedOff.size();
+        controller().stop();
+        ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }));
+        ASSERT_EQ(handedOff.size(), before + 1);
+        const auto meta = RecordingMetadata::read(metadataPath(handedOff.back()));
+        ASSERT_TRUE(meta);
+        ASSERT_TRUE(meta->audioFile) << "no microphone file named";
+        EXPECT_TRUE(media::holdsSound(QFileInfo(handedOff.back()).dir().filePath(QString::fromStdString(*meta->audioFile))));
+    };
+    record(true);
+    ASSERT_FALSE(HasFatalFailure());
+    record(false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+    record(false);
+    EXPECT_EQ(flow->microphone().selectedDeviceID(), QStringLiteral("ostrel_microphone"));
 }
 
 // A failed start's warning stays while the user is in that session; the

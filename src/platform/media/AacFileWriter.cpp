@@ -1,5 +1,7 @@
 #include "platform/media/AacFileWriter.h"
 
+#include <unistd.h>
+
 namespace ostrel::media {
 
 void setFragmentedOptions(AVDictionary** options, int fragmentUs)
@@ -39,8 +41,15 @@ std::unique_ptr<AacFileWriter> AacFileWriter::create(const QString& path, Settin
     av_dict_free(&options);
     if (code >= 0 && !writer->end_.markWhole(output->pb))
         code = output->pb->error;
-    if (code < 0)
+    if (code < 0) {
+        // A file that could not even take its header (a full disk) is no
+        // recording: nothing of it stays, and no trailer goes after a
+        // header that was never written.
+        writer->finished_ = true;
+        avio_closep(&output->pb);
+        ::unlink(file.constData());
         return setError(mediaError(QStringLiteral("Could not write the audio file"), code));
+    }
     return writer;
 }
 

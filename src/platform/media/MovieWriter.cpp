@@ -168,10 +168,16 @@ std::string MovieWriter::Encoder::open(const std::string& path, const MovieSetti
     av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
     result = avformat_write_header(format.get(), &options);
     av_dict_free(&options);
-    if (result < 0)
+    if (result >= 0 && !end.markWhole(format->pb))
+        result = format->pb->error < 0 ? format->pb->error : AVERROR(EIO);
+    if (result < 0) {
+        // A movie that cannot even take its header (a full disk) is no
+        // recording: a refused start leaves nothing that would show as one.
+        avio_closep(&format->pb);
+        ::unlink(path.c_str());
         return "Could not write the movie: " + ffmpegErrorText(result).toStdString();
+    }
     headerWritten = true;
-    end.markWhole(format->pb);
 
     packet = makePacket();
     if (!packet)

@@ -51,49 +51,58 @@ PulseLock::~PulseLock()
 std::shared_ptr<PulseConnection> PulseConnection::open(const QString& clientName, QString* error)
 {
     std::shared_ptr<PulseConnection> connection(new PulseConnection);
+    connection->clientName_ = clientName.toUtf8();
     connection->mainloop_ = pa_threaded_mainloop_new();
     if (!connection->mainloop_) {
         if (error)
             *error = QStringLiteral("Could not start the audio connection.");
         return nullptr;
     }
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection->mainloop_);
-    connection->context_ = pa_context_new(api, clientName.toUtf8().constData());
-    pa_context_set_state_callback(connection->context_, &PulseConnection::onContextState,
-                                  connection.get());
     if (pa_threaded_mainloop_start(connection->mainloop_) < 0) {
         if (error)
             *error = QStringLiteral("Could not start the audio connection.");
         return nullptr;
     }
-    {
-        PulseLock lock(*connection);
-        if (pa_context_connect(connection->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
-            for (;;) {
-                const pa_context_state_t state = pa_context_get_state(connection->context_);
-                if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
-                    break;
-                connection->wait();
-            }
+    PulseLock lock(*connection);
+    if (connection->connectContext()) {
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(connection->context_);
+            if (state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state))
+                break;
+            connection->wait();
         }
-        if (pa_context_get_state(connection->context_) != PA_CONTEXT_READY) {
-            if (error)
-                *error = QStringLiteral("The audio server is not available: %1")
-                             .arg(QString::fromUtf8(pa_strerror(pa_context_errno(connection->context_))));
-            return nullptr;
-        }
-        pa_context_set_subscribe_callback(
-            connection->context_,
-            [](pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self) {
-                onSubscription(c, int(type), index, self);
-            },
-            connection.get());
-        const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK
-                                                 | PA_SUBSCRIPTION_MASK_SERVER);
-        if (pa_operation* op = pa_context_subscribe(connection->context_, mask, nullptr, nullptr))
-            pa_operation_unref(op);
     }
+    if (pa_context_get_state(connection->context_) != PA_CONTEXT_READY) {
+        if (error)
+            *error = QStringLiteral("The audio server is not available: %1")
+                         .arg(QString::fromUtf8(pa_strerror(pa_context_errno(connection->context_))));
+        return nullptr;
+    }
+    connection->subscribe();
+    connection->followsServer_ = true;
     return connection;
+}
+
+bool PulseConnection::connectContext()
+{
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+    context_ = pa_context_new(api, clientName_.constData());
+    pa_context_set_state_callback(context_, &PulseConnection::onContextState, this);
+    return pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+}
+
+void PulseConnection::subscribe()
+{
+    pa_context_set_subscribe_callback(
+        context_,
+        [](pa_context* c, pa_subscription_event_type_t type, uint32_t index, void* self) {
+            onSubscription(c, int(type), index, self);
+        },
+        this);
+    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK
+                                             | PA_SUBSCRIPTION_MASK_SERVER);
+    if (pa_operation* op = pa_context_subscribe(context_, mask, nullptr, nullptr))
+        pa_operation_unref(op);
 }
 
 std::shared_ptr<PulseConnection> PulseConnection::shared(QString* error)
@@ -113,6 +122,8 @@ PulseConnection::~PulseConnection()
 {
     if (mainloop_)
         pa_threaded_mainloop_stop(mainloop_);
+    if (reconnectTimer_)
+        pa_threaded_mainloop_get_api(mainloop_)->time_free(reconnectTimer_);
     if (context_) {
         pa_context_set_state_callback(context_, nullptr, nullptr);
         pa_context_set_subscribe_callback(context_, nullptr, nullptr);
@@ -129,9 +140,49 @@ bool PulseConnection::isConnected() const
     return pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
-void PulseConnection::onContextState(pa_context*, void* self)
+void PulseConnection::onContextState(pa_context* context, void* self)
 {
-    static_cast<PulseConnection*>(self)->signal();
+    auto* connection = static_cast<PulseConnection*>(self);
+    connection->signal();
+    if (context != connection->context_)
+        return;
+    const pa_context_state_t state = pa_context_get_state(context);
+    if (state == PA_CONTEXT_READY && connection->reconnecting_) {
+        connection->reconnecting_ = false;
+        connection->subscribe();
+        if (connection->changeHandler_)
+            connection->changeHandler_();
+    } else if (!PA_CONTEXT_IS_GOOD(state) && connection->followsServer_) {
+        connection->scheduleReconnect();
+    }
+}
+
+// Half a second apart: a server that is restarting takes about that long to
+// answer, and an attempt while none listens fails at once.
+void PulseConnection::scheduleReconnect()
+{
+    if (reconnectTimer_)
+        return;
+    timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, 500 * PA_USEC_PER_MSEC);
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+    reconnectTimer_ = api->time_new(api, &when, &PulseConnection::onReconnectTimer, this);
+}
+
+void PulseConnection::onReconnectTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self)
+{
+    auto* connection = static_cast<PulseConnection*>(self);
+    api->time_free(event);
+    connection->reconnectTimer_ = nullptr;
+    // The failed context goes; streams still made on it hold it until
+    // their owners let them go.
+    pa_context_set_state_callback(connection->context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(connection->context_, nullptr, nullptr);
+    pa_context_unref(connection->context_);
+    connection->reconnecting_ = true;
+    if (!connection->connectContext())
+        connection->scheduleReconnect();
 }
 
 void PulseConnection::onSubscription(pa_context*, int, unsigned, void* self)

@@ -14,20 +14,27 @@
 //  - Never destroy the connection from one of its own callbacks.
 //
 // Ownership: shared by every stream made on it (streams keep it alive).
-// Failure: open() returns nothing and a message when no server answers; a
-// connection that the server drops later reports isConnected() false and
-// its streams report a failure.
+// Failure: open() returns nothing and a message when no server answers. A
+// connection that the server drops later (the server restarted or was
+// stopped) reports isConnected() false, its streams report a failure, and it
+// connects again by itself, trying every half second until the server is
+// back; the change handler then runs, since the server's sources may differ.
+// Streams are not carried over: their owners open new ones.
 
 #include "platform/pulse/PulseSourceInfo.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct pa_context;
+struct pa_mainloop_api;
+struct pa_time_event;
 struct pa_threaded_mainloop;
 struct pa_operation;
 struct pa_stream;
@@ -73,8 +80,8 @@ public:
     QString defaultSinkMonitor() const;
     std::optional<PulseSourceInfo> source(const QString& name) const;
 
-    // Called whenever a source or sink appears, changes or goes, or the
-    // server's defaults change. Runs on the mainloop thread with the lock
+    // Called whenever a source or sink appears, changes or goes, the
+    // server's defaults change, or the connection is back after a drop. Runs on the mainloop thread with the lock
     // held: post the work elsewhere (e.g. a queued Qt call) and return.
     void setChangeHandler(std::function<void()> handler);
 
@@ -92,12 +99,23 @@ public:
 
 private:
     PulseConnection() = default;
+    // Lock held: a new context for context_, connecting (false when the
+    // connect call itself failed).
+    bool connectContext();
+    void subscribe();
+    void scheduleReconnect();
     static void onContextState(pa_context* context, void* self);
     static void onSubscription(pa_context* context, int type, unsigned index, void* self);
+    static void onReconnectTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval*, void* self);
 
+    QByteArray clientName_;
     pa_threaded_mainloop* mainloop_ = nullptr;
+    // Guarded by the mainloop lock (the context is replaced on reconnection).
     pa_context* context_ = nullptr;
-    std::function<void()> changeHandler_; // guarded by the mainloop lock
+    std::function<void()> changeHandler_;
+    bool followsServer_ = false;      // was connected once: reconnects after a drop
+    bool reconnecting_ = false;       // context_ is a reconnection attempt
+    pa_time_event* reconnectTimer_ = nullptr;
 };
 
 } // namespace ostrel

@@ -1,5 +1,6 @@
 #include "PlayerFixtures.h"
 #include "common/MonitorRecorder.h"
+#include "common/OwnAudioServer.h"
 #include "common/TempDir.h"
 
 #include "platform/media/player/AudioRenderer.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QProcess>
 
 #include <utility>
 
@@ -284,6 +286,52 @@ TEST(AudioPlayback, AudibleItemsPlayToTheirExactEnd)
         EXPECT_EQ(player.rate(), 0.0f);
         EXPECT_EQ(player.currentTimeSeconds(), player.durationSeconds());
     }
+}
+
+// Whether the audio server plays a stream of this program's.
+bool serverHasOurStream()
+{
+    QProcess pactl;
+    pactl.start("pactl", {"list", "short", "sink-inputs"});
+    return pactl.waitForFinished() && !pactl.readAllStandardOutput().trimmed().isEmpty();
+}
+
+// Hears the tone at the speakers, through a recorder made on the server as
+// it runs now.
+bool hearsTheTone()
+{
+    MonitorRecorder recorder;
+    return recorder.isRecording()
+        && waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.2 * 48000); });
+}
+
+// The audio server restarts under the player, paused and playing: its sound
+// comes back without a new item, at the next start and while it plays on.
+TEST(AudioPlayback, SoundComesBackAfterTheAudioServerRestarts)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    MediaPlayer player;
+    player.replaceItem(openItem(test::longTone()));
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+    player.play();
+    ASSERT_TRUE(hearsTheTone());
+    player.pause();
+
+    QString error;
+    ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+    EXPECT_FALSE(serverHasOurStream());
+    player.play();
+    EXPECT_TRUE(waitUntil(serverHasOurStream)) << "no stream on the server after a restart while paused";
+    EXPECT_TRUE(hearsTheTone());
+
+    ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+    EXPECT_TRUE(waitUntil(serverHasOurStream)) << "no stream on the server after a restart while playing";
+    EXPECT_TRUE(hearsTheTone());
+    EXPECT_GT(player.rate(), 0.0f);
+    player.pause();
 }
 
 // With PULSE_SERVER pointing at a dead socket the player runs on the system

@@ -99,6 +99,12 @@ QString tone()
                                  "aac"});
 }
 
+QString longTone()
+{
+    return generate("long tone.m4a", {"-f", "lavfi", "-i",
+                                      "sine=frequency=1000:sample_rate=48000:duration=30", "-c:a", "aac"});
+}
+
 QString toneFromOneSecond()
 {
     return generate("onset.wav",

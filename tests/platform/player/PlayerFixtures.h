@@ -40,6 +40,8 @@ QString codedFragmentedVideo();
 QString codedVideoWithTone();
 // 2 s of a 1000 Hz tone at 48 kHz (AAC).
 QString tone();
+// The same tone, 30 s: long enough to play on while the audio server restarts.
+QString longTone();
 // 2 s: silence, then a 880 Hz tone from exactly 1.0 s (PCM WAV).
 QString toneFromOneSecond();
 

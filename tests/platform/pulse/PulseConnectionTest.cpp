@@ -2,6 +2,7 @@
 #include "platform/pulse/PulsePlaybackStream.h"
 #include "platform/pulse/PulseRecordStream.h"
 #include "common/HangLimit.h"
+#include "common/OwnAudioServer.h"
 
 #include <QProcess>
 
@@ -166,6 +167,41 @@ TEST(PulseConnectionTest, ASourceThatGoesAwayReportsOnce)
     EXPECT_TRUE(waitFor([&] { return failures > 0; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(failures, 1);
+}
+
+// A connection outlives a restart of the server: it reports the drop, its
+// streams fail once, and it connects again by itself, telling its watcher,
+// so that new streams work on it.
+TEST(PulseConnectionTest, FollowsTheServerThroughARestart)
+{
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    auto connection = connect();
+    ASSERT_TRUE(connection);
+    std::atomic<int> changes = 0;
+    connection->setChangeHandler([&changes] { ++changes; });
+    std::atomic<int> failures = 0;
+    QString error;
+    auto stream = PulseRecordStream::open(connection, "ostrel_microphone", {}, {}, [&failures](const QString&) { ++failures; },
+                                          &error);
+    ASSERT_TRUE(stream) << error.toStdString();
+
+    ASSERT_TRUE(test::OwnAudioServer::stop(&error)) << error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return !connection->isConnected() && failures == 1; }));
+    EXPECT_TRUE(connection->sources().empty());
+    const int changesWhileDown = changes;
+    ASSERT_TRUE(test::OwnAudioServer::start(&error)) << error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return connection->isConnected() && changes > changesWhileDown; }));
+    EXPECT_TRUE(connection->source("ostrel_microphone"));
+    EXPECT_EQ(failures, 1);
+    stream.reset();
+
+    std::atomic<std::size_t> frames = 0;
+    auto again = PulseRecordStream::open(
+        connection, "ostrel_microphone", {}, [&frames](const float*, std::size_t count, std::int64_t) { frames += count; },
+        {}, &error);
+    ASSERT_TRUE(again) << error.toStdString();
+    EXPECT_TRUE(waitFor([&] { return frames > 0; }));
 }
 
 TEST(PulseConnectionTest, NoServerIsAClearErrorNotACrash)

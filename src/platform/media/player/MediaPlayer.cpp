@@ -13,6 +13,11 @@ namespace {
 // Times this close to the end count as the end.
 constexpr double endTolerance = 1e-4;
 
+// How often a player whose sound the audio server dropped asks for it again
+// while it plays (each ask costs a connection attempt on this thread, which
+// fails at once while no server listens).
+constexpr qint64 audioRetryMs = 1000;
+
 }  // namespace
 
 MediaPlayer::MediaPlayer(QObject* parent) : TransportPlayer(parent)
@@ -49,6 +54,7 @@ void MediaPlayer::replaceItem(MediaItemPtr item)
 void MediaPlayer::buildEngine()
 {
     audible_ = false;
+    audioLost_ = false;
     errorMessage_.clear();
     if (!item_) {
         updateReportTimer();
@@ -108,8 +114,11 @@ void MediaPlayer::setRate(float rate)
     if (!std::isfinite(rate) || (rate == rate_ && !program_))
         return;
     const double seconds = currentTimeSeconds();
+    const bool starting = rate_ == 0;
     rate_ = rate;
     program_.reset();
+    if (starting)
+        restoreAudioIfLost();
     if (engine_ && !pending_) {
         if (rate_ == 0)
             engine_->hold(seconds);
@@ -124,6 +133,7 @@ void MediaPlayer::playProgram(PlaybackProgram program)
     const double seconds = currentTimeSeconds();
     rate_ = float(firstRate(program));
     program_ = std::move(program);
+    restoreAudioIfLost();
     if (engine_ && !pending_)
         runEngine(seconds);
     announceRate();
@@ -279,9 +289,16 @@ void MediaPlayer::onReportTick()
     if (!engine_ || rate_ == 0)
         return;
     if (engine_->audioFailed()) {
-        // The audio server went away: carry on silently on the system clock.
+        // The audio server went away: carry on silently on the system clock,
+        // and ask for the sound again now and then until the server is back.
         engine_->setAudioEnabled(false, 0);
         audible_ = false;
+        audioLost_ = true;
+        audioRetry_.start();
+    } else if (audioLost_ && !program_ && audioRetry_.hasExpired(audioRetryMs)) {
+        // A plain run takes its sound back where it is; a program's sound
+        // comes back at its next start.
+        restoreAudio();
     }
     const double seconds = engine_->now();
     // A program goes on silent past the item's end, its time standing there.
@@ -290,6 +307,24 @@ void MediaPlayer::onReportTick()
         return;
     }
     report(currentTimeSeconds());
+}
+
+// At a start: a server that went away (while paused, or before) and is back
+// gives the sound again; a broken output would play nothing.
+void MediaPlayer::restoreAudioIfLost()
+{
+    if (engine_ && (audioLost_ || engine_->outputBroken()))
+        restoreAudio();
+}
+
+// The sound comes back where the clock is; it stays lost while no server
+// answers.
+void MediaPlayer::restoreAudio()
+{
+    audioRetry_.start();
+    engine_->setAudioEnabled(false, 0); // a broken output goes first
+    updateAudio();
+    audioLost_ = !audible_ && !(muted_ && item_ && item_->info().hasVideo);
 }
 
 void MediaPlayer::onAudioDrained(uint64_t engineSerial)

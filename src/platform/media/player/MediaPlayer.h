@@ -4,6 +4,7 @@
 #include "platform/media/player/TransportPlayer.h"
 #include "platform/media/player/VideoFrame.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -22,7 +23,9 @@ class PlaybackEngine;
 // time reports, the video frame for a time, and sound through the audio
 // server, at constant pitch at any rate. The clock follows the audio as it is
 // heard; without an audio server (or muted with video) it follows the system
-// clock and the player stays silent.
+// clock and the player stays silent. When the server comes back (it
+// restarted), the sound does too: at once on the next start, and within about
+// a second while a plain run plays.
 //
 // Main thread only. Decoding runs on the player's worker threads; their
 // results come back by queued calls, so signals and seek completions are
@@ -126,6 +129,8 @@ private:
     double landingSeconds(const PendingSeek& jump) const;
     void onAudioDrained(uint64_t engineSerial);
     void onReportTick();
+    void restoreAudio();
+    void restoreAudioIfLost();
     void reachEnd();
     void supersedePendingSeek();
     void updateReportTimer();
@@ -140,6 +145,8 @@ private:
     bool muted_ = false;
     float volume_ = 1.0f;
     bool audible_ = false;
+    bool audioLost_ = false; // the audio server dropped the sound; asked for again
+    QElapsedTimer audioRetry_;
     QString errorMessage_;
     std::optional<PendingSeek> pending_;
     uint64_t nextTicket_ = 0;

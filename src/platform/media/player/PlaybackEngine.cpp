@@ -60,6 +60,11 @@ bool PlaybackEngine::audioFailed() const
     return output_ && clock_.followsAudio() && output_->failed();
 }
 
+bool PlaybackEngine::outputBroken() const
+{
+    return output_ && output_->failed();
+}
+
 void PlaybackEngine::hold(double seconds)
 {
     if (audio_)

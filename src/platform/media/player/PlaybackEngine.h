@@ -41,6 +41,9 @@ public:
     bool followsAudio() const { return clock_.followsAudio(); }
     // The output broke while playing: continue on the system clock.
     bool audioFailed() const;
+    // The output is broken (the audio server went away), playing or not: a
+    // run started now would be silent.
+    bool outputBroken() const;
 
     // Stops at `seconds` (paused, or waiting for a seek).
     void hold(double seconds);

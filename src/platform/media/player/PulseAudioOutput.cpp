@@ -79,6 +79,7 @@ PulseAudioOutput::~PulseAudioOutput()
 void PulseAudioOutput::dropStream()
 {
     ++segment_;
+    failed_ = false; // a failure belongs to the segment it ended
     if (!stream_)
         return;
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
