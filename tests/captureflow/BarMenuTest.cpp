@@ -8,6 +8,7 @@
 // build/screenshots/captureflow/.
 
 #include "FlowHarness.h"
+#include "ScreenPixels.h"
 #include "common/BuildFolder.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
@@ -279,14 +280,9 @@ TEST(CaptureBarMenus, CheckMarkIsDrawnAtTheWeightOfItsText)
     const QRect check(row.right() + 1 - 10 - 12, row.top(), 12, row.height());
     const double background = qGreen(shot.pixel(row.left() + 3, row.center().y()));
     const double ink = background + 0.92 * (255 - background);
-    double coverage = 0;
-    for (int y = check.top(); y <= check.bottom(); ++y)
-        for (int x = check.left(); x <= check.right(); ++x)
-            coverage += std::clamp((qGreen(shot.pixel(x, y)) - background) / (ink - background), 0.0, 1.0);
     // The mark's two strokes in its 11-point box: 22 of the 24 units of its
     // drawing, 10.06 points.
-    const double pathLength = 21.94 * 11 / 24;
-    const double thickness = coverage / pathLength;
+    const double thickness = test::lineThickness(shot, check, background, ink, 21.94 * 11 / 24);
     EXPECT_GE(thickness, 1.05) << "a hairline check mark";
     EXPECT_LE(thickness, 1.45) << "round caps and the join add a little, no more";
     menu.close();

@@ -43,6 +43,7 @@ namespace {
 
 using test::FlowHarness;
 using test::centreOf;
+using test::lineThickness;
 
 void saveShot(QWidget& widget, const QString& name)
 {
@@ -54,6 +55,23 @@ void settle()
 {
     test::runEventsFor(50);
 }
+
+// A capture bar on a fake flow in its floating panel, shown on the test
+// display once it has risen into place.
+struct ShownBar {
+    FlowHarness h;
+    CaptureBar* bar = new CaptureBar(*h.flow, {});  // the panel takes it
+    FloatingPanel panel{bar};
+
+    bool showOn(test::XTestClient& driver)
+    {
+        h.flow->begin();
+        panel.show(true);
+        return test::waitUntil([&] {
+            return panel.isVisible() && !panel.isEntering() && driver.isViewable(xcb_window_t(panel.winId()));
+        });
+    }
+};
 
 TEST(CaptureBar, RowFollowsTheFlowAndScreenshotsEachState)
 {
@@ -213,14 +231,10 @@ TEST(CaptureBar, SystemAudioSymbolIsDimmedWhileOffHoveredOrNot)
         GTEST_SKIP() << "needs the test display";
     test::XTestClient driver;
     ASSERT_TRUE(driver.ok());
-    FlowHarness h;
-    auto* bar = new CaptureBar(*h.flow, {});
-    FloatingPanel panel(bar);
-    h.flow->begin();
-    panel.show(true);
-    ASSERT_TRUE(test::waitUntil([&] {
-        return panel.isVisible() && !panel.isEntering() && driver.isViewable(xcb_window_t(panel.winId()));
-    }));
+    ShownBar shown;
+    ASSERT_TRUE(shown.showOn(driver));
+    FlowHarness& h = shown.h;
+    CaptureBar* bar = shown.bar;
     BarButton* button = bar->systemAudioButton();
     // The brightest pixel of the symbol against the capsule beside it, as
     // the share of white laid over that capsule.
@@ -256,18 +270,6 @@ struct SteppedClock {
     qint64 nowMs = 1'000'000;
 };
 
-// How thick a symbol's lines are, from its rendering: the ink it lays over
-// `background` (the share of the way to `ink`, pixel by pixel, in green)
-// across `box`, over the length of its path.
-double lineThickness(const QImage& shot, const QRect& box, double background, double ink, double pathLength)
-{
-    double coverage = 0;
-    for (int y = box.top(); y <= box.bottom(); ++y)
-        for (int x = box.left(); x <= box.right(); ++x)
-            coverage += std::clamp((qGreen(shot.pixel(x, y)) - background) / (ink - background), 0.0, 1.0);
-    return coverage / pathLength;
-}
-
 // The close button fades in over 0.12 s on the ease-out curve as the
 // capsule is hovered, and out again when the pointer leaves; it is the
 // 9-point semibold × (lines about a point thick, not a hairline) on its
@@ -278,15 +280,10 @@ TEST(CaptureBar, CloseButtonFadesInAndOutAsARingedSymbolOfItsWeight)
         GTEST_SKIP() << "needs the test display";
     test::XTestClient driver;
     ASSERT_TRUE(driver.ok());
-    FlowHarness h;
-    auto* bar = new CaptureBar(*h.flow, {});
-    FloatingPanel panel(bar);
     driver.moveTo(QPoint(5, 5));
-    h.flow->begin();
-    panel.show(true);
-    ASSERT_TRUE(test::waitUntil([&] {
-        return panel.isVisible() && !panel.isEntering() && driver.isViewable(xcb_window_t(panel.winId()));
-    }));
+    ShownBar shown;
+    ASSERT_TRUE(shown.showOn(driver));
+    CaptureBar* bar = shown.bar;
     BarButton* close = bar->closeButton();
     ASSERT_FALSE(close->isVisible());
 
