@@ -1,5 +1,6 @@
 #include "captureflow/BarButton.h"
 
+#include "captureflow/PhoneOutlineIcon.h"
 #include "uikit/IconSet.h"
 #include "uikit/TextLook.h"
 #include "uikit/Theme.h"
@@ -8,6 +9,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 namespace ostrel {
 
@@ -35,7 +38,19 @@ BarButton::BarButton(const QString& symbol, const QString& text, QSize size, QWi
 
 void BarButton::setLook(const Look& look)
 {
+    // A glyph of another width moves a text beside it.
+    const bool resized = look.iconPoints != look_.iconPoints || look.phoneOutline != look_.phoneOutline;
     look_ = look;
+    if (resized && !text().isEmpty())
+        updateGeometry();
+    update();
+}
+
+void BarButton::setOpacity(qreal opacity)
+{
+    if (opacity_ == opacity)
+        return;
+    opacity_ = opacity;
     update();
 }
 
@@ -54,7 +69,7 @@ QSize BarButton::sizeHint() const
     const QFontMetrics metrics(buttonFont());
     int width = metrics.horizontalAdvance(text()) + 32;
     if (!symbol_.isEmpty())
-        width += look_.iconPoints + 6;
+        width += int(std::ceil(glyphWidth())) + 6;
     return {std::max(width, size_.width()), size_.height()};
 }
 
@@ -88,10 +103,27 @@ void BarButton::focusInEvent(QFocusEvent* event)
     QAbstractButton::focusInEvent(event);
 }
 
+qreal BarButton::glyphWidth() const
+{
+    return look_.phoneOutline ? PhoneOutlineIcon::size(look_.iconPoints).width() : qreal(look_.iconPoints);
+}
+
+void BarButton::paintGlyph(QPainter& painter, QPointF centre, const QColor& tint) const
+{
+    const double icon = look_.iconPoints;
+    if (look_.phoneOutline) {
+        PhoneOutlineIcon::paint(painter, centre, icon, tint);
+        return;
+    }
+    IconSet::paint(painter, QRectF(centre.x() - icon / 2, centre.y() - icon / 2, icon, icon), symbol_, tint,
+                   look_.iconStroke);
+}
+
 void BarButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
     const QRectF bounds = rect();
     QPainterPath shape;
     if (look_.circle)
@@ -101,6 +133,16 @@ void BarButton::paintEvent(QPaintEvent*)
     painter.fillPath(shape, look_.fill);
     if (hovered_ && isEnabled())
         painter.fillPath(shape, look_.hoverFill);
+    if (look_.ring.isValid()) {
+        // Stroked inside the edge: its path runs half a point in.
+        const QRectF inner = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath ring;
+        if (look_.circle)
+            ring.addEllipse(inner);
+        else
+            ring.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
+        painter.strokePath(ring, QPen(look_.ring, 1));
+    }
     if (hasFocus() && keyboardFocus_) {
         // Where the keyboard is: Space presses this button.
         QPainterPath ring;
@@ -114,20 +156,19 @@ void BarButton::paintEvent(QPaintEvent*)
     QColor tint = hovered_ && look_.hoverTint.isValid() ? look_.hoverTint : look_.tint;
     if (!isEnabled())
         tint.setAlphaF(tint.alphaF() * 0.4);
-    const double icon = look_.iconPoints;
     if (text().isEmpty()) {
         if (!symbol_.isEmpty())
-            IconSet::paint(painter, QRectF(bounds.center().x() - icon / 2, bounds.center().y() - icon / 2, icon, icon),
-                           symbol_, tint);
+            paintGlyph(painter, bounds.center(), tint);
         return;
     }
     const QFontMetricsF metrics(buttonFont());
     const double textWidth = metrics.horizontalAdvance(text());
-    const double content = textWidth + (symbol_.isEmpty() ? 0 : icon + 6);
+    const double glyph = glyphWidth();
+    const double content = textWidth + (symbol_.isEmpty() ? 0 : glyph + 6);
     double x = bounds.center().x() - content / 2;
     if (!symbol_.isEmpty()) {
-        IconSet::paint(painter, QRectF(x, bounds.center().y() - icon / 2, icon, icon), symbol_, tint);
-        x += icon + 6;
+        paintGlyph(painter, QPointF(x + glyph / 2, bounds.center().y()), tint);
+        x += glyph + 6;
     }
     painter.setFont(buttonFont());
     painter.setPen(tint);

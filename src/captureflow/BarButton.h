@@ -5,8 +5,11 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPointF>
 
 #include <functional>
+
+class QPainter;
 
 namespace ostrel {
 
@@ -20,6 +23,12 @@ public:
         QColor hoverTint;       // invalid: the tint
         bool circle = false;    // else a capsule
         int iconPoints = 14;
+        // The symbol's lines this wide; 0 keeps the icon's own.
+        qreal iconStroke = 0;
+        // A line 1 point wide inside the edge; invalid: none.
+        QColor ring;
+        // The phone outline of iconPoints' height stands for the symbol.
+        bool phoneOutline = false;
     };
 
     BarButton(const QString& symbol, const QString& text, QSize size, QWidget* parent = nullptr);
@@ -29,6 +38,9 @@ public:
     void setSymbol(const QString& symbol);
     QString symbol() const { return symbol_; }
     bool isHovered() const { return hovered_; }
+    // The whole button, fill and symbol, at this opacity (for a fade).
+    void setOpacity(qreal opacity);
+    qreal opacity() const { return opacity_; }
     // Has the focus and shows it: reached from the keyboard.
     bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
@@ -42,9 +54,13 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
 
 private:
+    qreal glyphWidth() const;
+    void paintGlyph(QPainter& painter, QPointF centre, const QColor& tint) const;
+
     QString symbol_;
     QSize size_;
     Look look_;
+    qreal opacity_ = 1;
     bool hovered_ = false;
     bool keyboardFocus_ = false;  // reached with Tab: the ring shows
 };

@@ -11,8 +11,10 @@
 #include "platform/desktop/AppSettings.h"
 #include "uikit/CompositorWatch.h"
 #include "uikit/FSegmented.h"
+#include "uikit/IconSet.h"
 #include "uikit/TextLook.h"
 #include "uikit/Theme.h"
+#include "uikit/TimedTransition.h"
 #include "uikit/Tooltip.h"
 
 #include <QCursor>
@@ -38,6 +40,11 @@ const QColor recordingRed(229, 72, 77);
 
 // The capsule of every symbol-only button on the bar.
 constexpr QSize iconButtonSize(56, 42);
+
+// The warning box is at most 360 points wide, its text 14 points in from
+// either side.
+constexpr int warningBoxWidth = 360;
+constexpr int warningTextWidth = warningBoxWidth - 2 * 14;
 
 // Every tooltip on the bar: 4 points further off than a tooltip's own gap,
 // and shown at once.
@@ -152,6 +159,8 @@ BarButton::Look devicePickerLook(bool menuOpen)
     BarButton::Look look;
     look.fill = menuOpen ? Theme::white(0.12) : Qt::transparent;
     look.tint = Theme::primaryText();
+    look.phoneOutline = true;
+    look.iconPoints = 14;
     return look;
 }
 
@@ -209,7 +218,7 @@ CaptureBar::CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* pa
     auto* box = new Capsule(this);
     box->radius = 14;
     warningBox_ = box;
-    warningBox_->setMaximumWidth(360);
+    warningBox_->setMaximumWidth(warningBoxWidth);
     warningLayout_ = new QVBoxLayout(warningBox_);
     warningLayout_->setContentsMargins(14, 10, 14, 10);
     warningLayout_->setSpacing(6);
@@ -220,6 +229,12 @@ CaptureBar::CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* pa
     closeLook.tint = Theme::primaryText();
     closeLook.circle = true;
     closeLook.iconPoints = 9;
+    // The × is set as a 9-point semibold symbol: its lines as thick as
+    // that text's stems, not a hairline.
+    closeLook.iconStroke = IconSet::strokeFor(9, QFont::DemiBold);
+    QColor ring = Theme::separator();
+    ring.setAlphaF(0.5f);
+    closeLook.ring = ring;
     close_ = new BarButton(QStringLiteral("xmark"), QString(), QSize(22, 22), this);
     // Outside the bar's layout nothing sizes it: a child left alone keeps
     // Qt's default 100 × 30, drawn as a flat ellipse.
@@ -230,6 +245,18 @@ CaptureBar::CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* pa
     barTooltip(close_, QStringLiteral("Cancel"), QStringLiteral("Esc"));
     connect(close_, &QAbstractButton::clicked, &flow_, [this] { flow_.cancel(); });
     close_->hide();
+    close_->setOpacity(0);
+    // The × fades in and out with the hover; it leaves the bar (and the
+    // window's shape) once it has faded out.
+    closeFade_ = new TimedTransition(closeFadeMs, TimedTransition::easeOut(), 0, this);
+    connect(closeFade_, &TimedTransition::changed, this, [this] {
+        const double opacity = closeFade_->value();
+        close_->setOpacity(opacity);
+        if (opacity == 0 && closeFade_->target() == 0 && close_->isVisible()) {
+            setVisibleDroppingFocus(close_, false);
+            emit contentSizeChanged();
+        }
+    });
 
     connect(&CompositorWatch::instance(), &CompositorWatch::runningChanged, this, [this] { update(); });
     connect(&flow_, &CaptureFlowController::changed, this, &CaptureBar::refresh);
@@ -413,7 +440,7 @@ std::vector<CaptureBar::Warning> CaptureBar::warnings() const
     };
     if (flow_.permissionMissing() || flow_.debugForceScreenWarning) {
         Warning warning{QStringLiteral("screen"),
-                        QStringLiteral("Ostrel needs permission to capture your screen."), {}};
+                        QStringLiteral("Ostrel needs Screen Recording permission to capture your screen."), {}};
         warning.actions.emplace_back(QStringLiteral("Open Settings"), open(QStringLiteral("screen")));
         warning.actions.emplace_back(QStringLiteral("Restart app"), [this] {
             if (sources_.relaunch)
@@ -480,9 +507,16 @@ void CaptureBar::refreshWarnings()
         auto* text = textLabel(warning.text, 11, Theme::secondaryText(), warningBox_);
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignHCenter);
-        // Wraps inside the 360-point box and grows downwards, never cut off.
-        text->setFixedWidth(360 - 28);
-        text->setMinimumHeight(text->heightForWidth(360 - 28));
+        // As wide as its longest line: a short warning gets a box that fits
+        // it, a long one wraps inside the 360-point box and grows downwards,
+        // never cut off.
+        const int lineWidth = text->fontMetrics()
+                                  .boundingRect(QRect(0, 0, warningTextWidth, QWIDGETSIZE_MAX),
+                                                Qt::TextWordWrap | Qt::AlignHCenter, warning.text)
+                                  .width();
+        const int width = std::min(warningTextWidth, lineWidth + 1);
+        text->setFixedWidth(width);
+        text->setMinimumHeight(text->heightForWidth(width));
         warningLayout_->addWidget(text);
         if (warning.actions.empty())
             continue;
@@ -535,6 +569,10 @@ void CaptureBar::refresh()
         look.hoverFill = active ? Qt::transparent : Theme::white(0.08);
         look.tint = (active || !armed) ? QColor(Qt::white) : Theme::secondaryText();
         look.hoverTint = (active || !armed) ? QColor(Qt::white) : Theme::primaryText();
+        if (allCaptureModes[i] == CaptureMode::Device) {
+            look.phoneOutline = true;
+            look.iconPoints = 15;
+        }
         modeButtons_[i]->setLook(look);
     }
 
@@ -581,7 +619,7 @@ void CaptureBar::refresh()
     stop_->setEnabled(!flow_.isStopping());
     restart_->setEnabled(!flow_.isStopping());
 
-    setVisibleDroppingFocus(close_, !flow_.isRecording() && hovering_);
+    updateClose();
     refreshWarnings();
     // Shown, Qt lays the bar out anew as a row comes or goes; hidden, it
     // waits for the next show, and the bar would keep the last row's size
@@ -610,6 +648,11 @@ QRegion CaptureBar::visibleShape() const
     return region;
 }
 
+QRect CaptureBar::closePlace() const
+{
+    return QRect(close_->mapToGlobal(QPoint(0, 0)), close_->size());
+}
+
 void CaptureBar::placeClose()
 {
     const QRect capsule = capsule_->geometry();
@@ -619,19 +662,33 @@ void CaptureBar::placeClose()
 
 void CaptureBar::updateHover()
 {
-    // The close button straddles the capsule's corner: moving onto it leaves
-    // the capsule's widget but not the capsule as the user sees it.
+    // Read from where the pointer is, not from enter and leave alone: a bar
+    // shown (or risen into place) under a still pointer sees no enter.
+    // The close button straddles the capsule's corner and belongs to it:
+    // over its place the capsule is hovered, shown or not yet, or a bar
+    // opened under a pointer resting there would never show its ×.
     // A hidden bar is hovered nowhere (its leave comes as it hides, with
     // the pointer still where it was).
+    placeClose();
     const QPoint pointer = mapFromGlobal(QCursor::pos());
     const bool hovering = isVisible()
-        && (capsule_->geometry().contains(pointer) || (close_->isVisible() && close_->geometry().contains(pointer)));
+        && (capsule_->geometry().contains(pointer) || QRegion(close_->geometry(), QRegion::Ellipse).contains(pointer));
     if (hovering == hovering_)
         return;
     hovering_ = hovering;
-    setVisibleDroppingFocus(close_, !flow_.isRecording() && hovering_);
-    placeClose();
-    emit contentSizeChanged();
+    updateClose();
+}
+
+void CaptureBar::updateClose()
+{
+    const bool wanted = !flow_.isRecording() && hovering_ && isVisible();
+    // While recording there is none at all, at once.
+    closeFade_->setTarget(wanted ? 1 : 0, !flow_.isRecording());
+    if (wanted && !close_->isVisible()) {
+        placeClose();
+        close_->setVisible(true);
+        emit contentSizeChanged();
+    }
 }
 
 void CaptureBar::paintEvent(QPaintEvent*)
@@ -649,9 +706,10 @@ void CaptureBar::paintEvent(QPaintEvent*)
 
 void CaptureBar::hideEvent(QHideEvent* event)
 {
-    // Hidden under the pointer (its × clicked), the bar opens again without
-    // a close button until it is hovered.
+    // Hidden under the pointer (its × clicked), the bar opens again with
+    // its hover read anew from where the pointer is then.
     hovering_ = false;
+    closeFade_->setTarget(0, false);
     setVisibleDroppingFocus(close_, false);
     // A menu of a bar that went away has nothing left to act on.
     if (openMenu_)
@@ -703,8 +761,21 @@ void CaptureBar::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
+void CaptureBar::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Once per window it is put in (installing again only moves the filter).
+    if (window() != this)
+        window()->installEventFilter(this);
+    updateHover();
+}
+
 bool CaptureBar::eventFilter(QObject* watched, QEvent* event)
 {
+    // The window rising into place, or dragged, moves the capsule under a
+    // pointer that may not move at all.
+    if (watched == window() && watched != this && (event->type() == QEvent::Move || event->type() == QEvent::Show))
+        updateHover();
     if (watched == capsule_ || watched == close_) {
         if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
             updateHover();

@@ -22,6 +22,7 @@ class QVBoxLayout;
 namespace ostrel {
 
 class BarButton;
+class TimedTransition;
 class CameraRecorder;
 class CaptureFlowController;
 class CaptureSelectionController;
@@ -42,6 +43,8 @@ public:
         std::function<void()> relaunch;
     };
     enum class Row { Setup, Device, Countdown, Recording };
+    // The × fades in and out over this long as the capsule is hovered.
+    static constexpr int closeFadeMs = 120;
 
     CaptureBar(CaptureFlowController& flow, Sources sources, QWidget* parent = nullptr);
 
@@ -79,6 +82,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     // The capsule's two shadows, in the margin kept around it for them,
     // while a compositing manager shows what lies beneath.
@@ -102,8 +106,12 @@ private:
     void showDeviceMenu();
     void showSettingsMenu();
     void placeClose();
+    // Where the × is on the screen (shown or not): the bar's menus keep off it.
+    QRect closePlace() const;
     void focusControl(bool first, Qt::FocusReason reason);
     void updateHover();
+    // Shows the × while the capsule is hovered outside a recording, fading.
+    void updateClose();
 
     CaptureFlowController& flow_;
     Sources sources_;
@@ -131,6 +139,7 @@ private:
     QVBoxLayout* warningLayout_ = nullptr;
     QStringList shownWarnings_;
     bool hovering_ = false;
+    TimedTransition* closeFade_ = nullptr;
     QPointer<DeviceMenu> openMenu_;
     QPointer<BarButton> menuAnchor_;
     SoftShadow wideShadow_{QColor(0, 0, 0, 87), 24, QPointF(0, 10)};

@@ -76,7 +76,7 @@ void CaptureBar::showCameraMenu()
     menu.addRow({.glyph = QStringLiteral("video.slash"), .label = QStringLiteral("Don't record camera"),
                  .selected = !selected, .highlight = true, .enabled = camera != nullptr,
                  .action = [camera] { camera->select(std::nullopt); }});
-    menu.popup(anchor);
+    menu.popup(anchor, closePlace());
 }
 
 void CaptureBar::showMicrophoneMenu()
@@ -95,7 +95,7 @@ void CaptureBar::showMicrophoneMenu()
     menu.addRow({.glyph = QStringLiteral("mic.slash"), .label = QStringLiteral("Don't record audio"),
                  .selected = !selected, .highlight = true, .enabled = microphone != nullptr,
                  .action = [microphone] { microphone->select(std::nullopt); }});
-    menu.popup(anchor);
+    menu.popup(anchor, closePlace());
 }
 
 void CaptureBar::showDeviceMenu()
@@ -108,7 +108,7 @@ void CaptureBar::showDeviceMenu()
         menu.addRow({.glyph = QStringLiteral("iphone"), .label = device.name,
                      .selected = recorder->selectedDeviceID() == device.uniqueID, .highlight = true,
                      .action = [recorder, id = device.uniqueID] { recorder->setSelectedDeviceID(id); }});
-    menu.popup(devicePicker_);
+    menu.popup(devicePicker_, closePlace());
 }
 
 void CaptureBar::showSettingsMenu()
@@ -142,7 +142,7 @@ void CaptureBar::showSettingsMenu()
     inset->addWidget(segmented);
     column->addLayout(inset);
     menu.addWidget(countdown);
-    menu.popup(settings_);
+    menu.popup(settings_, closePlace());
 }
 
 } // namespace ostrel

@@ -122,6 +122,9 @@ void CaptureSelectionController::confirm()
         confirmPick();
         return;
     }
+    // A value still being typed is the area the user sees: applied first.
+    if (panel_)
+        panel_->commitTyped();
     SelectionView* view = activeView_;
     if (!view)
         return;

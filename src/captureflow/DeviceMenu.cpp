@@ -1,5 +1,6 @@
 #include "captureflow/DeviceMenu.h"
 
+#include "captureflow/PhoneOutlineIcon.h"
 #include "uikit/IconSet.h"
 #include "uikit/TextLook.h"
 #include "uikit/Theme.h"
@@ -29,6 +30,7 @@ constexpr int glyphSpacing = 9;
 constexpr int labelMinimumGap = 4;
 constexpr int glyphPoints = 13;
 constexpr int checkPoints = 11;
+constexpr int phonePoints = 14;
 // The symbols are set as text: the row's glyph at 12 points medium, the
 // check mark at 10 points semibold. Their lines are as thick as its stems.
 const qreal glyphStroke = IconSet::strokeFor(12, QFont::Medium);
@@ -92,7 +94,11 @@ protected:
         if (!row.glyph.isEmpty()) {
             const QRectF frame(x + (DeviceMenu::glyphFrame - glyphPoints) / 2.0, (height() - glyphPoints) / 2.0,
                                glyphPoints, glyphPoints);
-            IconSet::paint(painter, frame, row.glyph, ink, glyphStroke);
+            // A device is the bar's own phone outline, as on its picker.
+            if (row.glyph == QLatin1String("iphone"))
+                PhoneOutlineIcon::paint(painter, frame.center(), phonePoints, ink);
+            else
+                IconSet::paint(painter, frame, row.glyph, ink, glyphStroke);
             x += DeviceMenu::glyphFrame + glyphSpacing;
         }
         // The label gives way to the check mark's place, never the reverse.
@@ -221,7 +227,7 @@ QRect DeviceMenu::rowRect(int index) const
     return QRect(view->mapTo(this, QPoint(0, 0)), view->size());
 }
 
-void DeviceMenu::popup(QWidget* anchor)
+void DeviceMenu::popup(QWidget* anchor, const QRect& keepClear)
 {
     anchor_ = anchor;
     adjustSize();
@@ -234,8 +240,14 @@ void DeviceMenu::popup(QWidget* anchor)
     // Below the button, where its arrow would point up at it; above it when
     // the screen ends first (the bar sits near the bottom).
     int y = button.bottom() + 1 + gapToAnchor;
-    if (y + size.height() > area.bottom() + 1)
-        y = std::max(area.top(), button.top() - gapToAnchor - size.height());
+    const bool above = y + size.height() > area.bottom() + 1;
+    if (above)
+        y = button.top() - gapToAnchor - size.height();
+    // Nor over what stays in use beside the button: it keeps that far off.
+    if (keepClear.isValid() && QRect(QPoint(x, y), size).intersects(keepClear))
+        y = above ? keepClear.top() - gapToAnchor - size.height() : keepClear.bottom() + 1 + gapToAnchor;
+    if (above)
+        y = std::max(area.top(), y);
     move(x, y);
     show();
     setFocus(Qt::PopupFocusReason);

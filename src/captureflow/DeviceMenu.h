@@ -67,8 +67,9 @@ public:
     // that stacks it with a control of its own.
     static QLabel* sectionLabel(const QString& title, QWidget* parent);
 
-    // Opens next to anchor, centred on it.
-    void popup(QWidget* anchor);
+    // Opens next to anchor, centred on it, clear of `keepClear` (global
+    // coordinates; a control beside the anchor that the menu must not cover).
+    void popup(QWidget* anchor, const QRect& keepClear = QRect());
 
     int rowCount() const { return int(rows_.size()); }
     const Row& row(int index) const;

@@ -16,6 +16,13 @@
 
 namespace ostrel {
 
+namespace {
+
+// The entrance rises this far into place while it fades in.
+constexpr double entranceRise = 26;
+
+} // namespace
+
 FloatingPanel::FloatingPanel(QWidget* content)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     , content_(content)
@@ -128,7 +135,7 @@ void FloatingPanel::animateEntrance()
     resting_ = resting;
     entering_ = true;
     setWindowOpacity(0);
-    entranceOffset_ = 26;
+    entranceOffset_ = int(entranceRise);
     move(resting.topLeft() + QPoint(0, entranceOffset_));
     // Animates the offset, not a position: when the content changes size
     // during the rise, the panel still ends centred where it belongs.
@@ -137,13 +144,16 @@ void FloatingPanel::animateEntrance()
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.16, 1.0), QPointF(0.3, 1.0), QPointF(1, 1));
     animation->setEasingCurve(curve);
-    animation->setStartValue(26.0);
+    animation->setStartValue(entranceRise);
     animation->setEndValue(0.0);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, animation](const QVariant& value) {
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         const QRect place = restingGeometry();
-        entranceOffset_ = int(std::lround(value.toDouble()));
+        const double offset = value.toDouble();
+        entranceOffset_ = int(std::lround(offset));
         move(place.topLeft() + QPoint(0, entranceOffset_));
-        setWindowOpacity(std::clamp(animation->currentTime() / 420.0, 0.0, 1.0));
+        // The fade and the rise are one motion on one curve: as opaque as
+        // the rise is done.
+        setWindowOpacity(std::clamp(1.0 - offset / entranceRise, 0.0, 1.0));
     });
     connect(animation, &QVariantAnimation::finished, this, [this] { endEntrance(); });
     entrance_ = animation;

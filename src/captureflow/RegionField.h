@@ -17,8 +17,14 @@ public:
     QLineEdit* edit() const { return edit_; }
     QString icon() const { return icon_; }
 
+signals:
+    // Return or Enter in the field: the typed value is to be applied. The
+    // key ends here; nothing behind the field sees it.
+    void submitted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString icon_;

@@ -5,6 +5,7 @@
 #include "captureflow/SelectionModel.h"
 #include "captureflow/SelectionView.h"
 #include "uikit/FButton.h"
+#include "uikit/DisabledDimming.h"
 #include "uikit/FButtonStyle.h"
 #include "uikit/FDropdown.h"
 #include "uikit/SectionHeader.h"
@@ -13,7 +14,6 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -21,9 +21,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <cmath>
-#include <iterator>
 
 namespace ostrel {
 
@@ -96,6 +94,7 @@ RegionPanel::RegionPanel(SelectionModel& model, CaptureSelectionController& cont
             QLineEdit* edit = box->edit();
             edit->setAccessibleName(title + (leading ? QStringLiteral(" 1") : QStringLiteral(" 2")));
             fields_[int(which)] = edit;
+            connect(box, &RegionField::submitted, this, [this, which] { commit(which); });
             connect(edit, &QLineEdit::editingFinished, this, [this, which] { commit(which); });
             row->addWidget(box);
         }
@@ -145,8 +144,18 @@ QLineEdit* RegionPanel::field(selection::RectField which) const
     return fields_[int(which)];
 }
 
+void RegionPanel::commitTyped()
+{
+    for (selection::RectField which :
+         {selection::RectField::X, selection::RectField::Y, selection::RectField::Width, selection::RectField::Height}) {
+        if (field(which)->isModified())
+            commit(which);
+    }
+}
+
 void RegionPanel::commit(selection::RectField which)
 {
+    field(which)->setModified(false);
     const std::optional<double> pixels = parsePixels(field(which)->text());
     if (!pixels) {
         syncFields();
@@ -172,19 +181,11 @@ void RegionPanel::syncFields()
     const QString aspect = QString::fromLatin1(toString(model_.aspect).data(), qsizetype(toString(model_.aspect).size()));
     if (aspect_->selection().toString() != aspect)
         aspect_->setSelection(aspect);
-    start_->setEnabled(model_.canConfirm);
-}
-
-void RegionPanel::keyPressEvent(QKeyEvent* event)
-{
-    // A field passes Return on once it has applied its value; it ends there,
-    // so the overlay behind does not take it as the confirmation of the area.
-    const bool inField = std::find(std::begin(fields_), std::end(fields_), focusWidget()) != std::end(fields_);
-    if (inField && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
-        event->accept();
-        return;
+    if (start_->isEnabled() != model_.canConfirm) {
+        start_->setEnabled(model_.canConfirm);
+        // Without an area to record it shows as unavailable, faded whole.
+        applyDisabledDimming(start_, 0.4);
     }
-    QWidget::keyPressEvent(event);
 }
 
 void RegionPanel::paintEvent(QPaintEvent*)

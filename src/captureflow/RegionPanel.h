@@ -33,9 +33,11 @@ public:
     FButton* startButton() const { return start_; }
     FDropdown* aspectMenu() const { return aspect_; }
     void commit(selection::RectField which);
+    // Applies what was typed into a field and not applied yet, as leaving
+    // the field would: a start from elsewhere records the area shown.
+    void commitTyped();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -356,8 +356,11 @@ QPointF panelOrigin(QSizeF panel, const QRectF& s, QSizeF b, const QRectF& label
         const QPointF below(xc, s.bottom() + gap);
         if (fits(below))
             return below;
-        // Above the label where it sits above the area.
-        const double top = label.isValid() && label.bottom() <= s.top() ? std::min(s.top(), label.top()) : s.top();
+        // Above the label where it sits above the area under this place;
+        // beside it the area's own top edge is the limit.
+        const bool labelUnder = label.isValid() && label.bottom() <= s.top() && label.left() < xc + pw
+            && label.right() > xc;
+        const double top = labelUnder ? std::min(s.top(), label.top()) : s.top();
         const QPointF above(xc, top - gap - ph);
         if (fits(above))
             return above;

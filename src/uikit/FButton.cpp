@@ -50,7 +50,10 @@ void FButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    style_->paint(painter, *this, {hover_->progress(), pressed_->value(), hover_->hovering(), isDown()});
+    // A disabled button does not answer the pointer: no hover mark.
+    const bool enabled = isEnabled();
+    style_->paint(painter, *this,
+                  {enabled ? hover_->progress() : 0, pressed_->value(), enabled && hover_->hovering(), isDown()});
     if (showsFocusRing()) {
         painter.setOpacity(1);
         painter.setBrush(Qt::NoBrush);

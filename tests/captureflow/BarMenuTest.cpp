@@ -8,6 +8,7 @@
 // build/screenshots/captureflow/.
 
 #include "FlowHarness.h"
+#include "ScreenPixels.h"
 #include "common/BuildFolder.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
@@ -279,14 +280,9 @@ TEST(CaptureBarMenus, CheckMarkIsDrawnAtTheWeightOfItsText)
     const QRect check(row.right() + 1 - 10 - 12, row.top(), 12, row.height());
     const double background = qGreen(shot.pixel(row.left() + 3, row.center().y()));
     const double ink = background + 0.92 * (255 - background);
-    double coverage = 0;
-    for (int y = check.top(); y <= check.bottom(); ++y)
-        for (int x = check.left(); x <= check.right(); ++x)
-            coverage += std::clamp((qGreen(shot.pixel(x, y)) - background) / (ink - background), 0.0, 1.0);
     // The mark's two strokes in its 11-point box: 22 of the 24 units of its
     // drawing, 10.06 points.
-    const double pathLength = 21.94 * 11 / 24;
-    const double thickness = coverage / pathLength;
+    const double thickness = test::lineThickness(shot, check, background, ink, 21.94 * 11 / 24);
     EXPECT_GE(thickness, 1.05) << "a hairline check mark";
     EXPECT_LE(thickness, 1.45) << "round caps and the join add a little, no more";
     menu.close();
@@ -345,6 +341,84 @@ TEST(CaptureBarMenus, SettingsMenuHoldsEveryLabelWholeInsideItsPadding)
     }
     menu->close();
     flow.controller().cancel();
+}
+
+// The first shape of ink in `area` from the left (columns in a row that
+// differ from `background` by more than a quarter of the way to white):
+// its bounding box.
+QRect firstInkShape(const QImage& shot, const QRect& area, int background)
+{
+    const int threshold = background + (255 - background) / 4;
+    QRect box;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        QRect column;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (qGreen(shot.pixel(x, y)) > threshold)
+                column |= QRect(x, y, 1, 1);
+        if (column.isEmpty() && !box.isEmpty())
+            break;
+        box |= column;
+    }
+    return box;
+}
+
+// The device mode's phone is the outline drawn from shapes: 0.62 of its
+// height wide with a line of 1.3 points; 15 points high on the mode button,
+// 14 on the device picker and in the device menu's rows.
+TEST(CaptureBarMenus, PhoneGlyphIsTheOutlineOfItsHeight)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    test::XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    MenuBench bench;
+    CaptureBar& bar = *bench.bar;
+    ASSERT_TRUE(bench.shownOn(driver));
+    driver.moveTo(QPoint(5, 5));
+    test::runEventsFor(100);
+    const auto expectPhone = [](const QImage& shot, const QRect& area, double height, const char* where) {
+        SCOPED_TRACE(where);
+        const int background = qGreen(shot.pixel(area.left() + 1, area.top() + 2));
+        const QRect phone = firstInkShape(shot, area, background);
+        EXPECT_NEAR(phone.height(), height, 1);
+        EXPECT_NEAR(phone.width(), 0.62 * height, 1);
+        // Across its left side at mid-height: the line's ink, in points.
+        const int y = phone.center().y();
+        int ink = 0;
+        for (int x = phone.left(); x <= phone.right(); ++x)
+            ink = std::max(ink, qGreen(shot.pixel(x, y)));
+        double line = 0;
+        for (int x = phone.left() - 1; x <= phone.left() + 3; ++x)
+            line += std::clamp(double(qGreen(shot.pixel(x, y)) - background) / (ink - background), 0.0, 1.0);
+        EXPECT_NEAR(line, 1.3, 0.35) << "the outline's line";
+    };
+
+    BarButton* mode = bar.modeButton(3);
+    QImage shot = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    shot.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/bar-device-mode-phone.png")));
+    expectPhone(shot, QRect(mode->mapTo(&bar, QPoint(0, 0)), mode->size()), 15, "mode button");
+
+    bench.h.flow->toggleMode(CaptureMode::Device);
+    ASSERT_TRUE(waitUntil([&] { return barButton(bar, QStringLiteral("iphone")) && bar.row() == CaptureBar::Row::Device; }));
+    BarButton* picker = barButton(bar, QStringLiteral("iphone"));
+    test::runEventsFor(50);
+    shot = bar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/bar-device-picker-phone.png")));
+    expectPhone(shot, QRect(picker->mapTo(&bar, QPoint(0, 0)), picker->size()), 14, "device picker");
+
+    driver.click(picker->mapToGlobal(picker->rect().center()));
+    ASSERT_TRUE(waitUntil([&] { return bar.openMenu() && bar.openMenu()->isVisible(); }));
+    DeviceMenu& menu = *bar.openMenu();
+    driver.moveTo(QPoint(5, 5));
+    test::runEventsFor(100);
+    const QImage menuShot = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saveMenu(menu, QStringLiteral("bar-menu-device-phone"));
+    // The row not chosen, on the menu's own fill.
+    const QRect row = menu.rowRect(menu.row(0).selected ? 1 : 0);
+    expectPhone(menuShot, QRect(row.left() + 4, row.top(), 28, row.height()), 14, "device menu row");
+    menu.close();
+    bench.h.flow->cancel();
 }
 
 // The camera, microphone, device and settings menus as they open from the
@@ -464,9 +538,17 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
     driver.tap(xkey::Escape);
     ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
 
-    // Settings: "Auto-zoom" checked on the plain background.
+    // Settings: "Auto-zoom" checked on the plain background; the menu
+    // opens above the bar clear of its × (the pointer is on the capsule).
     menu = open(bar.settingsButton());
     ASSERT_NE(menu, nullptr);
+    {
+        const BarButton* close = bar.closeButton();
+        EXPECT_TRUE(close->isVisible());
+        const QRect closeOnScreen(close->mapToGlobal(QPoint(0, 0)), close->size());
+        EXPECT_FALSE(menu->geometry().intersects(closeOnScreen)) << "the settings menu covers the ×";
+        EXPECT_LE(menu->geometry().bottom(), closeOnScreen.top() - 6);
+    }
     ASSERT_TRUE(waitUntil([&] { return menu->findChild<FSegmented*>() && menu->findChild<FSegmented*>()->isVisible(); }));
     saveMenu(*menu, QStringLiteral("bar-menu-settings"));
     expectRowsAsDesigned(*menu, "settings menu");

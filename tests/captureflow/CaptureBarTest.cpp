@@ -17,10 +17,12 @@
 #include "captureflow/FloatingPanel.h"
 #include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionView.h"
+#include "uikit/AnimationClock.h"
 #include "uikit/FButton.h"
 #include "uikit/FDropdown.h"
 #include "platform/desktop/AppSettings.h"
 #include "uikit/Theme.h"
+#include "uikit/TimedTransition.h"
 #include "uikit/Tooltip.h"
 
 #include <QApplication>
@@ -32,6 +34,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +43,7 @@ namespace {
 
 using test::FlowHarness;
 using test::centreOf;
+using test::lineThickness;
 
 void saveShot(QWidget& widget, const QString& name)
 {
@@ -51,6 +55,23 @@ void settle()
 {
     test::runEventsFor(50);
 }
+
+// A capture bar on a fake flow in its floating panel, shown on the test
+// display once it has risen into place.
+struct ShownBar {
+    FlowHarness h;
+    CaptureBar* bar = new CaptureBar(*h.flow, {});  // the panel takes it
+    FloatingPanel panel{bar};
+
+    bool showOn(test::XTestClient& driver)
+    {
+        h.flow->begin();
+        panel.show(true);
+        return test::waitUntil([&] {
+            return panel.isVisible() && !panel.isEntering() && driver.isViewable(xcb_window_t(panel.winId()));
+        });
+    }
+};
 
 TEST(CaptureBar, RowFollowsTheFlowAndScreenshotsEachState)
 {
@@ -210,14 +231,10 @@ TEST(CaptureBar, SystemAudioSymbolIsDimmedWhileOffHoveredOrNot)
         GTEST_SKIP() << "needs the test display";
     test::XTestClient driver;
     ASSERT_TRUE(driver.ok());
-    FlowHarness h;
-    auto* bar = new CaptureBar(*h.flow, {});
-    FloatingPanel panel(bar);
-    h.flow->begin();
-    panel.show(true);
-    ASSERT_TRUE(test::waitUntil([&] {
-        return panel.isVisible() && !panel.isEntering() && driver.isViewable(xcb_window_t(panel.winId()));
-    }));
+    ShownBar shown;
+    ASSERT_TRUE(shown.showOn(driver));
+    FlowHarness& h = shown.h;
+    CaptureBar* bar = shown.bar;
     BarButton* button = bar->systemAudioButton();
     // The brightest pixel of the symbol against the capsule beside it, as
     // the share of white laid over that capsule.
@@ -244,6 +261,111 @@ TEST(CaptureBar, SystemAudioSymbolIsDimmedWhileOffHoveredOrNot)
     ASSERT_TRUE(test::waitUntil([&] { return h.flow->systemAudioEnabled(); }));
     test::runEventsFor(50);
     EXPECT_NEAR(strength(), 0.92, 0.03) << "on";
+}
+
+// The kit's animations read a clock the test moves by hand.
+struct SteppedClock {
+    SteppedClock() { AnimationClock::setSourceForTesting([this] { return nowMs; }); }
+    ~SteppedClock() { AnimationClock::setSourceForTesting({}); }
+    qint64 nowMs = 1'000'000;
+};
+
+// The close button fades in over 0.12 s on the ease-out curve as the
+// capsule is hovered, and out again when the pointer leaves; it is the
+// 9-point semibold × (lines about a point thick, not a hairline) on its
+// dark circle inside a ring of the separator colour at half strength.
+TEST(CaptureBar, CloseButtonFadesInAndOutAsARingedSymbolOfItsWeight)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    test::XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    driver.moveTo(QPoint(5, 5));
+    ShownBar shown;
+    ASSERT_TRUE(shown.showOn(driver));
+    CaptureBar* bar = shown.bar;
+    BarButton* close = bar->closeButton();
+    ASSERT_FALSE(close->isVisible());
+
+    SteppedClock clock;
+    const QEasingCurve easeOut = TimedTransition::easeOut();
+    driver.moveTo(centreOf(bar->capsule()));
+    ASSERT_TRUE(test::waitUntil([&] { return close->isVisible(); })) << "hovering the capsule shows no ×";
+    EXPECT_EQ(close->opacity(), 0) << "no fade";
+    clock.nowMs += CaptureBar::closeFadeMs / 2;
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(close->opacity() - easeOut.valueForProgress(0.5)) < 0.01; }))
+        << "half way through the fade at " << close->opacity();
+    clock.nowMs += CaptureBar::closeFadeMs / 2;
+    ASSERT_TRUE(test::waitUntil([&] { return close->opacity() == 1; }));
+
+    const QImage shot = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saveShot(*bar, QStringLiteral("bar-close-button"));
+    const QRect circle(close->mapTo(bar, QPoint(0, 0)), close->size());
+    const QPoint middle = circle.center();
+    EXPECT_NEAR(qGreen(shot.pixel(middle + QPoint(-6, 0))), 35, 1) << "the circle's fill";
+    // The ring: 0x282828 at half strength over the 35 fill, the outermost
+    // column of the circle at its middle.
+    EXPECT_NEAR(qGreen(shot.pixel(circle.left(), middle.y())), 37.5, 1.5) << "no ring inside the edge";
+    // The × is drawn in a 9-point box: two diagonals of 12 of its 24 units.
+    const QRect box(middle.x() - 5, middle.y() - 5, 11, 11);
+    const double primary = 35 + 0.92 * (255 - 35);
+    EXPECT_GE(lineThickness(shot, box, 35, primary, 2 * 12 * std::sqrt(2.0) * 9 / 24), 0.9) << "a hairline ×";
+    int peak = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            peak = std::max(peak, qGreen(shot.pixel(x, y)));
+    EXPECT_GE(peak, primary - 12) << "the × never reaches the primary text colour";
+
+    // The clock moves on a little at each look until the pointer's leave
+    // has come: the × then fades from there.
+    driver.moveTo(QPoint(5, 5));
+    ASSERT_TRUE(test::waitUntil([&] {
+        clock.nowMs += 4;
+        return close->opacity() < 1 || !close->isVisible();
+    })) << "leaving does not fade the × out";
+    EXPECT_TRUE(close->isVisible() && close->opacity() > 0) << "gone at once, not faded";
+    clock.nowMs += CaptureBar::closeFadeMs;
+    EXPECT_TRUE(test::waitUntil([&] { return !close->isVisible(); })) << "the faded × stays";
+}
+
+// A warning's box is as wide as its text needs, up to 360 points: a short
+// warning is not set in a box of the full width.
+TEST(CaptureBar, WarningBoxFitsItsText)
+{
+    FlowHarness h;
+    CaptureBar bar(*h.flow, {});
+    bar.setAttribute(Qt::WA_DontShowOnScreen);
+    bar.show();
+    h.flow->begin();
+    h.flow->debugForceMicWarning = true;
+    bar.refresh();
+    ASSERT_EQ(bar.warningIds(), QStringList{"mic"});
+    settle();
+    saveShot(bar, QStringLiteral("bar-warning-short"));
+    QLabel* text = nullptr;
+    for (QLabel* label : bar.findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(QStringLiteral("Microphone access is off")))
+            text = label;
+    ASSERT_NE(text, nullptr);
+    QWidget* box = text->parentWidget();
+    const int line = text->fontMetrics().horizontalAdvance(text->text());
+    ASSERT_LT(line + 28, 360) << "the warning is not a short one here";
+    EXPECT_EQ(text->height(), text->fontMetrics().height()) << "a short warning wraps";
+    EXPECT_NEAR(box->width(), line + 28, 2) << "the box does not fit its text";
+
+    // The screen warning, in its own words.
+    h.permitted = false;
+    h.flow->cancel();
+    h.flow->begin();
+    bar.refresh();
+    ASSERT_EQ(bar.warningIds().front(), QStringLiteral("screen"));
+    settle();
+    bool found = false;
+    for (QLabel* label : bar.findChildren<QLabel*>())
+        found = found
+            || (label->isVisible()
+                && label->text() == QStringLiteral("Ostrel needs Screen Recording permission to capture your screen."));
+    EXPECT_TRUE(found);
 }
 
 // Closed in one row and opened in another, the bar takes the new row's size
@@ -340,6 +462,30 @@ TEST(FloatingPanel, StaysCentredAboveTheBottomUntilDragged)
     EXPECT_EQ(panel.frameFor(panel.size()), panel.geometry());
 }
 
+// The entrance rises 26 points and fades in as one motion on one curve:
+// at every step the panel is as opaque as the rise is done.
+TEST(FloatingPanel, EntranceFadesAsItRises)
+{
+    auto* content = new QWidget;  // the panel takes it
+    auto* layout = new QVBoxLayout(content);
+    layout->addSpacerItem(new QSpacerItem(300, 100, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    FloatingPanel panel(content);
+    const QRect resting = panel.frameFor(content->sizeHint());
+    std::vector<std::pair<int, double>> steps;  // offset, opacity
+    panel.show(false);
+    ASSERT_TRUE(panel.isEntering());
+    ASSERT_TRUE(test::waitUntil([&] {
+        steps.emplace_back(panel.y() - resting.y(), panel.windowOpacity());
+        return !panel.isEntering();
+    }));
+    EXPECT_EQ(panel.geometry(), resting);
+    EXPECT_EQ(panel.windowOpacity(), 1);
+    for (const auto& [offset, opacity] : steps) {
+        // The offset is whole points, the opacity follows the exact rise.
+        EXPECT_NEAR(opacity, 1 - offset / 26.0, 0.5 / 26 + 0.01) << "at " << offset << " points below its place";
+    }
+}
+
 TEST(RegionPanel, TypedValues)
 {
     struct Case {
@@ -352,6 +498,102 @@ TEST(RegionPanel, TypedValues)
         {"0x10", std::nullopt}, {"1,5", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(RegionPanel::parsePixels(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+// What is typed into a field is applied before the area is recorded, however
+// the start comes (here as the bar's Return asks for it); Return in the
+// field itself only applies the field.
+TEST(RegionPanel, StartRecordsTheValueStillBeingTyped)
+{
+    CaptureSelectionController selection;
+    std::optional<CaptureTarget> chosen;
+    bool called = false;
+    selection.begin(SelectionMode::Region, {}, [&](std::optional<CaptureTarget> target) {
+        called = true;
+        chosen = target;
+    });
+    RegionPanel* panel = selection.regionPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(selection.activeView(), nullptr);
+    const double scale = selection.model().scale;
+    QLineEdit* width = panel->field(selection::RectField::Width);
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("300"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_FALSE(called) << "Return in the field started the recording";
+    ASSERT_TRUE(selection.model().rect);
+    EXPECT_EQ(selection.model().rect->width() * scale, 300) << "Return did not apply the field";
+
+    QLineEdit* height = panel->field(selection::RectField::Height);
+    height->selectAll();
+    QTest::keyClicks(height, QStringLiteral("200"));
+    selection.confirm();
+    ASSERT_TRUE(called);
+    ASSERT_TRUE(chosen);
+    const auto* region = std::get_if<CaptureTarget::Region>(&chosen->value);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->rect.size() * scale, QSizeF(300, 200)) << "recorded without the height being typed";
+    selection.cleanup();
+}
+
+// Without an area "Start recording" is unavailable: drawn at 0.4 opacity
+// over the card, and the pointer over it changes nothing. The fields'
+// glyphs are the 9-point medium symbols in the label colour, their shafts
+// sharp at full strength.
+TEST(RegionPanel, StartWithoutAnAreaIsFadedAndGlyphsAreDrawnAtTheirWeight)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the test display";
+    test::XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    CaptureSelectionController selection;
+    selection.begin(SelectionMode::Region, {}, [](std::optional<CaptureTarget>) {});
+    RegionPanel* panel = selection.regionPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(selection.activeView(), nullptr);
+    selection.activeView()->clearSelection();
+    ASSERT_FALSE(panel->startButton()->isEnabled());
+    driver.moveTo(QPoint(5, 5));
+    settle();
+    FButton* start = panel->startButton();
+    // Left of the title, on the button's face.
+    const QPoint face = start->mapTo(panel, QPoint(8, start->height() / 2));
+    const QColor card(0x15, 0x15, 0x15);
+    const QColor accent = Theme::accent();
+    const auto faded = [&](int channel, int cardChannel) { return 0.4 * channel + 0.6 * cardChannel; };
+    const auto expectFaded = [&](const QImage& shot, const char* when) {
+        const QRgb pixel = shot.pixel(face);
+        EXPECT_NEAR(qRed(pixel), faded(accent.red(), card.red()), 3) << when;
+        EXPECT_NEAR(qGreen(pixel), faded(accent.green(), card.green()), 3) << when;
+        EXPECT_NEAR(qBlue(pixel), faded(accent.blue(), card.blue()), 3) << when;
+    };
+    saveShot(*panel, QStringLiteral("region-panel-no-area"));
+    expectFaded(panel->grab().toImage(), "not hovered");
+    driver.moveTo(centreOf(start));
+    ASSERT_TRUE(test::waitUntil([&] { return start->hovering(); }));
+    test::runEventsFor(250);  // past any hover fade
+    saveShot(*panel, QStringLiteral("region-panel-no-area-hovered"));
+    expectFaded(panel->grab().toImage(), "hovered");
+
+    // The width's glyph: a shaft across with a head at each end, 9 points.
+    driver.moveTo(QPoint(5, 5));
+    settle();
+    const QImage shot = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QWidget* field = panel->field(selection::RectField::Width)->parentWidget();
+    const QRect box(field->mapTo(panel, QPoint(8, (field->height() - 9) / 2)), QSize(9, 9));
+    const int fill = qGreen(shot.pixel(field->mapTo(panel, QPoint(3, field->height() / 2))));
+    const double label = fill + 0.52 * (255 - fill);
+    int peak = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            peak = std::max(peak, qGreen(shot.pixel(x, y)));
+    EXPECT_GE(peak, label - 16) << "the glyph's lines are fainter than the label colour";
+    EXPECT_LE(peak, label + 3);
+    // Its path: 18 of 24 units across, two heads of 2 × 4√2 units each.
+    const double path = (18 + 4 * 4 * std::sqrt(2.0)) * 9 / 24;
+    const double thickness = lineThickness(shot, box.adjusted(-1, -1, 1, 1), fill, label, path);
+    EXPECT_GE(thickness, 0.7) << "a hairline glyph";
+    selection.cleanup();
 }
 
 // The overlays as the user sees them; the region panel applies typed values

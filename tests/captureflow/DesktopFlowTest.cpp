@@ -294,7 +294,9 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
 }
 
 // The close button shows while the pointer is over the capsule, stays when
-// the pointer reaches it, and its click leaves the capture.
+// the pointer reaches it, and its click leaves the capture. The bar opened
+// again under the pointer resting there shows it again at once: it is the
+// only way to cancel with the mouse.
 TEST_F(DesktopFlowTest, CloseButtonShowsOnHoverStaysUnderThePointerAndCancels)
 {
     driver.moveTo(QPoint(5, 5));
@@ -323,6 +325,16 @@ TEST_F(DesktopFlowTest, CloseButtonShowsOnHoverStaysUnderThePointerAndCancels)
     driver.click();
     ASSERT_TRUE(waitUntil([&] { return !flow->panel().isVisible(); })) << "the close button cancels";
     EXPECT_FALSE(controller().armedMode());
+
+    // The pointer does not move.
+    controller().begin();
+    ASSERT_TRUE(waitUntil([&] { return flow->panel().isVisible() && !flow->panel().isEntering(); }));
+    EXPECT_TRUE(waitUntil([&] { return close->isVisible() && close->opacity() == 1; }))
+        << "the bar reopened under the pointer without its ×";
+    EXPECT_EQ(QRect(close->mapToGlobal(QPoint(0, 0)), close->size()), closeOnScreen);
+    saveScreen(QStringLiteral("desktop-bar-reopened-under-the-pointer"));
+    driver.click();
+    EXPECT_TRUE(waitUntil([&] { return !flow->panel().isVisible(); })) << "the × shown again does not cancel";
 }
 
 // Return in a field of the region panel applies that field and nothing

@@ -407,6 +407,9 @@ TEST_P(OverlayOnDesktopTest, RegionPanelGoesWhereItsRuleSaysAtTheWidthItIsDrawn)
         {"right", {1000, 300, 600, 400}, Place::Right, 1616},
         {"below", {1500, 100, 400, 300}, Place::Below, 1590},
         {"above", {1500, 600, 400, 300}, Place::Above, 1590},
+        // Wide and low: no room right or below; above it the panel sits
+        // clear of the size label at the area's other end.
+        {"above-a-wide-area", {560, 315, 1300, 450}, Place::Above, 1100},
         {"left", {1500, 100, 400, 800}, Place::Left, 1264},
         {"inside", {200, 60, 1600, 980}, Place::Inside, 890},
         // Seen by a user: the panel went inside, its lower controls under
@@ -429,7 +432,13 @@ TEST_P(OverlayOnDesktopTest, RegionPanelGoesWhereItsRuleSaysAtTheWidthItIsDrawn)
         case Place::Right:
         case Place::Left: y = beside(c.area); break;
         case Place::Below: y = c.area.bottom() + 1 + 16; break;
-        case Place::Above: y = int(std::min<double>(c.area.top(), view->labelRect().top())) - 16 - ph; break;
+        case Place::Above: {
+            // Lifted over the size label only where the label lies under it.
+            const QRectF label = view->labelRect();
+            const bool under = label.left() < c.x + 220 && label.right() > c.x;
+            y = int(under ? std::min<double>(c.area.top(), label.top()) : c.area.top()) - 16 - ph;
+            break;
+        }
         case Place::Inside: y = 950 - ph; break;
         }
         const QRect expected(c.x, y, 220, ph);

@@ -1,15 +1,17 @@
 #pragma once
 // What the live capture-flow tests read off the screen: pixel channels, a
-// near-enough colour match, a widget's centre on screen, and a screenshot of
-// the whole display for a person to look at.
+// near-enough colour match, a symbol's line thickness, a widget's centre on
+// screen, and a screenshot of the whole display for a person to look at.
 
 #include "common/BuildFolder.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace ostrel::test {
@@ -40,6 +42,18 @@ inline QPoint onScreenPixels(QPoint global)
 }
 
 // A widget's centre in the display's pixels.
+// How thick a symbol's lines are, from its rendering: the ink it lays over
+// `background` (the share of the way to `ink`, pixel by pixel, in green)
+// across `box`, over the length of its path.
+inline double lineThickness(const QImage& shot, const QRect& box, double background, double ink, double pathLength)
+{
+    double coverage = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            coverage += std::clamp((qGreen(shot.pixel(x, y)) - background) / (ink - background), 0.0, 1.0);
+    return coverage / pathLength;
+}
+
 inline QPoint centreOf(const QWidget* widget)
 {
     return onScreenPixels(widget->mapToGlobal(widget->rect().center()));

@@ -153,6 +153,9 @@ TEST(SelectionGeometry, PanelPlacementKeepsClearOfTheLabel)
     const std::vector<Case> cases = {
         {"above the label near the bottom-right corner", {200, 100}, {1600, 800, 280, 150}, {1640, 655}},
         {"below when the label reaches past a narrow area", {200, 300}, {100, 200, 30, 100}, {16, 316}},
+        // The label sits at the area's left end, not under the panel: the
+        // panel keeps to the area's own top edge and fits there.
+        {"above a wide area, beside its label", {220, 257}, {560, 315, 1300, 450}, {1100, 42}},
     };
     for (const Case& c : cases) {
         const QRectF label = labelPill(c.area, {90, 15});
