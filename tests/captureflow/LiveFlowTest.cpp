@@ -449,6 +449,11 @@ TEST_F(AudioServerGoneTest, TheSoundLostIsToldAndWhatWasRecordedKept)
         return media::holdsSound(folder.filePath(microphone)) && media::holdsSound(folder.filePath(system));
     })) << "both tracks record";
 
+    // Ended on purpose: the services' watch, which ends a test whose audio
+    // server died under it, is told so, as a deliberate restart tells it.
+    QFile mark(services + QStringLiteral("/pulseaudio.restarting"));
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
     ASSERT_EQ(::kill(server, SIGKILL), 0);
     ASSERT_TRUE(waitUntil([&] { return controller().recordingNotices().size() == 2; }))
         << controller().recordingNotices().join(" | ").toStdString();
