@@ -730,18 +730,25 @@ TEST_F(ShellTest, HoveringACardRaisesItsBrightness)
         const QImage& shown = card.playingFrame().isNull() ? card.thumbnail() : card.playingFrame();
         return shown.pixelColor(shown.rect().center()).red();
     };
+    // The box as drawn against the picture it shows, read while that picture
+    // stays the same (the hover's player swaps its frames in meanwhile).
+    auto drawnAbovePicture = [&](int raise) {
+        const int before = picture();
+        const int drawn = grey();
+        return before == picture() && std::abs(drawn - (before + raise)) <= 1;
+    };
     EXPECT_NEAR(picture(), 128, 4);
-    EXPECT_NEAR(grey(), picture(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return drawnAbovePicture(0); }));
 
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(&card, &enter);
     WAIT_FOR(card.hoverLevel() == 1.0);
-    EXPECT_NEAR(grey(), picture() + 15, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return drawnAbovePicture(15); })) << "drawn " << grey() << " over " << picture();
     screenshot(&card, "launcher-card-brightened");
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&card, &leave);
     WAIT_FOR(card.hoverLevel() == 0.0);
-    EXPECT_NEAR(grey(), picture(), 1);
+    EXPECT_TRUE(test::waitUntil([&] { return drawnAbovePicture(0); })) << "drawn " << grey() << " over " << picture();
 }
 
 // A still is the picture on screen at 0.1 s however far apart the pictures

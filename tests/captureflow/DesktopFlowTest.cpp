@@ -212,6 +212,21 @@ protected:
     CaptureFlowController& controller() { return flow->controller(); }
     CaptureBar& bar() { return flow->bar(); }
     xcb_window_t panelWindow() { return xcb_window_t(flow->panel().winId()); }
+    // Whether the window manager stacks the bar over every overlay, as the
+    // user sees it; true where the manager keeps no such list.
+    bool barOverOverlays()
+    {
+        const std::vector<xcb_window_t> stacking = driver.stackedClients(); // bottom to top
+        const auto barAt = std::find(stacking.begin(), stacking.end(), panelWindow());
+        if (barAt == stacking.end())
+            return true;
+        for (SelectionView* view : flow->selection().views()) {
+            const auto viewAt = std::find(stacking.begin(), stacking.end(), xcb_window_t(view->winId()));
+            if (viewAt != stacking.end() && viewAt > barAt)
+                return false;
+        }
+        return true;
+    }
 
     void openBar()
     {
@@ -251,6 +266,9 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
 {
     openBar();
     armWithClick(0, SelectionMode::Display);
+    // Some managers first raise the overlay that takes the focus over the
+    // bar, which then comes back over it: the click comes once it has.
+    ASSERT_TRUE(waitUntil([&] { return barOverOverlays(); })) << "the overlay stays over the bar";
     driver.moveTo(middleOnScreen(bar().systemAudioButton()));
     driver.click();
     ASSERT_TRUE(waitUntil([&] { return controller().systemAudioEnabled() || controller().isStarting()
@@ -266,6 +284,7 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
     ASSERT_TRUE(waitUntil([&] { return !flow->selection().views().empty() && flow->selection().views().front()->isVisible(); }));
     driver.click(QPoint(40, 40));
     test::runEventsFor(100);
+    ASSERT_TRUE(waitUntil([&] { return barOverOverlays(); })) << "the clicked overlay stays over the bar";
     driver.click(middleOnScreen(bar().systemAudioButton()));
     ASSERT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); })) << "the overlay came over the bar";
     controller().toggleMode(CaptureMode::Region);
