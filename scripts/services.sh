@@ -270,6 +270,9 @@ ostrel_run_watched() {
         ostrel_piece_alive "$dir" "$name" && continue
         # A test restarting the piece on purpose (tests/common/OwnAudioServer.h).
         [ -f "$dir/$name.restarting" ] && continue
+        # A restart may have ended between the two looks: its new process is
+        # written down before its mark goes.
+        ostrel_piece_alive "$dir" "$name" && continue
         {
           echo "$(ostrel_piece_label "$name") ended while the command ran; the command was ended. Its log ($dir/$name.log):"
           ostrel_log_tail "$dir/$name.log"

@@ -95,7 +95,12 @@ RegionPanel::RegionPanel(SelectionModel& model, CaptureSelectionController& cont
             edit->setAccessibleName(title + (leading ? QStringLiteral(" 1") : QStringLiteral(" 2")));
             fields_[int(which)] = edit;
             connect(box, &RegionField::submitted, this, [this, which] { commit(which); });
-            connect(edit, &QLineEdit::editingFinished, this, [this, which] { commit(which); });
+            // A field that loses the keyboard once its overlay has closed (the
+            // overlay waits to be deleted) has no selection left to commit to.
+            connect(edit, &QLineEdit::editingFinished, this, [this, which] {
+                if (isVisible())
+                    commit(which);
+            });
             row->addWidget(box);
         }
         column->addLayout(row);

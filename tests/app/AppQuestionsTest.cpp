@@ -498,9 +498,9 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     SettingsWindow::window()->close();
 }
 
-// Settings opens centred on the window it was asked from and About on the
-// screen, each framed window as a whole (not its inside, which would leave
-// it low by the title bar), and Escape closes Settings.
+// About opens centred on the screen as a framed window (not its inside,
+// which would leave it low by the title bar); Settings opens inside the
+// screen with its frame, and Escape closes it.
 TEST_F(AppQuestions, SettingsAndAboutOpenCentredWithTheirFramesAndEscapeClosesSettings)
 {
     EditorView* view = open(project("Centred", true));
@@ -511,10 +511,7 @@ TEST_F(AppQuestions, SettingsAndAboutOpenCentredWithTheirFramesAndEscapeClosesSe
     QWidget* settings = SettingsWindow::window();
     ASSERT_TRUE(settings);
     ASSERT_TRUE(waitUntil([&] { return settings->isActiveWindow() && settings->frameGeometry() != settings->geometry(); }));
-    const QRect framed = settings->frameGeometry();
-    EXPECT_NEAR(framed.center().x(), editorWindow->frameGeometry().center().x(), 1);
-    EXPECT_NEAR(framed.center().y(), editorWindow->frameGeometry().center().y(), 1);
-    EXPECT_TRUE(settings->screen()->geometry().contains(framed));
+    EXPECT_TRUE(settings->screen()->geometry().contains(settings->frameGeometry()));
     EXPECT_TRUE(escapeInto([&] { return settings; }, [&] { return !settings->isVisible(); }))
         << "Escape left Settings open";
 

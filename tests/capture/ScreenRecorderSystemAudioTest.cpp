@@ -279,14 +279,20 @@ TEST_F(ScreenRecorderSystemAudioTest, AtStopALinkAtTheSoundFilesNameIsNeitherRea
 
     for (const QString& target : {fifo, userSound}) {
         SCOPED_TRACE(target.toStdString());
-        const QString moviePath = startRecording();
-        ASSERT_FALSE(moviePath.isEmpty());
-        const QString audioPath = RecordingStore::systemAudioPath(moviePath);
-        ASSERT_TRUE(QFile::link(target, audioPath));
+        // Planted as the track is made, before any sound can have made the file.
+        recorder.setSystemAudioFactory([target](const QString& path, std::function<void(const QString&)> onFailure,
+                                                std::function<void(const QString&)> onEnded) {
+            EXPECT_TRUE(QFile::link(target, path));
+            return SystemAudioCapture::factory()(path, std::move(onFailure), std::move(onEnded));
+        });
         bool told = false;
         const auto connection = QObject::connect(&recorder, &ScreenRecorder::lastErrorChanged, [&] {
             told = told || (recorder.lastError() && recorder.lastError()->startsWith("System audio is not recorded: "));
         });
+        const QString moviePath = startRecording();
+        ASSERT_FALSE(moviePath.isEmpty());
+        const QString audioPath = RecordingStore::systemAudioPath(moviePath);
+        ASSERT_TRUE(QFileInfo(audioPath).isSymLink());
         auto tone = std::async(std::launch::async, [] { return test::playToneBurst("ostrel_speakers", 0.1, 0.3); });
         ASSERT_TRUE(
             test::waitUntil([&] { return tone.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
