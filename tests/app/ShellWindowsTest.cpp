@@ -716,6 +716,10 @@ TEST_F(ShellTest, LauncherCardsKeepTheirStillsAndPlayOnHover)
 // same strength would give 135), and back on leaving.
 TEST_F(ShellTest, HoveringACardRaisesItsBrightness)
 {
+    // Read off the card as a display draws it: Qt's offscreen platform
+    // grabs the box without the still under it.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs the X display";
     const QString movie = dir.path() + "/Grey.mov";
     ASSERT_TRUE(test::runFfmpeg({"-f", "lavfi", "-i", "color=c=0x808080:size=320x180:rate=30:duration=2", "-c:v",
                                  "libx264", "-pix_fmt", "yuv444p", "-qp", "0", movie}));
