@@ -7,7 +7,7 @@
 set -uo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-work="$(mktemp -d "${TMPDIR:-/tmp}/ostrel-desktop-pieces-XXXXXX")" || exit 1
+work="$(mktemp -d "${TMPDIR:-/tmp}/ostrel-desktop-start-failures-XXXXXX")" || exit 1
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=../../scripts/services.sh
 source "$root/scripts/services.sh" --functions
