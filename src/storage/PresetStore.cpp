@@ -188,7 +188,11 @@ void PresetStore::deletePreset(const Preset& preset)
 
 std::optional<Preset> PresetStore::importPreset(const QString& path)
 {
-    std::optional<Preset> preset = readPresetFile(path);
+    // The file is the user's choice, not one of the store's: one reached
+    // through links (a preset kept in a synced folder and linked elsewhere)
+    // is read at its target, which must still be a regular file.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    std::optional<Preset> preset = readPresetFile(target.isEmpty() ? path : target);
     if (!preset)
         return std::nullopt;
     preset->id = QUuid::createUuid();

@@ -65,8 +65,9 @@ public:
     void deletePreset(const Preset& preset);
     // Adds the preset stored in the file at path under a fresh id (numbered
     // when its name is in the presets folder, which is read again first:
-    // another store of the process may have added to it). None when the file cannot be read or is not
-    // a preset; the file itself is left untouched.
+    // another store of the process may have added to it). A path through
+    // links is read at its target. None when the file cannot be read or is
+    // not a preset; the file itself is left untouched.
     std::optional<Preset> importPreset(const QString& path);
     // Reads the presets folder again, after another store of the process
     // changed it; whoever holds this store keeps holding the same one.

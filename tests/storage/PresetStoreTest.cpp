@@ -259,6 +259,27 @@ TEST_F(PresetStoreTest, ImportsUnderAFreshIdAndAFreeName)
     EXPECT_EQ(store.presets().size(), 2u);
 }
 
+// The file the user picks is theirs: a link to a preset (one kept in a
+// synced folder and linked elsewhere) imports that preset, and a link to
+// what is no file still imports nothing.
+TEST_F(PresetStoreTest, ImportsAPresetTheUserReachesThroughALink)
+{
+    const QString source = dir_.write("kept.ostrelpreset", QByteArray::fromStdString(encodePreset(named("Linked"))));
+    ASSERT_TRUE(QFile::link(source, dir_.file("link.ostrelpreset")));
+    ASSERT_TRUE(QFile::link(dir_.file("link.ostrelpreset"), dir_.file("link to link.ostrelpreset")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir_.file("pipe")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir_.file("pipe"), dir_.file("pipe.ostrelpreset")));
+
+    PresetStore store;
+    const auto imported = store.importPreset(dir_.file("link to link.ostrelpreset"));
+    ASSERT_TRUE(imported);
+    EXPECT_EQ(imported->name, "Linked");
+    EXPECT_EQ(pathOf(*imported), presetFile("Linked"));
+    EXPECT_FALSE(QFileInfo(presetFile("Linked")).isSymLink());
+    EXPECT_FALSE(store.importPreset(dir_.file("pipe.ostrelpreset")));
+    EXPECT_EQ(store.presets().size(), 1u);
+}
+
 TEST_F(PresetStoreTest, AnImportedPictureStaysInTheAssetsFolder)
 {
     Preset foreign = named("Pictured");
