@@ -47,7 +47,10 @@ void PresetAssets::readImage(Preset& preset, const QString& folder)
     if (!preset.settings.bgImagePath)
         return;
     const QString path = QString::fromStdString(*preset.settings.bgImagePath);
-    const std::optional<QByteArray> bytes = StoredFile::read(path);
+    // The picture is one the user chose, maybe through links (a system
+    // wallpaper is one): its target is read, which must be a regular file.
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const std::optional<QByteArray> bytes = StoredFile::read(target.isEmpty() ? path : target);
     if (!bytes)
         return;
     preset.imageData = *bytes;

@@ -27,8 +27,9 @@ public:
     static void materialise(Preset& preset, const QString& folder);
 
     // Takes the picture of the look into the preset: when settings.bgImagePath
-    // names a readable file, imageData becomes its bytes, imageExt its
-    // extension, and the image is materialised. When it cannot be read the
+    // names a readable file (through links, at their target), imageData
+    // becomes its bytes, imageExt the path's extension, and the image is
+    // materialised. When it cannot be read the
     // preset carries no image and the path is left as it is.
     static void readImage(Preset& preset, const QString& folder);
 };

@@ -419,6 +419,23 @@ TEST_F(PresetStoreTest, PicturesTravelAsBytesAndLandInTheAssetsFolder)
     EXPECT_FALSE(readAll(pathOf(*saved)).contains("imageData"));
 }
 
+// A picture the user chose through a link (a system wallpaper is one) is
+// the user's: the preset keeps its bytes, also after the store is read again.
+TEST_F(PresetStoreTest, APictureReachedThroughALinkTravelsWithThePreset)
+{
+    ASSERT_TRUE(QFile::link(dir_.write("sunset.jpg", "linked picture"), dir_.file("wallpaper.jpg")));
+    EditorSettings settings = look(1);
+    settings.bgImagePath = dir_.file("wallpaper.jpg").toStdString();
+    const auto saved = PresetStore().save("Linked", settings);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->imageData, QByteArray("linked picture"));
+    EXPECT_EQ(saved->imageExt, "jpg");
+    PresetStore reloaded;
+    ASSERT_EQ(reloaded.presets().size(), 1u);
+    EXPECT_EQ(readAll(imagePathOf(reloaded.presets()[0])), "linked picture");
+    EXPECT_FALSE(QFileInfo(imagePathOf(reloaded.presets()[0])).isSymLink());
+}
+
 TEST_F(PresetStoreTest, LoadingWritesMissingAssetsAsPngAndReusesPresentOnes)
 {
     Preset preset = named("Pictured");
