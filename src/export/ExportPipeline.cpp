@@ -212,7 +212,20 @@ void ExportPipeline::run(const QString& input, const QString& output, const Expo
             frames.abort();
         }
     });
-    std::jthread encoding([&] {
+    // A thread that cannot start (no room for its stack) ends the export;
+    // the decoder, with nobody to take its frames, would wait for room in
+    // its queue for good, and its join with it.
+    const auto orStopDecoding = [&](auto&& work) {
+        try {
+            return std::jthread(std::forward<decltype(work)>(work));
+        } catch (...) {
+            failure.record(std::current_exception());
+            frames.abort();
+            decoding.join();
+            throw;
+        }
+    };
+    std::jthread encoding = orStopDecoding([&] {
         try {
             while (std::optional<RenderedFrame> picture = pictures.pop()) {
                 stop.throwIfCancelled();

@@ -4,6 +4,7 @@
 
 #include "MediaFixtures.h"
 #include "PlainRenderer.h"
+#include "RefusedThreadStart.h"
 #include "common/DamagedMedia.h"
 #include "common/TempDir.h"
 #include "export/ExportError.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <system_error>
 
 namespace ostrel {
 namespace {
@@ -391,6 +393,26 @@ TEST_F(ExportPipelineTest, CancellationKeepsTheOldFile)
                  ExportCancelled);
     EXPECT_EQ(test::readAll(output), "previous export");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2u);
+}
+
+// The pipeline's second thread (the encoder's) finds no room for its stack
+// while the first (the decoder's) already runs and fills its queue: the
+// export ends with that failure rather than wait for the queue for good, and
+// leaves the destination as it was.
+TEST_F(ExportPipelineTest, AThreadThatCannotStartEndsTheExport)
+{
+    const QString output = dir.file("keep.mp4");
+    dir.write("keep.mp4", "previous export");
+    const test::RefusedThreadStart refusal(1);
+    try {
+        exportTo(output);
+        ADD_FAILURE() << "the export went on without its encoding thread";
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::resource_unavailable_try_again);
+    }
+    EXPECT_TRUE(refusal.refused());
+    EXPECT_EQ(test::readAll(output), "previous export");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"keep.mp4", "recording.mp4"}));
 }
 
 } // namespace
