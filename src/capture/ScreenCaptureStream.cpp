@@ -1,5 +1,6 @@
 #include "capture/ScreenCaptureStream.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cerrno>
 
@@ -128,7 +129,11 @@ void ScreenCaptureStream::run()
         }
         // A picture a little late still takes the next tick (the following
         // ones catch up at once); only when further behind are ticks skipped.
-        const int64_t due = (Clock::now() - start) / interval + 1;
+        int64_t due = (Clock::now() - start) / interval + 1;
+        // A thread held up past the movie's end counts as missed only the
+        // ticks up to that end: the ones after it are not the movie's.
+        if (const int64_t endNs = endNs_.load(); endNs != INT64_MAX)
+            due = std::min(due, (endNs - startNs_) / interval.count() + 1);
         if (due > index + 1 + kLateTicksAbsorbed) {
             missed_ += due - index - 1;
             index = due;
