@@ -121,6 +121,40 @@ TEST_F(GpuExportTest, TheComposerLookAndItsEnterHold)
     EXPECT_LT(fading.blue(), shown.blue() - 40);
 }
 
+// An annotation on the video's bottom edge (as far as the editor's drag
+// takes it) is exported with its whole chip, the half below the card over
+// the padding's green, as the preview shows it.
+TEST_F(GpuExportTest, AnAnnotationOnTheVideosEdgeKeepsItsWholeChip)
+{
+    settings.canvasSize = QSizeF(320, 240);
+    FrameComposer composer;
+    composer.canvasSize = settings.canvasSize;
+    composer.videoSize = QSizeF(64, 48);
+    composer.clips = settings.clips;
+    composer.bgTop = composer.bgBottom = {0, 1, 0, 1};
+    composer.paddingFraction = 0.1;
+    Annotation edge;
+    edge.start = 0;
+    edge.end = 3;
+    edge.text = "Edge";
+    edge.x = 0.5;
+    edge.y = 1.0;
+    edge.size = AnnotationSize::Large;
+    composer.annotations = {edge};
+    settings.composer = composer;
+    VideoExporter exporter;
+    const QString output = dir.file("edge.mp4");
+    ASSERT_EQ(exportAndWait(exporter, output), true) << exporter.errorMessage().value_or("").toStdString();
+    const auto frames = test::decodeVideo(output);
+    ASSERT_EQ(frames.size(), 60u);
+    const std::optional<QPointF> anchor = composer.annotationAnchorPoint(0.5, 1.0, 2.0);
+    ASSERT_TRUE(anchor);
+    const QPoint below = anchor->toPoint() + QPoint(0, 4);
+    const QImage& frame = frames[30].second;
+    EXPECT_LT(frame.pixelColor(below).green(), 180) << "the chip's lower half is cut at the card";
+    EXPECT_GT(frame.pixelColor(4, below.y()).green(), 200) << "the padding beside it";
+}
+
 // A zoom composed with motion blur: every frame written moves the progress
 // on, and a blurred frame, which draws eight scenes, moves it eight times as
 // far as a plain one, so the costly stretch does not hold it on one figure.

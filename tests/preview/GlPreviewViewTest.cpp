@@ -5,12 +5,14 @@
 // worker leaves this thread's GL working.
 #include "preview/GlPreviewView.h"
 
+#include "common/BuildFolder.h"
 #include "common/EventLoopWait.h"
 #include "common/TempDir.h"
 #include "compose/support/ComposerFixture.h"
 #include "preview/GlDriverWarmup.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
@@ -129,6 +131,43 @@ TEST_F(GlPreviewViewTest, TransparentBackgroundLeavesTheCanvasClear)
     EXPECT_EQ(view.coordinator()->viewClear().alpha(), 0);
     EXPECT_EQ(qAlpha(image.pixel(2, 2)), 0);
     EXPECT_TRUE(near(image.pixelColor(160, 90), fixtureColour));
+}
+
+// An annotation dragged down to the video's bottom edge (as far as a drag
+// takes its anchor) shows its whole chip: the half below the card lies over
+// the padding's red, not cut off at the card.
+TEST_F(GlPreviewViewTest, AnAnnotationOnTheVideosEdgeShowsItsWholeChip)
+{
+    player::MediaPlayer player;
+    ASSERT_TRUE(load(player));
+    PreviewEditor annotated = editor(BackgroundType::Color, 0.2);
+    // One annotation for the editor's life, as a document keeps it.
+    const QUuid id = QUuid::createUuid();
+    annotated.makeComposer = [plain = annotated.makeComposer, id](QSizeF canvas, QSizeF video) {
+        FrameComposer composer = plain(canvas, video);
+        Annotation edge;
+        edge.id = id;
+        edge.start = -1; // fully faded in at the start
+        edge.end = 10;
+        edge.text = "Edge";
+        edge.x = 0.5;
+        edge.y = 1.0;
+        edge.size = AnnotationSize::Large;
+        composer.annotations = {edge};
+        return composer;
+    };
+    GlPreviewView view(&player, nullptr, annotated);
+    const QImage image = grabSettled(view);
+    const FrameComposer composer = annotated.makeComposer(QSizeF(image.size()), QSizeF(fixtureWidth, fixtureHeight));
+    const std::optional<QPointF> anchor = composer.annotationAnchorPoint(0.5, 1.0, 0);
+    ASSERT_TRUE(anchor);
+    const QPoint below = anchor->toPoint() + QPoint(0, 3);
+    ASSERT_LT(below.y(), image.height());
+    EXPECT_LT(image.pixelColor(below).red(), 180) << "the chip's lower half is cut at the card: "
+                                                   << image.pixelColor(below).name().toStdString();
+    EXPECT_TRUE(near(image.pixelColor(4, below.y()), QColor(255, 0, 0))) << "the padding beside it";
+    QDir().mkpath(test::screenshotPath(QStringLiteral("preview")));
+    image.save(test::screenshotPath(QStringLiteral("preview/annotation-on-the-edge.png")));
 }
 
 TEST_F(GlPreviewViewTest, BeforeTheFirstFrameTheCanvasStandsForTheVideoAndTheBackgroundShows)

@@ -15,7 +15,7 @@ struct alignas(8) OverlayUniforms {
     Float2 size;
     float opacity = 1;
     float progress = 0;       // ripple phase 0…1
-    float maskToContent = 0;  // 1 clips the quad to the card's video content
+    float maskToContent = 0;  // 1 clips a pointer, ripple or dot to the card's video content; chips show whole
     float linearBlend = 0;    // replaced by Uniforms::linearBlend before each draw
     float chipRadius = 0.4f;
     float chipLight = 0;

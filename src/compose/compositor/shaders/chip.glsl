@@ -1,7 +1,9 @@
 // A keystroke or annotation chip at canvas point p (quadUV across its quad):
 // its text sprite over a frosted backdrop taken from the blurred scene, in a
 // rounded shape (chipRadius 1 is a pill), light or dark; premultiplied in the
-// working space, nothing outside the shape.
+// working space, nothing outside the shape. A chip is drawn whole wherever it
+// lies: an annotation anchored on the video's edge reaches out over the
+// padding, and cutting it at the card would leave half a label.
 uniform sampler2D spriteTexture;
 uniform sampler2D backdropTexture;
 
@@ -21,5 +23,5 @@ vec4 chipColor(vec2 canvasPoint, vec2 quadUV)
 
     vec4 text = overlayWorking(texture(spriteTexture, quadUV));
     chip = text + chip * (1.0 - text.a);
-    return chip * (inside * overlay.opacity * contentClip(canvasPoint));
+    return chip * (inside * overlay.opacity);
 }
