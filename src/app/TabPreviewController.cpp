@@ -1,6 +1,7 @@
 #include "app/TabPreviewController.h"
 
 #include "app/TabPreviewCard.h"
+#include "uikit/TooltipController.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -91,6 +92,9 @@ void TabPreviewController::show(const Recording& recording, const QRect& anchor)
         panel_->setAttribute(Qt::WA_ShowWithoutActivating);
         auto* layout = new QVBoxLayout(panel_);
         layout->setContentsMargins(0, 0, 0, 0);
+        // Both hang under the tab: the close button's tooltip goes where it
+        // leaves the card readable.
+        TooltipController::instance().keepClearOf(panel_);
     }
     QLayout* layout = panel_->layout();
     while (QLayoutItem* item = layout->takeAt(0)) {

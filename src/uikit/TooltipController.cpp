@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ostrel {
@@ -78,8 +79,22 @@ void TooltipController::watchWindows(bool watch)
         qApp->removeEventFilter(this);
 }
 
+void TooltipController::keepClearOf(QWidget* window)
+{
+    keptClear_.removeAll(QPointer<QWidget>());
+    if (window && !keptClear_.contains(QPointer<QWidget>(window)))
+        keptClear_.append(window);
+}
+
 bool TooltipController::eventFilter(QObject* watched, QEvent* event)
 {
+    // A window the tooltip must leave visible came up under it.
+    if (event->type() == QEvent::Show && isShown()
+        && std::any_of(keptClear_.begin(), keptClear_.end(),
+                       [&](const QPointer<QWidget>& window) { return window == watched; })) {
+        place();
+        return QObject::eventFilter(watched, event);
+    }
     // Another window opening (a dialog, a menu, the settings window) covers
     // or takes over from the control: its tooltip goes.
     if (event->type() == QEvent::Show && watched->isWidgetType() && watched != panel_) {
@@ -106,6 +121,18 @@ void TooltipController::show(QString text, std::optional<QString> shortcut, QRec
         panel_ = new TooltipPanel;
     panel_->setContent(text, shortcut);
 
+    anchor_ = anchor;
+    extraGap_ = extraGap;
+    place();
+    panel_->show();
+    panel_->raise();
+    watchWindows(true);
+
+    watchdog_ = clock().every(kWatchdogIntervalMs, [this] { watchdogTick(); });
+}
+
+void TooltipController::place()
+{
     QList<TooltipScreenArea> areas;
     int primary = -1;
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -114,14 +141,15 @@ void TooltipController::show(QString text, std::optional<QString> shortcut, QRec
         if (screens[i] == QGuiApplication::primaryScreen())
             primary = i;
     }
-    const QPointF origin = placeTooltip(anchor, QSizeF(panel_->size()), extraGap, areas, primary);
+    // The panel's clear margin round its bubble may lie over them.
+    const qreal margin = TooltipPanel::kMargin;
+    QList<QRectF> keepClear;
+    for (const QPointer<QWidget>& window : std::as_const(keptClear_)) {
+        if (window && window->isVisible())
+            keepClear.append(QRectF(window->frameGeometry()).adjusted(margin, margin, -margin, -margin));
+    }
+    const QPointF origin = placeTooltip(anchor_, QSizeF(panel_->size()), extraGap_, areas, primary, keepClear);
     panel_->move(QPoint(int(std::lround(origin.x())), int(std::lround(origin.y()))));
-    panel_->show();
-    panel_->raise();
-    anchor_ = anchor;
-    watchWindows(true);
-
-    watchdog_ = clock().every(kWatchdogIntervalMs, [this] { watchdogTick(); });
 }
 
 void TooltipController::watchdogTick()

@@ -3,7 +3,8 @@
 // delay, places and refills the panel, and hides it when the pointer leaves
 // the control (a watchdog polls the pointer every 0.4 s in case a leave event
 // is missed), when another window of the application opens, or when the
-// application stops being active. Main thread only.
+// application stops being active. Floating windows that must stay readable
+// beside a tooltip (a hover card) are kept clear of it. Main thread only.
 
 #include "uikit/KitClock.h"
 #include "uikit/TooltipPanel.h"
@@ -32,6 +33,10 @@ public:
     void schedule(const QString& text, const std::optional<QString>& shortcut, const QRectF& anchor,
                   qreal extraGap, double delaySeconds);
     void cancelAndHide();
+    // While `window` shows, tooltips are placed where they leave it visible
+    // (see placeTooltip); one that shows under a tooltip moves the tooltip.
+    // Held weakly: a window that goes is forgotten.
+    void keepClearOf(QWidget* window);
 
     bool isPending() const { return pending_ != nullptr; }
     bool isShown() const;
@@ -58,6 +63,8 @@ private:
     // Watches the application's windows while a tooltip is pending or shown.
     void watchWindows(bool watch);
     void show(QString text, std::optional<QString> shortcut, QRectF anchor, qreal extraGap);
+    // Moves the shown panel to its place for anchor_ and extraGap_.
+    void place();
     void watchdogTick();
     KitClock& clock() const;
 
@@ -65,6 +72,8 @@ private:
     std::unique_ptr<KitTimer> pending_;
     std::unique_ptr<KitTimer> watchdog_;
     QRectF anchor_;
+    qreal extraGap_ = 0;
+    QList<QPointer<QWidget>> keptClear_;
     KitClock* clock_ = nullptr;
     std::function<QPoint()> pointer_;
     bool watchingWindows_ = false;

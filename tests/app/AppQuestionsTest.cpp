@@ -17,6 +17,10 @@
 #include "app/PermissionsWindow.h"
 #include "app/QuitGuard.h"
 #include "app/SettingsWindow.h"
+#include "app/TabItem.h"
+#include "app/TabPreviewCard.h"
+#include "app/TabPreviewController.h"
+#include "app/TabStrip.h"
 #include "app/ShellColors.h"
 #include "app/WidgetSaveDialogs.h"
 #include "canvas/EditorModelProject.h"
@@ -496,6 +500,65 @@ TEST_F(AppQuestions, ATooltipGoesWhenThePointerLeavesAndWhenAnotherWindowOpens)
     ASSERT_TRUE(waitUntil([] { return SettingsWindow::window() && SettingsWindow::window()->isVisible(); }));
     EXPECT_TRUE(waitUntil([&] { return !tips.isShown(); })) << "gone once another window opened";
     SettingsWindow::window()->close();
+}
+
+// The close button's tooltip and the tab's hover card both belong under the
+// tab: with the pointer resting on the close button both show, and the
+// tooltip's bubble lies clear of the card, as the screen shows them.
+TEST_F(AppQuestions, TheCloseTabTooltipLeavesTheTabsCardVisible)
+{
+    ASSERT_TRUE(open(project("First", true)));
+    ASSERT_TRUE(open(project("Second", true)));
+    TabStrip* strip = editor().root()->strip();
+    ASSERT_TRUE(waitUntil([&] { return strip->isVisible() && strip->items().size() == 2; }));
+    TooltipController& tips = TooltipController::instance();
+    TabPreviewController& cards = TabPreviewController::shared();
+    // Onto the first tab from below the strip, then onto its close button,
+    // as a hand moves; again while a window manager still settles the
+    // window (the strip's items are looked up for each try).
+    auto hover = [&] {
+        for (QDeadlineTimer deadline(hangLimitMs()); !deadline.hasExpired();) {
+            TabItem* tab = strip->items().value(0);
+            if (!tab)
+                return false;
+            driver.moveTo(centreOnScreen(tab) + QPoint(0, 200));
+            driver.moveTo(centreOnScreen(tab));
+            driver.moveTo(centreOnScreen(tab->closeButton()));
+            driver.sync();
+            if (waitUntil([&] { return tips.shownText() == QStringLiteral("Close tab") && cards.isShown(); }, 10000))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(hover()) << "shown: \"" << tips.shownText().toStdString() << "\", card "
+                         << (cards.isShown() ? "shown" : "hidden");
+    const QRect card = cards.panel()->frameGeometry();
+    const QRect bubble = tips.panel()->frameGeometry().adjusted(6, 6, -6, -6);
+    EXPECT_FALSE(bubble.intersects(card)) << "the tooltip at " << bubble.x() << "," << bubble.y() << " "
+                                          << bubble.width() << "x" << bubble.height() << " covers the card at "
+                                          << card.x() << "," << card.y();
+    // On screen, the card's still shows whole: at the top of the still,
+    // under the close button, where a tooltip hung below it would lie, the
+    // screen shows what the card draws.
+    auto* shownCard = cards.panel()->findChild<TabPreviewCard*>();
+    ASSERT_TRUE(shownCard);
+    ASSERT_TRUE(waitUntil([&] { return !shownCard->thumbnail().isNull(); }));
+    const QPoint close = centreOnScreen(strip->items()[0]->closeButton());
+    const QPoint inStill(std::clamp(close.x(), card.left() + 24, card.right() - 24), card.top() + 18);
+    const int width = driver.screenSize().width();
+    const std::vector<uint32_t> shown = driver.settledScreen([&](const std::vector<uint32_t>&) {
+        return tips.isShown() && cards.isShown();
+    });
+    ASSERT_EQ(shown.size(), size_t(width) * size_t(driver.screenSize().height()));
+    const QColor onScreen = QColor::fromRgb(shown[size_t(inStill.y()) * size_t(width) + size_t(inStill.x())]);
+    const QColor drawn = cards.panel()->grab().toImage().pixelColor(inStill - card.topLeft());
+    EXPECT_NEAR(onScreen.red(), drawn.red(), 12) << "at " << inStill.x() << "," << inStill.y();
+    EXPECT_NEAR(onScreen.green(), drawn.green(), 12) << "at " << inStill.x() << "," << inStill.y();
+    EXPECT_NEAR(onScreen.blue(), drawn.blue(), 12) << "at " << inStill.x() << "," << inStill.y();
+    QDir().mkpath(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER)));
+    screenImage(driver)
+        .copy(card.united(tips.panel()->frameGeometry()).adjusted(-60, -60, 60, 20))
+        .save(ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/close-tab-tooltip-and-card.png")));
 }
 
 // About opens centred on the screen as a framed window (not its inside,

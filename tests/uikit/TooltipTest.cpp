@@ -50,6 +50,33 @@ TEST(TooltipPlacement, BelowCentredFlippedAndClamped)
     EXPECT_EQ(placeTooltip(QRectF(0, 0, 10, 10), panel, 0, {}, -1), QPointF(-45, 16));
 }
 
+// A card hanging under the control (as under an editor tab) keeps the
+// tooltip off it: above the control, else beside it where there is no room
+// above, and where no place leaves it clear, the usual place.
+TEST(TooltipPlacement, LeavesAKeptClearWindowVisible)
+{
+    const QList<TooltipScreenArea> screens{{QRectF(0, 0, 1000, 800), QRectF(0, 0, 1000, 800)}};
+    const QSizeF panel(100, 30);
+    const QRectF card(400, 130, 230, 170);
+    struct Case {
+        const char* what;
+        QRectF anchor;
+        QList<QRectF> keepClear;
+        QPointF origin;
+    } cases[] = {
+        {"nothing in the way: below", QRectF(450, 100, 16, 16), {QRectF(700, 0, 50, 50)}, QPointF(408, 122)},
+        {"the card below: above", QRectF(450, 100, 16, 16), {card}, QPointF(408, 100 - 6 - 30)},
+        {"no room above: to the right", QRectF(450, 20, 16, 16), {card.translated(0, -80)}, QPointF(472, 13)},
+        {"no room to the right either: to the left", QRectF(880, 20, 16, 16), {QRectF(820, 50, 180, 170)},
+         QPointF(880 - 6 - 100, 13)},
+        {"no clear place: below as usual", QRectF(450, 20, 16, 16), {QRectF(0, 0, 1000, 800)}, QPointF(408, 42)},
+    };
+    for (const Case& c : cases) {
+        const QPointF origin = placeTooltip(c.anchor, panel, 0, screens, 0, c.keepClear);
+        EXPECT_EQ(origin, c.origin) << c.what;
+    }
+}
+
 TEST(TooltipPanel, FormChosenByUserPerceivedCharacters)
 {
     const QString fortyFour(44, QLatin1Char('a'));
