@@ -466,7 +466,7 @@ void SelectionView::resizeCustom(uint32_t windowID)
     dialog.setWindowTitle(QStringLiteral("Resize window"));
     dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Size in points. The recording is this times the display's scale."), &dialog));
+    layout->addWidget(new QLabel(QStringLiteral("Size in pixels. The recording has this size."), &dialog));
     auto* row = new QHBoxLayout;
     auto* width = new QLineEdit(QString::number(nearest(found->global.width())), &dialog);
     auto* height = new QLineEdit(QString::number(nearest(found->global.height())), &dialog);

@@ -34,6 +34,14 @@
 #include "ScreenPixels.h"
 
 #include <QCoreApplication>
+#include <QWindow>
+#include <QApplication>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QLabel>
+#include <QDialog>
+#include <QMenu>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -1219,6 +1227,77 @@ TEST_F(HiDpiFlowTest, WindowAndDisplayReadoutsAreTheDisplaysPixels)
     }).empty()) << "the display's start button never showed";
     saveScreen("hidpi-display");
     controller().cancel();
+}
+
+// The window's resize menu, "Custom…": the dialog says its numbers are
+// pixels, starts at the window's size in pixels, and a size typed there is
+// the size in pixels the window takes (the recording's own size).
+TEST_F(HiDpiFlowTest, TheCustomWindowSizeIsInTheDisplaysPixels)
+{
+    const QRect frame(1600, 1000, 600, 400);
+    const xcb_window_t window = driver.createWindow(frame, 0x30a0a0, {.title = "Teal"});
+    openBar();
+    armWithClick(1, SelectionMode::Window);
+    SelectionView* view = flow->selection().views().front();
+    driver.moveTo(frame.center() - QPoint(1, 1));
+    driver.moveTo(frame.center());
+    ASSERT_TRUE(waitUntil([&] { return view->hoveredWindow() == window && view->resizableHover(); }))
+        << "the window under the pointer is not offered for resizing";
+    const auto item = [&] {
+        return *std::find_if(view->items().begin(), view->items().end(),
+                             [&](const SelectionView::Item& each) { return each.id == window; });
+    };
+
+    // Inside the menu's and then the dialog's own loops: "Custom…" clicked,
+    // then the dialog read, the size typed in and Resize pressed.
+    QStringList said;
+    QStringList shownSize;
+    bool clicked = false; // once: a second click would land on the dialog
+    QTimer act;
+    act.setInterval(20);
+    QObject::connect(&act, &QTimer::timeout, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (!menu->windowHandle() || !menu->windowHandle()->isExposed())
+                return;
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QStringLiteral("Custom\u2026") && !clicked) {
+                    clicked = true;
+                    const QRect place = menu->actionGeometry(action);
+                    driver.click(onScreenPixels(menu->mapToGlobal(place.center())));
+                }
+            }
+            return;
+        }
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->windowTitle() != QStringLiteral("Resize window"))
+            return;
+        act.stop();
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            said.append(label->text());
+        dialog->grab().save(
+            ostrel::test::screenshotPath(QStringLiteral(OSTREL_SCREENSHOT_FOLDER "/hidpi-custom-window-size.png")));
+        const QList<QLineEdit*> fields = dialog->findChildren<QLineEdit*>();
+        for (QLineEdit* field : fields)
+            shownSize.append(field->text());
+        if (fields.size() == 2) {
+            fields[0]->setText(QStringLiteral("800"));
+            fields[1]->setText(QStringLiteral("500"));
+        }
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Resize"))
+                button->click();
+        }
+    });
+    act.start();
+    const QPointF readout = view->hoverLayoutOf(item()).size.center();
+    driver.click(onScreenPixels(view->mapToGlobal(readout.toPoint())));
+    ASSERT_TRUE(waitUntil([&] { return !act.isActive(); })) << "the custom size dialog never showed";
+    EXPECT_TRUE(said.contains(QStringLiteral("Size in pixels. The recording has this size."))) << said.join(" | ").toStdString();
+    EXPECT_EQ(shownSize, (QStringList{"600", "400"}));
+    EXPECT_TRUE(waitUntil([&] { return item().global.size() == QSize(800, 500); }))
+        << "the window is " << item().global.width() << " × " << item().global.height();
+    controller().cancel();
+    driver.destroy(window);
 }
 
 } // namespace
