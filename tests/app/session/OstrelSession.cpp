@@ -252,11 +252,16 @@ void OstrelSession::addSettings(const QStringList& lines)
         settings.write(line.toUtf8() + "\n");
 }
 
-QProcess& OstrelSession::start(const QStringList& arguments)
+QProcess& OstrelSession::start(const QStringList& arguments, const QString& standardErrorFile)
 {
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment_);
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (standardErrorFile.isEmpty()) {
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        process->setStandardErrorFile(standardErrorFile);
+    }
     endWithThisProgram(*process);
     process->start(ostrel::test::builtOstrel(), arguments);
     process->waitForStarted();

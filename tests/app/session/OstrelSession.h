@@ -83,7 +83,9 @@ public:
     void addSettings(const QStringList& lines);
 
     // Starts ostrel with arguments; the process lives as long as the session.
-    QProcess& start(const QStringList& arguments = {});
+    // Its output goes to the test's, its standard error too unless a file
+    // is named for it.
+    QProcess& start(const QStringList& arguments = {}, const QString& standardErrorFile = {});
 
     // Focuses the first visible window matching the title, then types keys
     // (xdotool's names, e.g. "ctrl+q").

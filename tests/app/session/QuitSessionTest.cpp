@@ -1,7 +1,8 @@
 // Quitting the real executable on a desktop like a user's (openbox and
 // xcompmgr, with and without a trayer tray), typed and clicked from outside
 // as a person does: the process must end, and a cancelled quit must leave it
-// running and ask again next time.
+// running and ask again next time. An export there keeps the terminal free
+// of FFmpeg's own lines.
 
 #include "OstrelSession.h"
 #include "common/BuildFolder.h"
@@ -21,6 +22,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -926,6 +928,46 @@ TEST_P(RecordDuringExport, TheNewTabIsUsableAndTheSheetStaysWithItsTab)
     saveScreen(driver, "session-record-during-export-back");
     EXPECT_FALSE(cancelQuestion.isEmpty()) << "the sheet ignores Escape";
     EXPECT_EQ(app->state(), QProcess::Running);
+}
+
+// The app's standard error as a person's terminal shows it: a GIF export
+// through the sheet writes none of FFmpeg's own lines (a line per frame's
+// palette, the encoders' summaries), which come as "[name @ 0x…] text".
+class ExportSession : public DesktopSession {
+protected:
+    bool withTray() const override { return true; }
+};
+
+TEST_F(ExportSession, AGifExportWritesNoLinesOfFfmpegToStandardError)
+{
+    const QString folder = exportFolder();
+    session.addSettings({"exportContainer=gif", "exportFps=10", "exportResolution=720"});
+    const QString package = savedProject("Demo");
+    ASSERT_FALSE(package.isEmpty());
+    const QString errors = session.dir.file("standard error.txt");
+    QProcess& app = session.start({package}, errors);
+    ASSERT_TRUE(waitForWindow("^Demo$")) << "the project opens in a tab";
+    const QString sheet = typeUntilNewWindow(session, app, visibleWindows("^Demo$").value(0), "ctrl+e");
+    ASSERT_FALSE(sheet.isEmpty()) << "the export sheet shows";
+    // The file panel is told apart as the window the sheet's Return brought.
+    const QString panel = typeUntilNewWindow(session, app, sheet, "Return");
+    ASSERT_FALSE(panel.isEmpty()) << "the file panel shows";
+    ASSERT_TRUE(answerWindow(session, app, panel, "Return"));
+    // The GIF takes its name once it is whole.
+    const QString gif = folder + "/Demo export.gif";
+    bool written = false;
+    for (QDeadlineTimer deadline(hangLimitMs()); !written && !deadline.hasExpired() && !hasEnded(app);
+         QThread::msleep(100))
+        written = QFileInfo::exists(gif);
+    ASSERT_TRUE(written) << "no GIF came; the folder holds " << QDir(folder).entryList(QDir::Files).join(", ").toStdString();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    expectEnded(app, "SIGTERM after the export");
+
+    QFile file(errors);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString said = QString::fromUtf8(file.readAll());
+    const QRegularExpression ffmpegLine(QStringLiteral(R"(\[[^\]\n]+ @ 0x[0-9a-f]+\])"));
+    EXPECT_FALSE(ffmpegLine.match(said).hasMatch()) << "standard error:\n" << said.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(WithTray, RecordDuringExport, ::testing::Values(ExportQuitCase{"SavedProject", false}),
