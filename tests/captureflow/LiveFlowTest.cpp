@@ -1052,6 +1052,19 @@ protected:
             << "the desktop is not at the scale the test command set";
         LiveFlowTest::SetUp();
     }
+
+    // Another program's teal window at frame (display pixels), and the
+    // window overlay armed from the bar over it.
+    void armWindowsOver(const QRect& frame)
+    {
+        tealWindow = driver.createWindow(frame, 0x30a0a0, {.title = "Teal"});
+        openBar();
+        armWithClick(1, SelectionMode::Window);
+        windowOverlay = flow->selection().views().front();
+    }
+
+    xcb_window_t tealWindow = 0;
+    SelectionView* windowOverlay = nullptr;
 };
 
 // A 1000 × 600 pixel area dragged at (400, 400): the panel and the label
@@ -1183,10 +1196,9 @@ TEST_F(HiDpiFlowTest, AnAreaOnTheSecondDisplayIsThatDisplaysPixels)
 TEST_F(HiDpiFlowTest, WindowAndDisplayReadoutsAreTheDisplaysPixels)
 {
     const QRect frame(1600, 1000, 600, 400);
-    const xcb_window_t window = driver.createWindow(frame, 0x30a0a0, {.title = "Teal"});
-    openBar();
-    armWithClick(1, SelectionMode::Window);
-    SelectionView* view = flow->selection().views().front();
+    ASSERT_NO_FATAL_FAILURE(armWindowsOver(frame));
+    const xcb_window_t window = tealWindow;
+    SelectionView* view = windowOverlay;
     const auto item = std::find_if(view->items().begin(), view->items().end(),
                                    [&](const SelectionView::Item& each) { return each.id == window; });
     ASSERT_NE(item, view->items().end());
@@ -1235,10 +1247,9 @@ TEST_F(HiDpiFlowTest, WindowAndDisplayReadoutsAreTheDisplaysPixels)
 TEST_F(HiDpiFlowTest, TheCustomWindowSizeIsInTheDisplaysPixels)
 {
     const QRect frame(1600, 1000, 600, 400);
-    const xcb_window_t window = driver.createWindow(frame, 0x30a0a0, {.title = "Teal"});
-    openBar();
-    armWithClick(1, SelectionMode::Window);
-    SelectionView* view = flow->selection().views().front();
+    ASSERT_NO_FATAL_FAILURE(armWindowsOver(frame));
+    const xcb_window_t window = tealWindow;
+    SelectionView* view = windowOverlay;
     driver.moveTo(frame.center() - QPoint(1, 1));
     driver.moveTo(frame.center());
     ASSERT_TRUE(waitUntil([&] { return view->hoveredWindow() == window && view->resizableHover(); }))

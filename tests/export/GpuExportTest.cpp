@@ -6,6 +6,7 @@
 #include "ExportWait.h"
 #include "MediaFixtures.h"
 #include "common/TempDir.h"
+#include "compose/support/ComposerFixture.h"
 #include "export/ExportPipeline.h"
 #include "export/GpuFrameRenderer.h"
 #include "export/VideoExporter.h"
@@ -133,14 +134,7 @@ TEST_F(GpuExportTest, AnAnnotationOnTheVideosEdgeKeepsItsWholeChip)
     composer.clips = settings.clips;
     composer.bgTop = composer.bgBottom = {0, 1, 0, 1};
     composer.paddingFraction = 0.1;
-    Annotation edge;
-    edge.start = 0;
-    edge.end = 3;
-    edge.text = "Edge";
-    edge.x = 0.5;
-    edge.y = 1.0;
-    edge.size = AnnotationSize::Large;
-    composer.annotations = {edge};
+    composer.annotations = {test::largeAnnotationAt({0.5, 1.0})};
     settings.composer = composer;
     VideoExporter exporter;
     const QString output = dir.file("edge.mp4");

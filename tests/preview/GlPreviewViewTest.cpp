@@ -145,15 +145,7 @@ TEST_F(GlPreviewViewTest, AnAnnotationOnTheVideosEdgeShowsItsWholeChip)
     const QUuid id = QUuid::createUuid();
     annotated.makeComposer = [plain = annotated.makeComposer, id](QSizeF canvas, QSizeF video) {
         FrameComposer composer = plain(canvas, video);
-        Annotation edge;
-        edge.id = id;
-        edge.start = -1; // fully faded in at the start
-        edge.end = 10;
-        edge.text = "Edge";
-        edge.x = 0.5;
-        edge.y = 1.0;
-        edge.size = AnnotationSize::Large;
-        composer.annotations = {edge};
+        composer.annotations = {test::largeAnnotationAt({0.5, 1.0}, id)};
         return composer;
     };
     GlPreviewView view(&player, nullptr, annotated);

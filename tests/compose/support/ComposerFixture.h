@@ -22,6 +22,20 @@ inline FrameComposer plainComposer(QSizeF canvas = {1920, 1080}, QSizeF video = 
     return composer;
 }
 
+// A large annotation "Edge" at a video point, fully shown over the first 10 s.
+inline Annotation largeAnnotationAt(QPointF videoUV, QUuid id = QUuid::createUuid())
+{
+    Annotation annotation;
+    annotation.id = id;
+    annotation.start = -1; // faded in already at 0 s
+    annotation.end = 10;
+    annotation.text = "Edge";
+    annotation.x = videoUV.x();
+    annotation.y = videoUV.y();
+    annotation.size = AnnotationSize::Large;
+    return annotation;
+}
+
 // A segment from start to end at the level, jumping in and out with cuts,
 // its focus fixed at a video point.
 inline std::shared_ptr<const CameraTrack> fixedCamera(double start, double end, double level, QPointF focus,
