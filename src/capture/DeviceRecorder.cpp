@@ -188,8 +188,11 @@ void DeviceRecorder::onInputEnded(const QString& message)
         return;
     lastError_ = message.isEmpty() ? kDeviceEnded : message;
     emit lastErrorChanged();
-    stopWaiters_.push_back([] {});
-    finishRecording(false);
+    // The movie is not finished here: its metadata must name the camera and
+    // microphone files, which the capture flow hands over with the stop it
+    // makes now.
+    session_.stop();
+    setRecording(false);
     emit endedItself(*lastError_);
 }
 

@@ -11,8 +11,10 @@
 // lastError. captureStartDate is the time the device was opened, refined to
 // the capture time of the first picture (the movie's time zero) once it came.
 // A recording that ends by itself (the device vanished or stopped) publishes
-// lastError, turns isRecording off and finishes its movie and metadata as a
-// stop would, then calls onFinish.
+// lastError, lets the device go, turns isRecording off and announces
+// endedItself. The movie keeps what was written and the next stop()
+// finishes it like any other, so that its metadata names the companions the
+// capture flow hands over with that stop (the camera and microphone files).
 // Stopping: stop() waits for the movie without a time limit, then does the
 // file work off the main thread; a stop while one runs does nothing more
 // (its callback runs when that one finished); a stop with nothing recording

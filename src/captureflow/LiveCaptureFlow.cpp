@@ -38,12 +38,13 @@ void raiseWindow(uint32_t windowID)
 } // namespace
 
 LiveCaptureFlow::LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent,
-                                 std::optional<CompanionRecorder::Backend> cameras)
+                                 std::optional<CompanionRecorder::Backend> cameras,
+                                 std::optional<DeviceRecorder::Backend> devices)
     : QObject(parent)
     , screen_(std::make_unique<ScreenRecorder>())
     , camera_(std::make_unique<CameraRecorder>(cameras ? std::move(*cameras) : CameraRecorder::systemBackend()))
     , microphone_(std::make_unique<MicrophoneRecorder>())
-    , device_(std::make_unique<DeviceRecorder>())
+    , device_(std::make_unique<DeviceRecorder>(devices ? std::move(*devices) : DeviceRecorder::systemBackend()))
     , screenPort_(std::make_unique<ScreenMoviePort>(*screen_))
     , devicePort_(std::make_unique<DeviceMoviePort>(*device_))
     , cameraPort_(std::make_unique<CompanionPortAdapter>(*camera_, true))

@@ -5,6 +5,7 @@
 // Created once and kept for the life of the process. Main thread only.
 
 #include "capture/CompanionRecorder.h"
+#include "capture/DeviceRecorder.h"
 
 #include <QObject>
 
@@ -20,7 +21,6 @@ class CaptureFlowController;
 class CaptureSelectionController;
 class CompanionPortAdapter;
 class DeviceMoviePort;
-class DeviceRecorder;
 class FloatingPanel;
 class MicrophoneRecorder;
 class ScreenMoviePort;
@@ -33,11 +33,12 @@ class X11StopKey;
 class LiveCaptureFlow : public QObject {
     Q_OBJECT
 public:
-    // status may be null (no tray); it must outlive this object. cameras:
-    // where the cameras come from, the system's V4L2 devices unless given
-    // (tests give a test picture's source).
+    // status may be null (no tray); it must outlive this object. cameras and
+    // devices: where the cameras and the external devices come from, the
+    // system's V4L2 devices unless given (tests give test pictures' sources).
     explicit LiveCaptureFlow(StatusIndicatorPort* status, QObject* parent = nullptr,
-                             std::optional<CompanionRecorder::Backend> cameras = std::nullopt);
+                             std::optional<CompanionRecorder::Backend> cameras = std::nullopt,
+                             std::optional<DeviceRecorder::Backend> devices = std::nullopt);
     ~LiveCaptureFlow() override;
 
     CaptureFlowController& controller() const { return *controller_; }
@@ -47,6 +48,7 @@ public:
     ScreenRecorder& screenRecorder() const { return *screen_; }
     CameraRecorder& camera() const { return *camera_; }
     MicrophoneRecorder& microphone() const { return *microphone_; }
+    DeviceRecorder& deviceRecorder() const { return *device_; }
     X11StopKey& stopKey() const { return *stopKey_; }
     X11FullScreenGuard& fullScreenGuard() const { return *fullScreenGuard_; }
 

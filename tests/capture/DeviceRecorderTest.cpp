@@ -194,19 +194,39 @@ TEST_F(DeviceRecorderTest, AFailedStartNeverLooksLikeARunningCapture)
     EXPECT_FALSE(recorder->isRecording());
 }
 
-TEST_F(DeviceRecorderTest, ADeviceThatGoesAwayEndsTheRecordingAndKeepsIt)
+// A device that goes away ends the recording by itself: it says so, and
+// the movie waits for the stop the capture flow makes then, which hands
+// over the camera and microphone recorded beside it for the metadata.
+TEST_F(DeviceRecorderTest, ADeviceThatGoesAwayEndsTheRecordingWhichTheNextStopKeepsWhole)
 {
     attached = {test::lavfiDevice("short", "testsrc2=size=160x90:rate=30:duration=0.5", media::DeviceKind::External)};
     auto recorder = makeRecorder();
+    QStringList reasons;
+    QObject::connect(recorder.get(), &DeviceRecorder::endedItself, [&](const QString& reason) { reasons.append(reason); });
     recorder->start("short");
     ASSERT_TRUE(recorder->isRecording());
-    ASSERT_TRUE(test::waitUntil([&] { return !finishedMovies.isEmpty(); }));
+    const QString movie = recorder->currentPath().value_or(QString());
+    ASSERT_TRUE(test::waitUntil([&] { return !reasons.isEmpty(); }));
+    EXPECT_EQ(reasons, QStringList{"The device stopped delivering pictures."});
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_EQ(recorder->lastError(), "The device stopped delivering pictures.");
-    const auto video = test::probeVideo(finishedMovies.front());
+    EXPECT_TRUE(finishedMovies.isEmpty()) << "handed over before the companions were";
+
+    recorder->pendingCameraFile = "x camera.mov";
+    recorder->pendingCameraOffset = 0.25;
+    recorder->pendingAudioFile = "x audio.m4a";
+    recorder->pendingAudioOffset = 0.5;
+    ASSERT_TRUE(stopAndWait(*recorder, false));
+    EXPECT_EQ(finishedMovies, QStringList{movie});
+    const auto video = test::probeVideo(movie);
     ASSERT_TRUE(video);
     EXPECT_EQ(video->frames, 15);
-    EXPECT_TRUE(RecordingMetadata::read(Recording{finishedMovies.front(), std::nullopt}.metadataPath()));
+    const auto meta = RecordingMetadata::read(Recording{movie, std::nullopt}.metadataPath());
+    ASSERT_TRUE(meta);
+    EXPECT_EQ(meta->cameraFile, "x camera.mov");
+    EXPECT_EQ(meta->cameraOffset, 0.25);
+    EXPECT_EQ(meta->audioFile, "x audio.m4a");
+    EXPECT_EQ(meta->audioOffset, 0.5);
     // A later stop finds nothing running.
     bool done = false;
     recorder->stop(false, [&] { done = true; });

@@ -30,7 +30,11 @@
 #include "uikit/TooltipController.h"
 #include "uikit/TooltipPanel.h"
 #include "capture/CameraPreviewPanel.h"
+#include "capture/CameraRecorder.h"
+#include "capture/CaptureTestSupport.h"
+#include "capture/DeviceRecorder.h"
 #include "capture/DeviceSession.h"
+#include "common/TempDir.h"
 #include "ScreenPixels.h"
 
 #include <QCoreApplication>
@@ -54,6 +58,7 @@
 #include <algorithm>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace ostrel {
 namespace {
@@ -117,6 +122,7 @@ protected:
     {
         flow.reset();
         AppSettings::remove(QStringLiteral("audioDeviceID"));
+        AppSettings::remove(QStringLiteral("cameraDeviceID"));
         if (driver.ok()) {
             if (other)
                 driver.destroy(other);
@@ -562,6 +568,84 @@ TEST_F(LiveFlowTest, TheMicrophoneIsRecordedAgainAfterTheAudioServerRestarts)
     ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
     record(false);
     EXPECT_EQ(flow->microphone().selectedDeviceID(), QStringLiteral("ostrel_microphone"));
+}
+
+// An external device that ends by itself (unplugged, its feed gone) ends
+// the recording: the user is told, and the camera and microphone recorded
+// beside it are kept and named in its metadata, as at a stop, so the editor
+// gets the user's picture and voice with the device's.
+TEST_F(LiveFlowTest, ADeviceThatEndsByItselfKeepsTheCameraAndMicrophone)
+{
+    // The device: pictures and sound the test feeds through a pipe; ending
+    // the feed ends the device's stream, as pulling its cable does.
+    test::TempDir feedDir;
+    const QString pipe = feedDir.file(QStringLiteral("device.nut"));
+    ASSERT_EQ(::mkfifo(pipe.toLocal8Bit().constData(), 0600), 0);
+    QProcess feed;
+    feed.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    feed.start(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30", "-f", "lavfi", "-i",
+                "sine=frequency=1000:sample_rate=48000", "-c:v", "rawvideo", "-pix_fmt", "yuv420p", "-c:a",
+                "pcm_s16le", "-f", "nut", "-y", pipe});
+    ASSERT_TRUE(feed.waitForStarted(test::hangLimitMs()));
+    media::DeviceInfo card;
+    card.uniqueID = card.name = QStringLiteral("Test capture card");
+    card.kind = media::DeviceKind::External;
+    card.inputFormat = QStringLiteral("nut");
+    card.url = pipe;
+    DeviceRecorder::Backend devices;
+    devices.listDevices = [card] { return media::DeviceList{card}; };
+    devices.moviesFolder = &RecordingStore::unsavedDirectory;
+    devices.watchDevices = false;
+    const QString camera = QStringLiteral("Test camera");
+    CompanionRecorder::Backend cameras;
+    cameras.listDevices = [camera] {
+        return media::DeviceList{test::lavfiDevice(camera, QStringLiteral("testsrc2=size=320x240:rate=30"))};
+    };
+    cameras.permission = [](const media::DeviceInfo&) { return PermissionStatus::Authorized; };
+    AppSettings::setValue(QStringLiteral("cameraDeviceID"), camera);
+    AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
+    flow.reset();
+    flow = std::make_unique<LiveCaptureFlow>(nullptr, nullptr, cameras, devices);
+    flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
+    QStringList told;
+    QObject::connect(&controller(), &CaptureFlowController::recordingProblem, flow.get(),
+                     [&](const QString& text) { told.append(text); });
+
+    // Device mode on the bar, then its Record.
+    openBar();
+    driver.click(centreOf(flow->bar().modeButton(3)));
+    ASSERT_TRUE(waitUntil([&] {
+        return flow->bar().row() == CaptureBar::Row::Device && flow->bar().recordButton()->isVisible()
+            && flow->bar().recordButton()->isEnabled();
+    })) << "the device row never showed its Record";
+    driver.click(centreOf(flow->bar().recordButton()));
+    ASSERT_TRUE(waitUntil([&] { return controller().isRecording(); }))
+        << flow->deviceRecorder().lastError().value_or(QString()).toStdString();
+    const QString movie = flow->deviceRecorder().currentPath().value_or(QString());
+    ASSERT_FALSE(movie.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return flow->camera().recordStartDate() && flow->microphone().recordStartDate(); }))
+        << "the camera or the microphone never wrote";
+
+    feed.kill();
+    ASSERT_TRUE(waitUntil([&] { return !controller().isRecording() && !controller().isStopping(); }))
+        << "the recording went on without its device";
+    EXPECT_EQ(told.size(), 1) << "the device's end was not told once: " << told.join(" | ").toStdString();
+    ASSERT_EQ(handedOff, std::vector<QString>{movie});
+    AppSettings::remove(QStringLiteral("cameraDeviceID"));
+
+    const QString base = QFileInfo(movie).completeBaseName();
+    const QDir folder = QFileInfo(movie).dir();
+    const auto meta = RecordingMetadata::read(metadataPath(movie));
+    ASSERT_TRUE(meta) << "no metadata";
+    EXPECT_EQ(meta->isDeviceRecording, true);
+    EXPECT_EQ(meta->cameraFile, (base + " camera.mov").toStdString()) << "the camera is not part of the recording";
+    EXPECT_EQ(meta->audioFile, (base + " audio.m4a").toStdString()) << "the microphone is not part of the recording";
+    EXPECT_EQ(meta->deviceAudioFile, (base + " device.m4a").toStdString());
+    EXPECT_TRUE(meta->cameraOffset && meta->audioOffset);
+    EXPECT_FALSE(test::MovieProbe::read(folder.filePath(base + " camera.mov")).frames.empty());
+    EXPECT_TRUE(media::holdsSound(folder.filePath(base + " audio.m4a")));
+    EXPECT_FALSE(test::MovieProbe::read(movie).frames.empty()) << "the device's pictures until its end are kept";
 }
 
 // A failed start's warning stays while the user is in that session; the
