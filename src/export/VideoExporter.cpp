@@ -27,6 +27,11 @@ namespace {
 
 enum class StageEnd { Written, NotWritten, Cancelled, Failed };
 
+QString threadRefusedMessage()
+{
+    return ExportError::outOfMemory(QStringLiteral("Could not start the export's threads")).message();
+}
+
 // Runs one stage and sorts how it ended, with the failure's message.
 template <typename Work>
 std::pair<StageEnd, QString> outcomeOf(Work&& work)
@@ -42,7 +47,7 @@ std::pair<StageEnd, QString> outcomeOf(Work&& work)
     } catch (const std::system_error& error) {
         // A thread of the export that could not start: no room for its stack.
         if (error.code() == std::errc::resource_unavailable_try_again)
-            return {StageEnd::Failed, ExportError::outOfMemory(QStringLiteral("Could not start the export's threads")).message()};
+            return {StageEnd::Failed, threadRefusedMessage()};
         return {StageEnd::Failed, QString::fromLocal8Bit(error.what())};
     } catch (const std::exception& error) {
         return {StageEnd::Failed, QString::fromLocal8Bit(error.what())};
@@ -59,6 +64,18 @@ std::unique_ptr<ExportSceneBuilder> sceneBuilder(const ExportSettings& settings,
     ComposerSceneBuilder::Inputs inputs{*settings.composer, settings.fps, settings.alwaysPointerCursor,
                                         settings.cameraPath, settings.cameraOffset};
     return std::make_unique<ComposerSceneBuilder>(std::move(inputs), compositor);
+}
+
+// Starts a worker; false when the system refused the thread (no room for
+// its stack, too many threads), which is then gone and never runs.
+bool started(QThread* worker)
+{
+    worker->start();
+    // A thread that started is running or, however short its work, finished.
+    if (worker->isRunning() || worker->isFinished())
+        return true;
+    delete worker;
+    return false;
 }
 
 // The GL context is made here on the main thread (X11 surfaces are made
@@ -159,7 +176,13 @@ void VideoExporter::startMovie(const QString& input, const QString& output, cons
     *factoryHolder = rendererSetup_ ? rendererSetup_(settings, worker) : gpuRenderers(settings, worker);
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     RunningExports::add(worker, cancel);
-    worker->start();
+    if (started(worker))
+        return;
+    // Nothing ran and nothing was written; the failure comes as a finished
+    // export's does, after this call.
+    *factoryHolder = {};
+    QMetaObject::invokeMethod(qApp, [deliver] { deliver(StageEnd::Failed, threadRefusedMessage()); },
+                              Qt::QueuedConnection);
 }
 
 QString VideoExporter::gifWorkFolder()
@@ -213,27 +236,30 @@ void VideoExporter::startGif(const QString& movie, const QString& output, int fp
     gifTask_ = cancel;
     setExporting(true);
     QPointer<VideoExporter> self(this);
+    auto deliver = [self](StageEnd outcome, const QString& message) {
+        if (!self)
+            return;
+        self->gifTask_.reset();
+        if (outcome == StageEnd::NotWritten)
+            self->setErrorMessage(gifFailedMessage);
+        else if (outcome == StageEnd::Failed)
+            self->setErrorMessage(message);
+        self->setExporting(false);
+        emit self->finished(outcome == StageEnd::Written);
+    };
     QThread* worker = QThread::create([=] {
         const auto [outcome, message] = outcomeOf([&] { return videoToGif(movie, output, fps, cancel); });
         QFile::remove(movie);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, outcome, message] {
-                if (!self)
-                    return;
-                self->gifTask_.reset();
-                if (outcome == StageEnd::NotWritten)
-                    self->setErrorMessage(gifFailedMessage);
-                else if (outcome == StageEnd::Failed)
-                    self->setErrorMessage(message);
-                self->setExporting(false);
-                emit self->finished(outcome == StageEnd::Written);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [deliver, outcome, message] { deliver(outcome, message); },
+                                  Qt::QueuedConnection);
     });
     QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     RunningExports::add(worker, cancel);
-    worker->start();
+    if (started(worker))
+        return;
+    QFile::remove(movie);
+    QMetaObject::invokeMethod(qApp, [deliver] { deliver(StageEnd::Failed, threadRefusedMessage()); },
+                              Qt::QueuedConnection);
 }
 
 } // namespace ostrel

@@ -15,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -186,6 +191,118 @@ TEST_F(VideoExporterTest, UnderAnAddressSpaceCapTheExportSaysMemoryRanOut)
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"recording.mp4"});
     }
     EXPECT_GT(ranOut, 0) << "no cap was tight enough";
+}
+
+// While alive: no room in the address space for a new thread's stack. glibc
+// keeps the stacks of ended threads for new ones; threads are started and
+// held until the system refuses one, so every stack kept is taken. The
+// limit goes and the held threads end with this object.
+class NoRoomForThreads {
+public:
+    NoRoomForThreads()
+    {
+        getrlimit(RLIMIT_AS, &unlimited_);
+        std::ifstream statm("/proc/self/statm");
+        rlim_t pages = 0;
+        statm >> pages;
+        // A megabyte for the small allocations of the step under test; a
+        // stack takes eight.
+        const rlimit capped {pages * rlim_t(sysconf(_SC_PAGESIZE)) + 1024 * 1024, unlimited_.rlim_max};
+        held_.reserve(256);
+        if (setrlimit(RLIMIT_AS, &capped) != 0)
+            return;
+        const std::shared_future<void> released = release_.get_future().share();
+        while (!refused_ && held_.size() < held_.capacity()) {
+            try {
+                held_.emplace_back([released] { released.wait(); });
+            } catch (const std::system_error&) {
+                refused_ = true;
+            }
+        }
+    }
+    ~NoRoomForThreads()
+    {
+        setrlimit(RLIMIT_AS, &unlimited_);
+        release_.set_value();
+        for (std::thread& thread : held_)
+            thread.join();
+    }
+    bool refused() const { return refused_; }
+
+private:
+    rlimit unlimited_ {};
+    std::promise<void> release_;
+    std::vector<std::thread> held_;
+    bool refused_ = false;
+};
+
+// Whether a thread the exporter started (a QThread made from a function)
+// still exists: once it has gone, the stack it leaves to glibc is kept.
+bool exportThreadsRun()
+{
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("QThreadCreate"))
+            return true;
+    }
+    return false;
+}
+
+// An export whose worker thread the system refuses (no room for its stack)
+// ends as a failure that says so, whichever stage could not start: a
+// movie's, a GIF's movie or the GIF itself. It writes nothing and leaves
+// nothing behind, and the next export runs.
+TEST_F(VideoExporterTest, AnExportWhoseThreadCannotStartFailsAndSaysWhy)
+{
+    if (test::addressSanitizerLinked())
+        GTEST_SKIP() << "the address sanitizer's allocator ends the program when memory runs out";
+    enum class Refused { Movie, GifsMovie, Gif };
+    for (const Refused refused : {Refused::Movie, Refused::GifsMovie, Refused::Gif}) {
+        SCOPED_TRACE(int(refused));
+        const QString output = dir.file(refused == Refused::Movie ? "out.mp4" : "out.gif");
+        exportingChanges.clear();
+        std::optional<NoRoomForThreads> noRoom;
+        bool threadRefused = false;
+        const auto endNoRoom = [&] {
+            threadRefused = noRoom && noRoom->refused();
+            noRoom.reset();
+        };
+        // The GIF's own thread starts right after that stage announces
+        // itself, which the movie stage's thread has just made way for.
+        auto connection = QObject::connect(&exporter, &VideoExporter::isExportingChanged, [&](bool exporting) {
+            if (refused != Refused::Gif || !exporting || exportingChanges.size() != 3)
+                return;
+            ASSERT_TRUE(test::waitUntil([] { return !exportThreadsRun(); }));
+            noRoom.emplace();
+            QMetaObject::invokeMethod(qApp, endNoRoom, Qt::QueuedConnection);
+        });
+        if (refused != Refused::Gif) {
+            ASSERT_TRUE(test::waitUntil([] { return !exportThreadsRun(); }));
+            noRoom.emplace();
+        }
+        if (refused == Refused::Movie)
+            exporter.exportMovie(recording, output, settings);
+        else
+            exporter.exportGif(recording, output, settings);
+        if (refused != Refused::Gif)
+            endNoRoom();
+        const std::optional<bool> written = waitFinished();
+        QObject::disconnect(connection);
+        ASSERT_TRUE(threadRefused) << "the system started every thread";
+        ASSERT_TRUE(written.has_value()) << "the export stays under way";
+        EXPECT_FALSE(*written);
+        EXPECT_FALSE(exporter.isExporting());
+        EXPECT_EQ(exporter.errorMessage().value_or(""),
+                  "Not enough memory to export: Could not start the export's threads. Close other apps, or export "
+                  "at a smaller size, and try again.");
+        EXPECT_EQ(exportingChanges.size(), refused == Refused::Gif ? 4u : 2u);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"recording.mp4"});
+        EXPECT_TRUE(gifWorkFiles().isEmpty());
+    }
+    exporter.exportGif(recording, dir.file("out.gif"), settings);
+    EXPECT_EQ(waitFinished(), true) << exporter.errorMessage().value_or("").toStdString();
+    EXPECT_FALSE(exporter.errorMessage());
 }
 
 } // namespace
