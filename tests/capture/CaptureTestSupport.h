@@ -4,6 +4,7 @@
 // synthetic frames.
 
 #include "capture/CaptureLog.h"
+#include "capture/CompanionRecorder.h"
 #include "common/EventLoopWait.h"
 #include "platform/media/DeviceInfo.h"
 #include "platform/media/DeviceMediaHandles.h"
@@ -63,6 +64,18 @@ inline media::DeviceInfo lavfiDevice(const QString& id, const QString& graph,
     device.inputFormat = QStringLiteral("lavfi");
     device.url = graph;
     return device;
+}
+
+// Cameras for a capture flow: one, named id, showing a 320 × 240 test
+// picture, which the user has allowed.
+inline CompanionRecorder::Backend testCameras(const QString& id)
+{
+    CompanionRecorder::Backend cameras;
+    cameras.listDevices = [id] {
+        return media::DeviceList{lavfiDevice(id, QStringLiteral("testsrc2=size=320x240:rate=30"))};
+    };
+    cameras.permission = [](const media::DeviceInfo&) { return PermissionStatus::Authorized; };
+    return cameras;
 }
 
 // A BGRA picture of the given size, filled with one grey.

@@ -614,14 +614,9 @@ TEST_F(DesktopFlowTest, CameraPreviewIsOnEveryWorkspace)
         GTEST_SKIP() << "needs the window manager";
     flow.reset();
     const QString camera = QStringLiteral("Test camera");
-    CompanionRecorder::Backend cameras;
-    cameras.listDevices = [camera] {
-        return media::DeviceList{test::lavfiDevice(camera, QStringLiteral("testsrc2=size=320x240:rate=30"))};
-    };
-    cameras.permission = [](const media::DeviceInfo&) { return PermissionStatus::Authorized; };
     AppSettings::setValue(QStringLiteral("cameraDeviceID"), camera);
     AppSettings::remove(QStringLiteral("cameraPreview"));
-    flow = std::make_unique<LiveCaptureFlow>(nullptr, nullptr, cameras);
+    flow = std::make_unique<LiveCaptureFlow>(nullptr, nullptr, test::testCameras(camera));
     openBar();
     CameraPreviewPanel* preview = nullptr;
     ASSERT_TRUE(waitUntil([&] {

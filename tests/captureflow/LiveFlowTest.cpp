@@ -598,15 +598,10 @@ TEST_F(LiveFlowTest, ADeviceThatEndsByItselfKeepsTheCameraAndMicrophone)
     devices.moviesFolder = &RecordingStore::unsavedDirectory;
     devices.watchDevices = false;
     const QString camera = QStringLiteral("Test camera");
-    CompanionRecorder::Backend cameras;
-    cameras.listDevices = [camera] {
-        return media::DeviceList{test::lavfiDevice(camera, QStringLiteral("testsrc2=size=320x240:rate=30"))};
-    };
-    cameras.permission = [](const media::DeviceInfo&) { return PermissionStatus::Authorized; };
     AppSettings::setValue(QStringLiteral("cameraDeviceID"), camera);
     AppSettings::setValue(QStringLiteral("audioDeviceID"), QStringLiteral("ostrel_microphone"));
     flow.reset();
-    flow = std::make_unique<LiveCaptureFlow>(nullptr, nullptr, cameras, devices);
+    flow = std::make_unique<LiveCaptureFlow>(nullptr, nullptr, test::testCameras(camera), devices);
     flow->controller().openEditor = [this](const QString& path) { handedOff.push_back(path); };
     QStringList told;
     QObject::connect(&controller(), &CaptureFlowController::recordingProblem, flow.get(),
@@ -632,7 +627,6 @@ TEST_F(LiveFlowTest, ADeviceThatEndsByItselfKeepsTheCameraAndMicrophone)
         << "the recording went on without its device";
     EXPECT_EQ(told.size(), 1) << "the device's end was not told once: " << told.join(" | ").toStdString();
     ASSERT_EQ(handedOff, std::vector<QString>{movie});
-    AppSettings::remove(QStringLiteral("cameraDeviceID"));
 
     const QString base = QFileInfo(movie).completeBaseName();
     const QDir folder = QFileInfo(movie).dir();
