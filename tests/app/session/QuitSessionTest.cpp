@@ -712,20 +712,39 @@ TEST_P(QuitSession, SigtermKeepsTheEditsOfAnUnsavedRecordingForTheNextStart)
     const auto at = [&](int x, int y) { return origin + QPoint(x < 0 ? width + x : x, y); };
     // A click as a person gives it: once the pointer's hover has shown, and
     // the next only once what it set off has shown.
+    std::vector<uint32_t> beforeLastClick;
     const auto click = [&](QPoint point) {
         driver.moveTo(point);
-        const std::vector<uint32_t> before = driver.settledScreen([](const std::vector<uint32_t>&) { return true; });
+        beforeLastClick = driver.settledScreen([](const std::vector<uint32_t>&) { return true; });
         driver.click(point);
-        driver.settledScreen([&](const std::vector<uint32_t>& now) { return now != before; });
+        driver.settledScreen([&](const std::vector<uint32_t>& now) { return now != beforeLastClick; });
+    };
+    // A click on a control the last click brought up, once the screen shows
+    // it where it is clicked: a busy app may show the click's first effects
+    // (a tab lit) before the page it opened, and a press handed over before
+    // that page is laid out lands on nothing.
+    const int screenWidth = driver.screenSize().width();
+    const auto clickOnceShown = [&](QPoint point) {
+        driver.settledScreen([&](const std::vector<uint32_t>& now) {
+            for (int y = point.y() - 6; y <= point.y() + 6; ++y) {
+                for (int x = point.x() - 20; x <= point.x() + 20; ++x) {
+                    const std::size_t index = std::size_t(y) * std::size_t(screenWidth) + std::size_t(x);
+                    if (index < now.size() && index < beforeLastClick.size() && now[index] != beforeLastClick[index])
+                        return true;
+                }
+            }
+            return false;
+        });
+        click(point);
     };
 
-    click(at(75, 82));    // the toolbar's Annotation
-    click(at(619, 478));  // placed on the canvas
-    click(at(-343, 130)); // the inspector's look tab
-    click(at(-197, 156)); // Background: Gradient
-    click(at(-343, 202)); // the animation tab
+    click(at(75, 82));             // the toolbar's Annotation
+    click(at(619, 478));           // placed on the canvas
+    click(at(-343, 130));          // the inspector's look tab
+    clickOnceShown(at(-197, 156)); // Background: Gradient
+    click(at(-343, 202));          // the animation tab
     const QStringList known = windowsOf(app);
-    click(at(-161, 250)); // Intro: the effect's menu
+    clickOnceShown(at(-161, 250)); // Intro: the effect's menu
     const QString menu = waitForNewWindow(app, known);
     ASSERT_FALSE(menu.isEmpty()) << "the intro's menu never opened";
     session.type("Down"); // None, Fade, Slide
@@ -737,9 +756,22 @@ TEST_P(QuitSession, SigtermKeepsTheEditsOfAnUnsavedRecordingForTheNextStart)
     const QString sheet = visibleWindows("^Crop video$").value(0);
     const QPoint sheetOrigin = driver.screenPosition(xcb_window_t(sheet.toULong()));
     const QSize sheetSize = windowArea(sheet).size();
-    // The picture's right edge pulled in, then Confirm.
+    // The picture's right edge pulled in once the picture shows, then
+    // Confirm once the sheet shows the part cut off dimmed. A place in the
+    // part cut off, in the test picture's bright right-hand bar.
     const QPoint handle = sheetOrigin + QPoint(sheetSize.width() - 25, sheetSize.height() / 2);
+    const std::size_t cut = std::size_t(handle.y() - 80) * std::size_t(screenWidth) + std::size_t(handle.x() - 100);
+    const auto brightness = [](uint32_t pixel) { return ((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff); };
+    const auto pictureShown = [&](const std::vector<uint32_t>& now) {
+        return cut < now.size() && brightness(now[cut]) > 300;
+    };
+    const std::vector<uint32_t> shown = driver.settledScreen(pictureShown);
+    ASSERT_TRUE(pictureShown(shown)) << "the crop sheet never showed the picture";
     driver.drag(handle, handle - QPoint(260, 0));
+    const auto cutOff = [&](const std::vector<uint32_t>& now) {
+        return cut < now.size() && brightness(now[cut]) * 10 < brightness(shown[cut]) * 7;
+    };
+    ASSERT_TRUE(cutOff(driver.settledScreen(cutOff))) << "the crop sheet never showed the edge pulled in";
     click(sheetOrigin + QPoint(sheetSize.width() - 51, sheetSize.height() - 28));
     ASSERT_TRUE(waitForNoWindow("^Crop video$")) << "Confirm leaves the crop sheet open";
     saveScreen(driver, "session-unsaved-edits");
