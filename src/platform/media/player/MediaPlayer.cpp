@@ -295,9 +295,9 @@ void MediaPlayer::onReportTick()
         audible_ = false;
         audioLost_ = true;
         audioRetry_.start();
-    } else if (audioLost_ && !program_ && audioRetry_.hasExpired(audioRetryMs)) {
-        // A plain run takes its sound back where it is; a program's sound
-        // comes back at its next start.
+    } else if (audioLost_ && audioRetry_.hasExpired(audioRetryMs)) {
+        // The run takes its sound back where it is, a program's in the
+        // middle of what is left of it.
         restoreAudio();
     }
     const double seconds = engine_->now();

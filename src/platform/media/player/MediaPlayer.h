@@ -25,7 +25,7 @@ class PlaybackEngine;
 // heard; without an audio server (or muted with video) it follows the system
 // clock and the player stays silent. When the server comes back (it
 // restarted), the sound does too: at once on the next start, and within about
-// a second while a plain run plays.
+// a second while it plays (a plain run or a program).
 //
 // Main thread only. Decoding runs on the player's worker threads; their
 // results come back by queued calls, so signals and seek completions are
