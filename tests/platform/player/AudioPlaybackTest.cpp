@@ -367,6 +367,41 @@ TEST(AudioPlayback, AnEditsSoundComesBackAfterTheAudioServerRestartsAndItsCutSta
     EXPECT_TRUE(std::is_sorted(reports.cbegin(), reports.cend())) << "the time stepped back";
 }
 
+// The item goes into the player while the audio server is down (it is
+// restarting as the recording opens): once the server is back the sound
+// comes, while it plays and at the next start.
+TEST(AudioPlayback, AnItemPutInWhileTheAudioServerIsDownIsHeardOnceItIsBack)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    QString error;
+    ASSERT_TRUE(test::OwnAudioServer::stop(&error)) << error.toStdString();
+    MediaPlayer player;
+    player.replaceItem(openItem(test::longTone()));
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+    EXPECT_FALSE(player.isAudible());
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > 0.2; })) << "it plays silently meanwhile";
+
+    ASSERT_TRUE(test::OwnAudioServer::start(&error)) << error.toStdString();
+    EXPECT_TRUE(waitUntil(serverHasOurStream)) << "no stream on the server while it plays on";
+    EXPECT_TRUE(hearsTheTone());
+    EXPECT_TRUE(player.isAudible());
+    player.pause();
+
+    MediaPlayer opened;
+    ASSERT_TRUE(test::OwnAudioServer::stop(&error)) << error.toStdString();
+    opened.replaceItem(openItem(test::longTone()));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isSeeking(); }));
+    ASSERT_TRUE(test::OwnAudioServer::start(&error)) << error.toStdString();
+    opened.play();
+    EXPECT_TRUE(waitUntil([&] { return opened.isAudible(); })) << "silent at its first start after the server came";
+    EXPECT_TRUE(hearsTheTone());
+    opened.pause();
+}
+
 // With PULSE_SERVER pointing at a dead socket the player runs on the system
 // clock, silently, and still reaches the end.
 TEST(AudioPlayback, PlaysSilentlyWithoutAudioServer)

@@ -93,6 +93,9 @@ void MediaPlayer::buildEngine()
         QMetaObject::invokeMethod(
             this, [this, serial, damage] { reportDamage(serial, damage); }, Qt::QueuedConnection);
     updateAudio();
+    // An item put in while no audio server answers is heard once one does.
+    audioLost_ = soundMissing();
+    audioRetry_.start();
     // Decoders come back exactly where the item left off.
     seek(item_->resumeSeconds());
 }
@@ -324,7 +327,12 @@ void MediaPlayer::restoreAudio()
     audioRetry_.start();
     engine_->setAudioEnabled(false, 0); // a broken output goes first
     updateAudio();
-    audioLost_ = !audible_ && !(muted_ && item_ && item_->info().hasVideo);
+    audioLost_ = soundMissing();
+}
+
+bool MediaPlayer::soundMissing() const
+{
+    return !audible_ && item_ && item_->info().hasAudio && !(muted_ && item_->info().hasVideo);
 }
 
 void MediaPlayer::onAudioDrained(uint64_t engineSerial)

@@ -131,6 +131,9 @@ private:
     void onReportTick();
     void restoreAudio();
     void restoreAudioIfLost();
+    // Whether the item's sound should be heard and is not: no audio server
+    // answered when it was asked for.
+    bool soundMissing() const;
     void reachEnd();
     void supersedePendingSeek();
     void updateReportTimer();
@@ -145,7 +148,7 @@ private:
     bool muted_ = false;
     float volume_ = 1.0f;
     bool audible_ = false;
-    bool audioLost_ = false; // the audio server dropped the sound; asked for again
+    bool audioLost_ = false; // no audio server gave the sound; asked for again
     QElapsedTimer audioRetry_;
     QString errorMessage_;
     std::optional<PendingSeek> pending_;
