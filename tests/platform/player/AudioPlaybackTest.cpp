@@ -338,6 +338,70 @@ TEST(AudioPlayback, SoundComesBackAfterTheAudioServerRestarts)
     player.pause();
 }
 
+// The audio server restarts while an edit plays (a cut from 4 s to 14 s):
+// the sound comes back in the middle of it, and the rest of the edit, heard
+// or silent, still jumps over the cut.
+TEST(AudioPlayback, AnEditsSoundComesBackAfterTheAudioServerRestartsAndItsCutStays)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    MediaPlayer player;
+    player.replaceItem(openItem(test::longTone()));
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+    std::vector<double> reports;
+    QObject::connect(&player, &MediaPlayer::timeReported, [&](double seconds) { reports.push_back(seconds); });
+    player.playProgram(PlaybackProgram{{{0, 0, 4, 1}, {0, 14, 30, 1}}, true});
+    ASSERT_TRUE(hearsTheTone());
+
+    QString error;
+    ASSERT_TRUE(test::OwnAudioServer::restart(&error)) << error.toStdString();
+    EXPECT_TRUE(waitUntil(serverHasOurStream)) << "no stream on the server after a restart while the edit plays";
+    EXPECT_TRUE(hearsTheTone());
+    EXPECT_TRUE(player.playsProgram());
+    ASSERT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > 15; }));
+    player.pause();
+    const auto inTheCut = std::find_if(reports.cbegin(), reports.cend(), [](double s) { return s > 4.1 && s < 13.9; });
+    EXPECT_EQ(inTheCut, reports.cend()) << "the time ran through the cut, at " << *inTheCut << " s";
+    EXPECT_TRUE(std::is_sorted(reports.cbegin(), reports.cend())) << "the time stepped back";
+}
+
+// The item goes into the player while the audio server is down (it is
+// restarting as the recording opens): once the server is back the sound
+// comes, while it plays and at the next start.
+TEST(AudioPlayback, AnItemPutInWhileTheAudioServerIsDownIsHeardOnceItIsBack)
+{
+    if (!PulseConnection::shared(nullptr))
+        GTEST_SKIP() << "no audio server";
+    if (!test::OwnAudioServer::canRestart())
+        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    QString error;
+    ASSERT_TRUE(test::OwnAudioServer::stop(&error)) << error.toStdString();
+    MediaPlayer player;
+    player.replaceItem(openItem(test::longTone()));
+    ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
+    EXPECT_FALSE(player.isAudible());
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > 0.2; })) << "it plays silently meanwhile";
+
+    ASSERT_TRUE(test::OwnAudioServer::start(&error)) << error.toStdString();
+    EXPECT_TRUE(waitUntil(serverHasOurStream)) << "no stream on the server while it plays on";
+    EXPECT_TRUE(hearsTheTone());
+    EXPECT_TRUE(player.isAudible());
+    player.pause();
+
+    MediaPlayer opened;
+    ASSERT_TRUE(test::OwnAudioServer::stop(&error)) << error.toStdString();
+    opened.replaceItem(openItem(test::longTone()));
+    ASSERT_TRUE(waitUntil([&] { return !opened.isSeeking(); }));
+    ASSERT_TRUE(test::OwnAudioServer::start(&error)) << error.toStdString();
+    opened.play();
+    EXPECT_TRUE(waitUntil([&] { return opened.isAudible(); })) << "silent at its first start after the server came";
+    EXPECT_TRUE(hearsTheTone());
+    opened.pause();
+}
+
 // With PULSE_SERVER pointing at a dead socket the player runs on the system
 // clock, silently, and still reaches the end.
 TEST(AudioPlayback, PlaysSilentlyWithoutAudioServer)

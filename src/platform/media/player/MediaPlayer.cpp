@@ -93,6 +93,9 @@ void MediaPlayer::buildEngine()
         QMetaObject::invokeMethod(
             this, [this, serial, damage] { reportDamage(serial, damage); }, Qt::QueuedConnection);
     updateAudio();
+    // An item put in while no audio server answers is heard once one does.
+    audioLost_ = soundMissing();
+    audioRetry_.start();
     // Decoders come back exactly where the item left off.
     seek(item_->resumeSeconds());
 }
@@ -295,9 +298,9 @@ void MediaPlayer::onReportTick()
         audible_ = false;
         audioLost_ = true;
         audioRetry_.start();
-    } else if (audioLost_ && !program_ && audioRetry_.hasExpired(audioRetryMs)) {
-        // A plain run takes its sound back where it is; a program's sound
-        // comes back at its next start.
+    } else if (audioLost_ && audioRetry_.hasExpired(audioRetryMs)) {
+        // The run takes its sound back where it is, a program's in the
+        // middle of what is left of it.
         restoreAudio();
     }
     const double seconds = engine_->now();
@@ -324,7 +327,12 @@ void MediaPlayer::restoreAudio()
     audioRetry_.start();
     engine_->setAudioEnabled(false, 0); // a broken output goes first
     updateAudio();
-    audioLost_ = !audible_ && !(muted_ && item_ && item_->info().hasVideo);
+    audioLost_ = soundMissing();
+}
+
+bool MediaPlayer::soundMissing() const
+{
+    return !audible_ && item_ && item_->info().hasAudio && !(muted_ && item_->info().hasVideo);
 }
 
 void MediaPlayer::onAudioDrained(uint64_t engineSerial)

@@ -25,7 +25,7 @@ class PlaybackEngine;
 // heard; without an audio server (or muted with video) it follows the system
 // clock and the player stays silent. When the server comes back (it
 // restarted), the sound does too: at once on the next start, and within about
-// a second while a plain run plays.
+// a second while it plays (a plain run or a program).
 //
 // Main thread only. Decoding runs on the player's worker threads; their
 // results come back by queued calls, so signals and seek completions are
@@ -131,6 +131,9 @@ private:
     void onReportTick();
     void restoreAudio();
     void restoreAudioIfLost();
+    // Whether the item's sound should be heard and is not: no audio server
+    // answered when it was asked for.
+    bool soundMissing() const;
     void reachEnd();
     void supersedePendingSeek();
     void updateReportTimer();
@@ -145,7 +148,7 @@ private:
     bool muted_ = false;
     float volume_ = 1.0f;
     bool audible_ = false;
-    bool audioLost_ = false; // the audio server dropped the sound; asked for again
+    bool audioLost_ = false; // no audio server gave the sound; asked for again
     QElapsedTimer audioRetry_;
     QString errorMessage_;
     std::optional<PendingSeek> pending_;

@@ -34,14 +34,10 @@ void PlaybackClock::run(PlaybackProgram program, const AudioOutput* audio, doubl
     audioHeard_ = false;
 }
 
-double PlaybackClock::now() const
+double PlaybackClock::outputSecondsLocked() const
 {
-    std::lock_guard lock(mutex_);
-    if (rate_ == 0)
-        return anchorSeconds_;
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - anchorWall_).count();
-    double output = elapsed;
     if (audio_) {
         const double played = audio_->playedSeconds();
         if (played > 0) {
@@ -49,12 +45,38 @@ double PlaybackClock::now() const
                 audioHeard_ = true;
                 audioStartLatency_ = std::clamp(elapsed - played, 0.0, 0.5);
             }
-            output = audioLeadSeconds_ + played;
+            return audioLeadSeconds_ + played;
         }
     }
-    const double seconds = programTime(program_, output);
+    return elapsed;
+}
+
+double PlaybackClock::now() const
+{
+    std::lock_guard lock(mutex_);
+    if (rate_ == 0)
+        return anchorSeconds_;
+    const double seconds = programTime(program_, outputSecondsLocked());
     lastSeconds_ = std::max(lastSeconds_, seconds);
     return lastSeconds_;
+}
+
+PlaybackProgram PlaybackClock::rest() const
+{
+    std::lock_guard lock(mutex_);
+    if (rate_ == 0)
+        return {};
+    PlaybackProgram rest = programAfter(program_, outputSecondsLocked());
+    if (rest.steps.empty()) {
+        const double end = std::max(lastSeconds_, programTime(program_, std::numeric_limits<double>::infinity()));
+        rest.steps.push_back(ProgramStep{0, end, end, rate_});
+    } else {
+        // The time shown never steps back, so neither does what is played.
+        ProgramStep& first = rest.steps.front();
+        if (first.silenceSeconds == 0 && lastSeconds_ > first.fromSeconds && lastSeconds_ <= first.toSeconds)
+            first.fromSeconds = lastSeconds_;
+    }
+    return rest;
 }
 
 double PlaybackClock::rate() const

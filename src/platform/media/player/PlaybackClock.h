@@ -30,6 +30,10 @@ public:
     // once it is heard.
     void run(PlaybackProgram program, const AudioOutput* audio, double audioLeadSeconds);
     double now() const;
+    // What is left to play of the program it runs, from where it stands (the
+    // program's rest, standing at the current time once it is over); empty
+    // while frozen.
+    PlaybackProgram rest() const;
     double rate() const;
     bool followsAudio() const;
     // Seconds from the last run() until its audio was first heard, as
@@ -37,6 +41,9 @@ public:
     double audioStartLatency() const;
 
 private:
+    // Seconds of the program heard since the last run(); mutex_ held.
+    double outputSecondsLocked() const;
+
     mutable std::mutex mutex_;
     // All fields guarded by mutex_.
     double anchorSeconds_ = 0;

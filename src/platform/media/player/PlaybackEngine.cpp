@@ -30,7 +30,9 @@ bool PlaybackEngine::setAudioEnabled(bool enabled, float volume)
     if (enabled == (audio_ != nullptr))
         return audio_ != nullptr;
     const double seconds = clock_.now();
-    const double rate = clock_.rate();
+    // A run goes on with what is left of it (an edit's jumps, speeds and
+    // pauses included), with or without its sound.
+    PlaybackProgram rest = clock_.rest();
     // The clock must let go of the output before it goes.
     clock_.freeze(seconds);
     audio_.reset();
@@ -44,8 +46,8 @@ bool PlaybackEngine::setAudioEnabled(bool enabled, float volume)
             audio_->setVolume(volume);
         }
     }
-    if (rate != 0)
-        run(seconds, rate);
+    if (!rest.steps.empty())
+        run(std::move(rest));
     return audio_ != nullptr;
 }
 
