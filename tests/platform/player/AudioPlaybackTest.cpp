@@ -186,8 +186,9 @@ float peak(const std::vector<float>& samples)
     return loudest;
 }
 
-// Volume goes as far as a track's +6 dB, the gain an export applies.
-TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
+// Volume goes as far as a track's +6 dB, the gain an export applies; a
+// quieter track is quieter from its first sample.
+TEST(AudioPlayback, VolumeIsPlayedFromTheStartUpToSixDecibels)
 {
     MediaPlayer player;
     struct Case {
@@ -205,7 +206,8 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
     if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
     std::vector<float> peaks;
-    for (float volume : {1.0f, 1.9f}) {
+    const std::vector<float> volumes{1.0f, 1.9f, 0.5f};
+    for (float volume : volumes) {
         MonitorRecorder recorder;
         ASSERT_TRUE(recorder.isRecording());
         MediaPlayer playing;
@@ -221,7 +223,8 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
         playing.pause();
     }
     ASSERT_GT(peaks[0], 0.05f);
-    EXPECT_NEAR(peaks[1] / peaks[0], 1.9f, 0.05f);
+    for (size_t i = 1; i < volumes.size(); ++i)
+        EXPECT_NEAR(peaks[i] / peaks[0], volumes[i], 0.05f) << volumes[i];
 }
 
 // Sound is queued far enough ahead that a feeding thread kept from running
