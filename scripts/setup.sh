@@ -63,6 +63,14 @@ ostrel_test_audio_packages() {
   fi
 }
 
+# The packages apt-get would remove to install PACKAGES (a simulation, which
+# changes nothing), on one line.
+ostrel_planned_removals() {
+  local removed
+  removed="$(apt-get -s install --no-install-recommends "$@" 2>/dev/null | awk '/^Remv /{print $2}' | tr '\n' ' ')"
+  printf '%s' "${removed% }"
+}
+
 ostrel_install_packages() {
   local missing=() package
   for package in "$@"; do
@@ -73,11 +81,16 @@ ostrel_install_packages() {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   local removed
-  removed="$(apt-get -s install --no-install-recommends "${missing[@]}" 2>/dev/null | awk '/^Remv /{print $2}' | tr '\n' ' ')"
+  removed="$(ostrel_planned_removals "${missing[@]}")"
   if [ -n "$removed" ]; then
     echo "Missing: ${missing[*]}" >&2
-    echo "Installing them would remove ${removed% }, so nothing was installed. Install what is missing" \
-      "in a way that suits this machine, then run the command again." >&2
+    echo "Installing them would remove $removed, so nothing was installed." >&2
+    # Which of them does it, so the user knows what to install another way.
+    for package in "${missing[@]}"; do
+      removed="$(ostrel_planned_removals "$package")"
+      [ -z "$removed" ] || echo "  $package would remove $removed" >&2
+    done
+    echo "Install what is missing in a way that suits this machine, then run the command again." >&2
     return 1
   fi
   echo "Installing: ${missing[*]}"
