@@ -71,6 +71,23 @@ ostrel_planned_removals() {
   printf '%s' "${removed% }"
 }
 
+# Says which of PACKAGES would remove others, and what: halves the list
+# while a half still plans a removal (one simulation a package would take
+# minutes on a fresh machine).
+ostrel_name_removers() {
+  [ $# -gt 0 ] || return 0
+  local removed
+  removed="$(ostrel_planned_removals "$@")"
+  [ -n "$removed" ] || return 0
+  if [ $# -eq 1 ]; then
+    echo "  $1 would remove $removed"
+    return 0
+  fi
+  local half=$(($# / 2))
+  ostrel_name_removers "${@:1:half}"
+  ostrel_name_removers "${@:half+1}"
+}
+
 ostrel_install_packages() {
   local missing=() package
   for package in "$@"; do
@@ -85,11 +102,7 @@ ostrel_install_packages() {
   if [ -n "$removed" ]; then
     echo "Missing: ${missing[*]}" >&2
     echo "Installing them would remove $removed, so nothing was installed." >&2
-    # Which of them does it, so the user knows what to install another way.
-    for package in "${missing[@]}"; do
-      removed="$(ostrel_planned_removals "$package")"
-      [ -z "$removed" ] || echo "  $package would remove $removed" >&2
-    done
+    ostrel_name_removers "${missing[@]}" >&2
     echo "Install what is missing in a way that suits this machine, then run the command again." >&2
     return 1
   fi
