@@ -171,9 +171,15 @@ TEST(AudioPlayback, MutedAudioFileStaysSilentAndVolumeScales)
     ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
     ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
     recorder.take();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     player.play();
     EXPECT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > 0.3; }))
         << "a muted track keeps its clock";
+    // Everything played by then, once the monitor (late on a busy machine)
+    // has caught up with it.
+    const double playedBySeconds = double(sinceStart.elapsed()) / 1000;
+    ASSERT_TRUE(waitUntil([&] { return recorder.received() >= size_t(2 * playedBySeconds * 48000); }));
     EXPECT_EQ(loudFrames(recorder.take()), 0u);
     player.pause();
 }
@@ -218,7 +224,9 @@ TEST(AudioPlayback, VolumeIsPlayedFromTheStartUpToSixDecibels)
         recorder.take();
         playing.seek(0.3);
         playing.play();
-        ASSERT_TRUE(waitUntil([&] { return playing.currentTimeSeconds() > 0.7; }));
+        // What the monitor heard, not what the clock says was played: on a
+        // busy machine the monitor's sound arrives late.
+        ASSERT_TRUE(waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.3 * 48000); })) << volume;
         peaks.push_back(peak(recorder.take()));
         playing.pause();
     }
