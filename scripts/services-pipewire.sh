@@ -65,8 +65,13 @@ device_defaults.enable()
 LUA
 }
 
+# Chooses the test's devices as the defaults, and whether WirePlumber has
+# made them the defaults. A device whose module has loaded may not be known
+# to the PulseAudio service yet (choosing it then is "Not supported"), so
+# the choice is made again on every look.
 ostrel_pipewire_defaults_set() {
-  [ "$(pactl get-default-sink 2>/dev/null)" = ostrel_speakers ] &&
+  pactl set-default-sink ostrel_speakers 2>/dev/null && pactl set-default-source ostrel_microphone 2>/dev/null &&
+    [ "$(pactl get-default-sink 2>/dev/null)" = ostrel_speakers ] &&
     [ "$(pactl get-default-source 2>/dev/null)" = ostrel_microphone ]
 }
 
@@ -93,8 +98,5 @@ ostrel_start_pipewire() {
   # is an eighth). The pipe holds the writer back to the rate it is read at.
   ostrel_pipewire_piece "$dir" microphone-tone ffmpeg -nostdin -loglevel error \
     -f lavfi -i sine=frequency=440:sample_rate=48000 -af volume=4 -f s16le -ac 1 -y "$fifo"
-  pactl set-default-sink ostrel_speakers && pactl set-default-source ostrel_microphone ||
-    { echo "PipeWire took no default devices" >&2; return 1; }
-  # WirePlumber makes the chosen devices the defaults.
   ostrel_wait_for_piece "$dir" wireplumber ostrel_pipewire_defaults_set
 }

@@ -63,6 +63,31 @@ ostrel_test_audio_packages() {
   fi
 }
 
+# The packages apt-get would remove to install PACKAGES (a simulation, which
+# changes nothing), on one line.
+ostrel_planned_removals() {
+  local removed
+  removed="$(apt-get -s install --no-install-recommends "$@" 2>/dev/null | awk '/^Remv /{print $2}' | tr '\n' ' ')"
+  printf '%s' "${removed% }"
+}
+
+# Says which of PACKAGES would remove others, and what: halves the list
+# while a half still plans a removal (one simulation a package would take
+# minutes on a fresh machine).
+ostrel_name_removers() {
+  [ $# -gt 0 ] || return 0
+  local removed
+  removed="$(ostrel_planned_removals "$@")"
+  [ -n "$removed" ] || return 0
+  if [ $# -eq 1 ]; then
+    echo "  $1 would remove $removed"
+    return 0
+  fi
+  local half=$(($# / 2))
+  ostrel_name_removers "${@:1:half}"
+  ostrel_name_removers "${@:half+1}"
+}
+
 ostrel_install_packages() {
   local missing=() package
   for package in "$@"; do
@@ -73,11 +98,12 @@ ostrel_install_packages() {
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   local removed
-  removed="$(apt-get -s install --no-install-recommends "${missing[@]}" 2>/dev/null | awk '/^Remv /{print $2}' | tr '\n' ' ')"
+  removed="$(ostrel_planned_removals "${missing[@]}")"
   if [ -n "$removed" ]; then
     echo "Missing: ${missing[*]}" >&2
-    echo "Installing them would remove ${removed% }, so nothing was installed. Install what is missing" \
-      "in a way that suits this machine, then run the command again." >&2
+    echo "Installing them would remove $removed, so nothing was installed." >&2
+    ostrel_name_removers "${missing[@]}" >&2
+    echo "Install what is missing in a way that suits this machine, then run the command again." >&2
     return 1
   fi
   echo "Installing: ${missing[*]}"

@@ -402,8 +402,10 @@ TEST_F(LiveFlowTest, FullDiskStopsTheRecordingAtOnceAndKeepsEveryTrack)
 // named in the metadata.
 TEST_F(LiveFlowTest, AMicrophoneGoneMidRecordingIsToldAndItsSoundKept)
 {
-    test::PulseModule headset({QStringLiteral("module-sine-source"), QStringLiteral("source_name=ostrel_headset"),
-                               QStringLiteral("frequency=660")});
+    // A second source hearing the microphone's tone (a module PulseAudio
+    // and PipeWire's PulseAudio service both have).
+    test::PulseModule headset({QStringLiteral("module-remap-source"), QStringLiteral("master=ostrel_microphone"),
+                               QStringLiteral("source_name=ostrel_headset")});
     ASSERT_TRUE(headset.loaded());
     useMicrophone(QStringLiteral("ostrel_headset"));
     recordTheDisplay();

@@ -171,9 +171,15 @@ TEST(AudioPlayback, MutedAudioFileStaysSilentAndVolumeScales)
     ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
     ASSERT_TRUE(waitUntil([&] { return recorder.received() > 0; }));
     recorder.take();
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     player.play();
     EXPECT_TRUE(waitUntil([&] { return player.currentTimeSeconds() > 0.3; }))
         << "a muted track keeps its clock";
+    // Everything played by then, once the monitor (late on a busy machine)
+    // has caught up with it.
+    const double playedBySeconds = double(sinceStart.elapsed()) / 1000;
+    ASSERT_TRUE(waitUntil([&] { return recorder.received() >= size_t(2 * playedBySeconds * 48000); }));
     EXPECT_EQ(loudFrames(recorder.take()), 0u);
     player.pause();
 }
@@ -186,8 +192,9 @@ float peak(const std::vector<float>& samples)
     return loudest;
 }
 
-// Volume goes as far as a track's +6 dB, the gain an export applies.
-TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
+// Volume goes as far as a track's +6 dB, the gain an export applies; a
+// quieter track is quieter from its first sample.
+TEST(AudioPlayback, VolumeIsPlayedFromTheStartUpToSixDecibels)
 {
     MediaPlayer player;
     struct Case {
@@ -205,7 +212,8 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
     if (!PulseConnection::shared(nullptr))
         GTEST_SKIP() << "no audio server";
     std::vector<float> peaks;
-    for (float volume : {1.0f, 1.9f}) {
+    const std::vector<float> volumes{1.0f, 1.9f, 0.5f};
+    for (float volume : volumes) {
         MonitorRecorder recorder;
         ASSERT_TRUE(recorder.isRecording());
         MediaPlayer playing;
@@ -216,14 +224,15 @@ TEST(AudioPlayback, VolumeAboveOneIsPlayedUpToSixDecibels)
         recorder.take();
         playing.seek(0.3);
         playing.play();
-        // What the server played reaches its monitor later, the later the
-        // busier the machine: wait for a stretch of the tone to be heard.
-        ASSERT_TRUE(waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.3 * 48000); }));
+        // What the monitor heard, not what the clock says was played: on a
+        // busy machine the monitor's sound arrives late.
+        ASSERT_TRUE(waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.3 * 48000); })) << volume;
         peaks.push_back(peak(recorder.take()));
         playing.pause();
     }
     ASSERT_GT(peaks[0], 0.05f);
-    EXPECT_NEAR(peaks[1] / peaks[0], 1.9f, 0.05f);
+    for (size_t i = 1; i < volumes.size(); ++i)
+        EXPECT_NEAR(peaks[i] / peaks[0], volumes[i], 0.05f) << volumes[i];
 }
 
 // Sound is queued far enough ahead that a feeding thread kept from running

@@ -42,16 +42,26 @@ pa_cvolume streamVolume(int channels, float volume)
     return levels;
 }
 
-struct DrainResult {
+// The end of an operation the output waits for (a drain, a volume set).
+struct OperationResult {
     const PulseConnection* connection;
     bool done = false;
 };
 
-void onDrained(pa_stream*, int, void* userdata)
+void onOperationDone(OperationResult* result)
 {
-    auto* result = static_cast<DrainResult*>(userdata);
     result->done = true;
     result->connection->signal();
+}
+
+void onDrained(pa_stream*, int, void* userdata)
+{
+    onOperationDone(static_cast<OperationResult*>(userdata));
+}
+
+void onVolumeSet(pa_context*, int, void* userdata)
+{
+    onOperationDone(static_cast<OperationResult*>(userdata));
 }
 
 }  // namespace
@@ -139,8 +149,7 @@ bool PulseAudioOutput::begin(int sampleRate, int channels)
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING
                                          | PA_STREAM_AUTO_TIMING_UPDATE
                                          | PA_STREAM_ADJUST_LATENCY);
-    const float connectedVolume = volume_;
-    const pa_cvolume levels = streamVolume(channels, connectedVolume);
+    const pa_cvolume levels = streamVolume(channels, volume_);
     if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, &levels, nullptr) < 0) {
         dropStream();
         return false;
@@ -150,11 +159,39 @@ bool PulseAudioOutput::begin(int sampleRate, int channels)
         connection_->wait();
     if (segment == segment_) {
         releaseStandby();
-        // Changed while the stream was being made.
-        if (volume_ != connectedVolume)
-            applyVolume();
+        // PipeWire's PulseAudio service ignores the volume given at connect
+        // (PulseAudio applies it): the stream's volume is set again, and no
+        // sample is written until the server has taken it, so a muted or
+        // quieter track is never heard louder, not even at its start. This
+        // also takes a change made while the stream was being made.
+        setVolumeAndWait(segment);
     }
     return streamUsable(segment);
+}
+
+void PulseAudioOutput::setVolumeAndWait(uint64_t segment)
+{
+    if (!streamUsable(segment))
+        return;
+    const pa_cvolume levels = streamVolume(channels_, volume_);
+    OperationResult result{connection_.get()};
+    pa_operation* operation = pa_context_set_sink_input_volume(connection_->context(),
+                                                               pa_stream_get_index(stream_), &levels,
+                                                               onVolumeSet, &result);
+    waitForOperation(operation, result.done, segment);
+}
+
+bool PulseAudioOutput::waitForOperation(pa_operation* operation, const bool& done, uint64_t segment)
+{
+    if (!operation)
+        return false;
+    while (!done && streamUsable(segment))
+        connection_->wait();
+    // A reset while waiting dropped the stream; cancel so the callback never
+    // touches its result after this returns.
+    pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    return done;
 }
 
 bool PulseAudioOutput::write(const float* samples, int frames)
@@ -195,17 +232,9 @@ bool PulseAudioOutput::drain()
     const uint64_t segment = segment_;
     if (!streamUsable(segment))
         return false;
-    DrainResult result{connection_.get()};
-    pa_operation* operation = pa_stream_drain(stream_, onDrained, &result);
-    if (!operation)
-        return false;
-    while (!result.done && streamUsable(segment))
-        connection_->wait();
-    // A reset while waiting dropped the stream; cancel so the callback never
-    // touches `result` after this returns.
-    pa_operation_cancel(operation);
-    pa_operation_unref(operation);
-    return result.done && segment == segment_;
+    OperationResult result{connection_.get()};
+    const bool drained = waitForOperation(pa_stream_drain(stream_, onDrained, &result), result.done, segment);
+    return drained && segment == segment_;
 }
 
 void PulseAudioOutput::reset()

@@ -37,6 +37,10 @@ private:
     void dropStream();      // call locked
     void releaseStandby();  // call locked
     void applyVolume();     // call locked
+    void setVolumeAndWait(uint64_t segment);  // call locked
+    // Waits until the operation ends (its callback sets `done`) or the
+    // segment's stream goes; whether it ended. Call locked.
+    bool waitForOperation(pa_operation* operation, const bool& done, uint64_t segment);
     bool streamUsable(uint64_t segment) const;  // call locked
 
     std::shared_ptr<PulseConnection> connection_;
