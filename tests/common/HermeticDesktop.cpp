@@ -1,5 +1,6 @@
 #include "common/HermeticDesktop.h"
 
+#include "common/BuildFolder.h"
 #include "common/HangLimit.h"
 #include "common/OwnedProcess.h"
 
@@ -16,31 +17,16 @@ void restore(const char* name, const QByteArray& previous)
         qputenv(name, previous);
 }
 
-// A session bus's policy without the standard session configuration's
-// service folders (where installed programs put their activation files).
-constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=%1</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-)";
-
 } // namespace
 
 PrivateSessionBus::PrivateSessionBus()
     : previous_(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
 {
-    const QString config = dir_.write("session.conf", QString::fromLatin1(kBusConfig).arg(dir_.file("bus")).toUtf8());
+    // The configuration xfwm4-session.sh gives its bus as well.
+    const QString config = sourceFolder() + QStringLiteral("/tests/common/private-session-bus.conf");
     endWithThisProgram(daemon_);
-    daemon_.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--nofork", "--nopidfile",
-                                                  "--print-address=1"});
+    daemon_.start(QStringLiteral("dbus-daemon"), {"--config-file=" + config, "--address=unix:path=" + dir_.file("bus"),
+                                                  "--nofork", "--nopidfile", "--print-address=1"});
     if (!daemon_.waitForStarted(hangLimitMs()))
         return;
     while (!daemon_.canReadLine() && daemon_.state() == QProcess::Running)

@@ -18,25 +18,14 @@ finish() {
 trap finish EXIT
 trap 'exit 143' TERM INT HUP
 
-cat >"$dir/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-BUS Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:path=$dir/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
 # Put before a command: it gets SIGTERM when this script's process ends
 # (a simple command, so that the program is this script's own child).
 ends_with_this_script=(setpriv --pdeathsig TERM)
 
-"${ends_with_this_script[@]}" dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile &
+# The tests' own bus configuration (tests/common), which activates nothing.
+"${ends_with_this_script[@]}" dbus-daemon \
+  --config-file="$(dirname "${BASH_SOURCE[0]}")/../common/private-session-bus.conf" \
+  --address="unix:path=$dir/bus" --nofork --nopidfile &
 pids+=($!)
 export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus" NO_AT_BRIDGE=1
 export XDG_CONFIG_HOME="$dir/config" XDG_CACHE_HOME="$dir/cache"
