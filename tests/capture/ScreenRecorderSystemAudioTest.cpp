@@ -285,9 +285,12 @@ TEST_F(ScreenRecorderSystemAudioTest, AtStopALinkAtTheSoundFilesNameIsNeitherRea
             EXPECT_TRUE(QFile::link(target, path));
             return SystemAudioCapture::factory()(path, std::move(onFailure), std::move(onEnded));
         });
+        // Told by the notice, not by a change of lastError: the second
+        // recording's failure has the first one's text, and when it comes
+        // before the start is published, lastError does not change.
         bool told = false;
-        const auto connection = QObject::connect(&recorder, &ScreenRecorder::lastErrorChanged, [&] {
-            told = told || (recorder.lastError() && recorder.lastError()->startsWith("System audio is not recorded: "));
+        const auto connection = QObject::connect(&recorder, &ScreenRecorder::noticed, [&](const QString& text) {
+            told = told || text.startsWith("System audio is not recorded: ");
         });
         const QString moviePath = startRecording();
         ASSERT_FALSE(moviePath.isEmpty());
