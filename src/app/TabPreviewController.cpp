@@ -131,3 +131,5 @@ void TabPreviewController::tick()
 }
 
 } // namespace ostrel
+
+#include "moc_TabPreviewController.cpp"

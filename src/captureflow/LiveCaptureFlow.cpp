@@ -142,3 +142,5 @@ void LiveCaptureFlow::relaunch()
 }
 
 } // namespace ostrel
+
+#include "moc_LiveCaptureFlow.cpp"

@@ -136,3 +136,5 @@ void TooltipController::watchdogTick()
 }
 
 } // namespace ostrel
+
+#include "moc_TooltipController.cpp"
