@@ -292,3 +292,5 @@ void AppDelegate::windowClosed()
 }
 
 } // namespace ostrel
+
+#include "moc_AppDelegate.cpp"

@@ -217,3 +217,5 @@ void AppMenus::importPresets()
 }
 
 } // namespace ostrel
+
+#include "moc_AppMenus.cpp"

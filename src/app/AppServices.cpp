@@ -149,3 +149,5 @@ void AppServices::openLatestProject()
 }
 
 } // namespace ostrel
+
+#include "moc_AppServices.cpp"

@@ -82,3 +82,5 @@ void AppTray::showRecording(bool recording, const QString& elapsed)
 }
 
 } // namespace ostrel
+
+#include "moc_AppTray.cpp"

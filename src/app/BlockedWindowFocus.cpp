@@ -67,3 +67,5 @@ void BlockedWindowFocus::focusChanged(QWindow* window)
 }
 
 } // namespace ostrel
+
+#include "moc_BlockedWindowFocus.cpp"

@@ -63,3 +63,5 @@ qsizetype EditorRegistry::indexOf(const QString& id) const
 }
 
 } // namespace ostrel
+
+#include "moc_EditorRegistry.cpp"

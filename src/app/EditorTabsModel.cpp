@@ -119,3 +119,5 @@ void EditorTabsModel::setSelected(std::optional<QUuid> id)
 }
 
 } // namespace ostrel
+
+#include "moc_EditorTabsModel.cpp"

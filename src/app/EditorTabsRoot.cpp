@@ -148,3 +148,5 @@ void EditorTabsRoot::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_EditorTabsRoot.cpp"

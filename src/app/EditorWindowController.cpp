@@ -222,3 +222,5 @@ bool EditorWindowController::requestClose(const QUuid& tabID)
 }
 
 } // namespace ostrel
+
+#include "moc_EditorWindowController.cpp"

@@ -116,3 +116,5 @@ void LauncherView::reloadRecents()
 }
 
 } // namespace ostrel
+
+#include "moc_LauncherView.cpp"

@@ -55,3 +55,5 @@ void PackageOpenPanel::accept()
 }
 
 } // namespace ostrel
+
+#include "moc_PackageOpenPanel.cpp"

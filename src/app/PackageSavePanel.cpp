@@ -53,3 +53,5 @@ void PackageSavePanel::accept()
 }
 
 } // namespace ostrel
+
+#include "moc_PackageSavePanel.cpp"

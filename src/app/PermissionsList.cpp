@@ -258,3 +258,5 @@ void PermissionsList::rebuild()
 }
 
 } // namespace ostrel
+
+#include "moc_PermissionsList.cpp"

@@ -195,3 +195,5 @@ QString PermissionsModel::settingsAdvice(Kind kind)
 }
 
 } // namespace ostrel
+
+#include "moc_PermissionsModel.cpp"

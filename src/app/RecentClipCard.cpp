@@ -177,3 +177,5 @@ void RecentClipCard::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_RecentClipCard.cpp"

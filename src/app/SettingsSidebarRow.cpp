@@ -68,3 +68,5 @@ void SettingsSidebarRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsSidebarRow.cpp"

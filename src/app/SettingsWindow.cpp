@@ -207,3 +207,5 @@ void SettingsWindow::show(SettingsView::Category category)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsWindow.cpp"

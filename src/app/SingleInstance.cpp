@@ -114,3 +114,5 @@ void SingleInstance::accept()
 }
 
 } // namespace ostrel
+
+#include "moc_SingleInstance.cpp"

@@ -152,3 +152,5 @@ void TabItem::hideEvent(QHideEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_TabItem.cpp"

@@ -75,3 +75,5 @@ void TabPreviewCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_TabPreviewCard.cpp"

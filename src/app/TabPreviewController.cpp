@@ -135,3 +135,5 @@ void TabPreviewController::tick()
 }
 
 } // namespace ostrel
+
+#include "moc_TabPreviewController.cpp"

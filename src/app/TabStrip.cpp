@@ -87,3 +87,5 @@ void TabStrip::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_TabStrip.cpp"

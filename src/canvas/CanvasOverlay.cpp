@@ -282,3 +282,5 @@ void CanvasOverlay::leaveEvent(QEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_CanvasOverlay.cpp"

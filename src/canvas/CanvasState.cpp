@@ -33,3 +33,5 @@ Qt::CursorShape maskHandleCursor(MaskHandle handle)
 }
 
 } // namespace ostrel
+
+#include "moc_CanvasState.cpp"

@@ -235,3 +235,5 @@ void CompanionPlayers::cancelParking()
 }
 
 } // namespace ostrel
+
+#include "moc_CompanionPlayers.cpp"

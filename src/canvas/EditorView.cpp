@@ -480,3 +480,5 @@ void EditorView::applyCrop(const QRectF& r)
 }
 
 } // namespace ostrel
+
+#include "moc_EditorView.cpp"

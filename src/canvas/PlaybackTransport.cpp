@@ -688,3 +688,5 @@ void PlaybackTransport::teardown()
 }
 
 } // namespace ostrel
+
+#include "moc_PlaybackTransport.cpp"

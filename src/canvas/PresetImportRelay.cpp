@@ -46,3 +46,5 @@ void PresetImportRelay::importPreset(const QString& path)
 }
 
 } // namespace ostrel
+
+#include "moc_PresetImportRelay.cpp"

@@ -163,3 +163,5 @@ void TabStateSync::pull()
 }
 
 } // namespace ostrel
+
+#include "moc_TabStateSync.cpp"

@@ -74,3 +74,5 @@ void CameraPreviewPanel::mouseMoveEvent(QMouseEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_CameraPreviewPanel.cpp"

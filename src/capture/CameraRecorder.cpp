@@ -129,3 +129,5 @@ void CameraRecorder::logStartWithoutDevice()
 }
 
 } // namespace ostrel
+
+#include "moc_CameraRecorder.cpp"

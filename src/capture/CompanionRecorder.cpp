@@ -195,3 +195,5 @@ void CompanionRecorder::setPermissionDenied(bool value)
 }
 
 } // namespace ostrel
+
+#include "moc_CompanionRecorder.cpp"

@@ -284,3 +284,5 @@ RecordingMetadata DeviceRecorder::finishFiles(const Finishing& finishing)
 }
 
 } // namespace ostrel
+
+#include "moc_DeviceRecorder.cpp"

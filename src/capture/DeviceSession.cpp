@@ -110,3 +110,5 @@ media::SharedFrame DeviceSession::latestPicture() const
 }
 
 } // namespace ostrel
+
+#include "moc_DeviceSession.cpp"

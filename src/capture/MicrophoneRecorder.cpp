@@ -202,3 +202,5 @@ void MicrophoneRecorder::postEndRecording(std::function<void(bool finished)> com
 }
 
 } // namespace ostrel
+
+#include "moc_MicrophoneRecorder.cpp"

@@ -753,3 +753,5 @@ void ScreenRecorder::writeMetadata(const QString& moviePath, const RecordingMeta
 }
 
 } // namespace ostrel
+
+#include "moc_ScreenRecorder.cpp"

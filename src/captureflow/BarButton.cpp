@@ -176,3 +176,5 @@ void BarButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_BarButton.cpp"

@@ -789,3 +789,5 @@ bool CaptureBar::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_CaptureBar.cpp"

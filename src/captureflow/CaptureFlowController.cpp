@@ -711,3 +711,5 @@ void CaptureFlowController::restart()
 }
 
 } // namespace ostrel
+
+#include "moc_CaptureFlowController.cpp"

@@ -260,3 +260,5 @@ void CaptureSelectionController::cleanup()
 }
 
 } // namespace ostrel
+
+#include "moc_CaptureSelectionController.cpp"

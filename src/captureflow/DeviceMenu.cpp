@@ -401,3 +401,5 @@ void DeviceMenu::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_DeviceMenu.cpp"

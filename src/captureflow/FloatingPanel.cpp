@@ -230,3 +230,5 @@ void FloatingPanel::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_FloatingPanel.cpp"

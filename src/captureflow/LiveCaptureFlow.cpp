@@ -143,3 +143,5 @@ void LiveCaptureFlow::relaunch()
 }
 
 } // namespace ostrel
+
+#include "moc_LiveCaptureFlow.cpp"

@@ -66,3 +66,5 @@ void RegionField::paintEvent(QPaintEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_RegionField.cpp"

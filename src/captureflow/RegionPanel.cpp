@@ -205,3 +205,5 @@ void RegionPanel::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_RegionPanel.cpp"

@@ -668,3 +668,5 @@ void SelectionView::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_SelectionView.cpp"

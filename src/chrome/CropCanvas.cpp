@@ -192,3 +192,5 @@ void CropCanvas::leaveEvent(QEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_CropCanvas.cpp"

@@ -75,3 +75,5 @@ void CropField::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_CropField.cpp"

@@ -199,3 +199,5 @@ void CropSheet::loadFrame(const QString& videoPath, double frameTime)
 }
 
 } // namespace ostrel
+
+#include "moc_CropSheet.cpp"

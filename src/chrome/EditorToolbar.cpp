@@ -203,3 +203,5 @@ void EditorToolbar::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_EditorToolbar.cpp"

@@ -45,3 +45,5 @@ void VideoExporterBackend::cancel()
 }
 
 } // namespace ostrel
+
+#include "moc_ExportBackend.cpp"

@@ -40,3 +40,5 @@ QString ExportNote::text() const
 }
 
 } // namespace ostrel
+
+#include "moc_ExportNote.cpp"

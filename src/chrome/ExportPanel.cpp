@@ -465,3 +465,5 @@ void ExportPanel::refresh()
 }
 
 } // namespace ostrel
+
+#include "moc_ExportPanel.cpp"

@@ -39,3 +39,5 @@ void ExportProgressBar::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_ExportProgressBar.cpp"

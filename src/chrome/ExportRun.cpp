@@ -309,3 +309,5 @@ QString ExportRun::clipboardTarget(const Recording& recording, ExportContainer c
 }
 
 } // namespace ostrel
+
+#include "moc_ExportRun.cpp"

@@ -142,3 +142,5 @@ void PresetRow::leaveEvent(QEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_PresetRow.cpp"

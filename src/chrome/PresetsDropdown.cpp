@@ -341,3 +341,5 @@ void PresetsDropdown::cancelRemove()
 }
 
 } // namespace ostrel
+
+#include "moc_PresetsDropdown.cpp"

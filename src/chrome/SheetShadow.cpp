@@ -92,3 +92,5 @@ void SheetShadow::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_SheetShadow.cpp"

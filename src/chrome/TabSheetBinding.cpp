@@ -109,3 +109,5 @@ bool TabSheetBinding::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_TabSheetBinding.cpp"

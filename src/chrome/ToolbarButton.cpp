@@ -154,3 +154,5 @@ void ToolbarButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_ToolbarButton.cpp"

@@ -199,3 +199,5 @@ void EditorModel::setAudioProfile(AudioProfile profile)
 }
 
 } // namespace ostrel
+
+#include "moc_EditorModel.cpp"

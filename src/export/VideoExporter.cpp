@@ -263,3 +263,5 @@ void VideoExporter::startGif(const QString& movie, const QString& output, int fp
 }
 
 } // namespace ostrel
+
+#include "moc_VideoExporter.cpp"

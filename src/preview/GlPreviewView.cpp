@@ -227,3 +227,5 @@ void GlPreviewView::applyOpacity(bool opaque)
 }
 
 } // namespace ostrel
+
+#include "moc_GlPreviewView.cpp"

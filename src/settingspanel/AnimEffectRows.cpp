@@ -107,3 +107,5 @@ void AnimEffectRows::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_AnimEffectRows.cpp"

@@ -68,3 +68,5 @@ void AnimationGroup::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_AnimationGroup.cpp"

@@ -215,3 +215,5 @@ void AnnotationEditor::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_AnnotationEditor.cpp"

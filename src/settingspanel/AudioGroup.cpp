@@ -124,3 +124,5 @@ void AudioGroup::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_AudioGroup.cpp"

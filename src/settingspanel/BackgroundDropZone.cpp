@@ -104,3 +104,5 @@ void BackgroundDropZone::dropEvent(QDropEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_BackgroundDropZone.cpp"

@@ -97,3 +97,5 @@ void BackgroundImageCard::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_BackgroundImageCard.cpp"

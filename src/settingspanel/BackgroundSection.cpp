@@ -156,3 +156,5 @@ void BackgroundSection::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_BackgroundSection.cpp"

@@ -65,3 +65,5 @@ void ClipEditor::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_ClipEditor.cpp"

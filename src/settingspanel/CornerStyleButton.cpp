@@ -54,3 +54,5 @@ void CornerStyleButton::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_CornerStyleButton.cpp"

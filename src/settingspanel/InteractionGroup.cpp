@@ -119,3 +119,5 @@ void InteractionGroup::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_InteractionGroup.cpp"

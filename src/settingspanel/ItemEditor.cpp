@@ -104,3 +104,5 @@ void ItemEditor::setBodyVisible(bool visible) { body_->setVisible(visible); }
 bool ItemEditor::bodyVisible() const { return !body_->isHidden(); }
 
 } // namespace ostrel
+
+#include "moc_ItemEditor.cpp"

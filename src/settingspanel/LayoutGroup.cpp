@@ -169,3 +169,5 @@ void LayoutGroup::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_LayoutGroup.cpp"

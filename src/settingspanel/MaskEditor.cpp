@@ -115,3 +115,5 @@ void MaskEditor::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_MaskEditor.cpp"

@@ -95,3 +95,5 @@ QWidget* makeFieldPair(QWidget* first, QWidget* second, int spacing, QWidget* pa
 }
 
 } // namespace ostrel
+
+#include "moc_PanelLook.cpp"

@@ -59,3 +59,5 @@ void PanelSection::setSwitchState(bool on, bool enabled)
 }
 
 } // namespace ostrel
+
+#include "moc_PanelSection.cpp"

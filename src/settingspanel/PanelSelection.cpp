@@ -78,3 +78,5 @@ PanelColumn PanelSelection::column() const
 }
 
 } // namespace ostrel
+
+#include "moc_PanelSelection.cpp"

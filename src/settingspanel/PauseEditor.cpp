@@ -37,3 +37,5 @@ void PauseEditor::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_PauseEditor.cpp"

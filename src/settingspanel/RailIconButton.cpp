@@ -128,3 +128,5 @@ void RailIconButton::hideTip()
 }
 
 } // namespace ostrel
+
+#include "moc_RailIconButton.cpp"

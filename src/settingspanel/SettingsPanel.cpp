@@ -166,3 +166,5 @@ QWidget* SettingsPanel::buildGroup(PanelGroup group)
 }
 
 } // namespace ostrel
+
+#include "moc_SettingsPanel.cpp"

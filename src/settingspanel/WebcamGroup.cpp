@@ -124,3 +124,5 @@ void WebcamGroup::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_WebcamGroup.cpp"

@@ -112,3 +112,5 @@ void ZoomSegmentEditor::sync()
 }
 
 } // namespace ostrel
+
+#include "moc_ZoomSegmentEditor.cpp"

@@ -66,3 +66,5 @@ void ZoomTransitionRows::showTransition(std::optional<ZoomAnim> kind, std::optio
 }
 
 } // namespace ostrel
+
+#include "moc_ZoomTransitionRows.cpp"

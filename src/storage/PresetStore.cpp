@@ -308,3 +308,5 @@ bool PresetStore::write(const Preset& preset)
 }
 
 } // namespace ostrel
+
+#include "moc_PresetStore.cpp"

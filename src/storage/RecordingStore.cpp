@@ -115,3 +115,5 @@ QString RecordingStore::keptEditsPath(const QString& moviePath)
 }
 
 } // namespace ostrel
+
+#include "moc_RecordingStore.cpp"

@@ -127,3 +127,5 @@ void TimelineCanvas::applyCursor()
 }
 
 } // namespace ostrel
+
+#include "moc_TimelineCanvas.cpp"

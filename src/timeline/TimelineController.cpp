@@ -664,3 +664,5 @@ std::optional<TimelineController::BlockHit> TimelineController::blockAt(Timeline
 }
 
 } // namespace ostrel
+
+#include "moc_TimelineController.cpp"

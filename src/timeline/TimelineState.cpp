@@ -8,3 +8,5 @@ TimelineState::TimelineState(QObject* parent)
 }
 
 } // namespace ostrel
+
+#include "moc_TimelineState.cpp"

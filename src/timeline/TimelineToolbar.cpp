@@ -218,3 +218,5 @@ void TimelineToolbar::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_TimelineToolbar.cpp"

@@ -134,3 +134,5 @@ void TimelineView::centreOnPlayhead()
 }
 
 } // namespace ostrel
+
+#include "moc_TimelineView.cpp"

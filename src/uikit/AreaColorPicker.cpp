@@ -389,3 +389,5 @@ void AreaColorPicker::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_AreaColorPicker.cpp"

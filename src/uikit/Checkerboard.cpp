@@ -60,3 +60,5 @@ void Checkerboard::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_Checkerboard.cpp"

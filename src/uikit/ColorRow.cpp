@@ -419,3 +419,5 @@ void ColorRow::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_ColorRow.cpp"

@@ -128,3 +128,5 @@ bool CompositorWatch::nativeEventFilter(const QByteArray& eventType, void* messa
 }
 
 } // namespace ostrel
+
+#include "moc_CompositorWatch.cpp"

@@ -62,3 +62,5 @@ void EasingGlyph::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_EasingGlyph.cpp"

@@ -136,3 +136,5 @@ void FAnchorPicker::mouseReleaseEvent(QMouseEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_FAnchorPicker.cpp"

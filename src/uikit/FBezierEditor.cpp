@@ -208,3 +208,5 @@ void FBezierEditor::commit()
 }
 
 } // namespace ostrel
+
+#include "moc_FBezierEditor.cpp"

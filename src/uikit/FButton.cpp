@@ -70,3 +70,5 @@ bool FButton::showsFocusRing() const
 }
 
 } // namespace ostrel
+
+#include "moc_FButton.cpp"

@@ -86,3 +86,5 @@ bool FClickOutsideCommit::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_FClickOutsideCommit.cpp"

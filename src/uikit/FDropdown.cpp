@@ -331,3 +331,5 @@ void FDropdownPopup::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_FDropdown.cpp"

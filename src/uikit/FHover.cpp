@@ -63,3 +63,5 @@ void FHover::setHovering(bool hovering)
 }
 
 } // namespace ostrel
+
+#include "moc_FHover.cpp"

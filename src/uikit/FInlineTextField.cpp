@@ -85,3 +85,5 @@ void FInlineTextField::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_FInlineTextField.cpp"

@@ -40,3 +40,5 @@ void FLink::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_FLink.cpp"

@@ -51,3 +51,5 @@ void FScrubField::setValue(double value)
 }
 
 } // namespace ostrel
+
+#include "moc_FScrubField.cpp"

@@ -194,3 +194,5 @@ void FSegmented::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_FSegmented.cpp"

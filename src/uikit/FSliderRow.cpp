@@ -75,3 +75,5 @@ void FSliderRow::changeEvent(QEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_FSliderRow.cpp"

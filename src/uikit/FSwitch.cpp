@@ -48,3 +48,5 @@ void FSwitch::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_FSwitch.cpp"

@@ -48,3 +48,5 @@ void FToggleRow::changeEvent(QEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_FToggleRow.cpp"

@@ -90,3 +90,5 @@ void FTrackSlider::mouseMoveEvent(QMouseEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_FTrackSlider.cpp"

@@ -27,3 +27,5 @@ void FieldBox::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_FieldBox.cpp"

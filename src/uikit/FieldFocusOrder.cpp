@@ -124,3 +124,5 @@ void FieldFocusOrder::advance(const QUuid& id, bool backwards)
 }
 
 } // namespace ostrel
+
+#include "moc_FieldFocusOrder.cpp"

@@ -53,3 +53,5 @@ bool FieldTabPanel::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_FieldTabPanel.cpp"

@@ -113,3 +113,5 @@ bool FieldTabStop::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_FieldTabStop.cpp"

@@ -34,3 +34,5 @@ void InfoDot::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_InfoDot.cpp"

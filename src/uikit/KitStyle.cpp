@@ -80,3 +80,5 @@ QIcon KitStyle::standardIcon(StandardPixmap icon, const QStyleOption* option, co
 }
 
 } // namespace ostrel
+
+#include "moc_KitStyle.cpp"

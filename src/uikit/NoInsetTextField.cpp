@@ -29,3 +29,5 @@ void NoInsetTextField::setTextColor(const QColor& color)
 }
 
 } // namespace ostrel
+
+#include "moc_NoInsetTextField.cpp"

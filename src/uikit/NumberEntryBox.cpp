@@ -236,3 +236,5 @@ void NumberEntryBox::paintEvent(QPaintEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_NumberEntryBox.cpp"

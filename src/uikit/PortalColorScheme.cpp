@@ -68,3 +68,5 @@ void PortalColorScheme::onSettingChanged(const QString& group, const QString& ke
 }
 
 } // namespace ostrel
+
+#include "moc_PortalColorScheme.cpp"

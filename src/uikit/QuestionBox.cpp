@@ -183,3 +183,5 @@ void QuestionBox::giveKeyboardBack()
 }
 
 } // namespace ostrel
+
+#include "moc_QuestionBox.cpp"

@@ -210,3 +210,5 @@ void ScreenSampleWindow::keyPressEvent(QKeyEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_ScreenColorSampler.cpp"

@@ -38,3 +38,5 @@ void SectionHeader::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_SectionHeader.cpp"

@@ -67,3 +67,5 @@ void TimedTransition::tick()
 }
 
 } // namespace ostrel
+
+#include "moc_TimedTransition.cpp"

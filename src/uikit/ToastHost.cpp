@@ -135,3 +135,5 @@ void ToastHost::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_ToastHost.cpp"

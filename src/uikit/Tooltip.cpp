@@ -128,3 +128,5 @@ TooltipAttachment* tooltip(QWidget* control, const QString& text, const std::opt
 }
 
 } // namespace ostrel
+
+#include "moc_Tooltip.cpp"

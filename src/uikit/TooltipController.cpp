@@ -164,3 +164,5 @@ void TooltipController::watchdogTick()
 }
 
 } // namespace ostrel
+
+#include "moc_TooltipController.cpp"

@@ -135,3 +135,5 @@ void TooltipPanel::paintEvent(QPaintEvent*)
 }
 
 } // namespace ostrel
+
+#include "moc_TooltipPanel.cpp"

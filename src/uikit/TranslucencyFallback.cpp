@@ -50,3 +50,5 @@ bool TranslucencyFallback::eventFilter(QObject* watched, QEvent* event)
 }
 
 } // namespace ostrel
+
+#include "moc_TranslucencyFallback.cpp"

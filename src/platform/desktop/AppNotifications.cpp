@@ -9,3 +9,5 @@ AppNotifications& AppNotifications::instance()
 }
 
 } // namespace ostrel
+
+#include "moc_AppNotifications.cpp"

@@ -64,3 +64,5 @@ void TerminationSignals::readSignal()
 }
 
 } // namespace ostrel
+
+#include "moc_TerminationSignals.cpp"

@@ -91,3 +91,5 @@ QImageIOHandler* HeifImagePlugin::create(QIODevice* device, const QByteArray& fo
 }
 
 } // namespace ostrel
+
+#include "moc_HeifImagePlugin.cpp"

@@ -14,3 +14,5 @@ DeviceWatcher::DeviceWatcher(const QString& deviceFolder, QObject* parent)
 }
 
 } // namespace ostrel::media
+
+#include "moc_DeviceWatcher.cpp"

@@ -321,17 +321,42 @@ bool waitForExit(QProcess& process)
     return false;
 }
 
-bool makeTestMovie(const QString& path, int seconds, const QString& size)
+namespace {
+
+bool runFfmpeg(const QStringList& arguments)
 {
-    const QString duration = QString::number(seconds);
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::ForwardedChannels);
-    ffmpeg.start("ffmpeg", {"-y", "-v", "error", "-f", "lavfi", "-i",
-                            "testsrc2=size=" + size + ":rate=30:duration=" + duration, "-f", "lavfi", "-i",
-                            "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
-                            "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mov", path});
+    ffmpeg.start("ffmpeg", QStringList{"-y", "-v", "error"} + arguments);
     return ffmpeg.waitForFinished(hangLimitMs()) && ffmpeg.exitStatus() == QProcess::NormalExit
         && ffmpeg.exitCode() == 0;
+}
+
+bool encodeTestMovie(const QString& path, int seconds, const QString& size)
+{
+    const QString duration = QString::number(seconds);
+    return runFfmpeg({"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=30:duration=" + duration, "-f", "lavfi",
+                      "-i", "sine=frequency=440:duration=" + duration, "-c:v", "libx264", "-preset", "ultrafast",
+                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", "-f", "mov", path});
+}
+
+} // namespace
+
+bool makeTestMovie(const QString& path, int seconds, const QString& size)
+{
+    // A long movie repeats a piece of ten seconds, copied rather than
+    // encoded again: three minutes at 720p cost the encoder most of a
+    // minute of a busy CPU. The copy plays, decodes and exports as one
+    // encoded whole does.
+    constexpr int pieceSeconds = 10;
+    if (seconds <= pieceSeconds)
+        return encodeTestMovie(path, seconds, size);
+    const QString piece = path + ".piece.mov";
+    const bool made = encodeTestMovie(piece, pieceSeconds, size)
+        && runFfmpeg({"-stream_loop", "-1", "-i", piece, "-c", "copy", "-t", QString::number(seconds), "-f", "mov",
+                      path});
+    QFile::remove(piece);
+    return made;
 }
 
 } // namespace ostrel::test

@@ -201,10 +201,12 @@ protected:
         return folder;
     }
 
-    // A 720p movie of that length at path (made once, copied for each use).
+    // A 720p movie of that length at path (made once for the whole
+    // program, copied for each use).
     QString longMovie(const QString& path, int seconds)
     {
-        const QString made = session.dir.file(QStringLiteral("%1 s source.mov").arg(seconds));
+        static const TempDir madeMovies;
+        const QString made = madeMovies.file(QStringLiteral("%1 s source.mov").arg(seconds));
         if (!QFileInfo::exists(made) && !makeTestMovie(made, seconds, "1280x720"))
             return {};
         QFile::remove(path);

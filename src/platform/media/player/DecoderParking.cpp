@@ -52,3 +52,5 @@ void DecoderParking::unpark()
 }
 
 }  // namespace ostrel::player
+
+#include "moc_DecoderParking.cpp"

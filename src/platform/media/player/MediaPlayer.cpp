@@ -367,3 +367,5 @@ void MediaPlayer::report(double seconds)
 }
 
 }  // namespace ostrel::player
+
+#include "moc_MediaPlayer.cpp"
