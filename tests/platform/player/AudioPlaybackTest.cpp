@@ -318,14 +318,23 @@ bool hearsTheTone()
         && waitUntil([&] { return loudFrames(recorder.peek()) > size_t(0.2 * 48000); });
 }
 
+// Why the tests of the audio server's restarts cannot run here; empty when
+// they can.
+std::string whyTheServerCannotRestart()
+{
+    if (!PulseConnection::shared(nullptr))
+        return "no audio server";
+    if (!test::OwnAudioServer::canRestart())
+        return "the test's audio server cannot be restarted here";
+    return {};
+}
+
 // The audio server restarts under the player, paused and playing: its sound
 // comes back without a new item, at the next start and while it plays on.
 TEST(AudioPlayback, SoundComesBackAfterTheAudioServerRestarts)
 {
-    if (!PulseConnection::shared(nullptr))
-        GTEST_SKIP() << "no audio server";
-    if (!test::OwnAudioServer::canRestart())
-        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    if (const std::string why = whyTheServerCannotRestart(); !why.empty())
+        GTEST_SKIP() << why;
     MediaPlayer player;
     player.replaceItem(openItem(test::longTone()));
     ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
@@ -352,10 +361,8 @@ TEST(AudioPlayback, SoundComesBackAfterTheAudioServerRestarts)
 // or silent, still jumps over the cut.
 TEST(AudioPlayback, AnEditsSoundComesBackAfterTheAudioServerRestartsAndItsCutStays)
 {
-    if (!PulseConnection::shared(nullptr))
-        GTEST_SKIP() << "no audio server";
-    if (!test::OwnAudioServer::canRestart())
-        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    if (const std::string why = whyTheServerCannotRestart(); !why.empty())
+        GTEST_SKIP() << why;
     MediaPlayer player;
     player.replaceItem(openItem(test::longTone()));
     ASSERT_TRUE(waitUntil([&] { return !player.isSeeking(); }));
@@ -381,10 +388,8 @@ TEST(AudioPlayback, AnEditsSoundComesBackAfterTheAudioServerRestartsAndItsCutSta
 // comes, while it plays and at the next start.
 TEST(AudioPlayback, AnItemPutInWhileTheAudioServerIsDownIsHeardOnceItIsBack)
 {
-    if (!PulseConnection::shared(nullptr))
-        GTEST_SKIP() << "no audio server";
-    if (!test::OwnAudioServer::canRestart())
-        GTEST_SKIP() << "the test's audio server cannot be restarted here";
+    if (const std::string why = whyTheServerCannotRestart(); !why.empty())
+        GTEST_SKIP() << why;
     QString error;
     ASSERT_TRUE(test::OwnAudioServer::stop(&error)) << error.toStdString();
     MediaPlayer player;
