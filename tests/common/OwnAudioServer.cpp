@@ -8,6 +8,9 @@
 #include <QProcess>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <sys/types.h>
 
@@ -80,7 +83,15 @@ bool OwnAudioServer::start(QString* error)
     const QDir folder(servicesFolder());
     if (servicesFolder().isEmpty() || !folder.exists(QStringLiteral("pulse.pa")))
         return fail(error, QStringLiteral("no audio server configuration in OSTREL_SERVICES_DIR"));
-    // Kept for the program's life: the server is killed when it ends.
+    // Kept for the program's life: the server is killed when it ends, which
+    // the services' watch must not take for a crash of the server while the
+    // ending program is not yet reaped, so the restart mark is left then.
+    static const std::string markAtExit = restartingMark().toStdString();
+    static const bool markedAtExit = std::atexit([] {
+        if (std::FILE* mark = std::fopen(markAtExit.c_str(), "w"))
+            std::fclose(mark);
+    }) == 0;
+    (void)markedAtExit;
     auto* server = new QProcess;
     endWithThisProgram(*server);
     server->setStandardOutputFile(QProcess::nullDevice());
