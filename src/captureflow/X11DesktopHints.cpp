@@ -83,9 +83,14 @@ void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
     if (!connection || !window || !over || !window->isVisible())
         return;
     const xcb_window_t parent = xcb_window_t(over->winId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
-                        XCB_ATOM_WINDOW, 32, 1, &parent);
-    raiseNow(window);
+    const xcb_window_t own = xcb_window_t(window->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &parent);
+    // Restacked right above it, not raised: xfwm4 takes a raise as a request
+    // for the focus and, the later of the two, it would win over the
+    // overlay's own request, so Return and Escape would go to the bar.
+    if (!x11::askToStackAbove(connection, qtxcb::rootOf(connection), own, parent))
+        raiseNow(window);
 }
 
 bool X11DesktopHints::isOtherProgramWindow(uint32_t window)

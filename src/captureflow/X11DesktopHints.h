@@ -30,7 +30,7 @@ public:
     // reached the server before whatever Qt sends next.
     static void raiseNow(QWidget* window);
     // Keeps `window` above `over` (WM_TRANSIENT_FOR: a transient of it), and
-    // raises it there. A window manager otherwise stacks a focused window
+    // has it stacked right above it (raised, without a window manager). A window manager otherwise stacks a focused window
     // that fills its screen, the selection overlay, in its full-screen layer
     // above everything, our bar included, and raises it on every click.
     // Qt writes the property anew each time the window is shown.

@@ -37,6 +37,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -554,6 +555,49 @@ TEST_F(DesktopFlowTest, NoWindowFlickersAsTheRecordingStarts)
     saveScreen(QStringLiteral("desktop-recording-area"));
     saveImage(flow->panel().grab().toImage(), QStringLiteral("desktop-bar-recording"));
     stopRecording();
+}
+
+// The area's overlay takes the keyboard however late the program gets to
+// see it mapped: the bar, put back over it meanwhile, must not have asked
+// for the focus (xfwm4 takes a raise as that, and the later request wins).
+TEST_F(DesktopFlowTest, TheAreasOverlayTakesTheKeyboardHoweverLateTheProgramSeesItMapped)
+{
+    openBar();
+    ASSERT_TRUE(waitUntil([&] { return flow->panel().isActiveWindow(); }));
+    // Once the overlay is up and the bar put back over it, not one event of
+    // this program's is handled until the window manager has done both.
+    CaptureSelectionController& selection = flow->selection();
+    bool managed = false;
+    xcb_window_t keyboardThen = XCB_WINDOW_NONE;
+    const std::function<void()> putBarBack = selection.onOverlaysRaised;
+    selection.onOverlaysRaised = [&] {
+        putBarBack();
+        if (managed || selection.views().empty())
+            return;
+        const xcb_window_t overlay = xcb_window_t(selection.views().front()->winId());
+        auto done = [&] {
+            const std::vector<xcb_window_t> stacking = driver.stackedClients();
+            return driver.isViewable(overlay) && std::find(stacking.begin(), stacking.end(), overlay) != stacking.end()
+                && barOverOverlays();
+        };
+        for (QDeadlineTimer deadline(test::hangLimitMs()); !done() && !deadline.hasExpired();)
+            QThread::msleep(5);
+        managed = done();
+        keyboardThen = driver.focused();
+    };
+    controller().toggleMode(CaptureMode::Region);
+    ASSERT_TRUE(waitUntil([&] { return !selection.views().empty(); }));
+    selection.onOverlaysRaised = putBarBack;
+    ASSERT_TRUE(managed) << "the window manager never showed the overlay under the bar";
+    SelectionView* overlay = selection.views().front();
+    // The manager gives a new window the keyboard as it maps it.
+    EXPECT_EQ(keyboardThen, xcb_window_t(overlay->winId())) << "the bar took the keyboard back as it was put over";
+    EXPECT_TRUE(waitUntil([&] { return overlay->isActiveWindow() && driver.focused() == xcb_window_t(overlay->winId()); }))
+        << "the bar kept the keyboard";
+    driver.tap(xkey::Escape);
+    EXPECT_TRUE(waitUntil([&] { return selection.views().empty() && !controller().armedMode(); }))
+        << "Escape did not reach the overlay";
+    controller().cancel();
 }
 
 // A display recording gives the focus back to the program the user was in.
