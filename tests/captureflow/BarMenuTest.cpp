@@ -34,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ostrel {
@@ -374,8 +375,14 @@ TEST(CaptureBarMenus, PhoneGlyphIsTheOutlineOfItsHeight)
     MenuBench bench;
     CaptureBar& bar = *bench.bar;
     ASSERT_TRUE(bench.shownOn(driver));
+    // The glyphs are measured on the plain background: nothing hovered.
+    const auto nothingHovered = [&](DeviceMenu* menu) {
+        const QList<BarButton*> buttons = bar.findChildren<BarButton*>();
+        return std::none_of(buttons.begin(), buttons.end(), [](BarButton* b) { return b->isHovered(); })
+               && (!menu || menu->currentRow() < 0);
+    };
     driver.moveTo(QPoint(5, 5));
-    test::runEventsFor(100);
+    ASSERT_TRUE(waitUntil([&] { return nothingHovered(nullptr); }));
     const auto expectPhone = [](const QImage& shot, const QRect& area, double height, const char* where) {
         SCOPED_TRACE(where);
         const int background = qGreen(shot.pixel(area.left() + 1, area.top() + 2));
@@ -411,7 +418,7 @@ TEST(CaptureBarMenus, PhoneGlyphIsTheOutlineOfItsHeight)
     ASSERT_TRUE(waitUntil([&] { return bar.openMenu() && bar.openMenu()->isVisible(); }));
     DeviceMenu& menu = *bar.openMenu();
     driver.moveTo(QPoint(5, 5));
-    test::runEventsFor(100);
+    ASSERT_TRUE(waitUntil([&] { return nothingHovered(&menu); }));
     const QImage menuShot = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
     saveMenu(menu, QStringLiteral("bar-menu-device-phone"));
     // The row not chosen, on the menu's own fill.
