@@ -140,6 +140,15 @@ void expectRowsAsDesigned(DeviceMenu& menu, const std::string& name)
 // A capture bar on fake recorders in its floating panel on the test
 // display: two cameras (the one in use with a name too long for a row), no
 // microphone, two capture cards.
+// Neither a button of the bar nor a row of its open menu (when given) is
+// hovered: the pointer's leave has reached them.
+bool nothingHovered(CaptureBar& bar, const DeviceMenu* menu)
+{
+    const QList<BarButton*> buttons = bar.findChildren<BarButton*>();
+    return std::none_of(buttons.begin(), buttons.end(), [](const BarButton* b) { return b->isHovered(); })
+           && (!menu || menu->currentRow() < 0);
+}
+
 struct MenuBench {
     // Before the recorders, which read the choices as they are made.
     struct Choices {
@@ -274,7 +283,7 @@ TEST(CaptureBarMenus, CheckMarkIsDrawnAtTheWeightOfItsText)
     ASSERT_TRUE(menu.row(2).selected);
     // Away from the pointer: the row's plain background.
     driver.moveTo(QPoint(5, 5));
-    test::runEventsFor(100);
+    ASSERT_TRUE(waitUntil([&] { return nothingHovered(bar, &menu); }));
     const QImage shot = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     saveMenu(menu, QStringLiteral("bar-menu-check-mark"));
     const QRect row = menu.rowRect(2);
@@ -375,14 +384,9 @@ TEST(CaptureBarMenus, PhoneGlyphIsTheOutlineOfItsHeight)
     MenuBench bench;
     CaptureBar& bar = *bench.bar;
     ASSERT_TRUE(bench.shownOn(driver));
-    // The glyphs are measured on the plain background: nothing hovered.
-    const auto nothingHovered = [&](DeviceMenu* menu) {
-        const QList<BarButton*> buttons = bar.findChildren<BarButton*>();
-        return std::none_of(buttons.begin(), buttons.end(), [](BarButton* b) { return b->isHovered(); })
-               && (!menu || menu->currentRow() < 0);
-    };
+    // The glyphs are measured on the plain background.
     driver.moveTo(QPoint(5, 5));
-    ASSERT_TRUE(waitUntil([&] { return nothingHovered(nullptr); }));
+    ASSERT_TRUE(waitUntil([&] { return nothingHovered(bar, nullptr); }));
     const auto expectPhone = [](const QImage& shot, const QRect& area, double height, const char* where) {
         SCOPED_TRACE(where);
         const int background = qGreen(shot.pixel(area.left() + 1, area.top() + 2));
@@ -418,7 +422,7 @@ TEST(CaptureBarMenus, PhoneGlyphIsTheOutlineOfItsHeight)
     ASSERT_TRUE(waitUntil([&] { return bar.openMenu() && bar.openMenu()->isVisible(); }));
     DeviceMenu& menu = *bar.openMenu();
     driver.moveTo(QPoint(5, 5));
-    ASSERT_TRUE(waitUntil([&] { return nothingHovered(&menu); }));
+    ASSERT_TRUE(waitUntil([&] { return nothingHovered(bar, &menu); }));
     const QImage menuShot = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
     saveMenu(menu, QStringLiteral("bar-menu-device-phone"));
     // The row not chosen, on the menu's own fill.
