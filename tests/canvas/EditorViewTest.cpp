@@ -253,7 +253,14 @@ TEST_F(EditorViewTest, PlaybackFromTheEndStartsTheSoundWithThePicture)
     });
     hog.start();
     view->togglePlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mainPlayer()->currentTimeSeconds() > 2.0; }, test::hangLimitMs()));
+    // Until the picture's seek to the start is on its way, the player's
+    // time still reads the end: 2 s along is 2 s after it started over.
+    bool startedOver = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const double t = view->mainPlayer()->currentTimeSeconds();
+        startedOver = startedOver || t < 1.0;
+        return startedOver && t > 2.0;
+    }, test::hangLimitMs()));
     hog.stop();
     EXPECT_GT(track->rate(), 0.0f) << "the track plays";
     EXPECT_TRUE(track->playsProgram());
