@@ -10,6 +10,7 @@
 #include "FlowHarness.h"
 #include "ScreenPixels.h"
 #include "common/BuildFolder.h"
+#include "xdisplay/ClickUntil.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
 #include "capture/CameraRecorder.h"
@@ -485,9 +486,8 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
     EXPECT_NEAR(qGreen(hovered) - qGreen(plain), 0.07 * (255 - qGreen(plain)), 3);
 
     // "Show preview" toggles and keeps the menu open, its mark following.
-    clickRow(menu, 2);
+    ASSERT_TRUE(test::clickArrived(driver, menu->mapToGlobal(menu->rowRect(2).center())));
     ASSERT_TRUE(waitUntil([&] { return !bench.camera.showPreview(); }));
-    test::runEventsFor(150);
     ASSERT_EQ(bar.openMenu(), menu) << "\"Show preview\" closed the menu";
     EXPECT_FALSE(menu->row(2).selected);
     const int checkLeft = menu->rowRect(2).right() + 1 - 10 - 12;
@@ -517,9 +517,7 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
     // A click on the button of the open menu closes it, and only that.
     menu = open(bar.cameraButton());
     ASSERT_NE(menu, nullptr);
-    driver.click(bar.cameraButton()->mapToGlobal(bar.cameraButton()->rect().center()));
-    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
-    test::runEventsFor(200);
+    ASSERT_TRUE(test::clickArrived(driver, bar.cameraButton()->mapToGlobal(bar.cameraButton()->rect().center())));
     EXPECT_FALSE(bar.openMenu()) << "the click that closed the menu opened it again";
 
     // Microphone, none connected: the disabled row at half opacity, its
@@ -541,8 +539,7 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
         EXPECT_LE(text, 160) << "the disabled row is not at half opacity";
         EXPECT_GE(text, 100);
     }
-    clickRow(menu, 0);
-    test::runEventsFor(150);
+    ASSERT_TRUE(test::clickArrived(driver, menu->mapToGlobal(menu->rowRect(0).center())));
     EXPECT_EQ(bar.openMenu(), menu) << "the disabled row closed the menu";
     driver.tap(xkey::Down);
     ASSERT_TRUE(waitUntil([&] { return menu->currentRow() == 1; })) << "the keyboard stopped on the disabled row";

@@ -10,6 +10,7 @@
 
 #include "common/BuildFolder.h"
 #include "xdisplay/DesktopPrograms.h"
+#include "xdisplay/ClickUntil.h"
 #include "xdisplay/XTestClient.h"
 #include "common/HangLimit.h"
 #include "common/EventLoopWait.h"
@@ -282,8 +283,7 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
     // Clicking the overlay raises it; the bar still comes first.
     controller().toggleMode(CaptureMode::Region);
     ASSERT_TRUE(waitUntil([&] { return !flow->selection().views().empty() && flow->selection().views().front()->isVisible(); }));
-    driver.click(QPoint(40, 40));
-    test::runEventsFor(100);
+    ASSERT_TRUE(test::clickArrived(driver, QPoint(40, 40))) << "the click reached no overlay";
     ASSERT_TRUE(waitUntil([&] { return barOverOverlays(); })) << "the clicked overlay stays over the bar";
     driver.click(middleOnScreen(bar().systemAudioButton()));
     ASSERT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); })) << "the overlay came over the bar";
@@ -496,9 +496,8 @@ TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
         ASSERT_GE(row, 0);
         const bool before = toggle.value();
         EXPECT_EQ(menu->row(row).selected, before);
-        driver.click(menu->mapToGlobal(menu->rowRect(row).center()));
+        ASSERT_TRUE(test::clickArrived(driver, menu->mapToGlobal(menu->rowRect(row).center()))) << toggle.label;
         ASSERT_TRUE(waitUntil([&] { return toggle.value() != before; })) << toggle.label;
-        test::runEventsFor(200);
         ASSERT_TRUE(bar().openMenu() && menu->isVisible()) << toggle.label << " closed its menu";
         EXPECT_EQ(menu->row(row).selected, !before);
         driver.click(menu->mapToGlobal(menu->rowRect(row).center()));
