@@ -282,7 +282,12 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
 
     // Clicking the overlay raises it; the bar still comes first.
     controller().toggleMode(CaptureMode::Region);
-    ASSERT_TRUE(waitUntil([&] { return !flow->selection().views().empty() && flow->selection().views().front()->isVisible(); }));
+    // Clicked once the display shows it: a click before lands on what lay
+    // beneath.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& views = flow->selection().views();
+        return !views.empty() && views.front()->isVisible() && driver.isViewable(xcb_window_t(views.front()->winId()));
+    }));
     ASSERT_TRUE(test::clickArrived(driver, QPoint(40, 40))) << "the click reached no overlay";
     ASSERT_TRUE(waitUntil([&] { return barOverOverlays(); })) << "the clicked overlay stays over the bar";
     driver.click(middleOnScreen(bar().systemAudioButton()));
@@ -488,7 +493,10 @@ TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
     };
     for (const Toggle& toggle : toggles) {
         driver.click(middleOnScreen(toggle.button));
-        ASSERT_TRUE(waitUntil([&] { return bar().openMenu() && bar().openMenu()->isVisible(); })) << toggle.label;
+        ASSERT_TRUE(waitUntil([&] {
+            return bar().openMenu() && bar().openMenu()->isVisible()
+                   && driver.isViewable(xcb_window_t(bar().openMenu()->winId()));
+        })) << toggle.label;
         DeviceMenu* menu = bar().openMenu();
         int row = -1;
         for (int i = 0; i < menu->rowCount(); ++i)
