@@ -4,9 +4,12 @@
 // - from the end: playback started from the end of the trim (a seek and a
 //   start in one go), the longest break in the tone over 4 s;
 // - the edit (1× meeting 2×, 2× meeting 1×, a gap, a 0.5 s pause): the
-//   longest break in the sound away from the pause, how long the pause was
-//   silent, and the longest the playhead stood still while playing outside
-//   the pause (a tick interval, 30 ms, at best).
+//   longest break in the sound away from the pause, how long the sound
+//   before the pause lasted (4 s of the edit, less what the start of
+//   playback skips to meet the picture), how long the pause was silent, how
+//   long the sound after it lasted (0.75 s, less how far the picture led
+//   the sound when it reached the end), and the longest the playhead stood
+//   still while playing outside the pause (a tick interval, 30 ms, at best).
 // Rows: no load; one busy loop per CPU the program may use (a `yes` loop
 // on every CPU); the same with the tab's main thread kept busy in 200 ms
 // stretches, as slow repaints keep it on a loaded machine.
@@ -104,7 +107,9 @@ private:
 struct Round {
     double fromTheEndGapMs = -1;
     double joinGapMs = -1;
+    double beforePauseMs = -1;
     double pauseSilentMs = -1;
+    double afterPauseMs = -1;
     double playheadStallMs = -1;
 };
 
@@ -167,11 +172,24 @@ std::optional<Round> playRound(const QString& screen, bool hogMainThread)
         return std::nullopt;
     stretches.reset();
     const std::vector<float> heard = recorder.take();
-    auto runs = test::silentRuns(heard, 1);
-    // The pause is the longest silence; the rest are breaks at the joins.
-    std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    round.pauseSilentMs = runs.empty() ? 0 : runs[0].second / framesPerMs;
-    round.joinGapMs = runs.size() > 1 ? runs[1].second / framesPerMs : 0;
+    // The pause is the silence between the stretches heard before it and
+    // after it; the other silences are breaks at the joins.
+    const auto pause = test::pauseSilence(heard, test::heardStretches(heard), 1);
+    round.joinGapMs = 0;
+    for (const auto& run : test::silentRuns(heard, 1))
+        if (!pause || run.first != pause->first)
+            round.joinGapMs = std::max(round.joinGapMs, run.second / framesPerMs);
+    if (pause) {
+        size_t first = 0;
+        while (first < heard.size() / 2 && std::abs(heard[first * 2]) <= 0.01f)
+            ++first;
+        size_t last = heard.size() / 2;
+        while (last > first && std::abs(heard[(last - 1) * 2]) <= 0.01f)
+            --last;
+        round.beforePauseMs = double(pause->first - first) / framesPerMs;
+        round.pauseSilentMs = pause->second / framesPerMs;
+        round.afterPauseMs = double(last - pause->first - pause->second) / framesPerMs;
+    }
     round.playheadStallMs = longestStall;
     return round;
 }
@@ -179,16 +197,24 @@ std::optional<Round> playRound(const QString& screen, bool hogMainThread)
 void printRow(const char* name, const QString& screen, int rounds, bool hogMainThread)
 {
     std::printf("%s (load average %s)\n", name, loadAverage().c_str());
-    std::printf("  %-6s %16s %14s %16s %18s\n", "round", "from the end", "edit: joins", "edit: pause", "edit: playhead");
-    std::printf("  %-6s %16s %14s %16s %18s\n", "", "longest gap", "longest gap", "silent (of 500)", "longest stall");
+    std::printf("  %-6s %16s %14s %18s %16s %17s %18s\n", "round", "from the end", "edit: joins", "edit: before pause",
+                "edit: pause", "edit: after pause", "edit: playhead");
+    std::printf("  %-6s %16s %14s %18s %16s %17s %18s\n", "", "longest gap", "longest gap", "sound (of 4000)",
+                "silent (of 500)", "sound (of 750)", "longest stall");
     for (int i = 1; i <= rounds; ++i) {
         const std::optional<Round> round = playRound(screen, hogMainThread);
         if (!round) {
             std::printf("  %-6d the tab did not load or play within %d s\n", i, waitMs / 1000);
             continue;
         }
-        std::printf("  %-6d %13.1f ms %11.1f ms %13.1f ms %15.1f ms\n", i, round->fromTheEndGapMs, round->joinGapMs,
-                    round->pauseSilentMs, round->playheadStallMs);
+        if (round->pauseSilentMs < 0) {
+            std::printf("  %-6d %13.1f ms %11.1f ms   no pause between the sound before it and after it %15.1f ms\n", i,
+                        round->fromTheEndGapMs, round->joinGapMs, round->playheadStallMs);
+            continue;
+        }
+        std::printf("  %-6d %13.1f ms %11.1f ms %15.1f ms %13.1f ms %14.1f ms %15.1f ms\n", i, round->fromTheEndGapMs,
+                    round->joinGapMs, round->beforePauseMs, round->pauseSilentMs, round->afterPauseMs,
+                    round->playheadStallMs);
     }
 }
 

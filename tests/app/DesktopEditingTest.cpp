@@ -286,10 +286,10 @@ TEST_F(DesktopEditing, AChosenSegmentsPillSlides)
         const QRectF start = control->pillRect();
         const QRectF end = QRectF(control->segmentRect(to));
 
-        clickAt(segmentOnScreen(to));
+        // Whatever the owner does after the click has run once it arrived.
+        ASSERT_TRUE(clickArrived(driver, segmentOnScreen(to)));
         ASSERT_TRUE(waitUntil([&] { return control->selectedIndex() == to; }))
             << (saveScreen(QStringLiteral("desktop-pill-") + c.to), "the click chose it");
-        runEventsFor(100); // whatever the owner does after the click
         EXPECT_EQ(control->pillRect(), start) << "the pill jumped";
         nowMs += 90;
         const QRectF halfway = control->pillRect();
@@ -317,8 +317,7 @@ TEST_F(DesktopEditing, APressNearAFieldOrWithAnotherButtonLeavesItsEditOpen)
     tap(key1);
     const QPoint leftEdge = padding->mapToGlobal(QPoint(0, padding->height() / 2));
     for (const auto& [press, button] : {std::pair{QPoint(-3, 0), uint8_t(1)}, std::pair{QPoint(-20, 0), uint8_t(3)}}) {
-        clickAt(leftEdge + press, button);
-        runEventsFor(300);
+        ASSERT_TRUE(clickArrived(driver, leftEdge + press, button));
         EXPECT_TRUE(padding->isEditing()) << "button " << int(button) << " at " << press.x();
         EXPECT_TRUE(waitUntil([&] { return padding->textField()->hasFocus(); })) << "typing goes on in the field";
         EXPECT_EQ(view->model()->paddingFraction(), stored);
@@ -337,9 +336,8 @@ TEST_F(DesktopEditing, APressNearAFieldOrWithAnotherButtonLeavesItsEditOpen)
     scrollTo(*view, curve);
     QSignalSpy committed(curve, &FInlineTextField::committed);
     ASSERT_TRUE(clickUntil(driver, [&] { return centreOnScreen(curve); }, [&] { return curve->isEditing(); }));
-    clickAt(curve->mapToGlobal(QPoint(curve->width() / 2, curve->height() + 30)), 3);
-    runEventsFor(300);
-    EXPECT_TRUE(waitUntil([&] { return curve->isEditing(); })) << "a right press leaves the curve's field editing";
+    ASSERT_TRUE(clickArrived(driver, curve->mapToGlobal(QPoint(curve->width() / 2, curve->height() + 30)), 3));
+    EXPECT_TRUE(curve->isEditing()) << "a right press leaves the curve's field editing";
     EXPECT_EQ(committed.count(), 0);
     clickAt(curve->mapToGlobal(QPoint(curve->width() / 2, curve->height() + 30)));
     EXPECT_TRUE(waitUntil([&] { return committed.count() == 1; }));

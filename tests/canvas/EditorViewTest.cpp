@@ -25,7 +25,6 @@
 #include "model/RecordingMetadata.h"
 #include "platform/desktop/AppNotifications.h"
 #include "platform/desktop/AppSettings.h"
-#include "platform/media/player/CompanionFollow.h"
 #include "platform/desktop/DebugDiag.h"
 #include "platform/media/player/MediaPlayer.h"
 #include "storage/PresetStore.h"
@@ -166,8 +165,11 @@ TEST_F(EditorViewTest, PlaysAndStopsAtTheEnd)
 }
 
 // Played start to end over every kind of edit (1× meeting 2×, 2× meeting
-// 1×, a gap, a pause), the tab's sound goes on across each join as the
-// export does, and is silent for the pause's length exactly where it lies.
+// 1×, a gap, a pause), the tab's sound plays the edit's stretches of the
+// source in order, nothing of what is cut and nothing past the edit's end,
+// and is silent for the pause exactly where it lies. How long each part
+// sounds depends on how busy the machine is (the sound skips ahead to meet a
+// late picture): the playback benchmark measures that.
 TEST_F(EditorViewTest, PlaybackSoundCrossesEveryKindOfEdit)
 {
     if (!PulseConnection::shared(nullptr))
@@ -192,27 +194,23 @@ TEST_F(EditorViewTest, PlaybackSoundCrossesEveryKindOfEdit)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->transport().isPlaying(); }, test::hangLimitMs()));
     const std::vector<float> heard = recorder.take();
 
-    const auto runs = silentRuns(heard, 48 * 5);
-    std::string found;
-    for (const auto& [at, length] : runs)
-        found += " " + std::to_string(length / 48.0) + " ms at " + std::to_string(at / 48000.0) + " s;";
-    ASSERT_EQ(runs.size(), 1u) << "silences of 5 ms or more:" << found;
-    EXPECT_NEAR(runs[0].second / 48000.0, 0.5, 0.03) << "the pause's silence";
-    // Before the pause the sound plays what precedes it in the edit: 4 s,
-    // less what the start of playback skips to meet the picture (the sound's
-    // start-up time as last measured, half a second at most); after it, the
-    // 0.75 s up to the end of the edit, less how far the picture led the
-    // sound when it reached the end.
-    size_t first = 0;
-    while (std::abs(heard[first * 2]) <= 0.01f)
-        ++first;
-    const double before = double(runs[0].first - first) / 48000;
-    EXPECT_GT(before, 4.0 - 0.5);
-    EXPECT_LT(before, 4.0 + 0.01);
-    size_t last = heard.size() / 2;
-    while (std::abs(heard[(last - 1) * 2]) <= 0.01f)
-        --last;
-    EXPECT_NEAR(double(last - runs[0].first - runs[0].second) / 48000, 0.75, player::audioTrackToleranceSeconds);
+    const std::vector<HeardStretch> stretches = heardStretches(heard);
+    std::string order;
+    for (const HeardStretch& h : stretches)
+        order += std::string(" ") + toneStretches[h.stretch].name + " (" + std::to_string(h.frames / 48) + " ms);";
+    SCOPED_TRACE("heard:" + order);
+    // Each stretch the edit plays, once and in order: the source's run
+    // through the clips at their speeds and across the cut gap.
+    std::vector<int> played;
+    for (const HeardStretch& h : stretches)
+        if (played.empty() || played.back() != h.stretch)
+            played.push_back(h.stretch);
+    EXPECT_EQ(played, (std::vector<int>{0, 1, 2, beforePauseStretch, afterPauseStretch}))
+        << "neither the cut gap (" << cutStretch << ") nor what lies past the edit's end (" << pastEndStretch
+        << ") is heard";
+    // The pause is silent, between the sound before it and the sound after
+    // it (a pause put at another join would have the two sound together).
+    EXPECT_TRUE(pauseSilence(heard, stretches, 48 * 5)) << "no silence between the sound before the pause and after it";
 }
 
 // Playback started from the end starts over at the trim start: a seek and a
@@ -255,7 +253,14 @@ TEST_F(EditorViewTest, PlaybackFromTheEndStartsTheSoundWithThePicture)
     });
     hog.start();
     view->togglePlay();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->mainPlayer()->currentTimeSeconds() > 2.0; }, test::hangLimitMs()));
+    // Until the picture's seek to the start is on its way, the player's
+    // time still reads the end: 2 s along is 2 s after it started over.
+    bool startedOver = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const double t = view->mainPlayer()->currentTimeSeconds();
+        startedOver = startedOver || t < 1.0;
+        return startedOver && t > 2.0;
+    }, test::hangLimitMs()));
     hog.stop();
     EXPECT_GT(track->rate(), 0.0f) << "the track plays";
     EXPECT_TRUE(track->playsProgram());

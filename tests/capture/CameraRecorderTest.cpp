@@ -229,11 +229,13 @@ TEST_F(CameraRecorderTest, ThePreviewFollowsItsSetting)
 TEST_F(CameraRecorderTest, ACameraThatVanishesKeepsWhatWasWritten)
 {
     auto recorder = makeRecorder("testsrc2=size=160x120:rate=30:duration=0.5");
+    bool vanished = false;
+    QObject::connect(recorder.get(), &CompanionRecorder::endedItself, [&] { vanished = true; });
     recorder->select(kCameraID);
     const QString path = dir.file("v camera.mov");
     recorder->startRecording(path);
     ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); }));
-    test::runEventsFor(900); // the input has ended by now
+    ASSERT_TRUE(test::waitUntil([&] { return vanished; })) << "the recorder never saw its input end";
     ASSERT_TRUE(stopAndWait(*recorder));
     const auto movie = test::probeVideo(path);
     ASSERT_TRUE(movie);

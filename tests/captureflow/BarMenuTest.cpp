@@ -10,6 +10,7 @@
 #include "FlowHarness.h"
 #include "ScreenPixels.h"
 #include "common/BuildFolder.h"
+#include "xdisplay/ClickUntil.h"
 #include "xdisplay/XTestClient.h"
 #include "common/EventLoopWait.h"
 #include "capture/CameraRecorder.h"
@@ -34,6 +35,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ostrel {
@@ -139,6 +141,15 @@ void expectRowsAsDesigned(DeviceMenu& menu, const std::string& name)
 // A capture bar on fake recorders in its floating panel on the test
 // display: two cameras (the one in use with a name too long for a row), no
 // microphone, two capture cards.
+// Neither a button of the bar nor a row of its open menu (when given) is
+// hovered: the pointer's leave has reached them.
+bool nothingHovered(CaptureBar& bar, const DeviceMenu* menu)
+{
+    const QList<BarButton*> buttons = bar.findChildren<BarButton*>();
+    return std::none_of(buttons.begin(), buttons.end(), [](const BarButton* b) { return b->isHovered(); })
+           && (!menu || menu->currentRow() < 0);
+}
+
 struct MenuBench {
     // Before the recorders, which read the choices as they are made.
     struct Choices {
@@ -273,7 +284,7 @@ TEST(CaptureBarMenus, CheckMarkIsDrawnAtTheWeightOfItsText)
     ASSERT_TRUE(menu.row(2).selected);
     // Away from the pointer: the row's plain background.
     driver.moveTo(QPoint(5, 5));
-    test::runEventsFor(100);
+    ASSERT_TRUE(waitUntil([&] { return nothingHovered(bar, &menu); }));
     const QImage shot = menu.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     saveMenu(menu, QStringLiteral("bar-menu-check-mark"));
     const QRect row = menu.rowRect(2);
@@ -374,8 +385,9 @@ TEST(CaptureBarMenus, PhoneGlyphIsTheOutlineOfItsHeight)
     MenuBench bench;
     CaptureBar& bar = *bench.bar;
     ASSERT_TRUE(bench.shownOn(driver));
+    // The glyphs are measured on the plain background.
     driver.moveTo(QPoint(5, 5));
-    test::runEventsFor(100);
+    ASSERT_TRUE(waitUntil([&] { return nothingHovered(bar, nullptr); }));
     const auto expectPhone = [](const QImage& shot, const QRect& area, double height, const char* where) {
         SCOPED_TRACE(where);
         const int background = qGreen(shot.pixel(area.left() + 1, area.top() + 2));
@@ -411,7 +423,7 @@ TEST(CaptureBarMenus, PhoneGlyphIsTheOutlineOfItsHeight)
     ASSERT_TRUE(waitUntil([&] { return bar.openMenu() && bar.openMenu()->isVisible(); }));
     DeviceMenu& menu = *bar.openMenu();
     driver.moveTo(QPoint(5, 5));
-    test::runEventsFor(100);
+    ASSERT_TRUE(waitUntil([&] { return nothingHovered(bar, &menu); }));
     const QImage menuShot = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
     saveMenu(menu, QStringLiteral("bar-menu-device-phone"));
     // The row not chosen, on the menu's own fill.
@@ -474,9 +486,8 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
     EXPECT_NEAR(qGreen(hovered) - qGreen(plain), 0.07 * (255 - qGreen(plain)), 3);
 
     // "Show preview" toggles and keeps the menu open, its mark following.
-    clickRow(menu, 2);
+    ASSERT_TRUE(test::clickArrived(driver, menu->mapToGlobal(menu->rowRect(2).center())));
     ASSERT_TRUE(waitUntil([&] { return !bench.camera.showPreview(); }));
-    test::runEventsFor(150);
     ASSERT_EQ(bar.openMenu(), menu) << "\"Show preview\" closed the menu";
     EXPECT_FALSE(menu->row(2).selected);
     const int checkLeft = menu->rowRect(2).right() + 1 - 10 - 12;
@@ -506,9 +517,7 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
     // A click on the button of the open menu closes it, and only that.
     menu = open(bar.cameraButton());
     ASSERT_NE(menu, nullptr);
-    driver.click(bar.cameraButton()->mapToGlobal(bar.cameraButton()->rect().center()));
-    ASSERT_TRUE(waitUntil([&] { return !bar.openMenu(); }));
-    test::runEventsFor(200);
+    ASSERT_TRUE(test::clickArrived(driver, bar.cameraButton()->mapToGlobal(bar.cameraButton()->rect().center())));
     EXPECT_FALSE(bar.openMenu()) << "the click that closed the menu opened it again";
 
     // Microphone, none connected: the disabled row at half opacity, its
@@ -530,8 +539,7 @@ TEST(CaptureBarMenus, MenusDrawTheirRowsAndCloseOrStayAsTheirRowsSay)
         EXPECT_LE(text, 160) << "the disabled row is not at half opacity";
         EXPECT_GE(text, 100);
     }
-    clickRow(menu, 0);
-    test::runEventsFor(150);
+    ASSERT_TRUE(test::clickArrived(driver, menu->mapToGlobal(menu->rowRect(0).center())));
     EXPECT_EQ(bar.openMenu(), menu) << "the disabled row closed the menu";
     driver.tap(xkey::Down);
     ASSERT_TRUE(waitUntil([&] { return menu->currentRow() == 1; })) << "the keyboard stopped on the disabled row";

@@ -20,6 +20,7 @@
 #include "uikit/AnimationClock.h"
 #include "uikit/FButton.h"
 #include "uikit/FDropdown.h"
+#include "uikit/FHover.h"
 #include "platform/desktop/AppSettings.h"
 #include "uikit/Theme.h"
 #include "uikit/TimedTransition.h"
@@ -249,7 +250,7 @@ TEST(CaptureBar, SystemAudioSymbolIsDimmedWhileOffHoveredOrNot)
         return (brightest - under) / (qAlpha(shot.pixel(rect.left() + 6, rect.center().y())) - under);
     };
     driver.moveTo(QPoint(5, 5));
-    test::runEventsFor(100);
+    ASSERT_TRUE(test::waitUntil([&] { return !button->isHovered(); }));
     ASSERT_FALSE(h.flow->systemAudioEnabled());
     saveShot(*bar, QStringLiteral("bar-system-audio-off"));
     EXPECT_NEAR(strength(), 0.52 * 0.65, 0.03) << "off";
@@ -258,8 +259,8 @@ TEST(CaptureBar, SystemAudioSymbolIsDimmedWhileOffHoveredOrNot)
     saveShot(*bar, QStringLiteral("bar-system-audio-off-hovered"));
     EXPECT_NEAR(strength(), 0.52 * 0.65, 0.03) << "off and hovered";
     driver.click();
+    // The bar takes the new state on as the flow announces it.
     ASSERT_TRUE(test::waitUntil([&] { return h.flow->systemAudioEnabled(); }));
-    test::runEventsFor(50);
     EXPECT_NEAR(strength(), 0.92, 0.03) << "on";
 }
 
@@ -553,9 +554,13 @@ TEST(RegionPanel, StartWithoutAnAreaIsFadedAndGlyphsAreDrawnAtTheirWeight)
     ASSERT_NE(selection.activeView(), nullptr);
     selection.activeView()->clearSelection();
     ASSERT_FALSE(panel->startButton()->isEnabled());
-    driver.moveTo(QPoint(5, 5));
-    settle();
     FButton* start = panel->startButton();
+    const FHover* fade = start->findChild<FHover*>();
+    ASSERT_NE(fade, nullptr);
+    // The plain look: the pointer away and the hover's fade back over.
+    const auto plain = [&] { return !start->hovering() && fade->progress() == 0.0; };
+    driver.moveTo(QPoint(5, 5));
+    ASSERT_TRUE(test::waitUntil(plain));
     // Left of the title, on the button's face.
     const QPoint face = start->mapTo(panel, QPoint(8, start->height() / 2));
     const QColor card(0x15, 0x15, 0x15);
@@ -571,13 +576,13 @@ TEST(RegionPanel, StartWithoutAnAreaIsFadedAndGlyphsAreDrawnAtTheirWeight)
     expectFaded(panel->grab().toImage(), "not hovered");
     driver.moveTo(centreOf(start));
     ASSERT_TRUE(test::waitUntil([&] { return start->hovering(); }));
-    test::runEventsFor(250);  // past any hover fade
+    ASSERT_TRUE(test::waitUntil([&] { return fade->progress() == 1.0; })) << "the hover fade never ended";
     saveShot(*panel, QStringLiteral("region-panel-no-area-hovered"));
     expectFaded(panel->grab().toImage(), "hovered");
 
     // The width's glyph: a shaft across with a head at each end, 9 points.
     driver.moveTo(QPoint(5, 5));
-    settle();
+    ASSERT_TRUE(test::waitUntil(plain));
     const QImage shot = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QWidget* field = panel->field(selection::RectField::Width)->parentWidget();
     const QRect box(field->mapTo(panel, QPoint(8, (field->height() - 9) / 2)), QSize(9, 9));

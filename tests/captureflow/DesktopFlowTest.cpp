@@ -10,6 +10,7 @@
 
 #include "common/BuildFolder.h"
 #include "xdisplay/DesktopPrograms.h"
+#include "xdisplay/ClickUntil.h"
 #include "xdisplay/XTestClient.h"
 #include "common/HangLimit.h"
 #include "common/EventLoopWait.h"
@@ -282,9 +283,13 @@ TEST_F(DesktopFlowTest, BarStaysAboveTheOverlayAndOnEveryWorkspace)
 
     // Clicking the overlay raises it; the bar still comes first.
     controller().toggleMode(CaptureMode::Region);
-    ASSERT_TRUE(waitUntil([&] { return !flow->selection().views().empty() && flow->selection().views().front()->isVisible(); }));
-    driver.click(QPoint(40, 40));
-    test::runEventsFor(100);
+    // Clicked once the display shows it: a click before lands on what lay
+    // beneath.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto& views = flow->selection().views();
+        return !views.empty() && views.front()->isVisible() && driver.isViewable(xcb_window_t(views.front()->winId()));
+    }));
+    ASSERT_TRUE(test::clickArrived(driver, QPoint(40, 40))) << "the click reached no overlay";
     ASSERT_TRUE(waitUntil([&] { return barOverOverlays(); })) << "the clicked overlay stays over the bar";
     driver.click(middleOnScreen(bar().systemAudioButton()));
     ASSERT_TRUE(waitUntil([&] { return !controller().systemAudioEnabled(); })) << "the overlay came over the bar";
@@ -489,7 +494,10 @@ TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
     };
     for (const Toggle& toggle : toggles) {
         driver.click(middleOnScreen(toggle.button));
-        ASSERT_TRUE(waitUntil([&] { return bar().openMenu() && bar().openMenu()->isVisible(); })) << toggle.label;
+        ASSERT_TRUE(waitUntil([&] {
+            return bar().openMenu() && bar().openMenu()->isVisible()
+                   && driver.isViewable(xcb_window_t(bar().openMenu()->winId()));
+        })) << toggle.label;
         DeviceMenu* menu = bar().openMenu();
         int row = -1;
         for (int i = 0; i < menu->rowCount(); ++i)
@@ -497,9 +505,8 @@ TEST_F(DesktopFlowTest, SetupMenuTogglesKeepTheMenuOpen)
         ASSERT_GE(row, 0);
         const bool before = toggle.value();
         EXPECT_EQ(menu->row(row).selected, before);
-        driver.click(menu->mapToGlobal(menu->rowRect(row).center()));
+        ASSERT_TRUE(test::clickArrived(driver, menu->mapToGlobal(menu->rowRect(row).center()))) << toggle.label;
         ASSERT_TRUE(waitUntil([&] { return toggle.value() != before; })) << toggle.label;
-        test::runEventsFor(200);
         ASSERT_TRUE(bar().openMenu() && menu->isVisible()) << toggle.label << " closed its menu";
         EXPECT_EQ(menu->row(row).selected, !before);
         driver.click(menu->mapToGlobal(menu->rowRect(row).center()));

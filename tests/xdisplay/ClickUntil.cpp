@@ -22,6 +22,14 @@ public:
     }
 };
 
+// What a release set off (queued signals, a popover opening on the next
+// turn) runs.
+void runWhatTheReleaseSetOff()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
 
 bool clickUntil(XTestClient& driver, const std::function<QPoint()>& where, const std::function<bool()>& done)
@@ -40,13 +48,23 @@ bool clickUntil(XTestClient& driver, const std::function<QPoint()>& where, const
         if (!waitUntil([&] { return done() || releases.count > before || where() != at; },
                        int(deadline.remainingTime())))
             break;
-        // What the release set off (queued signals, a popover opening on
-        // the next turn) runs before done() is asked again.
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
+        runWhatTheReleaseSetOff();
     }
     QCoreApplication::instance()->removeEventFilter(&releases);
     return done();
+}
+
+bool clickArrived(XTestClient& driver, QPoint at, uint8_t button)
+{
+    ReleaseCount releases;
+    QCoreApplication::instance()->installEventFilter(&releases);
+    driver.click(at, button);
+    driver.sync();
+    const bool arrived = waitUntil([&] { return releases.count > 0; });
+    QCoreApplication::instance()->removeEventFilter(&releases);
+    if (arrived)
+        runWhatTheReleaseSetOff();
+    return arrived;
 }
 
 } // namespace ostrel::test

@@ -596,7 +596,12 @@ TEST_P(QuitDuringExport, CancelThenQuitAnywayStopsTheExportAndEndsCleanly)
 // it takes nothing with it, and the finished file stays.
 TEST_P(QuitDuringExport, ACancelledQuitKeepsTheExportAndItsQuestionGoesWhenItEnds)
 {
-    ASSERT_NO_FATAL_FAILURE(startExporting(30));
+    // This export runs to its end: at the smallest size, the lower frame
+    // rate and the lowest quality each of its frames costs a fraction of the
+    // default 1080p60's. It must still be under way once the questions are
+    // answered, many more of them with an unsaved recording.
+    session.addSettings({"exportResolution=720", "exportFps=30", "exportQuality=low"});
+    ASSERT_NO_FATAL_FAILURE(startExporting(unsaved() ? 60 : 30));
     QString question = askToQuit(*app, sheet);
     ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q during an export asks first";
     QStringList known = windowsOf(*app);
