@@ -6,7 +6,10 @@
 
 #include "storage/Recording.h"
 
+#include <QRect>
+
 #include <functional>
+#include <optional>
 
 namespace ostrel {
 
@@ -22,6 +25,8 @@ public:
     virtual bool isActive() const { return isRecording(); }
     // Puts the capture bar away unless a recording runs.
     virtual void hideCaptureBar() = 0;
+    // Where the capture bar is on screen (its window's frame), while it shows.
+    virtual std::optional<QRect> captureBarArea() const { return std::nullopt; }
     // Stops a running recording without keeping it: the recorders stop with
     // discard and every file of the recording is removed. Returns once that
     // is done; nothing is handed to the editor.

@@ -36,7 +36,10 @@ bool QuitGuard::mayQuit()
 bool QuitGuard::askToQuitAnyway(const QString& message, const QString& informative)
 {
     SaveDialogs* dialogs = ProjectSaver::dialogs();
-    return dialogs && dialogs->ask({message, informative, {QStringLiteral("Cancel"), QStringLiteral("Quit anyway")}}) == 1;
+    return dialogs
+        && dialogs->ask({message, informative, {QStringLiteral("Cancel"), QStringLiteral("Quit anyway")}, -1,
+                         services_.flow().captureBarArea()})
+        == 1;
 }
 
 bool QuitGuard::askAboutRecording()
@@ -72,7 +75,9 @@ bool QuitGuard::askAboutExports()
     });
     const int answer = dialogs->ask({QStringLiteral("An export is in progress"),
                                      QStringLiteral("Quitting now cancels it and removes its unfinished file."),
-                                     {QStringLiteral("Cancel"), QStringLiteral("Quit anyway")}});
+                                     {QStringLiteral("Cancel"), QStringLiteral("Quit anyway")},
+                                     -1,
+                                     services_.flow().captureBarArea()});
     // A Cancel stands even when the last export ended in the same moment;
     // only a question taken back (no answer) lets the quit go on.
     if (answer == 0)

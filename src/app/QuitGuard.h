@@ -30,8 +30,9 @@ public:
     bool mayQuit();
 
 private:
-    // "Cancel" (the default) or "Quit anyway"; true for the latter.
-    static bool askToQuitAnyway(const QString& message, const QString& informative);
+    // "Cancel" (the default) or "Quit anyway"; true for the latter. Asked
+    // clear of the capture bar, whose clock stays in view.
+    bool askToQuitAnyway(const QString& message, const QString& informative);
     bool askAboutRecording();
     bool askAboutExports();
     QList<EditorRegistry::Entry> editorsInTabOrder() const;

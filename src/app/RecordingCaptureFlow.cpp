@@ -149,6 +149,14 @@ void RecordingCaptureFlow::hideCaptureBar()
         live_->controller().hideCaptureBar();
 }
 
+std::optional<QRect> RecordingCaptureFlow::captureBarArea() const
+{
+    const FloatingPanel& panel = live_->panel();
+    if (!panel.isVisible())
+        return std::nullopt;
+    return panel.frameGeometry();
+}
+
 void RecordingCaptureFlow::discardRecording()
 {
     QEventLoop loop;

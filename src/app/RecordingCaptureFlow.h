@@ -23,6 +23,7 @@ public:
     bool isRecording() const override;
     bool isActive() const override;
     void hideCaptureBar() override;
+    std::optional<QRect> captureBarArea() const override;
     void discardRecording() override;
     void stopRecording() override;
     void stopRecordingForExit(std::function<void()> stopped) override;

@@ -43,6 +43,9 @@ int WidgetSaveDialogs::ask(const Question& question)
                           : i == 0  ? QuestionBox::Answer::Default
                                     : QuestionBox::Answer::Destructive);
     }
+    // A question about a recording leaves its capture bar's clock in view.
+    if (question.keepClearOf)
+        box.keepClearOf(*question.keepClearOf);
     const QPointer<QMessageBox> outer = asking_;
     asking_ = &box;
     const int answer = box.ask();

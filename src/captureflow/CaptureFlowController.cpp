@@ -534,8 +534,7 @@ void CaptureFlowController::tell(const QString& notice)
 {
     // From the start on (a system-audio track may fail as the movie starts);
     // a stop ends the companions on purpose, what they say then is no news.
-    const bool underWay = phase_ != CapturePhase::Idle && phase_ != CapturePhase::CountingDown
-        && phase_ != CapturePhase::Stopping;
+    const bool underWay = phase_ != CapturePhase::Idle && phase_ != CapturePhase::CountingDown && !isStopping();
     if (!underWay || notice.isEmpty() || recordingNotices_.contains(notice))
         return;
     recordingNotices_.append(notice);
@@ -629,6 +628,15 @@ void CaptureFlowController::stop()
 void CaptureFlowController::discard(std::function<void()> done)
 {
     teardownCountdown();
+    if (phase_ == CapturePhase::Restarting || phase_ == CapturePhase::RestartingThenStop
+        || phase_ == CapturePhase::RestartingThenDiscard) {
+        // The restart's recorder calls are under way; stopping the recorder
+        // beside them would let its start go ahead afterwards. The restart
+        // throws away what it ends with instead.
+        discardsWaiting_.push_back(std::move(done));
+        setPhase(CapturePhase::RestartingThenDiscard);
+        return;
+    }
     if (!isRecording() || isStopping()) {
         if (done)
             done();
@@ -663,6 +671,28 @@ void CaptureFlowController::finishStop()
     setPhase(CapturePhase::Idle);
 }
 
+void CaptureFlowController::endDiscardedRestart(bool newMovieRuns)
+{
+    QPointer<CaptureFlowController> self(this);
+    auto finish = [self] {
+        if (!self)
+            return;
+        self->parts_.microphone->disarm();
+        self->parts_.camera->disarm();
+        self->finishStop();
+        const std::vector<std::function<void()>> waiting = std::exchange(self->discardsWaiting_, {});
+        for (const std::function<void()>& done : waiting) {
+            if (done)
+                done();
+        }
+    };
+    if (!newMovieRuns) {
+        finish();
+        return;
+    }
+    movieRecorder().stop(true, {}, finish);
+}
+
 void CaptureFlowController::restart()
 {
     if (!currentTarget_ || phase_ != CapturePhase::Recording)
@@ -673,8 +703,13 @@ void CaptureFlowController::restart()
     QPointer<CaptureFlowController> self(this);
 
     auto done = [self](std::optional<QString> moviePath) {
-        // A discard that came meanwhile has taken the recording over.
-        if (!self || (self->phase_ != CapturePhase::Restarting && self->phase_ != CapturePhase::RestartingThenStop))
+        if (!self)
+            return;
+        if (self->phase_ == CapturePhase::RestartingThenDiscard) {
+            self->endDiscardedRestart(moviePath.has_value());
+            return;
+        }
+        if (self->phase_ != CapturePhase::Restarting && self->phase_ != CapturePhase::RestartingThenStop)
             return;
         const bool stopNow = self->phase_ == CapturePhase::RestartingThenStop;
         if (!moviePath) {
@@ -700,6 +735,11 @@ void CaptureFlowController::restart()
         recorder.stop(true, {}, [self, target, done, &recorder] {
             if (!self)
                 return;
+            // A recording being discarded is not started again.
+            if (self->phase_ == CapturePhase::RestartingThenDiscard) {
+                self->endDiscardedRestart(false);
+                return;
+            }
             recorder.start(target, self->recordingSystemAudio_, done);
         });
     };

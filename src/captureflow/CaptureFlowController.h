@@ -22,7 +22,9 @@
 // Stopping is absorbed once: while a stop runs, further stops (a double click,
 // the tray entry, the stop key) and restarts do nothing, so one recording
 // hands over exactly one movie. A stop asked for during a restart runs once
-// the restart has finished.
+// the restart has finished. A discard asked for during a restart waits for
+// the recorder calls under way to answer, then throws away whatever they
+// left running, so nothing records on after it and no file of it stays.
 //
 // Main thread only. Every callback it hands out holds it weakly.
 
@@ -39,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace ostrel {
 
@@ -83,7 +86,10 @@ public:
     std::optional<CaptureMode> armedMode() const { return armedMode_; }
     CapturePhase phase() const { return phase_; }
     bool isRecording() const { return isRecordingPhase(phase_); }
-    bool isStopping() const { return phase_ == CapturePhase::Stopping; }
+    bool isStopping() const
+    {
+        return phase_ == CapturePhase::Stopping || phase_ == CapturePhase::RestartingThenDiscard;
+    }
     bool isStarting() const { return phase_ == CapturePhase::Starting || phase_ == CapturePhase::StartingThenStop; }
     // What went missing from the recording under way while it goes on, each
     // a sentence for the user, oldest first; empty once a new one starts.
@@ -178,6 +184,7 @@ private:
     void movieEndedItself(const QString& reason);
     void tell(const QString& notice);
     void finishStop();
+    void endDiscardedRestart(bool newMovieRuns);
     bool checkPermission();
     MovieRecorderPort& movieRecorder() const;
     void installModeShortcuts();
@@ -209,6 +216,8 @@ private:
     uint64_t armGeneration_ = 0;
     uint32_t previousProgram_ = 0;
     std::optional<uint32_t> countdownEscapeTime_;
+    // Discards asked for during a restart, told once it has ended in nothing.
+    std::vector<std::function<void()>> discardsWaiting_;
 };
 
 } // namespace ostrel

@@ -36,6 +36,13 @@ void finite(double& value, double fallback)
         value = fallback;
 }
 
+// A scale the picture is divided by: nothing at or below zero shows it.
+void positive(double& value, double fallback)
+{
+    if (!std::isfinite(value) || value <= 0)
+        value = fallback;
+}
+
 void finite(std::optional<double>& value)
 {
     if (value && !std::isfinite(*value))
@@ -178,7 +185,7 @@ ProjectState boundedToControls(ProjectState p)
     bound(p.autoZoomLevel, R::zoomLevel, 1.8);
     bound(p.cursorSize, R::cursorSize, 1.0);
     bound(p.cursorSmoothing, R::cursorSmoothing, 0.5);
-    finite(p.manualZoom, 1.0);
+    positive(p.manualZoom, 1.0);
     finite(p.manualFocusX, 0.5);
     finite(p.manualFocusY, 0.5);
     bound(p.hideIdleAfter, R::hideIdleAfter);

@@ -4,6 +4,7 @@
 // application puts its modal dialogs here, tests put scripted answers.
 // Main thread only; every call blocks until the user has answered.
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,9 @@ public:
         // The button Escape and the window's close button answer; -1 for
         // the one named "Cancel", if there is one.
         int escapeButton = -1;
+        // A window of ours (its frame, in global coordinates) the question
+        // must leave uncovered: it is placed beside that, not over it.
+        std::optional<QRect> keepClearOf;
         bool operator==(const Question&) const = default;
     };
     virtual int ask(const Question& question) = 0;

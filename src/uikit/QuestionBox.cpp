@@ -1,10 +1,12 @@
 #include "uikit/QuestionBox.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -95,6 +97,58 @@ void QuestionBox::showEvent(QShowEvent* event)
     }
     floorWidth();
     QMessageBox::showEvent(event);
+    // Laid out now, and not yet on screen.
+    if (clearOf_)
+        placeClear();
+}
+
+void QuestionBox::keepClearOf(const QRect& area)
+{
+    clearOf_ = area;
+    if (isVisible())
+        placeClear();
+}
+
+void QuestionBox::moveEvent(QMoveEvent* event)
+{
+    QMessageBox::moveEvent(event);
+    // The window manager has framed the box: placed with a guess at its
+    // frame, it moves again should the real one reach over the window.
+    if (clearOf_ && isVisible() && frameGeometry().intersects(*clearOf_))
+        placeClear();
+}
+
+void QuestionBox::placeClear()
+{
+    const QRect clear = *clearOf_;
+    QScreen* on = QGuiApplication::screenAt(clear.center());
+    if (!on)
+        on = screen();
+    if (!on)
+        return;
+    const QRect room = on->availableGeometry();
+    // The frame is known once the window manager has put one round the box.
+    const QSize framed = frameGeometry().size();
+    const QSize outer = framed != size() ? framed : size() + QSize(0, kFrameHeightAllowance);
+    const auto within = [](int start, int length, int low, int high) {
+        return std::clamp(start, low, std::max(low, high - length));
+    };
+    const int centredX = within(clear.center().x() + 1 - outer.width() / 2, outer.width(), room.left(), room.right() + 1);
+    const int centredY = within(clear.center().y() + 1 - outer.height() / 2, outer.height(), room.top(), room.bottom() + 1);
+    QPoint place;
+    if (clear.top() - kClearGap - outer.height() >= room.top())
+        place = {centredX, clear.top() - kClearGap - outer.height()};
+    else if (clear.bottom() + 1 + kClearGap + outer.height() <= room.bottom() + 1)
+        place = {centredX, clear.bottom() + 1 + kClearGap};
+    else if (clear.right() + 1 + kClearGap + outer.width() <= room.right() + 1)
+        place = {clear.right() + 1 + kClearGap, centredY};
+    else if (clear.left() - kClearGap - outer.width() >= room.left())
+        place = {clear.left() - kClearGap - outer.width(), centredY};
+    else
+        return;
+    // A window's move() places its frame.
+    if (place != frameGeometry().topLeft())
+        move(place);
 }
 
 void QuestionBox::keyPressEvent(QKeyEvent* event)

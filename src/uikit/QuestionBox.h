@@ -10,6 +10,9 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
+
+#include <optional>
 
 class QSpacerItem;
 
@@ -33,19 +36,31 @@ public:
     // the order added, or -1 when the box ended without one.
     int ask();
 
+    // Places the box above a window it must leave uncovered (its frame, in
+    // global coordinates), else below it, else beside it, on that window's
+    // screen; where none of them has room, the box stands where it would.
+    void keepClearOf(const QRect& area);
+
     // What the window manager's title bar takes beside the title (its
     // buttons and margins), and the line length texts wrap at.
     static constexpr int kTitleBarAllowance = 150;
     static constexpr int kTextWidth = 440;
+    // Between the box's frame and the window it keeps clear of; and what a
+    // window manager's frame takes above and below a box it has not framed
+    // yet (its title bar and borders).
+    static constexpr int kClearGap = 12;
+    static constexpr int kFrameHeightAllowance = 40;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void floorWidth();
     void giveKeyboardBack();
+    void placeClear();
 
     QList<QPushButton*> answers_;
     QPointer<QWidget> returnWindow_;
@@ -53,6 +68,7 @@ private:
     QPointer<QLayout> flooredLayout_;
     QSpacerItem* titleFloor_ = nullptr;
     QSpacerItem* textFloor_ = nullptr;
+    std::optional<QRect> clearOf_;
 };
 
 } // namespace ostrel

@@ -27,6 +27,7 @@
 #include "platform/desktop/AppSettings.h"
 #include "platform/desktop/DebugDiag.h"
 #include "platform/media/player/MediaPlayer.h"
+#include "preview/GlPreviewView.h"
 #include "storage/PresetStore.h"
 #include "uikit/FSwitch.h"
 #include "uikit/Theme.h"
@@ -44,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QGraphicsOpacityEffect>
 #include <QLineEdit>
 #include <QPointer>
@@ -450,6 +452,31 @@ TEST_F(EditorViewTest, DraggingTheCameraBubbleOpensItsGroup)
     EXPECT_EQ(view->panelSelection().group(), PanelGroup::Webcam);
     QTest::qWait(300);
     saveScreenshot(*view, "camera-group");
+}
+
+// A stored project whose numbers are all zero (a state saved with nothing
+// set) opens showing its movie: its zoom of 0 showed no picture, only one
+// flat colour of the movie across the whole card.
+TEST_F(EditorViewTest, AProjectOfZerosShowsItsMovie)
+{
+    const QString package = dir.path() + "/Zeros.ostrel";
+    ProjectPackage::create(package, movie, std::nullopt, ProjectState{});
+    auto view = open(ProjectPackage::recording(package));
+    GlPreviewView* preview = view->preview();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return preview->coordinator() && preview->coordinator()->frameCount() > 0 && !preview->isWatching();
+    }));
+    const QImage picture = preview->grabFramebuffer();
+    saveScreenshot(*view, "project-of-zeros");
+    // The test pattern's bars, gradient and text: many colours where a
+    // single one filled the card.
+    QSet<QRgb> colours;
+    for (int y = 0; y < picture.height(); y += 4)
+        for (int x = 0; x < picture.width(); x += 4)
+            colours.insert(picture.pixel(x, y) & 0xe0e0e0);
+    EXPECT_GE(colours.size(), 12) << "the preview shows " << colours.size() << " colours";
+    EXPECT_TRUE(dialogs->told.isEmpty()) << "a file that reads is told about";
+    EXPECT_FALSE(view->hasUnreadableProject());
 }
 
 TEST_F(EditorViewTest, UnreadableProjectIsToldAndNeverReplacedWithoutConsent)

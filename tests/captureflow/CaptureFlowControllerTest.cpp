@@ -329,6 +329,53 @@ TEST(CaptureFlowController, StopDuringRestartRunsOnceTheRestartIsDone)
     EXPECT_EQ(h.state(), FlowState::Idle);
 }
 
+// "Quit anyway" while a restart waits on the recorder: whichever call the
+// recorder has yet to answer, the flow ends with no movie running, every
+// file of it discarded, nothing handed over and the discard told only then.
+TEST(CaptureFlowController, DiscardDuringRestartLeavesNothingRecording)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FlowHarness&)> reach;  // from the restart's first wait
+        bool startSucceeds;
+    };
+    const std::vector<Case> cases = {
+        {"the old movie still being discarded", [](FlowHarness&) {}, true},
+        {"the new movie starting", [](FlowHarness& h) { h.screen.answerStop(); }, true},
+        {"the new movie failing to start", [](FlowHarness& h) { h.screen.answerStop(); }, false},
+        {"a stop asked for first", [](FlowHarness& h) { h.flow->stop(); }, true},
+    };
+    for (const Case& c : cases) {
+        FlowHarness h;
+        h.microphone.selected = true;
+        h.recordDisplay();
+        h.screen.answerAtOnce = false;
+        h.screen.startSucceeds = c.startSucceeds;
+        h.flow->restart();
+        c.reach(h);
+        int told = 0;
+        h.flow->discard([&told] { ++told; });
+        EXPECT_EQ(h.flow->isStopping(), true) << c.what << ": the bar offers nothing meanwhile";
+        for (int answers = 0; answers < 8 && (h.screen.pendingStart || !h.screen.pendingStops.empty()); ++answers) {
+            EXPECT_EQ(told, 0) << c.what << ": told before the recorder answered";
+            // In the order asked: a stop pending beside a start was asked first.
+            if (!h.screen.pendingStops.empty())
+                h.screen.answerStop();
+            else
+                h.screen.answerStart();
+        }
+        EXPECT_EQ(told, 1) << c.what;
+        EXPECT_EQ(h.screen.running, 0) << c.what << ": a movie still records";
+        EXPECT_EQ(std::count(h.screen.stopDiscards.begin(), h.screen.stopDiscards.end(), false), 0) << c.what;
+        EXPECT_TRUE(h.opened.isEmpty()) << c.what;
+        EXPECT_TRUE(h.microphone.startedPaths.size() == 1 && !h.microphone.recording)
+            << c.what << ": the microphone was started again";
+        EXPECT_EQ(h.state(), FlowState::Idle) << c.what;
+        EXPECT_FALSE(h.key.grabbed) << c.what;
+        EXPECT_FALSE(h.status.shown) << c.what;
+    }
+}
+
 // The app is told to end (SIGTERM) at any moment of a recording: whatever
 // records is stopped and kept whole, one still starting once it has started,
 // and the app hears when nothing records any more.
@@ -359,7 +406,7 @@ TEST(CaptureFlowController, StopForExitKeepsTheRecordingWhateverItsMoment)
         EXPECT_EQ(h.screen.stops, c.stopsAsked) << c.what;
         EXPECT_EQ(stopped, 0) << c.what << ": told before the recording ended";
         // The recorder answers whatever it was asked until nothing is pending.
-        for (int answers = 0; answers < 8 && (h.screen.pendingStart || h.screen.pendingStop); ++answers) {
+        for (int answers = 0; answers < 8 && (h.screen.pendingStart || !h.screen.pendingStops.empty()); ++answers) {
             if (h.screen.pendingStart)
                 h.screen.answerStart();
             else

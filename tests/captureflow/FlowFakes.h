@@ -6,6 +6,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <deque>
+
 namespace ostrel::test {
 
 struct FakeMovieRecorder : MovieRecorderPort {
@@ -20,7 +23,10 @@ struct FakeMovieRecorder : MovieRecorderPort {
     std::optional<CompanionHandOff> handOff;
     std::optional<QDateTime> startDate;
     std::function<void()> pendingStart;
-    std::function<void()> pendingStop;
+    // Stops asked for and not answered yet, oldest first: a recorder
+    // answers every stop it is asked for.
+    std::deque<std::function<void()>> pendingStops;
+    int running = 0;  // movies started and not stopped since
     int errorClears = 0;
 
     void clearLastError() override { ++errorClears; }
@@ -45,10 +51,12 @@ struct FakeMovieRecorder : MovieRecorderPort {
         lastTarget = target;
         lastSystemAudio = systemAudio;
         pendingStart = [this, done] {
-            if (startSucceeds)
+            if (startSucceeds) {
+                ++running;
                 done(nextPath);
-            else
+            } else {
                 done(std::nullopt);
+            }
         };
         if (answerAtOnce)
             answerStart();
@@ -67,20 +75,22 @@ struct FakeMovieRecorder : MovieRecorderPort {
         stopDiscards.push_back(discard);
         if (!discard)
             handOff = companions;
-        pendingStop = [this, discard, done] {
+        pendingStops.push_back([this, discard, done] {
+            running = std::max(0, running - 1);
             if (!discard && onFinish)
                 onFinish(nextPath);
             done();
-        };
+        });
         if (answerAtOnce)
             answerStop();
     }
     void answerStop()
     {
-        auto run = std::move(pendingStop);
-        pendingStop = {};
-        if (run)
-            run();
+        if (pendingStops.empty())
+            return;
+        auto run = std::move(pendingStops.front());
+        pendingStops.pop_front();
+        run();
     }
 };
 

@@ -2,6 +2,7 @@
 // would: the bar, the overlay, the recording, the global stop key, and what
 // ends up in the movie and its metadata.
 
+#include "xdisplay/ClickUntil.h"
 #include "xdisplay/DesktopPrograms.h"
 #include "xdisplay/XTestClient.h"
 #include "capture/MicrophoneRecorder.h"
@@ -534,6 +535,40 @@ TEST_F(LiveFlowTest, TheMicrophoneEndsWithTheMovie)
     ASSERT_TRUE(systemSound);
     EXPECT_NEAR(meta->systemAudioOffset.value_or(0) + systemSound->seconds(), movieEnd, 2 * frame + 1024.0 / 48000)
         << "the system's sound runs on past the movie's end";
+}
+
+// "Quit anyway" answered while the bar's restart waits for the recorder to
+// let the old movie go: the new movie never records on, no file of either
+// stays, nothing is handed over and the bar goes.
+TEST_F(LiveFlowTest, ADiscardWhileRestartingLeavesNothingRecording)
+{
+    useMicrophone(QStringLiteral("ostrel_microphone"));
+    recordTheDisplay();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(waitUntil([&] { return flow->microphone().isRecording() && flow->bar().restartButton()->isVisible(); }));
+    ScreenRecorder& recorder = flow->screenRecorder();
+    bool asked = false;
+    bool discarded = false;
+    QObject between;
+    QObject::connect(&recorder, &ScreenRecorder::isRecordingChanged, &between, [&](bool recording) {
+        // The old movie is gone; the restart has yet to start the new one.
+        if (recording || asked)
+            return;
+        asked = true;
+        controller().discard([&] { discarded = true; });
+    });
+    ASSERT_TRUE(test::clickUntil(driver, [&] { return centreOf(flow->bar().restartButton()); }, [&] { return asked; }))
+        << "the restart button never restarted";
+    ASSERT_TRUE(waitUntil([&] { return discarded; }));
+    EXPECT_FALSE(waitUntil([&] { return recorder.isRecording(); }, 2000)) << "a movie records after the discard";
+    EXPECT_FALSE(controller().isRecording());
+    EXPECT_FALSE(flow->microphone().isRecording());
+    EXPECT_FALSE(flow->stopKey().isGrabbed());
+    EXPECT_FALSE(flow->panel().isVisible());
+    EXPECT_TRUE(handedOff.empty());
+    const QStringList left = QDir(RecordingStore::unsavedDirectory()).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << "files of the discarded recording stay: " << left.join(", ").toStdString();
 }
 
 // The audio server restarts while the app runs, once during a recording and

@@ -125,6 +125,7 @@ TEST(ControlRanges, TinyAndNegativeNumbersTakeTheBottom)
         EXPECT_EQ(p.zoomSegments->front().inDuration, 0.1);
         EXPECT_EQ(p.masks->front().blurPx, 2);
         EXPECT_EQ(p.audioVolume, 0);
+        EXPECT_EQ(p.manualZoom, 1) << "a zoom of nothing shows no picture";
     }
 }
 
@@ -132,6 +133,7 @@ TEST(ControlRanges, ValuesInRangeAndAbsentFieldsStayExactlyAsStored)
 {
     ProjectState p;
     p.autoZoomLevel = 1.8;
+    p.manualZoom = 2.5;
     p.cursorSize = 1;
     p.settings.cornerFraction = 0.024;
     p.settings.paddingFraction = 0.1234567890123;

@@ -63,6 +63,23 @@ FoundWindow largestWindow(const QString& title)
     return largest;
 }
 
+// How many pixels of an area (clipped to the screen) two pictures of a
+// screen of that size show alike.
+int samePixels(const std::vector<uint32_t>& one, const std::vector<uint32_t>& other, const QRect& area, QSize size)
+{
+    const QRect screen(QPoint(0, 0), size);
+    const QRect inside = area & screen;
+    int same = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const size_t index = size_t(y) * size_t(screen.width()) + size_t(x);
+            if (index < one.size() && index < other.size() && one[index] == other[index])
+                ++same;
+        }
+    }
+    return same;
+}
+
 // Picks the last item of the tray icon's menu, "Quit Ostrel".
 bool quitFromTray(const QProcess& app)
 {
@@ -475,9 +492,25 @@ TEST_P(QuitSession, CtrlQOnTheCaptureBarWhileRecordingAsksAndEnds)
     QProcess& app = *started;
 
     const QStringList before = windowsOf(app);
+    XTestClient driver;
+    ASSERT_TRUE(driver.ok());
+    const QRect bar = largestWindow("^Ostrel capture bar$").area;
+    ASSERT_FALSE(bar.isEmpty());
+    const std::vector<uint32_t> unasked = driver.settledScreen([](const std::vector<uint32_t>&) { return true; });
     ASSERT_TRUE(session.typeInto("^Ostrel capture bar$", "ctrl+q"));
     const QString question = waitForNewWindow(app, before);
     ASSERT_FALSE(question.isEmpty()) << "Ctrl+Q on the capture bar asks first";
+
+    // The question stands clear of the bar, whose clock goes on showing:
+    // on screen the bar looks as it did before (but for the clock's digits).
+    const QRect asked = windowArea(question);
+    const std::vector<uint32_t> asking = driver.settledScreen([&](const std::vector<uint32_t>& now) {
+        return samePixels(now, unasked, asked, driver.screenSize()) < asked.width() * asked.height() / 2;
+    });
+    saveScreen(driver, QStringLiteral("session-quit-question-over-recording-%1").arg(withTray() ? "tray" : "no-tray"));
+    EXPECT_FALSE(asked.intersects(bar)) << "the question covers the capture bar";
+    EXPECT_GE(samePixels(asking, unasked, bar, driver.screenSize()), bar.width() * bar.height() * 9 / 10)
+        << "the capture bar does not show as it did while the question is open";
     quitAnywayDiscardingTheRecording(app, question, "Ctrl+Q on the capture bar, then Quit anyway");
 }
 
