@@ -1,5 +1,7 @@
 #include "captureflow/X11FullScreenGuard.h"
 
+#include "captureflow/X11DesktopHints.h"
+#include "platform/x11/WindowManager.h"
 #include "uikit/QtXcb.h"
 
 #include <QCoreApplication>
@@ -102,9 +104,9 @@ void X11FullScreenGuard::keepAbove(uint32_t fullScreen)
                             1, &fullScreen);
     }
     parent_ = fullScreen;
-    // Raised through the manager: a transient goes over its parent.
-    window_->raise();
-    xcb_flush(connection);
+    // Raised through the manager (a transient goes over its parent), and
+    // without the focus: the program keeps it.
+    X11DesktopHints::raiseNow(window_);
 }
 
 void X11FullScreenGuard::release()
@@ -142,22 +144,9 @@ void X11FullScreenGuard::keepOverParent()
     const auto parentAt = std::find(stacking.begin(), stacking.end(), parent);
     if (ownAt == stacking.end() || parentAt == stacking.end() || parentAt < ownAt)
         return;
-    // Right above the parent, asked of the manager as ICCCM has a client
-    // restack relative to a window that is not its sibling: a synthetic
-    // ConfigureRequest to the root. A plain raise would be taken by some
-    // managers (xfwm4) as a request for the focus, which the overlay holds
+    // Right above the parent, without taking the focus the overlay holds
     // for Return and Escape.
-    xcb_configure_request_event_t request{};
-    request.response_type = XCB_CONFIGURE_REQUEST;
-    request.stack_mode = XCB_STACK_MODE_ABOVE;
-    request.parent = qtxcb::rootOf(connection);
-    request.window = own;
-    request.sibling = parent;
-    request.value_mask = XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE;
-    xcb_send_event(connection, 0, request.parent,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&request));
-    xcb_flush(connection);
+    x11::askToRestackAbove(connection, qtxcb::rootOf(connection), own, parent);
 }
 
 void X11FullScreenGuard::watchState(uint32_t window)
