@@ -2,6 +2,7 @@
 
 #include "captureflow/RegionPanel.h"
 #include "captureflow/SelectionView.h"
+#include "captureflow/X11DesktopHints.h"
 #include "platform/x11/WindowList.h"
 #include "platform/x11/XConnection.h"
 #include "uikit/WindowCompositing.h"
@@ -71,6 +72,13 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
     model_.aspect = AspectRatio::Free;
     const bool composited = windowCompositingAvailable();
     QScreen* primary = QGuiApplication::primaryScreen();
+    // On one display the overlay is full-screen, so that the manager lets it
+    // cover the panels' edges too (xfwm4 moves any other window clear of a
+    // top panel). With several, a manager puts a full-screen window on the
+    // display it takes it to be on, which need not be the one it was made
+    // for (xfwm4 was seen spreading it over two displays added at run time):
+    // there it stays a window kept above.
+    const bool fullScreen = QGuiApplication::screens().size() == 1;
     for (QScreen* screen : QGuiApplication::screens()) {
         auto* view = new SelectionView(screen, DisplayPixels::of(screen), mode, windows, model_, *this, composited);
         if (mode == SelectionMode::Region && screen == primary) {
@@ -78,6 +86,8 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
             view->setPanel(panel_);
         }
         views_.push_back(view);
+        if (fullScreen)
+            X11DesktopHints::fullScreenBeforeShow(view);
         view->show();
         view->raise();
     }

@@ -111,9 +111,13 @@ void FloatingPanel::show(bool activate)
     if (wasHidden)
         X11DesktopHints::stickBeforeShow(this);
     QWidget::show();
-    raise();
-    if (activate)
+    if (activate) {
+        raise();
         activateWindow();
+    } else {
+        // Over the others, and the focus stays where it is.
+        X11DesktopHints::raiseNow(this);
+    }
     if (wasHidden)
         animateEntrance();
 }

@@ -49,20 +49,39 @@ bool isOtherProgram(x11::XConnection& connection, const x11::WindowInfo& window)
 
 } // namespace
 
+namespace {
+
+// Adds a state to a withdrawn window's _NET_WM_STATE, which the manager
+// reads as it takes the window on. Qt merges its own states into what the
+// property already holds.
+void addStateBeforeShow(xcb_connection_t* connection, xcb_window_t window, const char* name)
+{
+    const xcb_atom_t state = qtxcb::atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t added = qtxcb::atom(connection, name);
+    std::vector<uint32_t> states = qtxcb::cardinals(connection, window, state, XCB_ATOM_ATOM);
+    if (std::find(states.begin(), states.end(), added) == states.end())
+        states.push_back(added);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+}
+
+} // namespace
+
+void X11DesktopHints::fullScreenBeforeShow(QWidget* window)
+{
+    xcb_connection_t* connection = qtxcb::connection();
+    if (!connection || !window || window->isVisible())
+        return;
+    addStateBeforeShow(connection, xcb_window_t(window->winId()), "_NET_WM_STATE_FULLSCREEN");
+}
+
 void X11DesktopHints::stickBeforeShow(QWidget* window)
 {
     xcb_connection_t* connection = qtxcb::connection();
     if (!connection || !window || window->isVisible())
         return;
     const xcb_window_t id = xcb_window_t(window->winId());
-    const xcb_atom_t state = qtxcb::atom(connection, "_NET_WM_STATE");
-    const xcb_atom_t sticky = qtxcb::atom(connection, "_NET_WM_STATE_STICKY");
-    // Qt merges its own states into what the property already holds.
-    std::vector<uint32_t> states = qtxcb::cardinals(connection, id, state, XCB_ATOM_ATOM);
-    if (std::find(states.begin(), states.end(), sticky) == states.end())
-        states.push_back(sticky);
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
-                        states.data());
+    addStateBeforeShow(connection, id, "_NET_WM_STATE_STICKY");
     const uint32_t allDesktops = 0xFFFFFFFF;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, qtxcb::atom(connection, "_NET_WM_DESKTOP"),
                         XCB_ATOM_CARDINAL, 32, 1, &allDesktops);
@@ -72,9 +91,28 @@ void X11DesktopHints::raiseNow(QWidget* window)
 {
     if (!window || !window->isVisible())
         return;
-    window->raise();
-    if (xcb_connection_t* connection = qtxcb::connection())
+    xcb_connection_t* connection = qtxcb::connection();
+    if (!connection) {
+        window->raise();
+        return;
+    }
+    const xcb_window_t root = qtxcb::rootOf(connection);
+    if (!x11::windowManagerRuns(connection, root)) {
+        window->raise();
         xcb_flush(connection);
+        return;
+    }
+    // Above the topmost other client the manager stacks. A plain raise
+    // would be taken by some managers (xfwm4) as a request for the focus.
+    // A window the manager has not taken on yet needs nothing: it comes
+    // over the others as it is taken on.
+    const xcb_window_t own = xcb_window_t(window->winId());
+    const std::vector<uint32_t> stacking = qtxcb::cardinals(
+        connection, root, qtxcb::atom(connection, "_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW);
+    if (stacking.empty() || stacking.back() == own
+        || std::find(stacking.begin(), stacking.end(), own) == stacking.end())
+        return;
+    x11::askToRestackAbove(connection, root, own, stacking.back());
 }
 
 void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
@@ -83,14 +121,9 @@ void X11DesktopHints::keepAbove(QWidget* window, QWidget* over)
     if (!connection || !window || !over || !window->isVisible())
         return;
     const xcb_window_t parent = xcb_window_t(over->winId());
-    const xcb_window_t own = xcb_window_t(window->winId());
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, own, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
-                        &parent);
-    // Restacked right above it, not raised: xfwm4 takes a raise as a request
-    // for the focus and, the later of the two, it would win over the
-    // overlay's own request, so Return and Escape would go to the bar.
-    if (!x11::askToStackAbove(connection, qtxcb::rootOf(connection), own, parent))
-        raiseNow(window);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window->winId()), XCB_ATOM_WM_TRANSIENT_FOR,
+                        XCB_ATOM_WINDOW, 32, 1, &parent);
+    raiseNow(window);
 }
 
 bool X11DesktopHints::isOtherProgramWindow(uint32_t window)

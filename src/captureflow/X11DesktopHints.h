@@ -25,9 +25,15 @@ public:
     // on the withdrawn window just before it is shown: the manager reads it
     // when it takes the window on, and clears it when the window is hidden.
     static void stickBeforeShow(QWidget* window);
+    // Full-screen (_NET_WM_STATE_FULLSCREEN), written on the withdrawn
+    // window just before it is shown: a manager keeps a window that is not
+    // full-screen clear of the panels' reserved edges (xfwm4 moves it down
+    // under a top panel), while a full-screen one covers its whole display.
+    static void fullScreenBeforeShow(QWidget* window);
 
-    // Raises a shown window over the others and makes sure the request has
-    // reached the server before whatever Qt sends next.
+    // Raises a shown window over the others without taking the focus, and
+    // makes sure the request has reached the server before whatever Qt
+    // sends next.
     static void raiseNow(QWidget* window);
     // Keeps `window` above `over` (WM_TRANSIENT_FOR: a transient of it), and
     // has it stacked right above it (raised, without a window manager). A window manager otherwise stacks a focused window

@@ -1,8 +1,8 @@
 #include "captureflow/X11FullScreenGuard.h"
 
-#include "uikit/QtXcb.h"
-
+#include "captureflow/X11DesktopHints.h"
 #include "platform/x11/WindowManager.h"
+#include "uikit/QtXcb.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -104,9 +104,9 @@ void X11FullScreenGuard::keepAbove(uint32_t fullScreen)
                             1, &fullScreen);
     }
     parent_ = fullScreen;
-    // Raised through the manager: a transient goes over its parent.
-    window_->raise();
-    xcb_flush(connection);
+    // Raised through the manager (a transient goes over its parent), and
+    // without the focus: the program keeps it.
+    X11DesktopHints::raiseNow(window_);
 }
 
 void X11FullScreenGuard::release()
@@ -144,10 +144,9 @@ void X11FullScreenGuard::keepOverParent()
     const auto parentAt = std::find(stacking.begin(), stacking.end(), parent);
     if (ownAt == stacking.end() || parentAt == stacking.end() || parentAt < ownAt)
         return;
-    // Right above the parent; a plain raise would be taken by some managers
-    // (xfwm4) as a request for the focus, which the overlay holds for Return
-    // and Escape.
-    x11::askToStackAbove(connection, qtxcb::rootOf(connection), own, parent);
+    // Right above the parent, without taking the focus the overlay holds
+    // for Return and Escape.
+    x11::askToRestackAbove(connection, qtxcb::rootOf(connection), own, parent);
 }
 
 void X11FullScreenGuard::watchState(uint32_t window)

@@ -112,14 +112,7 @@ xcb_window_t activeWindow(XTestClient& client)
 // Where a window really is on the screen, whatever Qt believes.
 QRect onScreen(XTestClient& client, const QWidget* window)
 {
-    const xcb_window_t id = xcb_window_t(window->winId());
-    auto* where = xcb_translate_coordinates_reply(
-        client.connection(), xcb_translate_coordinates(client.connection(), id, client.root(), 0, 0), nullptr);
-    auto* size = xcb_get_geometry_reply(client.connection(), xcb_get_geometry(client.connection(), id), nullptr);
-    const QRect rect = where && size ? QRect(where->dst_x, where->dst_y, size->width, size->height) : QRect();
-    std::free(where);
-    std::free(size);
-    return rect;
+    return client.screenGeometry(xcb_window_t(window->winId()));
 }
 
 // Twice the horizontal centre, exact for odd and even widths alike.
@@ -239,6 +232,9 @@ protected:
         }));
     }
 
+    // The overlay is up once it covers its whole screen where the user sees
+    // it: an overlay a window manager moved would take clicks aimed at its
+    // controls at the wrong place.
     void armWithClick(int modeIndex, SelectionMode expected)
     {
         driver.click(middleOnScreen(bar().modeButton(modeIndex)));
@@ -247,6 +243,11 @@ protected:
             return !views.empty() && views.front()->isVisible() && flow->selection().model().mode == expected
                 && driver.isViewable(xcb_window_t(views.front()->winId()));
         })) << "no overlay after the click";
+        for (SelectionView* view : flow->selection().views()) {
+            EXPECT_TRUE(waitUntil([&] { return onScreen(driver, view) == view->screen()->geometry(); }))
+                << "the overlay is at " << onScreen(driver, view).y() << " from the top, "
+                << onScreen(driver, view).height() << " high";
+        }
     }
 
     void stopRecording()

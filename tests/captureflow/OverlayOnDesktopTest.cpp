@@ -128,7 +128,16 @@ protected:
             return !views.empty() && views.front()->isActiveWindow() && flow->selection().model().mode == expected;
         });
         EXPECT_TRUE(shown) << "no overlay after the click";
-        return shown ? flow->selection().views().front() : nullptr;
+        if (!shown)
+            return nullptr;
+        // Each overlay covers its whole screen where the user sees it, or the
+        // pointer aimed at its controls lands off them.
+        for (SelectionView* view : flow->selection().views()) {
+            const xcb_window_t id = xcb_window_t(view->winId());
+            EXPECT_TRUE(waitUntil([&] { return driver.screenGeometry(id) == view->screen()->geometry(); }))
+                << "the overlay is at " << driver.screenGeometry(id).x() << "," << driver.screenGeometry(id).y();
+        }
+        return flow->selection().views().front();
     }
 
     // Moves the pointer from where it is to `to` in steps, each one seen by

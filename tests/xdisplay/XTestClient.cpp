@@ -223,6 +223,17 @@ QPoint XTestClient::screenPosition(xcb_window_t window)
     return position;
 }
 
+QRect XTestClient::screenGeometry(xcb_window_t window)
+{
+    auto* where = xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root(), 0, 0), nullptr);
+    auto* size = xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr);
+    const QRect rect = where && size ? QRect(where->dst_x, where->dst_y, size->width, size->height) : QRect();
+    std::free(where);
+    std::free(size);
+    return rect;
+}
+
 std::vector<xcb_window_t> XTestClient::stackedClients()
 {
     std::vector<xcb_window_t> clients;

@@ -91,6 +91,10 @@ public:
     // Where the window's top-left corner is on the screen (inside the
     // frame a window manager put around it).
     QPoint screenPosition(xcb_window_t window);
+    // Where the window really is on the screen and its size, whatever its
+    // program believes (a window manager may have moved it); empty when it
+    // is gone.
+    QRect screenGeometry(xcb_window_t window);
     // The windows the window manager manages, bottom to top
     // (_NET_CLIENT_LIST_STACKING); empty without one.
     std::vector<xcb_window_t> stackedClients();

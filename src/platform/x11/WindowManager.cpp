@@ -55,7 +55,7 @@ bool askToActivate(xcb_connection_t* connection, xcb_window_t root, xcb_window_t
     return true;
 }
 
-bool askToStackAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_window_t sibling)
+bool askToRestackAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_window_t sibling)
 {
     if (!windowManagerRuns(connection, root))
         return false;

@@ -18,11 +18,12 @@ bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root);
 // manager runs.
 bool askToActivate(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window);
 
-// Asks the running manager to stack a window directly above another, as
-// ICCCM has a client restack relative to a window that is not its sibling:
-// a synthetic ConfigureRequest to the root. Unlike a plain raise, which some
-// managers (xfwm4) take as a request for the focus, this moves no focus.
-// False, and nothing asked, when no manager runs.
-bool askToStackAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_window_t sibling);
+// Asks the running manager to stack a client right above another client
+// (sibling), as ICCCM has a client restack relative to a window that is not
+// its sibling: a synthetic ConfigureRequest to the root. Unlike a plain
+// raise, which some managers (xfwm4) take as a request for the focus, this
+// leaves the focus where it is. False, and nothing asked, when no manager
+// runs.
+bool askToRestackAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_window_t sibling);
 
 } // namespace ostrel::x11
