@@ -471,7 +471,8 @@ TEST_F(ScreenRecorderTest, ARemovedDisplayEndsTheRecording)
 
     ASSERT_TRUE(await(recorder.start(CaptureTarget{CaptureTarget::FullScreen{left->id}})));
     const QString path = recorder.currentPath();
-    test::runEventsFor(500);
+    // Pictures handed to the writer before the display goes are all kept.
+    ASSERT_TRUE(waitUntil([&] { return recorder.statistics().framesCaptured >= 20; }));
     ASSERT_EQ(QProcess::execute("xrandr", {"--delmonitor", "OSTREL-LEFT"}), 0);
     EXPECT_TRUE(waitUntil([&] { return !recorder.isRecording(); }));
     EXPECT_EQ(recorder.lastError(), QString("The display being recorded was disconnected."));
