@@ -6,6 +6,7 @@
 #include "platform/desktop/AppSettings.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -59,6 +60,7 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
 {
     test::LogCatcher log;
     auto recorder = makeRecorder();
+    const QDateTime armed = QDateTime::currentDateTime();
     recorder->select(kCameraID);
     EXPECT_EQ(AppSettings::value("cameraDeviceID").toString(), kCameraID);
     ASSERT_TRUE(recorder->isSessionRunning());
@@ -67,22 +69,32 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
 
     const QString path = dir.file("Ostrel 2024-03-05 14.07.09 camera.mov");
     dir.write("Ostrel 2024-03-05 14.07.09 camera.mov", "stale");
-    const QDateTime started = QDateTime::currentDateTime();
     recorder->startRecording(path);
     EXPECT_FALSE(QFile::exists(path)); // the old file is gone before anything is written
     EXPECT_EQ(recorder->currentPath(), path);
     EXPECT_FALSE(recorder->recordStartDate());
     ASSERT_TRUE(test::waitUntil([&] { return recorder->isRecording(); }));
     const QDateTime seenRecording = QDateTime::currentDateTime();
-    test::runEventsFor(1000);
+    // Recorded on until the movie's first fragment holds more than its first
+    // picture, however slowly a loaded machine's source and encoder go (the
+    // file is read again only when it has grown).
+    qint64 probedSize = -1;
+    ASSERT_TRUE(test::waitUntil([&] {
+        const qint64 size = QFileInfo(path).size();
+        if (size == probedSize)
+            return false;
+        probedSize = size;
+        const auto sofar = test::probeVideo(path);
+        return sofar && sofar->frames >= 2;
+    }));
     ASSERT_TRUE(stopAndWait(*recorder));
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_FALSE(recorder->currentPath());
     ASSERT_TRUE(recorder->recordStartDate());
-    // The first frame written is dated by its capture; on a loaded machine the frames already
-    // queued when recording starts may be dated some way before the start (the camera's
-    // offset from the screen follows that date), but never a picture from long before.
-    EXPECT_GE(started.msecsTo(*recorder->recordStartDate()), -1000);
+    // The first frame written is dated by its capture; a source running behind on a loaded
+    // machine hands over pictures dated some way before the start (the camera's offset from
+    // the screen follows that date), but never one from before the camera was started.
+    EXPECT_GE(armed.msecsTo(*recorder->recordStartDate()), -1);
     // It is the picture's own date, so it precedes the moment recording was seen.
     EXPECT_LE(*recorder->recordStartDate(), seenRecording);
 
@@ -91,9 +103,7 @@ TEST_F(CameraRecorderTest, RecordsTheCameraBesideTheScreenWithItsFirstFrameDate)
     EXPECT_EQ(movie->codec, "h264");
     EXPECT_EQ(movie->width, 320);
     EXPECT_EQ(movie->height, 240);
-    // How much of the second a loaded machine's source and encoder keep up
-    // with is the capture benchmark's figure; here the recording went on
-    // past its first picture, at the source's rate.
+    // The recording went on past its first picture, at the source's rate.
     EXPECT_GE(movie->frames, 2);
     EXPECT_NEAR(movie->frames, movie->lastFrameSeconds * 30 + 1, 2); // none lost, none doubled
     EXPECT_DOUBLE_EQ(movie->firstFrameSeconds, 0);
