@@ -37,17 +37,24 @@ TEST(CameraWriterTest, WritesAMovieSizedByTheFirstPictureFromItsTime)
     const QString path = dir.file("a camera.mov");
     CameraWriter writer;
     std::vector<QDateTime> firstFrames;
-    writer.onFirstFrame = [&](const QDateTime& date) { firstFrames.push_back(date); };
+    QDateTime wallAtFirstFrame;
+    writer.onFirstFrame = [&](const QDateTime& date) {
+        firstFrames.push_back(date);
+        wallAtFirstFrame = QDateTime::currentDateTime();
+    };
 
     writer.captureOutput({test::bgraFrame(64, 48), 0}); // no file yet: ignored
     writer.setPendingPath(path);
     writer.captureOutput({nullptr, 1}); // no picture: still pending
     EXPECT_FALSE(QFile::exists(path));
+    // Pictures captured a minute ago, written only now: a date taken from the
+    // time of writing would be a minute late.
+    constexpr std::int64_t kAgeNs = 60'000'000'000;
     const QDateTime wallBefore = QDateTime::currentDateTime();
     const std::int64_t startNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
-                                     .count();
-    const QDateTime wallAfter = QDateTime::currentDateTime();
+                                     .count()
+        - kAgeNs;
     for (int i = 0; i < 30; ++i)
         writer.captureOutput({test::bgraFrame(320, 180, i * 8), startNs + i * kFrameNs});
     writer.captureOutput({test::bgraFrame(640, 360), startNs + 30 * kFrameNs}); // later sizes are scaled
@@ -55,9 +62,12 @@ TEST(CameraWriterTest, WritesAMovieSizedByTheFirstPictureFromItsTime)
 
     ASSERT_EQ(firstFrames.size(), 1u);
     // The first picture's date is its own time on the wall clock, not the time it was
-    // written; the slack covers a pause between the two clock readings of the conversion.
-    EXPECT_GE(wallBefore.msecsTo(firstFrames[0]), -1);
-    EXPECT_LE(wallAfter.msecsTo(firstFrames[0]), 50);
+    // written. A pause between the conversion's two clock readings (a loaded machine)
+    // only moves it later, never past the wall time after the conversion (the slack is
+    // the dates' whole milliseconds).
+    const QDateTime captured = firstFrames[0].addMSecs(kAgeNs / 1'000'000);
+    EXPECT_GE(wallBefore.msecsTo(captured), -1);
+    EXPECT_LE(wallAtFirstFrame.msecsTo(captured), 1);
     const auto movie = test::probeVideo(path);
     ASSERT_TRUE(movie);
     EXPECT_EQ(movie->codec, "h264");
