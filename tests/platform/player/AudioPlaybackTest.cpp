@@ -434,14 +434,28 @@ TEST(AudioPlayback, PlaysSilentlyWithoutAudioServer)
             std::optional<bool> sought;
             player.seek(player.durationSeconds() - 0.4, [&](bool finished) { sought = finished; });
             ASSERT_TRUE(waitUntil([&] { return sought.has_value(); }));
-            QElapsedTimer timer;
-            timer.start();
+            const double from = player.currentTimeSeconds();
+            QElapsedTimer beforePlay;
+            beforePlay.start();
             player.play();
-            ASSERT_TRUE(waitUntil([&] { return ended; }));
-            EXPECT_GE(timer.elapsed(), 380) << path.toStdString();
-            // Not held up waiting for a device that is not there (the
-            // bound leaves a loaded machine's late timers room).
-            EXPECT_LT(timer.elapsed(), 5000) << path.toStdString();
+            QElapsedTimer afterPlay;
+            afterPlay.start();
+            // Not held up waiting for a device that is not there, nor ended
+            // early: at every look until the end the time runs on the system
+            // clock from the start, between the wall time since just after
+            // the call and since just before it.
+            int behind = 0;
+            int ahead = 0;
+            ASSERT_TRUE(waitUntil([&] {
+                const double atLeast = std::min(from + afterPlay.nsecsElapsed() / 1e9, player.durationSeconds());
+                const double now = player.currentTimeSeconds();
+                const double atMost = from + beforePlay.nsecsElapsed() / 1e9;
+                behind += now < atLeast - 0.005;
+                ahead += now > atMost + 0.005;
+                return ended;
+            }));
+            EXPECT_EQ(behind, 0) << path.toStdString();
+            EXPECT_EQ(ahead, 0) << path.toStdString();
             EXPECT_EQ(player.currentTimeSeconds(), player.durationSeconds());
         }
     }
