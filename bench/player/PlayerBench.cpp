@@ -165,6 +165,11 @@ void measurePlayback(MediaPlayer& player, float rate)
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = cpuSeconds();
+    // When the player tells its time (every 30 ms while playing; a busy
+    // machine makes them late): what a playhead following it sees.
+    std::vector<double> reportedAtMs;
+    const QMetaObject::Connection reports = QObject::connect(
+        &player, &MediaPlayer::timeReported, [&] { reportedAtMs.push_back(double(timer.nsecsElapsed()) / 1e6); });
     player.setRate(rate);
     // The preview asks for the frame 60 times a second.
     while (timer.elapsed() < 4000 / rate) {
@@ -181,12 +186,22 @@ void measurePlayback(MediaPlayer& player, float rate)
     }
     const double wall = double(timer.nsecsElapsed()) / 1e9;
     const double cpu = cpuSeconds() - cpuBefore;
+    QObject::disconnect(reports);
     player.pause();
     const QByteArray name = QStringLiteral("playing 1080p60 at %1x").arg(rate).toUtf8();
     std::printf("%-34s %6.1f frames shown/s, %llu decoded, %d of %d redraws behind, CPU %.0f%% of one core\n",
                 name.constData(), shown / wall,
                 static_cast<unsigned long long>(player.decodedFrames() - decodedBefore), late,
                 int(wall * 60), 100 * cpu / wall);
+    // The first report is that of the start, sent at once.
+    std::vector<double> gaps;
+    for (size_t i = 2; i < reportedAtMs.size(); ++i)
+        gaps.push_back(reportedAtMs[i] - reportedAtMs[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty())
+        std::printf("%-34s every %5.1f ms median, shortest %5.1f, longest %5.1f   (%zu reports, the loop redrawing "
+                    "60 times a second)\n",
+                    "  time reports", gaps[gaps.size() / 2], gaps.front(), gaps.back(), reportedAtMs.size());
 }
 
 }  // namespace
