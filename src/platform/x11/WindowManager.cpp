@@ -2,6 +2,8 @@
 
 #include "platform/x11/XReply.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace ostrel::x11 {
@@ -38,7 +40,11 @@ bool windowManagerRuns(xcb_connection_t* connection, xcb_window_t root)
     return named != XCB_WINDOW_NONE && supportingWindow(connection, named, check) == named;
 }
 
-bool askToActivate(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
+namespace {
+
+// A client message about a window to the running manager (EWMH's requests).
+bool sendToManager(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const char* type,
+                   const std::array<uint32_t, 5>& data)
 {
     if (!windowManagerRuns(connection, root))
         return false;
@@ -46,13 +52,20 @@ bool askToActivate(xcb_connection_t* connection, xcb_window_t root, xcb_window_t
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = internAtom(connection, "_NET_ACTIVE_WINDOW");
-    message.data.data32[0] = 2;  // from a pager-like source: honoured at once
-    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.type = internAtom(connection, type);
+    std::copy(data.begin(), data.end(), message.data.data32);
     xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
     return true;
+}
+
+} // namespace
+
+bool askToActivate(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window)
+{
+    // From a pager-like source: honoured at once.
+    return sendToManager(connection, root, window, "_NET_ACTIVE_WINDOW", {2, XCB_CURRENT_TIME, 0, 0, 0});
 }
 
 bool askToRestackAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_window_t sibling)
@@ -70,6 +83,13 @@ bool askToRestackAbove(xcb_connection_t* connection, xcb_window_t root, xcb_wind
                    reinterpret_cast<const char*>(&request));
     xcb_flush(connection);
     return true;
+}
+
+bool askToSetState(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const char* state, bool on)
+{
+    // _NET_WM_STATE_ADD or _REMOVE, from a pager-like source.
+    return sendToManager(connection, root, window, "_NET_WM_STATE",
+                         {on ? 1u : 0u, internAtom(connection, state), 0, 2, 0});
 }
 
 } // namespace ostrel::x11

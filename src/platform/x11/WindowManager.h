@@ -26,4 +26,10 @@ bool askToActivate(xcb_connection_t* connection, xcb_window_t root, xcb_window_t
 // runs.
 bool askToRestackAbove(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, xcb_window_t sibling);
 
+// Asks the running manager to add a state to a shown client's
+// _NET_WM_STATE, or to take it away (a state written on the property itself
+// is read only when the manager takes the window on). False, and nothing
+// asked, when no manager runs.
+bool askToSetState(xcb_connection_t* connection, xcb_window_t root, xcb_window_t window, const char* state, bool on);
+
 } // namespace ostrel::x11
