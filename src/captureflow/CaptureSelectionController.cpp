@@ -72,13 +72,10 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
     model_.aspect = AspectRatio::Free;
     const bool composited = windowCompositingAvailable();
     QScreen* primary = QGuiApplication::primaryScreen();
-    // On one display the overlay is full-screen, so that the manager lets it
-    // cover the panels' edges too (xfwm4 moves any other window clear of a
-    // top panel). With several, a manager puts a full-screen window on the
-    // display it takes it to be on, which need not be the one it was made
-    // for (xfwm4 was seen spreading it over two displays added at run time):
-    // there it stays a window kept above.
-    const bool fullScreen = QGuiApplication::screens().size() == 1;
+    // Each overlay is full-screen on its own display, so that the manager
+    // lets it cover the panels' edges too (xfwm4 keeps any other window
+    // clear of a top panel's strip). A manager puts a full-screen window on
+    // the display its requested place lies on.
     for (QScreen* screen : QGuiApplication::screens()) {
         auto* view = new SelectionView(screen, DisplayPixels::of(screen), mode, windows, model_, *this, composited);
         if (mode == SelectionMode::Region && screen == primary) {
@@ -86,8 +83,7 @@ void CaptureSelectionController::begin(SelectionMode mode, const std::vector<Pic
             view->setPanel(panel_);
         }
         views_.push_back(view);
-        if (fullScreen)
-            X11DesktopHints::fullScreenBeforeShow(view);
+        X11DesktopHints::fullScreenBeforeShow(view);
         view->show();
         view->raise();
     }

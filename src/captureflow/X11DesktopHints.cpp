@@ -6,6 +6,7 @@
 #include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -65,6 +66,45 @@ void addStateBeforeShow(xcb_connection_t* connection, xcb_window_t window, const
                         uint32_t(states.size()), states.data());
 }
 
+// Watches a full-screen window until the manager has placed it: placed past
+// its display, it is asked out of full-screen and put back there. Owned by
+// the window.
+class FullScreenOnDisplay : public QObject {
+public:
+    FullScreenOnDisplay(QWidget* window, const QRect& display)
+        : QObject(window)
+        , window_(window)
+        , display_(display)
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool placed = event->type() == QEvent::Move || event->type() == QEvent::Resize;
+        if (watched != window_ || !placed || !window_->isVisible() || display_.contains(window_->geometry()))
+            return false;
+        window_->removeEventFilter(this);
+        // After Qt has taken in the manager's geometry.
+        QMetaObject::invokeMethod(this, [this] { letGo(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void letGo()
+    {
+        xcb_connection_t* connection = qtxcb::connection();
+        if (connection && window_->isVisible())
+            x11::askToSetState(connection, qtxcb::rootOf(connection), xcb_window_t(window_->winId()),
+                               "_NET_WM_STATE_FULLSCREEN", false);
+        window_->setGeometry(display_);
+        deleteLater();
+    }
+
+    QWidget* window_;
+    const QRect display_;
+};
+
 } // namespace
 
 void X11DesktopHints::fullScreenBeforeShow(QWidget* window)
@@ -73,6 +113,7 @@ void X11DesktopHints::fullScreenBeforeShow(QWidget* window)
     if (!connection || !window || window->isVisible())
         return;
     addStateBeforeShow(connection, xcb_window_t(window->winId()), "_NET_WM_STATE_FULLSCREEN");
+    new FullScreenOnDisplay(window, window->geometry());
 }
 
 void X11DesktopHints::stickBeforeShow(QWidget* window)

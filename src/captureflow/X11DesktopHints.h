@@ -28,7 +28,13 @@ public:
     // Full-screen (_NET_WM_STATE_FULLSCREEN), written on the withdrawn
     // window just before it is shown: a manager keeps a window that is not
     // full-screen clear of the panels' reserved edges (xfwm4 moves it down
-    // under a top panel), while a full-screen one covers its whole display.
+    // under a top panel), while a full-screen one covers the whole display
+    // its requested place lies on. The window's geometry when this is called
+    // is that display. A manager that does not know the display spreads the
+    // window over one it knows (xfwm4 knows only displays with a RandR output
+    // of their own, not a part of a screen set apart with `xrandr
+    // --setmonitor`): the window is then asked out of full-screen, once, and
+    // put back on its display as a window kept above.
     static void fullScreenBeforeShow(QWidget* window);
 
     // Raises a shown window over the others without taking the focus, and
