@@ -103,6 +103,10 @@ void FloatingPanel::fitContent()
 void FloatingPanel::show(bool activate)
 {
     const bool wasHidden = !isVisible();
+    // Shown again right after it was hidden (cancelled and opened again):
+    // as a window reused, once the manager has let go of it.
+    if (wasHidden)
+        X11DesktopHints::awaitWithdrawn(this);
     setAttribute(Qt::WA_ShowWithoutActivating, !activate);
     // In place: re-creating a shown window unmaps it, a flicker as the
     // recording starts.

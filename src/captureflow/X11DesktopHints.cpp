@@ -6,8 +6,10 @@
 #include "platform/x11/WindowManager.h"
 #include "platform/x11/XConnection.h"
 
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QThread>
 #include <QWidget>
 
 #include <xcb/xcb.h>
@@ -114,6 +116,25 @@ void X11DesktopHints::fullScreenBeforeShow(QWidget* window)
         return;
     addStateBeforeShow(connection, xcb_window_t(window->winId()), "_NET_WM_STATE_FULLSCREEN");
     new FullScreenOnDisplay(window, window->geometry());
+}
+
+void X11DesktopHints::awaitWithdrawn(QWidget* window)
+{
+    xcb_connection_t* connection = qtxcb::connection();
+    if (!connection || !window || window->isVisible() || !window->internalWinId())
+        return;
+    const xcb_window_t id = xcb_window_t(window->internalWinId());
+    const xcb_atom_t wmState = qtxcb::atom(connection, "WM_STATE");
+    constexpr uint32_t withdrawnState = 0;
+    // A manager lets go within a round trip or two; the limit is for one
+    // that has stopped answering, whose window the show then takes as it is.
+    const QDeadlineTimer limit(2000);
+    for (;;) {
+        const std::vector<uint32_t> state = qtxcb::cardinals(connection, id, wmState, wmState);
+        if (state.empty() || state.front() == withdrawnState || limit.hasExpired())
+            return;
+        QThread::msleep(1);
+    }
 }
 
 void X11DesktopHints::stickBeforeShow(QWidget* window)

@@ -21,6 +21,13 @@ class X11DesktopHints {
 public:
     X11DesktopHints() = delete;
 
+    // Waits, for two seconds at most, until the window manager has let go of a
+    // window hidden a moment ago (ICCCM: its WM_STATE gone or Withdrawn), as
+    // a window is reused. A manager still letting go would clear the hints
+    // written for the next show and take the next size as the old window's:
+    // xfwm4 put the bar opened again at once on one workspace, at the width
+    // of the row it showed last. At once for a window no manager took on.
+    static void awaitWithdrawn(QWidget* window);
     // On every workspace (_NET_WM_STATE_STICKY, _NET_WM_DESKTOP all). Written
     // on the withdrawn window just before it is shown: the manager reads it
     // when it takes the window on, and clears it when the window is hidden.

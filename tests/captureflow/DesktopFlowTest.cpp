@@ -48,6 +48,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -878,6 +879,60 @@ TEST_F(DesktopFlowTest, BarOpensCentredWhereItBelongsWithoutJumping)
     ASSERT_NE(where, nullptr);
     EXPECT_EQ(QPoint(where->dst_x, where->dst_y), placed.topLeft());
     std::free(where);
+}
+
+// The bar cancelled and opened again before the window manager has let go
+// of it (a manager busy elsewhere answers late) comes back as it opens the
+// first time: on every workspace, at the size of what it shows, where it
+// belongs.
+TEST_F(DesktopFlowTest, BarOpenedAgainBeforeTheManagerLetsGoComesBackWhole)
+{
+    if (!hasWindowManager(driver))
+        GTEST_SKIP() << "about a window manager's answers";
+    openBar();
+    ASSERT_TRUE(waitUntil([&] { return driver.focused() == panelWindow(); }));
+    // Last on the device row, wider than the row the bar opens with.
+    tapWithControl(driver, key4);
+    ASSERT_TRUE(waitUntil([&] { return bar().row() == CaptureBar::Row::Device && !flow->panel().isEntering(); }));
+    ASSERT_TRUE(desktop->pauseWindowManager(true)) << "no window manager to hold";
+    // Whatever happens, the manager goes on before the next test.
+    std::unique_ptr<test::DesktopPrograms, void (*)(test::DesktopPrograms*)> resume(
+        desktop.get(), [](test::DesktopPrograms* programs) { programs->pauseWindowManager(false); });
+    controller().cancel();
+    // The manager goes on while the program opens the bar again: it then
+    // meets the hiding and the showing in a row.
+    std::thread later([programs = desktop.get()] {
+        QThread::msleep(100);
+        programs->pauseWindowManager(false);
+    });
+    controller().begin();
+    later.join();
+    FloatingPanel& panel = flow->panel();
+    waitUntil([&] {
+        return panel.isVisible() && !panel.isEntering() && bar().row() == CaptureBar::Row::Setup
+            && driver.isViewable(panelWindow()) && onScreen(driver, &panel) == panel.geometry();
+    });
+    ASSERT_TRUE(driver.isViewable(panelWindow())) << "the bar did not come back";
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(onScreen(driver, &panel), panel.geometry()) << "on screen at " << onScreen(driver, &panel).width()
+                                                           << " wide, for " << panel.width();
+    EXPECT_NEAR(doubleCentre(panel.geometry()), doubleCentre(area), 2) << "not centred";
+    EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 8);
+    EXPECT_EQ(property(driver, panelWindow(), "_NET_WM_DESKTOP", XCB_ATOM_CARDINAL), std::vector<uint32_t>{0xFFFFFFFF})
+        << "not on every workspace";
+    driver.askWindowManager(driver.root(), "_NET_CURRENT_DESKTOP", 1);
+    ASSERT_TRUE(waitUntil([&] {
+        return property(driver, driver.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{1};
+    }));
+    EXPECT_TRUE(waitUntil([&] { return driver.isViewable(panelWindow()); })) << "the bar left with the workspace";
+    driver.askWindowManager(driver.root(), "_NET_CURRENT_DESKTOP", 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return property(driver, driver.root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL) == std::vector<uint32_t>{0};
+    }));
+    // Its controls take the clicks aimed at them.
+    driver.click(middleOnScreen(bar().modeButton(3)));
+    EXPECT_TRUE(waitUntil([&] { return bar().row() == CaptureBar::Row::Device; })) << "a click on Device missed";
+    controller().cancel();
 }
 
 // Whatever the bar shows next (the countdown and back, the device row and

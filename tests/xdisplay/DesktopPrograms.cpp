@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 
 namespace ostrel::test {
@@ -241,6 +243,37 @@ bool DesktopPrograms::windowManagerTakesWindows() const
     xcb_destroy_window(connection_, probe);
     std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
     return managed;
+}
+
+bool DesktopPrograms::pauseWindowManager(bool paused)
+{
+    auto it = std::find_if(started_.begin(), started_.end(),
+                           [](const Program& program) { return program.name == "openbox" || program.name == "xfwm4"; });
+    if (it == started_.end())
+        return false;
+    // xfwm4 runs under its session script: the manager is the script's
+    // child of that name.
+    const pid_t started = pid_t(it->process->processId());
+    const auto nameOf = [](pid_t pid) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : std::string();
+    };
+    pid_t manager = nameOf(started) == it->name ? started : 0;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (manager)
+            break;
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces, the rest follows its ')'.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toInt() == started && nameOf(pid) == it->name)
+            manager = pid;
+    }
+    return manager && ::kill(manager, paused ? SIGSTOP : SIGCONT) == 0;
 }
 
 bool DesktopPrograms::windowManagerRunning() const

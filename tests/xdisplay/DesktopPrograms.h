@@ -49,6 +49,10 @@ public:
     // ours; another program's is left alone and reported).
     bool setCompositor(bool on);
 
+    // Holds the window manager still (SIGSTOP) or lets it go on: what it is
+    // sent meanwhile waits, as on a manager too busy to answer.
+    bool pauseWindowManager(bool paused);
+
     bool windowManagerRunning() const;
     bool windowManagerTakesWindows() const;
     bool compositorRunning() const;
