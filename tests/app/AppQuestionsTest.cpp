@@ -610,11 +610,22 @@ TEST_F(AppQuestions, AnExportNothingCanShowStillSaysItWasExportedAndReplacingAsk
         driver.keyUp(xkey::ControlLeft);
         driver.sync();
     };
+    // Ctrl+E once the window has the keys, and again while the sheet does
+    // not have them, as a person presses it again: a key typed while the
+    // window manager hands the keyboard round is lost, and Ctrl+E brings an
+    // open sheet forward.
     auto openSheet = [&]() -> ExportPanel* {
-        typeCtrlE();
-        if (!waitUntil([&] { return view->exportSheet() && view->exportSheet()->isActiveWindow(); }))
-            return nullptr;
-        return view->exportSheet();
+        auto sheetHasKeys = [&] { return view->exportSheet() && view->exportSheet()->isActiveWindow(); };
+        const bool opened = waitUntil([&] {
+            QWidget* window = view->window();
+            if (!sheetHasKeys() && window->isActiveWindow()
+                && driver.focused() == static_cast<xcb_window_t>(window->winId())) {
+                typeCtrlE();
+                waitUntil(sheetHasKeys, 2000);
+            }
+            return sheetHasKeys();
+        });
+        return opened ? view->exportSheet() : nullptr;
     };
     // The panel is not what this is about: it takes the target at once.
     auto chooseTarget = [&](QFileDialog* panel) {
