@@ -765,7 +765,10 @@ TEST_F(DesktopFlowTest, BarReopensWholeAfterDeviceModeWasClosed)
             controller().begin();
             ASSERT_TRUE(waitUntil([&] {
                 return panel.isVisible() && !panel.isEntering() && onScreen(driver, &panel) == panel.geometry();
-            }));
+            })) << "shown " << panel.isVisible() << ", entering " << panel.isEntering() << ", at "
+                << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height() << ", on screen at "
+                << onScreen(driver, &panel).x() << "," << onScreen(driver, &panel).y() << " "
+                << onScreen(driver, &panel).width() << "x" << onScreen(driver, &panel).height();
             EXPECT_TRUE(waitUntil([&] { return panel.geometry() == whole && onScreen(driver, &panel) == whole; }))
                 << "reopened at " << panel.x() << "," << panel.y() << " " << panel.width() << "x" << panel.height()
                 << " around a bar " << bar().width() << " wide";
