@@ -28,13 +28,14 @@ OSTREL_BUILD_PACKAGES=(
   libheif-dev qt6-image-formats-plugins
 )
 
-# The tests besides: GoogleTest, clang for the fuzz targets, ffmpeg for
+# The tests besides: GoogleTest, clang and its sanitizer runtimes for the
+# fuzz targets, ffmpeg for
 # fixtures, the displays and the test desktop (openbox or Xfce's xfwm4 with
 # its settings daemon, xfconf; xcompmgr, trayer),
 # their tools, a bus and gdb for a hung test's stacks. Their audio server
 # is the machine's own kind (ostrel_test_audio_packages).
 OSTREL_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev clang ffmpeg
+  libgtest-dev libgmock-dev clang libclang-rt-dev ffmpeg
   xvfb xauth xdotool x11-utils x11-xserver-utils python3 procps
   openbox xfwm4 xfconf xcompmgr trayer dbus-daemon dbus-bin gdb locales
 )

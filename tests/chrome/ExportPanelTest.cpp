@@ -189,6 +189,10 @@ TEST_F(ExportPanelTest, AnExportThatCannotFitIsRefusedAtTheStart)
 {
     test::TempDir roomy;
     test::SmallFilesystem small(1024 * 1024);
+    // The sheet asks the disk how much room it has: a file-size limit does
+    // not make a disk small.
+    if (!small.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here";
     const QByteArray temporary = qgetenv("TMPDIR");
     struct Case {
         const char* container;

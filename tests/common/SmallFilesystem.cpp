@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QList>
 
 #include <cerrno>
 #include <csignal>
@@ -26,6 +27,24 @@ bool& ownNamespace()
 QString fillerPath(const QString& folder)
 {
     return folder + QStringLiteral("/.filler");
+}
+
+// A root folder that is no mount of its own (a chroot) cannot be made
+// private: a namespace entered there would pass its mounts on to the one it
+// came from, and would show this program's own path (/proc/self/exe) as the
+// path outside the chroot, so none is entered.
+bool rootIsItsOwnMount()
+{
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return false;
+    while (!mounts.atEnd()) {
+        // The fifth field is where the mount is seen.
+        const QList<QByteArray> fields = mounts.readLine().split(' ');
+        if (fields.size() > 4 && fields[4] == "/")
+            return true;
+    }
+    return false;
 }
 
 rlimit& savedLimit()
@@ -59,6 +78,8 @@ bool SmallFilesystem::enterOwnMountNamespace()
         return true;
     // With a second thread running, only the calling thread would move.
     if (QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size() != 1)
+        return false;
+    if (!rootIsItsOwnMount())
         return false;
     // Private, so that nothing mounted here reaches the namespace it came from.
     ownNamespace() = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;

@@ -171,8 +171,10 @@ TEST(AppSettings, AFullDiskLeavesTheSettingsFile)
         AppSettings::setValue("exportFps", 30);
         EXPECT_EQ(AppSettings::sync(), error);
         EXPECT_EQ(readAll(path), saved);
+        // No temporary file is left beside the settings (the filler is the
+        // full disk's own, where a real one is mounted).
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                  (QStringList{".filler", "Ostrel.ini"}));
+                  (disk.isMounted() ? QStringList{".filler", "Ostrel.ini"} : QStringList{"Ostrel.ini"}));
         disk.empty();
     }
 
