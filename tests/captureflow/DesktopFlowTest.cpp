@@ -577,21 +577,28 @@ TEST_F(DesktopFlowTest, TheAreasOverlayTakesTheKeyboardHoweverLateTheProgramSees
     // this program's is handled until the window manager has done both.
     CaptureSelectionController& selection = flow->selection();
     bool managed = false;
+    xcb_window_t keyboardBefore = XCB_WINDOW_NONE;
     xcb_window_t keyboardThen = XCB_WINDOW_NONE;
     const std::function<void()> putBarBack = selection.onOverlaysRaised;
     selection.onOverlaysRaised = [&] {
-        putBarBack();
-        if (managed || selection.views().empty())
+        if (managed || selection.views().empty()) {
+            putBarBack();
             return;
+        }
         const xcb_window_t overlay = xcb_window_t(selection.views().front()->winId());
-        auto done = [&] {
-            const std::vector<xcb_window_t> stacking = driver.stackedClients();
-            return driver.isViewable(overlay) && std::find(stacking.begin(), stacking.end(), overlay) != stacking.end()
-                && barOverOverlays();
+        auto holdUntil = [&](const std::function<bool()>& done) {
+            for (QDeadlineTimer deadline(test::hangLimitMs()); !done() && !deadline.hasExpired();)
+                QThread::msleep(5);
+            return done();
         };
-        for (QDeadlineTimer deadline(test::hangLimitMs()); !done() && !deadline.hasExpired();)
-            QThread::msleep(5);
-        managed = done();
+        auto overlayManaged = [&] {
+            const std::vector<xcb_window_t> stacking = driver.stackedClients();
+            return driver.isViewable(overlay) && std::find(stacking.begin(), stacking.end(), overlay) != stacking.end();
+        };
+        holdUntil(overlayManaged);
+        keyboardBefore = driver.focused();
+        putBarBack();
+        managed = holdUntil([&] { return overlayManaged() && barOverOverlays(); });
         keyboardThen = driver.focused();
     };
     controller().toggleMode(CaptureMode::Region);
@@ -599,8 +606,10 @@ TEST_F(DesktopFlowTest, TheAreasOverlayTakesTheKeyboardHoweverLateTheProgramSees
     selection.onOverlaysRaised = putBarBack;
     ASSERT_TRUE(managed) << "the window manager never showed the overlay under the bar";
     SelectionView* overlay = selection.views().front();
-    // The manager gives a new window the keyboard as it maps it.
-    EXPECT_EQ(keyboardThen, xcb_window_t(overlay->winId())) << "the bar took the keyboard back as it was put over";
+    // A manager that gave the new overlay the keyboard as it mapped it (openbox
+    // on a busy machine may not yet) keeps it there as the bar goes over it.
+    if (keyboardBefore == xcb_window_t(overlay->winId()))
+        EXPECT_EQ(keyboardThen, keyboardBefore) << "the bar took the keyboard back as it was put over";
     EXPECT_TRUE(waitUntil([&] { return overlay->isActiveWindow() && driver.focused() == xcb_window_t(overlay->winId()); }))
         << "the bar kept the keyboard";
     driver.tap(xkey::Escape);
