@@ -37,6 +37,7 @@
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QThread>
 
@@ -608,8 +609,9 @@ TEST_F(DesktopFlowTest, TheAreasOverlayTakesTheKeyboardHoweverLateTheProgramSees
     SelectionView* overlay = selection.views().front();
     // A manager that gave the new overlay the keyboard as it mapped it (openbox
     // on a busy machine may not yet) keeps it there as the bar goes over it.
-    if (keyboardBefore == xcb_window_t(overlay->winId()))
+    if (keyboardBefore == xcb_window_t(overlay->winId())) {
         EXPECT_EQ(keyboardThen, keyboardBefore) << "the bar took the keyboard back as it was put over";
+    }
     EXPECT_TRUE(waitUntil([&] { return overlay->isActiveWindow() && driver.focused() == xcb_window_t(overlay->winId()); }))
         << "the bar kept the keyboard";
     driver.tap(xkey::Escape);
@@ -908,8 +910,7 @@ TEST_F(DesktopFlowTest, BarOpenedAgainBeforeTheManagerLetsGoComesBackWhole)
     ASSERT_TRUE(waitUntil([&] { return bar().row() == CaptureBar::Row::Device && !flow->panel().isEntering(); }));
     ASSERT_TRUE(desktop->pauseWindowManager(true)) << "no window manager to hold";
     // Whatever happens, the manager goes on before the next test.
-    std::unique_ptr<test::DesktopPrograms, void (*)(test::DesktopPrograms*)> resume(
-        desktop.get(), [](test::DesktopPrograms* programs) { programs->pauseWindowManager(false); });
+    const auto resume = qScopeGuard([] { desktop->pauseWindowManager(false); });
     controller().cancel();
     // The manager goes on while the program opens the bar again: it then
     // meets the hiding and the showing in a row.

@@ -1,5 +1,6 @@
 #include "common/HangLimit.h"
 #include "common/BuildFolder.h"
+#include "common/ChildProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,31 +30,6 @@ int limitSeconds()
     return seconds > 0 ? seconds : kUnsetLimitSeconds;
 }
 
-// The processes this one started that still run (the built app of a session
-// test, a desktop's programs), by process id and name.
-std::vector<std::pair<long, std::string>> children()
-{
-    std::vector<std::pair<long, std::string>> found;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        // "pid (name) state ppid ...": the name may hold spaces and brackets.
-        const size_t open = text.find('('), close = text.rfind(')');
-        if (open == std::string::npos || close == std::string::npos)
-            continue;
-        std::istringstream rest(text.substr(close + 2));
-        std::string state;
-        long parent = 0;
-        rest >> state >> parent;
-        if (parent == long(::getpid()) && state != "Z")
-            found.emplace_back(std::stol(name), text.substr(open + 1, close - open - 1));
-    }
-    return found;
-}
 
 // The gdb command that writes every thread's stack of the process to the
 // standard error. The program's own file as it runs (/proc/PID/exe), even
@@ -138,7 +111,7 @@ void watchForHang()
         std::fprintf(stderr, "\n=== %s still runs %d s after the program started; it is about to be killed ===\n",
                      name.c_str(), seconds);
         printStacks(long(::getpid()), "the test program");
-        for (const auto& [pid, name] : children())
+        for (const auto& [pid, name] : childProcesses(long(::getpid())))
             if (name != "gdb" && name != "sh")
                 printStacks(pid, ("its child " + name).c_str());
     }).detach();

@@ -1,6 +1,7 @@
 #include "xdisplay/DesktopPrograms.h"
 
 #include "common/BuildFolder.h"
+#include "common/ChildProcesses.h"
 #include "common/HangLimit.h"
 #include "common/OwnedProcess.h"
 #include "xdisplay/PrivateXvfb.h"
@@ -8,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -253,27 +253,15 @@ bool DesktopPrograms::pauseWindowManager(bool paused)
         return false;
     // xfwm4 runs under its session script: the manager is the script's
     // child of that name.
-    const pid_t started = pid_t(it->process->processId());
-    const auto nameOf = [](pid_t pid) {
-        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-        return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed().toStdString() : std::string();
-    };
-    pid_t manager = nameOf(started) == it->name ? started : 0;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (manager)
-            break;
-        bool number = false;
-        const pid_t pid = pid_t(entry.toInt(&number));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!number || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": the name may hold spaces, the rest follows its ')'.
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (rest.size() > 1 && rest[1].toInt() == started && nameOf(pid) == it->name)
+    const long started = it->process->processId();
+    long manager = 0;
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(started));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed().toStdString() == it->name)
+        manager = started;
+    for (const auto& [pid, name] : childProcesses(started))
+        if (!manager && name == it->name)
             manager = pid;
-    }
-    return manager && ::kill(manager, paused ? SIGSTOP : SIGCONT) == 0;
+    return manager && ::kill(pid_t(manager), paused ? SIGSTOP : SIGCONT) == 0;
 }
 
 bool DesktopPrograms::windowManagerRunning() const
