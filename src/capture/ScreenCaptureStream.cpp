@@ -96,7 +96,10 @@ void ScreenCaptureStream::run()
     const auto start = Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(startNs_)));
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / framesPerSecond_);
     int64_t index = 0;
-    while (running_) {
+    // The first picture is taken however soon the recording is stopped: on
+    // a busy machine the stop may come before this thread first runs, and a
+    // movie without a picture opens as nothing.
+    for (bool first = true; first || running_; first = false) {
         // The movie has ended: nothing more is taken (stop() ends the thread).
         if (std::chrono::duration_cast<std::chrono::nanoseconds>((start + index * interval).time_since_epoch()).count()
             > endNs_.load())

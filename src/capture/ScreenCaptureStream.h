@@ -45,7 +45,8 @@ public:
     // thread gets to run: the movie's time zero is startNs().
     void start();
     int64_t startNs() const { return startNs_; }
-    // Ends the capture thread; the writer is left for the caller to finish.
+    // Ends the capture thread, once it has taken the first picture (or
+    // found the source gone); the writer is left for the caller to finish.
     void stop();
     // Takes no picture for a tick after this steady-clock instant (the
     // movie ends there) while the thread runs on until stop(). Any thread.

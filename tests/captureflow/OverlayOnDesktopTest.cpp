@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,6 +121,25 @@ protected:
         }));
     }
 
+    std::string describeFirstOverlay()
+    {
+        const auto& views = flow->selection().views();
+        if (views.empty())
+            return "(none)";
+        std::string text = views.front()->isActiveWindow() ? "yes" : "no";
+        for (SelectionView* view : views) {
+            char id[32];
+            std::snprintf(id, sizeof id, " 0x%x", unsigned(view->winId()));
+            text += id;
+            text += view->isActiveWindow() ? " (active)" : "";
+        }
+        return text + ", the bar's window 0x" + [&] {
+            char id[32];
+            std::snprintf(id, sizeof id, "%x", unsigned(panelWindow()));
+            return std::string(id);
+        }();
+    }
+
     SelectionView* arm(int modeIndex, SelectionMode expected)
     {
         driver.click(centreOf(bar().modeButton(modeIndex)));
@@ -127,7 +147,10 @@ protected:
             const auto& views = flow->selection().views();
             return !views.empty() && views.front()->isActiveWindow() && flow->selection().model().mode == expected;
         });
-        EXPECT_TRUE(shown) << "no overlay after the click";
+        EXPECT_TRUE(shown) << "no overlay after the click: " << flow->selection().views().size()
+                           << " overlays, the first active " << describeFirstOverlay() << ", mode "
+                           << int(flow->selection().model().mode) << ", X's focus on 0x" << std::hex
+                           << driver.focused() << std::dec;
         if (!shown)
             return nullptr;
         // Each overlay covers its whole screen where the user sees it, or the
