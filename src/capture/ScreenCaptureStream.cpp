@@ -98,7 +98,7 @@ void ScreenCaptureStream::run()
     int64_t index = 0;
     // The first picture is taken however soon the recording is stopped: on
     // a busy machine the stop may come before this thread first runs, and a
-    // movie without a picture opens as nothing.
+    // movie without a picture leaves nothing to edit.
     for (bool first = true; first || running_; first = false) {
         // The movie has ended: nothing more is taken (stop() ends the thread).
         if (std::chrono::duration_cast<std::chrono::nanoseconds>((start + index * interval).time_since_epoch()).count()

@@ -121,19 +121,17 @@ protected:
         }));
     }
 
-    std::string describeFirstOverlay()
+    std::string describeOverlays()
     {
+        std::string text;
         const auto& views = flow->selection().views();
-        if (views.empty())
-            return "(none)";
-        std::string text = views.front()->isActiveWindow() ? "yes" : "no";
         for (SelectionView* view : views) {
             char id[32];
             std::snprintf(id, sizeof id, " 0x%x", unsigned(view->winId()));
             text += id;
             text += view->isActiveWindow() ? " (active)" : "";
         }
-        return text + ", the bar's window 0x" + [&] {
+        return text + "; the bar's window 0x" + [&] {
             char id[32];
             std::snprintf(id, sizeof id, "%x", unsigned(panelWindow()));
             return std::string(id);
@@ -143,12 +141,17 @@ protected:
     SelectionView* arm(int modeIndex, SelectionMode expected)
     {
         driver.click(centreOf(bar().modeButton(modeIndex)));
+        // An overlay has the keyboard: any of them, as each hands Return and
+        // Escape to the flow alike. Which one a window manager focuses as it
+        // maps one on each display is its own choice (xfwm4 on a busy machine
+        // at times picks the last).
         const bool shown = waitUntil([&] {
             const auto& views = flow->selection().views();
-            return !views.empty() && views.front()->isActiveWindow() && flow->selection().model().mode == expected;
+            return std::any_of(views.begin(), views.end(), [](SelectionView* view) { return view->isActiveWindow(); })
+                && flow->selection().model().mode == expected;
         });
-        EXPECT_TRUE(shown) << "no overlay after the click: " << flow->selection().views().size()
-                           << " overlays, the first active " << describeFirstOverlay() << ", mode "
+        EXPECT_TRUE(shown) << "no overlay with the keyboard after the click: " << flow->selection().views().size()
+                           << " overlays " << describeOverlays() << ", mode "
                            << int(flow->selection().model().mode) << ", X's focus on 0x" << std::hex
                            << driver.focused() << std::dec;
         if (!shown)
