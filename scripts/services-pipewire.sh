@@ -22,7 +22,7 @@ ostrel_pipewire_piece() {
     XDG_RUNTIME_DIR="$dir/runtime" XDG_CONFIG_HOME="$dir/pipewire-config" XDG_STATE_HOME="$dir/pipewire-state" \
     WIREPLUMBER_CONFIG_DIR="$dir/pipewire-config/wireplumber" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/no-session-bus" \
-    "$@" </dev/null >"$dir/$name.log" 2>&1 &
+    "$@" </dev/null >>"$dir/$name.log" 2>&1 &
   echo $! >"$dir/$name.pid"
 }
 
@@ -88,7 +88,17 @@ ostrel_start_pipewire() {
   ostrel_pipewire_piece "$dir" wireplumber wireplumber
   ostrel_pipewire_piece "$dir" pipewire-pulse pipewire-pulse
   ostrel_wait_for_piece "$dir" pipewire-pulse ostrel_audio_server_answers || return 1
+  ostrel_pipewire_devices "$dir"
+}
+
+# The test's devices, made in the PulseAudio service: they are its modules,
+# so they end with it and are made again when it starts again.
+ostrel_pipewire_devices() {
+  local dir="$1"
   local fifo="$dir/runtime/microphone.fifo"
+  # A tone that opened the pipe only after the service that ended had
+  # removed it wrote a plain file there, which the pipe source refuses.
+  [ -e "$fifo" ] && [ ! -p "$fifo" ] && rm -f "$fifo"
   pactl load-module module-null-sink sink_name=ostrel_speakers sink_properties=device.description=Speakers \
     >/dev/null || { echo "PipeWire made no null sink" >&2; return 1; }
   pactl load-module module-pipe-source source_name=ostrel_microphone "file=$fifo" format=s16le rate=48000 \
@@ -99,4 +109,36 @@ ostrel_start_pipewire() {
   ostrel_pipewire_piece "$dir" microphone-tone ffmpeg -nostdin -loglevel error \
     -f lavfi -i sine=frequency=440:sample_rate=48000 -af volume=4 -f s16le -ac 1 -y "$fifo"
   ostrel_wait_for_piece "$dir" wireplumber ostrel_pipewire_defaults_set
+}
+
+# Ends the PulseAudio service, as a user's restart of it (SIGTERM) or a crash
+# (SIGKILL) does, and waits until nothing answers on its socket; PipeWire and
+# WirePlumber run on. The services' watch is told first that the service
+# and the microphone's tone go on purpose: the tone, writing to the service's
+# pipe, ends with it.
+#   ostrel_end_pipewire_pulse DIR TERM|KILL
+ostrel_end_pipewire_pulse() {
+  local dir="$1" signal="$2" pid
+  pid="$(cat "$dir/pipewire-pulse.pid" 2>/dev/null)"
+  [ -n "$pid" ] || { echo "no PulseAudio service of PipeWire's in $dir" >&2; return 1; }
+  : >"$dir/pipewire-pulse.restarting" && : >"$dir/microphone-tone.restarting" || return 1
+  kill "-$signal" "$pid" 2>/dev/null || { echo "PipeWire's PulseAudio service had ended" >&2; return 1; }
+  local deadline=$((SECONDS + $(ostrel_hang_limit_seconds)))
+  while ostrel_audio_server_answers; do
+    [ "$SECONDS" -lt "$deadline" ] || { echo "PipeWire's PulseAudio service still answers" >&2; return 1; }
+    sleep 0.1
+  done
+}
+
+# Starts the PulseAudio service again on the same socket, with the test's
+# devices as at the start, and ends the restart for the services' watch.
+ostrel_restart_pipewire_pulse() {
+  local dir="$1"
+  ostrel_piece_alive "$dir" pipewire || { echo "PipeWire itself has ended" >&2; return 1; }
+  # The tone ended with the service's pipe, unless it had not opened it yet.
+  ostrel_stop_pid "$dir" microphone-tone
+  ostrel_pipewire_piece "$dir" pipewire-pulse pipewire-pulse
+  ostrel_wait_for_piece "$dir" pipewire-pulse ostrel_audio_server_answers || return 1
+  ostrel_pipewire_devices "$dir" || return 1
+  rm -f "$dir/pipewire-pulse.restarting" "$dir/microphone-tone.restarting"
 }

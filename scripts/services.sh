@@ -196,8 +196,10 @@ ostrel_stop_pid() {
 }
 
 # The pieces a folder may hold, in the order they are stopped (the desktop's
-# programs of scripts/desktop.sh first, the display last).
-OSTREL_PIECES=(trayer xcompmgr openbox microphone-tone pipewire-pulse wireplumber pipewire pulseaudio xvfb)
+# programs of scripts/desktop.sh first, the display last). PipeWire's
+# PulseAudio service goes before the microphone's tone: a tone blocked on a
+# full pipe that nothing reads ends only when its reader goes.
+OSTREL_PIECES=(trayer xcompmgr openbox pipewire-pulse microphone-tone wireplumber pipewire pulseaudio xvfb)
 
 # Stops the display and the audio server started in the folder, and the
 # desktop's programs (scripts/desktop.sh) when it started them there.

@@ -58,7 +58,6 @@
 
 #include <algorithm>
 
-#include <signal.h>
 #include <sys/stat.h>
 
 namespace ostrel {
@@ -443,14 +442,10 @@ class AudioServerGoneTest : public LiveFlowTest {};
 
 TEST_F(AudioServerGoneTest, TheSoundLostIsToldAndWhatWasRecordedKept)
 {
-    const QString services = qEnvironmentVariable("OSTREL_SERVICES_DIR");
-    QFile pidFile(services + QStringLiteral("/pulseaudio.pid"));
-    if (services.isEmpty() || !pidFile.open(QIODevice::ReadOnly))
+    if (!test::OwnAudioServer::canRestart())
         GTEST_SKIP() << "needs the audio server of scripts/own-services.sh";
     if (::testing::UnitTest::GetInstance()->test_to_run_count() != 1)
         GTEST_SKIP() << "ends the program's audio server: runs alone";
-    const pid_t server = pid_t(QString::fromLatin1(pidFile.readAll()).trimmed().toLongLong());
-    ASSERT_GT(server, 0);
 
     useMicrophone(QStringLiteral("ostrel_microphone"));
     controller().setSystemAudioEnabled(true);
@@ -466,12 +461,8 @@ TEST_F(AudioServerGoneTest, TheSoundLostIsToldAndWhatWasRecordedKept)
         return media::holdsSound(folder.filePath(microphone)) && media::holdsSound(folder.filePath(system));
     })) << "both tracks record";
 
-    // Ended on purpose: the services' watch, which ends a test whose audio
-    // server died under it, is told so, as a deliberate restart tells it.
-    QFile mark(services + QStringLiteral("/pulseaudio.restarting"));
-    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
-    mark.close();
-    ASSERT_EQ(::kill(server, SIGKILL), 0);
+    QString error;
+    ASSERT_TRUE(test::OwnAudioServer::crash(&error)) << error.toStdString();
     ASSERT_TRUE(waitUntil([&] { return controller().recordingNotices().size() == 2; }))
         << controller().recordingNotices().join(" | ").toStdString();
     const QStringList notices = controller().recordingNotices();

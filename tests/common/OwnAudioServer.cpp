@@ -1,5 +1,6 @@
 #include "common/OwnAudioServer.h"
 
+#include "common/BuildFolder.h"
 #include "common/EventLoopWait.h"
 #include "common/OwnedProcess.h"
 
@@ -17,9 +18,24 @@
 namespace ostrel::test {
 namespace {
 
+enum class Server { None, PulseAudio, PipeWire };
+
 QString servicesFolder()
 {
     return QString::fromLocal8Bit(qgetenv("OSTREL_SERVICES_DIR"));
+}
+
+// Which server the services started in the folder: what they wrote down.
+Server serverInFolder()
+{
+    if (servicesFolder().isEmpty())
+        return Server::None;
+    const QDir folder(servicesFolder());
+    if (folder.exists(QStringLiteral("pulse.pa")) && folder.exists(QStringLiteral("pulseaudio.pid")))
+        return Server::PulseAudio;
+    if (folder.exists(QStringLiteral("pipewire.pid")) && folder.exists(QStringLiteral("pipewire-pulse.pid")))
+        return Server::PipeWire;
+    return Server::None;
 }
 
 QString pidFile()
@@ -48,19 +64,28 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
-} // namespace
-
-bool OwnAudioServer::canRestart()
+// PipeWire's PulseAudio service is ended and started again by the services'
+// own script, which knows how its devices are made and marks the pieces that
+// go on purpose for the watch.
+bool runPipeWireScript(const QString& action, QString* error)
 {
-    const QDir folder(servicesFolder());
-    return !servicesFolder().isEmpty() && folder.exists(QStringLiteral("pulse.pa"))
-        && folder.exists(QStringLiteral("pulseaudio.pid"));
+    QProcess script;
+    endWithThisProgram(script);
+    script.setStandardOutputFile(QProcess::nullDevice());
+    script.start(QStringLiteral("bash"),
+                 {sourceFolder() + QStringLiteral("/scripts/pipewire-pulse.sh"), action, servicesFolder()});
+    if (!script.waitForStarted())
+        return fail(error, QStringLiteral("scripts/pipewire-pulse.sh did not start: %1").arg(script.errorString()));
+    if (!waitUntil([&script] { return script.state() == QProcess::NotRunning; }))
+        return fail(error, QStringLiteral("scripts/pipewire-pulse.sh %1 did not end").arg(action));
+    if (script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0)
+        return fail(error, QStringLiteral("scripts/pipewire-pulse.sh %1 failed: %2")
+                               .arg(action, QString::fromLocal8Bit(script.readAllStandardError()).trimmed()));
+    return true;
 }
 
-bool OwnAudioServer::stop(QString* error)
+bool endPulseAudio(int signal, QString* error)
 {
-    if (servicesFolder().isEmpty())
-        return fail(error, QStringLiteral("no OSTREL_SERVICES_DIR: not run by scripts/own-services.sh"));
     QFile file(pidFile());
     if (!file.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("no audio server of ours: %1").arg(file.errorString()));
@@ -69,7 +94,7 @@ bool OwnAudioServer::stop(QString* error)
     if (!mark.open(QIODevice::WriteOnly))
         return fail(error, QStringLiteral("cannot mark the restart: %1").arg(mark.errorString()));
     mark.close();
-    if (pid <= 0 || ::kill(pid, SIGTERM) != 0)
+    if (pid <= 0 || ::kill(pid, signal) != 0)
         return fail(error, QStringLiteral("the audio server's process is gone"));
     // The process may stay a zombie of the script that started it: what
     // counts is that nothing answers on the socket any more.
@@ -78,11 +103,24 @@ bool OwnAudioServer::stop(QString* error)
     return true;
 }
 
-bool OwnAudioServer::start(QString* error)
+bool end(int signal, QString* error)
+{
+    if (servicesFolder().isEmpty())
+        return fail(error, QStringLiteral("no OSTREL_SERVICES_DIR: not run by scripts/own-services.sh"));
+    switch (serverInFolder()) {
+    case Server::PulseAudio:
+        return endPulseAudio(signal, error);
+    case Server::PipeWire:
+        return runPipeWireScript(signal == SIGKILL ? QStringLiteral("kill") : QStringLiteral("stop"), error);
+    case Server::None:
+        break;
+    }
+    return fail(error, QStringLiteral("no audio server of ours in %1").arg(servicesFolder()));
+}
+
+bool startPulseAudio(QString* error)
 {
     const QDir folder(servicesFolder());
-    if (servicesFolder().isEmpty() || !folder.exists(QStringLiteral("pulse.pa")))
-        return fail(error, QStringLiteral("no audio server configuration in OSTREL_SERVICES_DIR"));
     // Kept for the program's life: the server is killed when it ends, which
     // the services' watch must not take for a crash of the server while the
     // ending program is not yet reaped, so the restart mark is left then.
@@ -109,6 +147,38 @@ bool OwnAudioServer::start(QString* error)
         return fail(error, QStringLiteral("the audio server did not answer after its start"));
     QFile::remove(restartingMark());
     return true;
+}
+
+} // namespace
+
+bool OwnAudioServer::canRestart()
+{
+    return serverInFolder() != Server::None;
+}
+
+bool OwnAudioServer::stop(QString* error)
+{
+    return end(SIGTERM, error);
+}
+
+bool OwnAudioServer::crash(QString* error)
+{
+    return end(SIGKILL, error);
+}
+
+bool OwnAudioServer::start(QString* error)
+{
+    switch (serverInFolder()) {
+    case Server::PulseAudio:
+        return startPulseAudio(error);
+    case Server::PipeWire:
+        // Started by the script and written down in the folder, it is
+        // stopped with the services when the program ends.
+        return runPipeWireScript(QStringLiteral("start"), error);
+    case Server::None:
+        break;
+    }
+    return fail(error, QStringLiteral("no audio server configuration in OSTREL_SERVICES_DIR"));
 }
 
 } // namespace ostrel::test
