@@ -243,11 +243,16 @@ protected:
         const QByteArray held = at(pauseAt + 1.0 / fps);
         for (double t = pauseAt + 1.0 / fps; t < pauseAt + pauseLength - 1.0 / fps; t += 1.0 / fps)
             EXPECT_LT(meanDifference(held, at(t)), 1.0) << "at " << t << " s";
-        // Outside it the picture moves (a busy machine may have captured
-        // fewer pictures, so any change before the pause counts).
+        // Outside it the picture moves: any change before or after the pause
+        // counts. A busy machine may have captured fewer pictures, and the
+        // other program's picture changes only once this test's clicks and
+        // keys at the recording's start are through.
         double moved = 0;
-        for (double t = 1.0 / fps; t < pauseAt; t += 1.0 / fps)
-            moved = std::max(moved, meanDifference(at(0), at(t)));
+        for (size_t index = 1; index < frames.size(); ++index) {
+            const double t = double(index) / fps;
+            if (t < pauseAt || t > pauseAt + pauseLength + 1.0 / fps)
+                moved = std::max(moved, meanDifference(frames.front(), frames[index]));
+        }
         EXPECT_GT(moved, 2.0) << "the recording moves outside the pause";
     }
 

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace ostrel::test {
@@ -15,8 +14,12 @@ std::vector<std::pair<long, std::string>> childProcesses(long parent)
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
+        // Read through the stream, which takes a process that ends between
+        // the open and the read (ESRCH) for an empty line; the file buffer
+        // itself throws then.
         std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::string text;
+        std::getline(stat, text);
         // "pid (name) state ppid ...": the name may hold spaces and brackets.
         const size_t open = text.find('('), close = text.rfind(')');
         if (open == std::string::npos || close == std::string::npos)
