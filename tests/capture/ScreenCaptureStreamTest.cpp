@@ -26,11 +26,7 @@ public:
         *stride = width() * 4;
         return x11::GrabResult::Ok;
     }
-    x11::GrabResult lend(x11::LentPicture* picture) override
-    {
-        picture->stride = width() * 4;
-        return grab(&picture->pixels, &picture->stride);
-    }
+    x11::GrabResult lend(x11::LentPicture* picture) override { return grab(&picture->pixels, &picture->stride); }
     std::string errorText() const override { return {}; }
 
 private:

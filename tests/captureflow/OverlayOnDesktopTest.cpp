@@ -42,9 +42,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,21 +121,15 @@ protected:
         }));
     }
 
-    std::string describeOverlays()
+    // Which window has the keyboard, for a failure's message.
+    std::string describeKeyboard()
     {
-        std::string text;
-        const auto& views = flow->selection().views();
-        for (SelectionView* view : views) {
-            char id[32];
-            std::snprintf(id, sizeof id, " 0x%x", unsigned(view->winId()));
-            text += id;
-            text += view->isActiveWindow() ? " (active)" : "";
-        }
-        return text + "; the bar's window 0x" + [&] {
-            char id[32];
-            std::snprintf(id, sizeof id, "%x", unsigned(panelWindow()));
-            return std::string(id);
-        }();
+        std::ostringstream text;
+        text << std::hex << "overlays";
+        for (SelectionView* view : flow->selection().views())
+            text << " 0x" << view->winId() << (view->isActiveWindow() ? " (active)" : "");
+        text << ", the bar 0x" << panelWindow() << ", X's focus on 0x" << driver.focused();
+        return text.str();
     }
 
     SelectionView* arm(int modeIndex, SelectionMode expected)
@@ -150,10 +144,8 @@ protected:
             return std::any_of(views.begin(), views.end(), [](SelectionView* view) { return view->isActiveWindow(); })
                 && flow->selection().model().mode == expected;
         });
-        EXPECT_TRUE(shown) << "no overlay with the keyboard after the click: " << flow->selection().views().size()
-                           << " overlays " << describeOverlays() << ", mode "
-                           << int(flow->selection().model().mode) << ", X's focus on 0x" << std::hex
-                           << driver.focused() << std::dec;
+        EXPECT_TRUE(shown) << "no overlay with the keyboard after the click: " << describeKeyboard() << "; mode "
+                           << int(flow->selection().model().mode);
         if (!shown)
             return nullptr;
         // Each overlay covers its whole screen where the user sees it, or the
